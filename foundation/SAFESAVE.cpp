@@ -1,0 +1,194 @@
+/*
+ * SAFESAVE: saving through a temporary file beside the target.
+ *
+ * Invariants: the target is only ever replaced by a rename of a temporary
+ * file that was written completely and closed; every path that does not end
+ * in that rename removes the temporary. The first error text wins.
+ */
+#include "SAFESAVE.h"
+
+#include "SYS.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+struct SAFESAVE {
+  SYS_HANDLE  hFile;      /* the open temporary file, null once closed */
+  std::string sTarget;    /* the path being saved */
+  std::string sTemp;      /* sTarget + ".tmp" */
+  char*       sError;     /* caller's error buffer (may be null) */
+  uint32_t    ErrorSize;  /* its size */
+  int         Failed;     /* 1 after the first error */
+};
+
+namespace {
+
+const char _sTempSuffix[] = ".tmp";
+
+void _SetText(char* sError, uint32_t ErrorSize, const char* sFormat, const char* sPath) {
+  if (sError == nullptr || ErrorSize == 0) {
+    return;
+  }
+  std::snprintf(sError, ErrorSize, sFormat, sPath != nullptr ? sPath : "");
+}
+
+/* Text for an open of the target or its temporary that failed with Error. */
+void _SetOpenError(char* sError, uint32_t ErrorSize, uint32_t Error, const char* sTarget) {
+  if (Error == SYS_ERROR_ACCESS_DENIED) {
+    _SetText(sError, ErrorSize, "Could not write file. Access denied.\n%s", sTarget);
+  } else if (Error == SYS_ERROR_NOT_ENOUGH_MEMORY) {
+    _SetText(sError, ErrorSize, "Could not write file. Out of memory.", nullptr);
+  } else {
+    _SetText(sError, ErrorSize, "Could not write file.\n%s", sTarget);
+  }
+}
+
+/* Checks that the target may be replaced: 0, or -1 with the text set. */
+int _CheckTarget(const char* sPath, char* sError, uint32_t ErrorSize) {
+  uint32_t Attr = SYS_FILE_GetAttributes(sPath);
+  if (Attr == SYS_INVALID_FILE_ATTRIBUTES) {
+    return 0;  // a new file; the temporary's open tells whether the folder takes it
+  }
+  if ((Attr & SYS_FILE_ATTR_DIRECTORY) == 0 && (Attr & SYS_FILE_ATTR_READONLY) != 0) {
+    _SetText(sError, ErrorSize, "Could not write file. File has read only attribute.\n%s", sPath);
+    return -1;
+  }
+  // An open for writing without truncation asks the system whether we may
+  // write the existing file (folders and locked files are refused here).
+  SYS_HANDLE hFile = SYS_FILE_Open(sPath, SYS_FILE_FLAG_WRITE | SYS_FILE_FLAG_SHARE_READ | SYS_FILE_FLAG_SHARE_WRITE);
+  if (hFile == SYS_INVALID_HANDLE || hFile == nullptr) {
+    _SetOpenError(sError, ErrorSize, SYS_GetLastError(), sPath);
+    return -1;
+  }
+  SYS_FILE_Close(hFile);
+  return 0;
+}
+
+void _CloseFile(SAFESAVE* pSave) {
+  if (pSave->hFile != nullptr) {
+    if (SYS_FILE_Close(pSave->hFile) == 0 && pSave->Failed == 0) {
+      SAFESAVE_SetError(pSave, "Error writing file.");
+    }
+    pSave->hFile = nullptr;
+  }
+}
+
+}  // namespace
+
+SAFESAVE* SAFESAVE_Begin(const char* sPath, char* sError, uint32_t ErrorSize) {
+  if (sError != nullptr && ErrorSize > 0) {
+    sError[0] = '\0';
+  }
+  if (sPath == nullptr || sPath[0] == '\0') {
+    _SetText(sError, ErrorSize, "Could not write file. Invalid filename.", nullptr);
+    return nullptr;
+  }
+  if (_CheckTarget(sPath, sError, ErrorSize) != 0) {
+    return nullptr;
+  }
+  SAFESAVE* pSave = new (std::nothrow) SAFESAVE();
+  if (pSave == nullptr) {
+    _SetText(sError, ErrorSize, "Could not write file. Out of memory.", nullptr);
+    return nullptr;
+  }
+  try {
+    pSave->sTarget = sPath;
+    pSave->sTemp = pSave->sTarget + _sTempSuffix;
+  } catch (const std::bad_alloc&) {
+    delete pSave;
+    _SetText(sError, ErrorSize, "Could not write file. Out of memory.", nullptr);
+    return nullptr;
+  }
+  pSave->sError = sError;
+  pSave->ErrorSize = ErrorSize;
+  // A temporary left behind by an interrupted save is ours to replace, even
+  // when it lost its write permission.
+  if (SYS_FILE_Exists(pSave->sTemp.c_str())) {
+    SYS_FILE_Delete(pSave->sTemp.c_str());
+  }
+  SYS_HANDLE hFile = SYS_FILE_OpenCreateDir(pSave->sTemp.c_str(), SYS_FILE_FLAG_WRITE | SYS_FILE_FLAG_CREATE |
+                                                                     SYS_FILE_FLAG_TRUNCATE | SYS_FILE_FLAG_SHARE_READ);
+  if (hFile == SYS_INVALID_HANDLE || hFile == nullptr) {
+    _SetOpenError(sError, ErrorSize, SYS_GetLastError(), sPath);
+    delete pSave;
+    return nullptr;
+  }
+  pSave->hFile = hFile;
+  return pSave;
+}
+
+int SAFESAVE_Write(SAFESAVE* pSave, const void* pData, uint32_t NumBytes) {
+  if (pSave == nullptr) {
+    return -1;
+  }
+  if (pSave->Failed || pSave->hFile == nullptr) {
+    return -1;
+  }
+  const unsigned char* p = static_cast<const unsigned char*>(pData);
+  while (NumBytes > 0) {
+    // Pieces below 2 GiB keep the byte count of one call in range of int.
+    uint32_t Piece = NumBytes > 0x40000000u ? 0x40000000u : NumBytes;
+    int r = SYS_FILE_Write(pSave->hFile, p, Piece);
+    if (r <= 0) {
+      SAFESAVE_SetError(pSave, "Error writing file.");
+      return -1;
+    }
+    p += r;
+    NumBytes -= (uint32_t)r;
+  }
+  return 0;
+}
+
+int SAFESAVE_Commit(SAFESAVE* pSave) {
+  if (pSave == nullptr) {
+    return -1;
+  }
+  _CloseFile(pSave);
+  int r = -1;
+  if (pSave->Failed == 0) {
+    if (SYS_FILE_Rename(pSave->sTemp.c_str(), pSave->sTarget.c_str()) == 0) {
+      r = 0;
+    } else {
+      uint32_t Error = SYS_GetLastError();
+      pSave->Failed = 1;
+      _SetOpenError(pSave->sError, pSave->ErrorSize, Error, pSave->sTarget.c_str());
+    }
+  }
+  if (r != 0) {
+    SYS_FILE_Delete(pSave->sTemp.c_str());
+  }
+  delete pSave;
+  return r;
+}
+
+void SAFESAVE_Abort(SAFESAVE* pSave) {
+  if (pSave == nullptr) {
+    return;
+  }
+  pSave->Failed = 1;  // a close error of an abandoned save is no news
+  _CloseFile(pSave);
+  SYS_FILE_Delete(pSave->sTemp.c_str());
+  delete pSave;
+}
+
+void SAFESAVE_SetError(SAFESAVE* pSave, const char* sText) {
+  if (pSave == nullptr || sText == nullptr) {
+    return;
+  }
+  if (pSave->Failed == 0) {
+    pSave->Failed = 1;
+    if (pSave->sError != nullptr && pSave->ErrorSize > 0 && pSave->sError[0] == '\0') {
+      std::snprintf(pSave->sError, pSave->ErrorSize, "%s", sText);
+    }
+  }
+}
+
+int SAFESAVE_HasFailed(const SAFESAVE* pSave) {
+  return pSave == nullptr ? 1 : pSave->Failed;
+}
+
+const char* SAFESAVE_GetTempPath(const SAFESAVE* pSave) {
+  return pSave == nullptr ? "" : pSave->sTemp.c_str();
+}
