@@ -1,0 +1,42 @@
+/*
+ * CRYPTO_InstallAll: every install pair gets its software table, so that the
+ * test tool and the tests reach algorithms the defaults leave empty. One row
+ * per pair; a new algorithm adds its row here.
+ */
+#include "CRYPTO.h"
+#include "CRYPTO_AES.h"
+#include "CRYPTO_SHA.h"
+
+namespace {
+
+struct CIPHER_ROW {
+  void (*pfInstall)(const CRYPTO_CIPHER_API* pPrimary, const CRYPTO_CIPHER_API* pSecondary);
+  const CRYPTO_CIPHER_API* pTable;
+};
+
+struct HASH_ROW {
+  void (*pfInstall)(const CRYPTO_HASH_API* pPrimary, const CRYPTO_HASH_API* pSecondary);
+  const CRYPTO_HASH_API* pTable;
+};
+
+const CIPHER_ROW _aCipher[] = {
+  {CRYPTO_AES_Install, &CRYPTO_AES_SW},
+};
+
+const HASH_ROW _aHash[] = {
+  {CRYPTO_SHA1_Install, &CRYPTO_SHA1_SW},
+  {CRYPTO_SHA224_Install, &CRYPTO_SHA224_SW},
+  {CRYPTO_SHA256_Install, &CRYPTO_SHA256_SW},
+  {CRYPTO_SHA512_Install, &CRYPTO_SHA512_SW},
+};
+
+}  // namespace
+
+void CRYPTO_InstallAll(void) {
+  for (const CIPHER_ROW& r : _aCipher) {
+    r.pfInstall(r.pTable, nullptr);
+  }
+  for (const HASH_ROW& r : _aHash) {
+    r.pfInstall(r.pTable, nullptr);
+  }
+}

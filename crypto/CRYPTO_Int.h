@@ -1,0 +1,78 @@
+/*
+ * Internals shared by the modules of the crypto library: byte-order loads and
+ * stores (memcpy based, so any alignment is fine), the install-pair record
+ * and the checked call of a table entry. Not part of the library interface.
+ */
+#ifndef CRYPTO_INT_H
+#define CRYPTO_INT_H
+
+#include "CRYPTO.h"
+
+#include <string.h>
+
+static inline uint32_t CRYPTO_LoadBE32(const uint8_t* p) {
+  uint32_t v;
+  memcpy(&v, p, 4);
+  return __builtin_bswap32(v);
+}
+static inline uint64_t CRYPTO_LoadBE64(const uint8_t* p) {
+  uint64_t v;
+  memcpy(&v, p, 8);
+  return __builtin_bswap64(v);
+}
+static inline uint32_t CRYPTO_LoadLE32(const uint8_t* p) {
+  uint32_t v;
+  memcpy(&v, p, 4);
+  return v;
+}
+static inline uint64_t CRYPTO_LoadLE64(const uint8_t* p) {
+  uint64_t v;
+  memcpy(&v, p, 8);
+  return v;
+}
+static inline void CRYPTO_StoreBE32(uint8_t* p, uint32_t v) {
+  v = __builtin_bswap32(v);
+  memcpy(p, &v, 4);
+}
+static inline void CRYPTO_StoreBE64(uint8_t* p, uint64_t v) {
+  v = __builtin_bswap64(v);
+  memcpy(p, &v, 8);
+}
+static inline void CRYPTO_StoreLE32(uint8_t* p, uint32_t v) {
+  memcpy(p, &v, 4);
+}
+static inline void CRYPTO_StoreLE64(uint8_t* p, uint64_t v) {
+  memcpy(p, &v, 8);
+}
+static inline uint32_t CRYPTO_Rotl32(uint32_t x, unsigned n) {
+  return (x << n) | (x >> ((32 - n) & 31));
+}
+static inline uint32_t CRYPTO_Rotr32(uint32_t x, unsigned n) {
+  return (x >> n) | (x << ((32 - n) & 31));
+}
+static inline uint64_t CRYPTO_Rotr64(uint64_t x, unsigned n) {
+  return (x >> n) | (x << ((64 - n) & 63));
+}
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the load/store helpers assume a little-endian host");
+
+/* The install pair of one algorithm. */
+template <typename API>
+struct CRYPTO_PAIR {
+  const API* pPrimary;    /* tried first; may decline */
+  const API* pSecondary;  /* fallback */
+};
+
+/* The table stored in a context; a context without one (never set up, or
+ * killed) is a usage error that must not become a call through null. */
+template <typename API>
+static inline const API* CRYPTO_TableOf(const void* pContext) {
+  const API* pAPI;
+  memcpy(&pAPI, pContext, sizeof(pAPI));
+  if (pAPI == nullptr) {
+    CRYPTO_Panic();
+  }
+  return pAPI;
+}
+
+#endif

@@ -1,0 +1,127 @@
+/*
+ * SHA-256 and SHA-224 (FIPS 180-4): one compression function and context
+ * shape; SHA-224 differs in its initial values and in a get that stops at 28
+ * bytes. The message schedule is a ring of 16 words updated in place; the
+ * rounds run two per loop pass.
+ */
+#include "CRYPTO_MDHash.h"
+#include "CRYPTO_SHA.h"
+
+#include "CRYPTO_SHA_Constants.inc"
+
+namespace {
+
+CRYPTO_PAIR<CRYPTO_HASH_API> _Pair256;
+CRYPTO_PAIR<CRYPTO_HASH_API> _Pair224;
+
+inline uint32_t _S0(uint32_t x) { return CRYPTO_Rotr32(x, 2) ^ CRYPTO_Rotr32(x, 13) ^ CRYPTO_Rotr32(x, 22); }
+inline uint32_t _S1(uint32_t x) { return CRYPTO_Rotr32(x, 6) ^ CRYPTO_Rotr32(x, 11) ^ CRYPTO_Rotr32(x, 25); }
+inline uint32_t _s0(uint32_t x) { return CRYPTO_Rotr32(x, 7) ^ CRYPTO_Rotr32(x, 18) ^ (x >> 3); }
+inline uint32_t _s1(uint32_t x) { return CRYPTO_Rotr32(x, 17) ^ CRYPTO_Rotr32(x, 19) ^ (x >> 10); }
+
+struct Traits {
+  using Ctx = CRYPTO_SHA256_CONTEXT;
+  static constexpr uint32_t B = 64;
+  static constexpr uint32_t LenField = 8;
+  static constexpr uint32_t StateSize = 32;
+  static constexpr bool BigEndianLength = true;
+
+  static void Compress(Ctx* pCtx, const uint8_t* p) {
+    uint32_t W[16];
+    for (int i = 0; i < 16; i++) {
+      W[i] = CRYPTO_LoadBE32(p + 4 * i);
+    }
+    uint32_t a = pCtx->aH[0], b = pCtx->aH[1], c = pCtx->aH[2], d = pCtx->aH[3];
+    uint32_t e = pCtx->aH[4], f = pCtx->aH[5], g = pCtx->aH[6], h = pCtx->aH[7];
+    for (int t = 0; t < 64; t += 2) {
+      if (t >= 16) {
+        W[t & 15] += _s1(W[(t - 2) & 15]) + W[(t - 7) & 15] + _s0(W[(t - 15) & 15]);
+        W[(t + 1) & 15] += _s1(W[(t - 1) & 15]) + W[(t - 6) & 15] + _s0(W[(t - 14) & 15]);
+      }
+      uint32_t T1 = h + _S1(e) + ((e & f) ^ (~e & g)) + _aSHA256_K[t] + W[t & 15];
+      uint32_t T2 = _S0(a) + ((a & b) ^ (a & c) ^ (b & c));
+      d += T1;
+      h = T1 + T2;
+      // second round with the names shifted by one
+      T1 = g + _S1(d) + ((d & e) ^ (~d & f)) + _aSHA256_K[t + 1] + W[(t + 1) & 15];
+      T2 = _S0(h) + ((h & a) ^ (h & b) ^ (a & b));
+      c += T1;
+      g = T1 + T2;
+      // rotate the working variables by two
+      uint32_t na = g, nb = h, nc = a, nd = b, ne = c, nf = d, ng = e, nh = f;
+      a = na; b = nb; c = nc; d = nd; e = ne; f = nf; g = ng; h = nh;
+    }
+    pCtx->aH[0] += a;
+    pCtx->aH[1] += b;
+    pCtx->aH[2] += c;
+    pCtx->aH[3] += d;
+    pCtx->aH[4] += e;
+    pCtx->aH[5] += f;
+    pCtx->aH[6] += g;
+    pCtx->aH[7] += h;
+    CRYPTO_Wipe(W, sizeof(W));
+  }
+
+  static void Output(const Ctx* pCtx, uint8_t* pState) {
+    for (int i = 0; i < 8; i++) {
+      CRYPTO_StoreBE32(pState + 4 * i, pCtx->aH[i]);
+    }
+  }
+};
+
+void _Start(void* pContext, const uint32_t* pIV) {
+  CRYPTO_SHA256_CONTEXT* pCtx = static_cast<CRYPTO_SHA256_CONTEXT*>(pContext);
+  CRYPTO_MD_Reset<Traits>(pCtx);
+  memcpy(pCtx->aH, pIV, sizeof(pCtx->aH));
+}
+
+void _Init256(void* pContext) { _Start(pContext, _aSHA256_IV); }
+void _Init224(void* pContext) { _Start(pContext, _aSHA224_IV); }
+void _Get256(void* pContext, uint8_t* pOut, uint32_t OutLen) { CRYPTO_MD_Get<Traits>(pContext, pOut, OutLen, 32); }
+void _Get224(void* pContext, uint8_t* pOut, uint32_t OutLen) { CRYPTO_MD_Get<Traits>(pContext, pOut, OutLen, 28); }
+
+const CRYPTO_HASH_API* _Desc256(const CRYPTO_HASH_API*, const CRYPTO_HASH_API*) { return &CRYPTO_HASH_DESC_SHA256; }
+const CRYPTO_HASH_API* _Desc224(const CRYPTO_HASH_API*, const CRYPTO_HASH_API*) { return &CRYPTO_HASH_DESC_SHA224; }
+
+}  // namespace
+
+/* The eight-word wipe (SHA-224, SHA-256 and SM3). */
+void CRYPTO_SHA256_WipeState(void* pContext) { CRYPTO_Wipe(pContext, sizeof(CRYPTO_SHA256_CONTEXT)); }
+
+constexpr CRYPTO_HASH_API CRYPTO_SHA256_SW = {32, nullptr, nullptr, _Init256, CRYPTO_MD_Add<Traits>, _Get256, CRYPTO_SHA256_WipeState};
+constexpr CRYPTO_HASH_API CRYPTO_SHA224_SW = {28, nullptr, nullptr, _Init224, CRYPTO_MD_Add<Traits>, _Get224, CRYPTO_SHA256_WipeState};
+
+constexpr CRYPTO_HASH_API CRYPTO_HASH_DESC_SHA256 = {
+  32, _Desc256, nullptr, CRYPTO_SHA256_Init, CRYPTO_HASH_Add, CRYPTO_HASH_Get, CRYPTO_HASH_Kill};
+constexpr CRYPTO_HASH_API CRYPTO_HASH_DESC_SHA224 = {
+  28, _Desc224, nullptr, CRYPTO_SHA224_Init, CRYPTO_HASH_Add, CRYPTO_HASH_Get, CRYPTO_HASH_Kill};
+
+void CRYPTO_SHA256_Install(const CRYPTO_HASH_API* pPrimary, const CRYPTO_HASH_API* pSecondary) {
+  _Pair256 = {pPrimary, pSecondary};
+}
+
+void CRYPTO_SHA224_Install(const CRYPTO_HASH_API* pPrimary, const CRYPTO_HASH_API* pSecondary) {
+  _Pair224 = {pPrimary, pSecondary};
+}
+
+void CRYPTO_SHA256_Init(void* pContext) {
+  CRYPTO_MD_InitFromPair<CRYPTO_SHA256_CONTEXT>(pContext, _Pair256);
+}
+
+void CRYPTO_SHA224_Init(void* pContext) {
+  CRYPTO_MD_InitFromPair<CRYPTO_SHA256_CONTEXT>(pContext, _Pair224);
+}
+
+void CRYPTO_SHA256_Calc(uint8_t* pOut, uint32_t OutLen, const uint8_t* pData, uint32_t NumBytes) {
+  CRYPTO_SHA256_CONTEXT Ctx;
+  CRYPTO_SHA256_Init(&Ctx);
+  CRYPTO_HASH_Add(&Ctx, pData, NumBytes);
+  CRYPTO_HASH_Final(&Ctx, pOut, OutLen < 32 ? OutLen : 32);
+}
+
+void CRYPTO_SHA224_Calc(uint8_t* pOut, uint32_t OutLen, const uint8_t* pData, uint32_t NumBytes) {
+  CRYPTO_SHA256_CONTEXT Ctx;
+  CRYPTO_SHA224_Init(&Ctx);
+  CRYPTO_HASH_Add(&Ctx, pData, NumBytes);
+  CRYPTO_HASH_Final(&Ctx, pOut, OutLen < 28 ? OutLen : 28);
+}

@@ -1,0 +1,137 @@
+/*
+ * SHA-512 and the members that run on its table (FIPS 180-4): SHA-384,
+ * SHA-512/224 and SHA-512/256 are SHA-512 with other initial values, put in
+ * after the SHA-512 init; their contexts carry the SHA-512 table and their
+ * one-shots cut the digest to the member's size. Ring of 16 schedule words,
+ * two rounds per loop pass; the 128-bit length field's upper half is zero.
+ */
+#include "CRYPTO_MDHash.h"
+#include "CRYPTO_SHA.h"
+
+#include "CRYPTO_SHA_Constants.inc"
+
+namespace {
+
+CRYPTO_PAIR<CRYPTO_HASH_API> _Pair;
+
+inline uint64_t _S0(uint64_t x) { return CRYPTO_Rotr64(x, 28) ^ CRYPTO_Rotr64(x, 34) ^ CRYPTO_Rotr64(x, 39); }
+inline uint64_t _S1(uint64_t x) { return CRYPTO_Rotr64(x, 14) ^ CRYPTO_Rotr64(x, 18) ^ CRYPTO_Rotr64(x, 41); }
+inline uint64_t _s0(uint64_t x) { return CRYPTO_Rotr64(x, 1) ^ CRYPTO_Rotr64(x, 8) ^ (x >> 7); }
+inline uint64_t _s1(uint64_t x) { return CRYPTO_Rotr64(x, 19) ^ CRYPTO_Rotr64(x, 61) ^ (x >> 6); }
+
+struct Traits {
+  using Ctx = CRYPTO_SHA512_CONTEXT;
+  static constexpr uint32_t B = 128;
+  static constexpr uint32_t LenField = 16;
+  static constexpr uint32_t StateSize = 64;
+  static constexpr bool BigEndianLength = true;
+
+  static void Compress(Ctx* pCtx, const uint8_t* p) {
+    uint64_t W[16];
+    for (int i = 0; i < 16; i++) {
+      W[i] = CRYPTO_LoadBE64(p + 8 * i);
+    }
+    uint64_t a = pCtx->aH[0], b = pCtx->aH[1], c = pCtx->aH[2], d = pCtx->aH[3];
+    uint64_t e = pCtx->aH[4], f = pCtx->aH[5], g = pCtx->aH[6], h = pCtx->aH[7];
+    for (int t = 0; t < 80; t += 2) {
+      if (t >= 16) {
+        W[t & 15] += _s1(W[(t - 2) & 15]) + W[(t - 7) & 15] + _s0(W[(t - 15) & 15]);
+        W[(t + 1) & 15] += _s1(W[(t - 1) & 15]) + W[(t - 6) & 15] + _s0(W[(t - 14) & 15]);
+      }
+      uint64_t T1 = h + _S1(e) + ((e & f) ^ (~e & g)) + _aSHA512_K[t] + W[t & 15];
+      uint64_t T2 = _S0(a) + ((a & b) ^ (a & c) ^ (b & c));
+      d += T1;
+      h = T1 + T2;
+      // second round with the names shifted by one
+      T1 = g + _S1(d) + ((d & e) ^ (~d & f)) + _aSHA512_K[t + 1] + W[(t + 1) & 15];
+      T2 = _S0(h) + ((h & a) ^ (h & b) ^ (a & b));
+      c += T1;
+      g = T1 + T2;
+      // rotate the working variables by two
+      uint64_t na = g, nb = h, nc = a, nd = b, ne = c, nf = d, ng = e, nh = f;
+      a = na; b = nb; c = nc; d = nd; e = ne; f = nf; g = ng; h = nh;
+    }
+    pCtx->aH[0] += a;
+    pCtx->aH[1] += b;
+    pCtx->aH[2] += c;
+    pCtx->aH[3] += d;
+    pCtx->aH[4] += e;
+    pCtx->aH[5] += f;
+    pCtx->aH[6] += g;
+    pCtx->aH[7] += h;
+    CRYPTO_Wipe(W, sizeof(W));
+  }
+
+  static void Output(const Ctx* pCtx, uint8_t* pState) {
+    for (int i = 0; i < 8; i++) {
+      CRYPTO_StoreBE64(pState + 8 * i, pCtx->aH[i]);
+    }
+  }
+};
+
+void _Init(void* pContext) {
+  CRYPTO_SHA512_CONTEXT* pCtx = static_cast<CRYPTO_SHA512_CONTEXT*>(pContext);
+  CRYPTO_MD_Reset<Traits>(pCtx);
+  memcpy(pCtx->aH, _aSHA512_IV, sizeof(pCtx->aH));
+}
+
+void _Get(void* pContext, uint8_t* pOut, uint32_t OutLen) { CRYPTO_MD_Get<Traits>(pContext, pOut, OutLen, 64); }
+
+void _InitWith(void* pContext, const uint64_t* pIV) {
+  CRYPTO_SHA512_Init(pContext);
+  memcpy(static_cast<CRYPTO_SHA512_CONTEXT*>(pContext)->aH, pIV, 64);
+}
+
+void _Calc(void (*pfInit)(void*), uint32_t Size, uint8_t* pOut, uint32_t OutLen, const uint8_t* pData,
+           uint32_t NumBytes) {
+  CRYPTO_SHA512_CONTEXT Ctx;
+  pfInit(&Ctx);
+  CRYPTO_HASH_Add(&Ctx, pData, NumBytes);
+  CRYPTO_HASH_Final(&Ctx, pOut, OutLen < Size ? OutLen : Size);
+}
+
+const CRYPTO_HASH_API* _Desc512(const CRYPTO_HASH_API*, const CRYPTO_HASH_API*) { return &CRYPTO_HASH_DESC_SHA512; }
+const CRYPTO_HASH_API* _Desc384(const CRYPTO_HASH_API*, const CRYPTO_HASH_API*) { return &CRYPTO_HASH_DESC_SHA384; }
+const CRYPTO_HASH_API* _Desc224(const CRYPTO_HASH_API*, const CRYPTO_HASH_API*) { return &CRYPTO_HASH_DESC_SHA512_224; }
+const CRYPTO_HASH_API* _Desc256(const CRYPTO_HASH_API*, const CRYPTO_HASH_API*) { return &CRYPTO_HASH_DESC_SHA512_256; }
+
+}  // namespace
+
+/* The wipe of the 64-bit shape (the SHA-512 family). */
+void CRYPTO_SHA512_WipeState(void* pContext) { CRYPTO_Wipe(pContext, sizeof(CRYPTO_SHA512_CONTEXT)); }
+
+constexpr CRYPTO_HASH_API CRYPTO_SHA512_SW = {64, nullptr, nullptr, _Init, CRYPTO_MD_Add<Traits>, _Get, CRYPTO_SHA512_WipeState};
+
+constexpr CRYPTO_HASH_API CRYPTO_HASH_DESC_SHA512 = {
+  64, _Desc512, nullptr, CRYPTO_SHA512_Init, CRYPTO_HASH_Add, CRYPTO_HASH_Get, CRYPTO_HASH_Kill};
+constexpr CRYPTO_HASH_API CRYPTO_HASH_DESC_SHA384 = {
+  48, _Desc384, nullptr, CRYPTO_SHA384_Init, CRYPTO_HASH_Add, CRYPTO_HASH_Get, CRYPTO_HASH_Kill};
+constexpr CRYPTO_HASH_API CRYPTO_HASH_DESC_SHA512_224 = {
+  28, _Desc224, nullptr, CRYPTO_SHA512_224_Init, CRYPTO_HASH_Add, CRYPTO_HASH_Get, CRYPTO_HASH_Kill};
+constexpr CRYPTO_HASH_API CRYPTO_HASH_DESC_SHA512_256 = {
+  32, _Desc256, nullptr, CRYPTO_SHA512_256_Init, CRYPTO_HASH_Add, CRYPTO_HASH_Get, CRYPTO_HASH_Kill};
+
+void CRYPTO_SHA512_Install(const CRYPTO_HASH_API* pPrimary, const CRYPTO_HASH_API* pSecondary) {
+  _Pair = {pPrimary, pSecondary};
+}
+
+void CRYPTO_SHA512_Init(void* pContext) {
+  CRYPTO_MD_InitFromPair<CRYPTO_SHA512_CONTEXT>(pContext, _Pair);
+}
+
+void CRYPTO_SHA384_Init(void* pContext) { _InitWith(pContext, _aSHA384_IV); }
+void CRYPTO_SHA512_224_Init(void* pContext) { _InitWith(pContext, _aSHA512_224_IV); }
+void CRYPTO_SHA512_256_Init(void* pContext) { _InitWith(pContext, _aSHA512_256_IV); }
+
+void CRYPTO_SHA512_Calc(uint8_t* pOut, uint32_t OutLen, const uint8_t* pData, uint32_t NumBytes) {
+  _Calc(CRYPTO_SHA512_Init, 64, pOut, OutLen, pData, NumBytes);
+}
+void CRYPTO_SHA384_Calc(uint8_t* pOut, uint32_t OutLen, const uint8_t* pData, uint32_t NumBytes) {
+  _Calc(CRYPTO_SHA384_Init, 48, pOut, OutLen, pData, NumBytes);
+}
+void CRYPTO_SHA512_224_Calc(uint8_t* pOut, uint32_t OutLen, const uint8_t* pData, uint32_t NumBytes) {
+  _Calc(CRYPTO_SHA512_224_Init, 28, pOut, OutLen, pData, NumBytes);
+}
+void CRYPTO_SHA512_256_Calc(uint8_t* pOut, uint32_t OutLen, const uint8_t* pData, uint32_t NumBytes) {
+  _Calc(CRYPTO_SHA512_256_Init, 32, pOut, OutLen, pData, NumBytes);
+}

@@ -1,0 +1,83 @@
+/*
+ * ciphratool: the crypto library's test tool. Hex in, lowercase hex out on
+ * one line per value; usage and errors on stderr; exit 0 on success, 1 on a
+ * failed check, 2 on a usage error. Every command runs after CRYPTO_Init and
+ * CRYPTO_InstallAll, so that every algorithm of the library is reachable.
+ */
+#ifndef CIPHRATOOL_H
+#define CIPHRATOOL_H
+
+#include "CRYPTO.h"
+
+#include <string>
+#include <vector>
+
+typedef std::vector<uint8_t> CT_BYTES;
+
+/* Exit codes. */
+enum { CT_OK = 0, CT_FAILED = 1, CT_USAGE = 2 };
+
+/* A command: argv after the command word. Returns an exit code. */
+typedef int CT_HANDLER(int argc, char** argv);
+
+int CT_CmdEnc(int argc, char** argv);
+int CT_CmdDec(int argc, char** argv);
+int CT_CmdDgst(int argc, char** argv);
+int CT_CmdMac(int argc, char** argv);
+int CT_CmdPbkdf2(int argc, char** argv);
+int CT_CmdTunnel(int argc, char** argv);
+int CT_CmdBench(int argc, char** argv);
+int CT_CmdSelftest(int argc, char** argv);
+
+/* Parses hex (whitespace ignored; "-" reads it from stdin). 0, or -1 with a
+ * message naming sWhat on stderr. */
+int CT_ParseHex(const char* sArg, const char* sWhat, CT_BYTES* pOut);
+/* Parses a decimal count; 0, or -1 with a message. */
+int CT_ParseCount(const char* sArg, const char* sWhat, uint32_t* pValue);
+/* Parses "1,7,64": piece sizes. 0, or -1 with a message. */
+int CT_ParseList(const char* sArg, const char* sWhat, std::vector<uint32_t>* pOut);
+/* Lowercase hex of n bytes. */
+std::string CT_Hex(const uint8_t* p, size_t n);
+/* Prints hex and a line feed on stdout. */
+void CT_PrintHex(const uint8_t* p, size_t n);
+/* Prints "ciphratool: <text>" on stderr; returns CT_USAGE. */
+int CT_Error(const char* sFormat, ...) __attribute__((format(printf, 1, 2)));
+
+/* Caller-owned context storage, large enough for every context of the library. */
+enum { CT_MAX_CONTEXT = 2048 };
+struct alignas(16) CT_CONTEXT {
+  uint8_t ab[CT_MAX_CONTEXT];
+};
+
+/* A block cipher reachable by name (its descriptor and context size). */
+struct CT_CIPHER {
+  const char* sName;               /* "aes-128" */
+  const CRYPTO_CIPHER_API* pDesc;  /* cipher descriptor */
+  uint32_t KeyLen;                 /* key bytes the name stands for */
+  uint32_t ContextSize;            /* sizeof the algorithm's context */
+  void (*pfKill)(void* pContext);  /* the algorithm's Kill */
+};
+/* A hash reachable by name. */
+struct CT_HASH {
+  const char* sName;               /* "sha256" */
+  const CRYPTO_HASH_API* pDesc;    /* hash descriptor: true digest size */
+  uint32_t ContextSize;            /* sizeof the member's context */
+};
+/* A MAC reachable by name. */
+struct CT_MAC {
+  const char* sName;               /* "hmac-sha256" */
+  uint32_t MacSize;                /* full MAC bytes */
+  uint32_t ContextSize;            /* sizeof the member's context */
+  int NeedsIV;                     /* 1: init-ex with --iv, 0: keyed init, no IV */
+  void (*pfInit)(void* pContext, const uint8_t* pKey, uint32_t KeyLen);
+  void (*pfInitEx)(void* pContext, const uint8_t* pKey, uint32_t KeyLen, const uint8_t* pIV, uint32_t IVLen);
+  void (*pfFinal)(void* pContext, uint8_t* pOut, uint32_t OutLen);
+  void (*pfKill)(void* pContext);
+};
+
+/* Lookup by name; null (and a message listing the names) when unknown. */
+const CT_CIPHER* CT_FindCipher(const char* sName);
+const CT_HASH* CT_FindHash(const char* sName);
+const CT_MAC* CT_FindMac(const char* sName);
+
+#endif
