@@ -1,0 +1,237 @@
+/*
+ * SP: internal contract of the simulated probe library (libZelvo_x64.so).
+ * Not a suite header: nothing outside simprobe/ includes it. The library
+ * models one process's view of a set of configured probes and their targets;
+ * its state lives in one session record guarded by one recursive API lock
+ * that every exported function takes.
+ *
+ * Layers: SP_Exports (exported names, lock, trace, faults) -> SPI_<Name>
+ * (implementations, one per ZELVO_API.h row; SP_Stubs.cpp gives a neutral
+ * weak default for rows not built yet) -> session, config, device database,
+ * target (bus + core).
+ */
+#ifndef SP_H
+#define SP_H
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ZELVO_API.h"
+#include "SP_Bus.h"
+#include "SP_Core.h"
+
+/* Instructions a running core executes at the start of every API call. */
+constexpr uint64_t SP_CORE_QUANTUM = 10000;
+
+/* Every row's implementation. */
+#define SP_DECLARE_IMPL(Name, Ret, Params, Args, M, P, C) Ret SPI_##Name Params;
+ZELVO_API_FUNCS(SP_DECLARE_IMPL)
+#undef SP_DECLARE_IMPL
+
+/*********************************************************************
+ * Configuration (SP_Config.cpp)
+ */
+struct SP_FAULT {
+  std::string sCall;     /* exported name ("VEZOREVI_Connect") or base name ("Connect") */
+  long long   Result;    /* result returned instead of calling the function */
+  int         AfterN;    /* calls that pass before the fault hits */
+  bool        Once;      /* hit one time only */
+  bool        SetsError; /* sets HasError (a lost connection) */
+  int         NumCalls;  /* calls seen so far */
+  bool        Done;      /* a once-fault that hit */
+};
+
+struct SP_PROBE_CONF {
+  uint32_t SerialNo = 123456;
+  std::string sNickname = "SIM";
+  bool     IsIP = false;             /* "connection": "ip" */
+  uint32_t USBAddr = 0;
+  std::string sProductName = "Zelvo SIM";
+  uint32_t ProductId = 7;
+  uint32_t HWVersion = 110000;
+  std::string sFirmware = "Zelvo SIM V11 compiled Mar 21 2024 14:05:33";
+  std::string sHostFirmware = "Zelvo SIM V11 compiled Apr 02 2024 09:00:00";
+  std::string sOEM;
+  uint32_t EmuCaps = 0x00800000u;
+  std::set<uint32_t> CapsEx;
+  std::vector<uint32_t> Interfaces = {0, 1};
+  uint32_t MaxSpeedKHz = 50000;
+  bool     Adaptive = false;
+  std::string sIP = "127.0.0.1";
+  std::vector<std::string> Hosts;   /* further host names that reach this probe */
+  uint8_t  abMAC[6] = {2, 0, 0, 0, 0, 1};
+  bool     Present = true;
+  std::string sOpenError;            /* fault: OpenEx fails with this text */
+  std::string sTarget;               /* target name; empty = the first target */
+  std::vector<uint8_t> ConfigMem = std::vector<uint8_t>(2048, 0xFF);
+  uint32_t NumModules = 0;           /* gang modules */
+  int      UpdateResult = 3;
+};
+
+struct SP_LOADER_CONF {
+  std::string sName;   /* "Default" is the bank's default loader */
+  uint32_t    Type;    /* algorithm type code */
+  std::string sPath;   /* loader file (absolute), may be empty */
+};
+
+struct SP_BANK_CONF {
+  std::string sName;
+  uint32_t    BaseAddr = 0;
+  std::vector<ZELVO_FLASH_SECTOR_REGION> Regions;  /* all-zero entry appended at build */
+  std::vector<SP_LOADER_CONF> Loaders;
+  bool        EnabledByDefault = true;
+  uint32_t    Size() const;                        /* sum of the regions */
+};
+
+struct SP_DEVICE_CONF {
+  std::string sName;
+  std::string sManu = "SimChip";
+  uint32_t    CoreId = 0x0E0100FFu;
+  uint32_t    Family = 14;
+  uint8_t     Endian = 0;
+  uint32_t    RAMAddr = 0x20000000u;
+  uint32_t    RAMSize = 0x10000u;
+  std::vector<SP_BANK_CONF> Banks;
+  std::string sScriptFile;
+};
+
+struct SP_TARGET_CONF {
+  std::string sName;
+  std::string sDevice;            /* memory map and core; empty = the selected or first device */
+  std::string sCore = "virtual";  /* "virtual" now; an executing core later */
+  uint32_t    CPUHz = 64000000u;
+  uint32_t    VTrefMV = 3300;
+  bool        PoweredByProbe = false;
+  bool        StartsRunning = true;  /* "initial_state": "running" / "halted" */
+  std::string sFlashImage;           /* binary loaded at the first bank's base */
+  uint32_t    BPUnits = 6;
+  uint32_t    WPUnits = 4;
+  bool        FPU = true;
+  std::vector<SP_BUS_WINDOW> Mmio;   /* register-storage windows */
+  struct TAP { std::string sName; uint32_t IRLen; uint32_t IdCode; };
+  std::vector<TAP> Chain = {{"DAP", 4, 0x4BA00477u}};
+};
+
+struct SP_CONFIG {
+  std::string sFile;                 /* config file, empty = built-in */
+  std::string sError;                /* load error text, empty = fine */
+  uint32_t    DLLVersion = 10203;
+  std::string sCompileDate = "Jul 29 2026 12:00:00";
+  std::string sStateDir;             /* absolute, empty = no persistence */
+  bool        AcceptUnknownCommands = false;
+  int         QuorlTelnetPort = 0;
+  std::set<uint32_t> HiddenEntries;
+  std::vector<SP_FAULT> Faults;
+  std::vector<std::string> MRUDevices;
+  std::vector<SP_PROBE_CONF>  Probes;
+  std::vector<SP_DEVICE_CONF> Devices;
+  std::vector<SP_TARGET_CONF> Targets;
+};
+
+/* Loads $SIMPROBE_CONFIG (or the built-in default); never fails: errors go
+ * to sError and leave the built-in default in place. */
+void SP_LoadConfig(SP_CONFIG* pConfig);
+/* The built-in default: one USB probe, device "SIM-CM4F", one target. */
+void SP_DefaultConfig(SP_CONFIG* pConfig);
+
+/*********************************************************************
+ * Target: memory bus, core and run state (SP_Target.cpp)
+ */
+struct SP_TARGET {
+  const SP_TARGET_CONF* pConf = nullptr;
+  const SP_DEVICE_CONF* pDevice = nullptr;
+  SP_BUS Bus;
+  std::unique_ptr<SP_CORE> pCore;
+  struct WA_RANGE { uint32_t Addr; std::vector<uint8_t> Data; };
+  std::vector<WA_RANGE> WorkAreas;   /* saved by WA_AddRange */
+  bool Started = false;              /* the core came out of its power-up reset */
+};
+
+/*********************************************************************
+ * Session: the process's library state (SP_Session.cpp)
+ */
+struct SP_SESSION {
+  std::recursive_mutex Lock;        /* the API lock */
+  SP_CONFIG Config;
+  bool ConfigLoaded = false;
+
+  /* selection and open probe */
+  int  SelProbe = -1;               /* index into Config.Probes; -1 = default */
+  bool SelFailed = false;           /* the last selection named no probe */
+  std::string sSelDesc;             /* text of the failed selection */
+  int  OpenProbe = -1;              /* open probe index, -1 = closed */
+  std::string sOpenError;           /* storage of OpenEx's error text */
+  uint32_t SelectedModule = 0;
+
+  /* handlers */
+  ZELVO_LOG_FUNC* pfLog = nullptr;
+  ZELVO_LOG_FUNC* pfError = nullptr;
+  ZELVO_LOG_FUNC* pfWarn = nullptr;
+  ZELVO_LOG_FUNC* pfEnableLog = nullptr;
+  ZELVO_LOG_FUNC* pfLogCom = nullptr;
+  ZELVO_FLASH_PROGRESS_FUNC* pfProgress = nullptr;
+  ZELVO_UNSECURE_DIALOG_FUNC* pfUnsecure = nullptr;
+  std::string sLogFile;
+
+  /* probe state */
+  uint32_t Interface = 0;
+  uint16_t SpeedKHz = 4000;
+  int      VTrefTmp = -1;           /* "SetVTrefTmp", -1 = none */
+  bool     SupplyPower = false;
+  bool     ResetLineLow = false;    /* ClrRESET holds nRESET low */
+  uint8_t  TMS = 1, TCK = 1, TDI = 1, TRST = 1;
+  bool     HasError = false;
+  int      LockDepth = 0;
+  bool     BigEndian = false;
+  uint32_t ResetType = 0;
+
+  /* flags of text commands */
+  std::map<std::string, std::string> Flags;   /* lower-case name -> value */
+  bool FlashDL = true;
+  bool FlashBPs = false;
+  int  SelDevice = -1;              /* "Device = ..." index, -1 = none */
+  std::string sSelDeviceName;       /* as given (generic names too) */
+  std::string sScriptFile;
+  std::map<uint32_t, bool> BankEnabled;   /* "SetEnableFlashbank" */
+  std::map<uint32_t, std::string> BankLoader;  /* "DEVICE_SelectLoader" */
+
+  /* target */
+  std::map<std::string, std::unique_ptr<SP_TARGET>> Targets;  /* by target name, kept across Close */
+  SP_TARGET* pTarget = nullptr;     /* target of the open probe */
+  bool Connected = false;
+};
+
+SP_SESSION& SP_Session();            /* the one session (config loaded on first use) */
+
+/* Output: each handler is called on the calling thread, inside the call. */
+void SP_ErrorOut(const char* sFmt, ...) __attribute__((format(printf, 1, 2)));
+void SP_WarnOut(const char* sFmt, ...) __attribute__((format(printf, 1, 2)));
+void SP_LogOut(const char* sFmt, ...) __attribute__((format(printf, 1, 2)));
+void SP_LogComOut(const std::string& sLine);
+
+const SP_PROBE_CONF* SP_OpenProbeConf();   /* open probe's config, or null */
+/* The open probe's target, connecting it first when needed; null (with an
+ * error text) when no probe is open or the connection fails. */
+SP_TARGET* SP_ConnectedTarget();
+int  SP_ConnectTarget();                   /* Connect: 0 or -1 */
+void SP_PersistTarget(SP_TARGET* pTarget); /* writes flash to the state folder */
+SP_TARGET* SP_GetTarget(const SP_TARGET_CONF* pConf);  /* created on first use */
+const SP_DEVICE_CONF* SP_FindDevice(const char* sName, int* pIndex);  /* case ignored */
+
+/*********************************************************************
+ * Trace (SP_Trace.cpp)
+ */
+void SP_TraceLine(const std::string& sJson);   /* one line of $SIMPROBE_TRACE */
+void SP_JsonString(std::string& s, const char* sText);  /* appends a JSON string (or null) */
+
+/* Helpers */
+bool SP_IEquals(const std::string& a, const std::string& b);
+std::string SP_Lower(const std::string& s);
+int  SP_CopyText(char* sBuf, uint64_t BufSize, const std::string& sText);  /* bounded; length copied */
+
+#endif

@@ -1,0 +1,68 @@
+/*
+ * SP_Bus: the target's memory map as the probe sees it: RAM blocks, flash
+ * banks and register windows (MMIO), each a host byte array. Windows never
+ * overlap; an address outside every window is unmapped and fails.
+ *
+ *   SP_BUS Bus; Bus.AddWindow({0x20000000, 0x10000, SP_WIN_RAM});
+ *   uint32_t n = Bus.Read(0x2000FFF8, 16, buf);   // 8: the readable prefix
+ *
+ * Flash windows are not written by Write(): the caller programs them through
+ * Program(), which erases the touched sectors and merges untouched bytes.
+ * Register windows hold what was written (peripheral models come later and
+ * plug in through SP_MMIO).
+ */
+#ifndef SP_BUS_H
+#define SP_BUS_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+enum SP_WIN_KIND { SP_WIN_RAM, SP_WIN_FLASH, SP_WIN_MMIO };
+
+/* A peripheral behind a register window; offsets are from the window base. */
+struct SP_MMIO {
+  virtual ~SP_MMIO() = default;
+  virtual uint8_t Read8(uint32_t Off, uint8_t Stored) = 0;    /* value the core sees */
+  virtual void    Write8(uint32_t Off, uint8_t Value) = 0;    /* after the byte is stored */
+};
+
+struct SP_BUS_WINDOW {
+  uint32_t    Base;
+  uint32_t    Size;
+  SP_WIN_KIND Kind;
+};
+
+struct SP_BUS_REGION {
+  SP_BUS_WINDOW Win;
+  std::vector<uint8_t> Data;             /* host bytes, Size long */
+  std::vector<uint32_t> SectorStarts;    /* flash: sector offsets, ascending, plus the end */
+  std::string sName;                     /* flash: bank name */
+  std::shared_ptr<SP_MMIO> pMmio;        /* register window: optional model */
+};
+
+class SP_BUS {
+ public:
+  /* Adds a window (bytes 0 for RAM/MMIO, 0xFF for flash); -1 on overlap or size 0. */
+  int AddWindow(const SP_BUS_WINDOW& Win, const std::string& sName = std::string());
+  /* Flash sector layout: offsets of the sector starts (ascending) and the end. */
+  void SetSectors(uint32_t Base, const std::vector<uint32_t>& Starts);
+  /* Copies up to n bytes from Addr; returns the length of the readable prefix. */
+  uint32_t Read(uint64_t Addr, uint32_t n, void* pBuf);
+  /* Writes up to n bytes to RAM/MMIO; stops at the first byte that is
+   * unmapped or in flash and returns the count written. */
+  uint32_t Write(uint64_t Addr, uint32_t n, const void* pData);
+  /* Region of an address, or null. */
+  SP_BUS_REGION* Find(uint64_t Addr);
+  /* true when [Addr, Addr+n) lies in flash (at least its first byte). */
+  bool IsFlash(uint64_t Addr);
+  /* Sectors [first, end) of a flash region touched by [Off, Off+n). */
+  void TouchedSectors(const SP_BUS_REGION& Reg, uint32_t Off, uint32_t n, size_t* pFirst, size_t* pEnd) const;
+  std::vector<SP_BUS_REGION>& Regions() { return m_Regions; }
+
+ private:
+  std::vector<SP_BUS_REGION> m_Regions;
+};
+
+#endif

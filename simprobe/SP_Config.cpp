@@ -1,0 +1,329 @@
+/* SP_Config: the library's configuration, read once from the JSON file named
+ * by $SIMPROBE_CONFIG (paths in it are relative to the file), or the built-in
+ * default when the variable is unset. A faulty file leaves the default in
+ * place and keeps the error text, which OpenEx then returns. */
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "SP.h"
+
+using nlohmann::json;
+
+namespace {
+
+std::string _DirOf(const std::string& sFile) {
+  size_t p = sFile.find_last_of('/');
+  return p == std::string::npos ? std::string(".") : sFile.substr(0, p);
+}
+
+std::string _Resolve(const std::string& sBase, const std::string& sPath) {
+  if (sPath.empty() || sPath[0] == '/') {
+    return sPath;
+  }
+  return sBase + "/" + sPath;
+}
+
+/* A number given as JSON number or as text ("0x4000", "123"). */
+uint64_t _Num(const json& j, const char* sWhat) {
+  if (j.is_number_unsigned() || j.is_number_integer()) {
+    return (uint64_t)j.get<long long>();
+  }
+  if (j.is_string()) {
+    const std::string s = j.get<std::string>();
+    char* pEnd = nullptr;
+    unsigned long long v = std::strtoull(s.c_str(), &pEnd, 0);
+    if (!s.empty() && pEnd != nullptr && *pEnd == '\0') {
+      return v;
+    }
+  }
+  throw std::runtime_error(std::string("\"") + sWhat + "\" is not a number: " + j.dump());
+}
+
+template <typename T>
+void _Get(const json& j, const char* sKey, T* pOut) {
+  if (j.contains(sKey) && !j[sKey].is_null()) {
+    *pOut = j[sKey].get<T>();
+  }
+}
+
+void _GetNum(const json& j, const char* sKey, uint32_t* pOut) {
+  if (j.contains(sKey) && !j[sKey].is_null()) {
+    *pOut = (uint32_t)_Num(j[sKey], sKey);
+  }
+}
+
+std::vector<uint8_t> _ReadFile(const std::string& sPath) {
+  std::ifstream f(sPath, std::ios::binary);
+  if (!f) {
+    throw std::runtime_error("cannot open \"" + sPath + "\"");
+  }
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+void _ParseProbe(const json& j, const std::string& sBase, SP_PROBE_CONF* p) {
+  _GetNum(j, "serial", &p->SerialNo);
+  _Get(j, "nickname", &p->sNickname);
+  std::string sConn = "usb";
+  _Get(j, "connection", &sConn);
+  if (sConn != "usb" && sConn != "ip") {
+    throw std::runtime_error("probe " + std::to_string(p->SerialNo) + ": \"connection\" must be \"usb\" or \"ip\"");
+  }
+  p->IsIP = sConn == "ip";
+  _GetNum(j, "usb_address", &p->USBAddr);
+  _Get(j, "product_name", &p->sProductName);
+  _GetNum(j, "product_id", &p->ProductId);
+  _GetNum(j, "hw_version", &p->HWVersion);
+  _Get(j, "firmware", &p->sFirmware);
+  _Get(j, "host_firmware", &p->sHostFirmware);
+  _Get(j, "oem", &p->sOEM);
+  _GetNum(j, "emu_caps", &p->EmuCaps);
+  if (j.contains("caps_ex")) {
+    for (const json& c : j["caps_ex"]) {
+      p->CapsEx.insert((uint32_t)_Num(c, "caps_ex"));
+    }
+  }
+  if (j.contains("interfaces")) {
+    p->Interfaces.clear();
+    for (const json& c : j["interfaces"]) {
+      p->Interfaces.push_back((uint32_t)_Num(c, "interfaces"));
+    }
+  }
+  _GetNum(j, "max_speed_khz", &p->MaxSpeedKHz);
+  _Get(j, "adaptive", &p->Adaptive);
+  _Get(j, "ip", &p->sIP);
+  _Get(j, "hosts", &p->Hosts);
+  if (j.contains("mac")) {
+    unsigned m[6];
+    std::string s = j["mac"].get<std::string>();
+    if (std::sscanf(s.c_str(), "%x:%x:%x:%x:%x:%x", &m[0], &m[1], &m[2], &m[3], &m[4], &m[5]) != 6) {
+      throw std::runtime_error("\"mac\" must look like 02:00:00:00:00:01: " + s);
+    }
+    for (int i = 0; i < 6; ++i) {
+      p->abMAC[i] = (uint8_t)m[i];
+    }
+  }
+  _Get(j, "present", &p->Present);
+  _Get(j, "open_error", &p->sOpenError);
+  _Get(j, "target", &p->sTarget);
+  if (j.contains("config_mem")) {
+    const json& c = j["config_mem"];
+    uint32_t Size = 2048;
+    _GetNum(c, "size", &Size);
+    p->ConfigMem.assign(Size, 0xFF);
+    if (c.contains("init") && c["init"].is_string()) {
+      std::vector<uint8_t> Init = _ReadFile(_Resolve(sBase, c["init"].get<std::string>()));
+      std::copy(Init.begin(), Init.begin() + std::min<size_t>(Init.size(), Size), p->ConfigMem.begin());
+    }
+  }
+  if (j.contains("modules")) {
+    p->NumModules = (uint32_t)j["modules"].size();
+  }
+  _Get(j, "update_result", &p->UpdateResult);
+}
+
+void _ParseDevice(const json& j, const std::string& sBase, SP_DEVICE_CONF* d) {
+  _Get(j, "name", &d->sName);
+  if (d->sName.empty()) {
+    throw std::runtime_error("a device has no \"name\"");
+  }
+  _Get(j, "manufacturer", &d->sManu);
+  _GetNum(j, "core_id", &d->CoreId);
+  d->Family = d->CoreId >> 24;
+  _GetNum(j, "family", &d->Family);
+  uint32_t Endian = 0;
+  _GetNum(j, "endian", &Endian);
+  d->Endian = (uint8_t)Endian;
+  if (j.contains("ram")) {
+    d->RAMAddr = (uint32_t)_Num(j["ram"].at(0), "ram");
+    d->RAMSize = (uint32_t)_Num(j["ram"].at(1), "ram");
+  }
+  if (j.contains("banks")) {
+    for (const json& b : j["banks"]) {
+      SP_BANK_CONF Bank;
+      _Get(b, "name", &Bank.sName);
+      _GetNum(b, "base", &Bank.BaseAddr);
+      for (const json& r : b.at("regions")) {
+        ZELVO_FLASH_SECTOR_REGION Reg;
+        Reg.NumSectors = (uint32_t)_Num(r.at(0), "regions");
+        Reg.SectorSize = (uint32_t)_Num(r.at(1), "regions");
+        Reg.Offset = (uint32_t)_Num(r.at(2), "regions");
+        if (Reg.NumSectors == 0 || Reg.SectorSize == 0) {
+          throw std::runtime_error("device " + d->sName + ", bank " + Bank.sName + ": empty sector region");
+        }
+        Bank.Regions.push_back(Reg);
+      }
+      if (b.contains("loaders")) {
+        for (const json& l : b["loaders"]) {
+          SP_LOADER_CONF L;
+          L.sName = l.value("name", std::string("Default"));
+          L.Type = l.contains("type") ? (uint32_t)_Num(l["type"], "type") : 0;
+          for (const char* sKey : {"elf", "ramcode", "file"}) {
+            if (l.contains(sKey) && l[sKey].is_string()) {
+              L.sPath = _Resolve(sBase, l[sKey].get<std::string>());
+              break;
+            }
+          }
+          Bank.Loaders.push_back(L);
+        }
+      }
+      _Get(b, "enabled_by_default", &Bank.EnabledByDefault);
+      d->Banks.push_back(Bank);
+    }
+  }
+  if (j.contains("script_file") && j["script_file"].is_string()) {
+    d->sScriptFile = _Resolve(sBase, j["script_file"].get<std::string>());
+  }
+}
+
+void _ParseTarget(const std::string& sName, const json& j, const std::string& sBase, SP_TARGET_CONF* t) {
+  t->sName = sName;
+  _Get(j, "device", &t->sDevice);
+  _Get(j, "core", &t->sCore);
+  _GetNum(j, "cpu_hz", &t->CPUHz);
+  _GetNum(j, "vtref_mv", &t->VTrefMV);
+  _Get(j, "powered_by_probe", &t->PoweredByProbe);
+  std::string sState = "running";
+  _Get(j, "initial_state", &sState);
+  if (sState != "running" && sState != "halted") {
+    throw std::runtime_error("target " + sName + ": \"initial_state\" must be \"running\" or \"halted\"");
+  }
+  t->StartsRunning = sState == "running";
+  if (j.contains("flash_image") && j["flash_image"].is_string()) {
+    t->sFlashImage = _Resolve(sBase, j["flash_image"].get<std::string>());
+  }
+  _GetNum(j, "bp_units", &t->BPUnits);
+  _GetNum(j, "wp_units", &t->WPUnits);
+  _Get(j, "fpu", &t->FPU);
+  if (j.contains("mmio")) {
+    for (const json& w : j["mmio"]) {
+      t->Mmio.push_back({(uint32_t)_Num(w.at(0), "mmio"), (uint32_t)_Num(w.at(1), "mmio"), SP_WIN_MMIO});
+    }
+  }
+  if (j.contains("jtag_chain")) {
+    t->Chain.clear();
+    for (const json& c : j["jtag_chain"]) {
+      SP_TARGET_CONF::TAP Tap;
+      Tap.sName = c.value("name", std::string("TAP"));
+      Tap.IRLen = c.contains("irlen") ? (uint32_t)_Num(c["irlen"], "irlen") : 4;
+      Tap.IdCode = c.contains("idcode") ? (uint32_t)_Num(c["idcode"], "idcode") : 0;
+      t->Chain.push_back(Tap);
+    }
+  }
+}
+
+void _Parse(const json& Root, const std::string& sBase, SP_CONFIG* c) {
+  if (Root.contains("library")) {
+    const json& l = Root["library"];
+    _GetNum(l, "dll_version", &c->DLLVersion);
+    _Get(l, "compile_date", &c->sCompileDate);
+    if (l.contains("state_dir") && l["state_dir"].is_string()) {
+      c->sStateDir = _Resolve(sBase, l["state_dir"].get<std::string>());
+    }
+    std::string sUnknown = "error";
+    _Get(l, "unknown_command", &sUnknown);
+    c->AcceptUnknownCommands = sUnknown == "accept";
+    if (l.contains("quorl_telnet_port")) {
+      c->QuorlTelnetPort = (int)_Num(l["quorl_telnet_port"], "quorl_telnet_port");
+    }
+    if (l.contains("hide_entries")) {
+      for (const json& e : l["hide_entries"]) {
+        c->HiddenEntries.insert((uint32_t)_Num(e, "hide_entries"));
+      }
+    }
+    if (l.contains("faults")) {
+      for (const json& f : l["faults"]) {
+        SP_FAULT F{};
+        F.sCall = f.at("call").get<std::string>();
+        F.Result = f.contains("result") ? (long long)_Num(f["result"], "result") : -1;
+        F.AfterN = f.value("after", 0);
+        F.Once = f.value("once", false);
+        F.SetsError = f.value("has_error", false);
+        c->Faults.push_back(F);
+      }
+    }
+    _Get(l, "mru_devices", &c->MRUDevices);
+  }
+  if (Root.contains("probes")) {
+    c->Probes.clear();
+    for (const json& p : Root["probes"]) {
+      SP_PROBE_CONF Probe;
+      _ParseProbe(p, sBase, &Probe);
+      c->Probes.push_back(Probe);
+    }
+  }
+  if (Root.contains("devices")) {
+    c->Devices.clear();
+    for (const json& d : Root["devices"]) {
+      SP_DEVICE_CONF Dev;
+      _ParseDevice(d, sBase, &Dev);
+      c->Devices.push_back(Dev);
+    }
+  }
+  if (Root.contains("targets")) {
+    c->Targets.clear();
+    for (auto it = Root["targets"].begin(); it != Root["targets"].end(); ++it) {
+      SP_TARGET_CONF T;
+      _ParseTarget(it.key(), it.value(), sBase, &T);
+      c->Targets.push_back(T);
+    }
+  }
+}
+
+}  // namespace
+
+uint32_t SP_BANK_CONF::Size() const {
+  uint32_t End = 0;
+  for (const ZELVO_FLASH_SECTOR_REGION& r : Regions) {
+    End = std::max(End, r.Offset + r.NumSectors * r.SectorSize);
+  }
+  return End;
+}
+
+void SP_DefaultConfig(SP_CONFIG* c) {
+  *c = SP_CONFIG();
+  c->Probes.push_back(SP_PROBE_CONF());
+  SP_DEVICE_CONF Dev;
+  Dev.sName = "SIM-CM4F";
+  SP_BANK_CONF Bank;
+  Bank.sName = "Internal Flash";
+  Bank.Regions = {{8, 0x4000, 0}, {1, 0x20000, 0x20000}};  /* 8 x 16 KB, then 128 KB: 256 KB */
+  Bank.Loaders.push_back({"Default", 12, ""});
+  Dev.Banks.push_back(Bank);
+  c->Devices.push_back(Dev);
+  SP_TARGET_CONF T;
+  T.sName = "board1";
+  T.sDevice = "SIM-CM4F";
+  c->Targets.push_back(T);
+}
+
+void SP_LoadConfig(SP_CONFIG* c) {
+  SP_DefaultConfig(c);
+  const char* sFile = std::getenv("SIMPROBE_CONFIG");
+  if (sFile == nullptr || sFile[0] == '\0') {
+    return;
+  }
+  std::string sPath = sFile;
+  SP_CONFIG Loaded;
+  SP_DefaultConfig(&Loaded);
+  Loaded.sFile = sPath;
+  try {
+    std::ifstream f(sPath);
+    if (!f) {
+      throw std::runtime_error("cannot open the file");
+    }
+    json Root = json::parse(f);
+    if (!Root.is_object()) {
+      throw std::runtime_error("the file holds no JSON object");
+    }
+    _Parse(Root, _DirOf(sPath), &Loaded);
+    *c = Loaded;
+  } catch (const std::exception& e) {
+    c->sFile = sPath;
+    c->sError = "simprobe config " + sPath + ": " + e.what();
+  }
+}

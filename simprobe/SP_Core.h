@@ -1,0 +1,65 @@
+/*
+ * SP_Core: the core model behind the memory bus. The core advances only
+ * inside API calls: while it runs, each call first lets it execute a
+ * quantum (Advance), then serves the call, so host accesses never overlap
+ * target execution and runs are reproducible. A virtual clock counts
+ * executed instructions.
+ *
+ *   std::unique_ptr<SP_CORE> p = SP_CreateVirtualCore(&Bus, Conf);
+ *   p->Reset();  p->Go();  p->Advance(1000);  p->Halt();
+ *
+ * SP_CreateVirtualCore gives a core that executes nothing: registers are
+ * storage, run state and halt reasons are kept. An executing core plugs in
+ * behind the same interface.
+ */
+#ifndef SP_CORE_H
+#define SP_CORE_H
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "SP_Bus.h"
+
+/* Cortex-M probe register numbers that the model treats specially. */
+enum {
+  SP_REG_R0 = 0, SP_REG_SP = 13, SP_REG_LR = 14, SP_REG_PC = 15, SP_REG_XPSR = 16,
+  SP_REG_MSP = 17, SP_REG_PSP = 18, SP_REG_RAZ = 19, SP_REG_CFBP = 20,
+  SP_REG_APSR = 21, SP_REG_EPSR = 22, SP_REG_IPSR = 23, SP_REG_PRIMASK = 24,
+  SP_REG_BASEPRI = 25, SP_REG_FAULTMASK = 26, SP_REG_CONTROL = 27, SP_REG_BASEPRI_MAX = 28,
+  SP_REG_IAPSR = 29, SP_REG_EAPSR = 30, SP_REG_IEPSR = 31, SP_REG_FPSCR = 32,
+  SP_REG_MSPLIM_S = 70, SP_REG_PSPLIM_S = 71,
+  SP_REG_MSPLIM = 86, SP_REG_PSPLIM = 87, SP_REG_BASEPRI_ALT = 88, SP_REG_FAULTMASK_ALT = 89,
+  SP_REG_CONTROL_ALT = 90,
+  SP_REG_NUM = 128                 /* storage for indexes 0..127 */
+};
+
+struct SP_CORE_CONF {
+  uint32_t CoreId;        /* e.g. 0x0E0100FF */
+  uint32_t CPUHz;         /* virtual clock rate */
+  uint32_t VectorTable;   /* where Reset reads SP and PC */
+  bool     FPU;
+};
+
+class SP_CORE {
+ public:
+  virtual ~SP_CORE() = default;
+  /* Reset and halt at the reset vector; 0 or -1 (vector table unreadable). */
+  virtual int  Reset() = 0;
+  virtual void Go() = 0;                           /* resume from PC */
+  virtual int  Halt() = 0;                         /* 0; halt reason "halt request" */
+  virtual int  Step() = 0;                         /* one instruction; 0 or -1 */
+  virtual bool IsHalted() const = 0;
+  /* Runs up to NumInsts instructions while running (the quantum of one call). */
+  virtual void Advance(uint64_t NumInsts) = 0;
+  virtual uint64_t ReadReg(uint32_t Index) = 0;    /* unknown registers read 0 */
+  virtual int  WriteReg(uint32_t Index, uint64_t Value) = 0;  /* 0, -1 for indexes beyond the model */
+  virtual uint64_t InstCount() const = 0;          /* virtual clock: instructions executed */
+  virtual uint32_t HaltReason() const = 0;         /* ZELVO_HALT_REASON_* of the last halt */
+  virtual int32_t  HaltIndex() const = 0;          /* breakpoint handle / unit, -1 */
+  virtual const SP_CORE_CONF& Conf() const = 0;
+};
+
+std::unique_ptr<SP_CORE> SP_CreateVirtualCore(SP_BUS* pBus, const SP_CORE_CONF& Conf);
+
+#endif

@@ -1,0 +1,221 @@
+/* SP_DevDb: the device database, built once from the configuration into
+ * stable C records; every pointer handed out stays valid while the library
+ * is loaded. */
+#include <cstring>
+#include <deque>
+
+#include "SP.h"
+
+namespace {
+
+struct DB_BANK {
+  std::vector<ZELVO_FLASH_SECTOR_REGION> Regions;  /* with the all-zero end */
+};
+
+struct DB_DEVICE {
+  ZELVO_DEVICE_INFO Info;
+  std::deque<DB_BANK> Banks;
+};
+
+std::deque<DB_DEVICE>* _pDb = nullptr;
+
+const char* _CStr(const std::string& s) { return s.empty() ? nullptr : s.c_str(); }
+
+std::deque<DB_DEVICE>& _Db() {
+  if (_pDb != nullptr) {
+    return *_pDb;
+  }
+  _pDb = new std::deque<DB_DEVICE>();  /* lives as long as the library */
+  for (const SP_DEVICE_CONF& D : SP_Session().Config.Devices) {
+    _pDb->emplace_back();
+    DB_DEVICE& Rec = _pDb->back();
+    ZELVO_DEVICE_INFO& I = Rec.Info;
+    std::memset(&I, 0, sizeof(I));
+    I.SizeOfStruct = sizeof(I);
+    I.sName = D.sName.c_str();
+    I.sManu = D.sManu.c_str();
+    I.RAMAddr = D.RAMAddr;
+    I.RAMSize = D.RAMSize;
+    I.Endian = D.Endian;
+    I.Core = D.CoreId;
+    I.aRAMArea[0][0] = D.RAMAddr;
+    I.aRAMArea[0][1] = D.RAMSize;
+    I.sScriptFile = _CStr(D.sScriptFile);
+    for (size_t b = 0; b < D.Banks.size() && b < 16; ++b) {
+      const SP_BANK_CONF& B = D.Banks[b];
+      Rec.Banks.emplace_back();
+      DB_BANK& DB = Rec.Banks.back();
+      DB.Regions = B.Regions;
+      DB.Regions.push_back({0, 0, 0});
+      ZELVO_DEVICE_BANK& Bank = I.aBank[b];
+      Bank.sName = B.sName.c_str();
+      Bank.sLoader = B.Loaders.empty() ? nullptr : _CStr(B.Loaders[0].sPath);
+      Bank.AlgoType = B.Loaders.empty() ? 0 : B.Loaders[0].Type;
+      Bank.BaseAddr = B.BaseAddr;
+      Bank.paRegions = DB.Regions.data();
+      if (b < 32) {
+        I.aFlashArea[b][0] = B.BaseAddr;
+        I.aFlashArea[b][1] = B.Size();
+      }
+      if (b == 0) {
+        I.FlashAddr = B.BaseAddr;
+      }
+    }
+  }
+  return *_pDb;
+}
+
+/* Device config and bank config for (index, bank address); null when unknown. */
+const SP_BANK_CONF* _Bank(int32_t DevIndex, uint64_t BankAddr, size_t* pBankIndex) {
+  const std::vector<SP_DEVICE_CONF>& v = SP_Session().Config.Devices;
+  if (DevIndex < 0 || (size_t)DevIndex >= v.size()) {
+    return nullptr;
+  }
+  for (size_t b = 0; b < v[DevIndex].Banks.size(); ++b) {
+    if (v[DevIndex].Banks[b].BaseAddr == BankAddr) {
+      if (pBankIndex != nullptr) {
+        *pBankIndex = b;
+      }
+      return &v[DevIndex].Banks[b];
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+const SP_DEVICE_CONF* SP_FindDevice(const char* sName, int* pIndex) {
+  const std::vector<SP_DEVICE_CONF>& v = SP_Session().Config.Devices;
+  for (size_t i = 0; sName != nullptr && i < v.size(); ++i) {
+    if (SP_IEquals(v[i].sName, sName)) {
+      if (pIndex != nullptr) {
+        *pIndex = (int)i;
+      }
+      return &v[i];
+    }
+  }
+  return nullptr;
+}
+
+int SPI_DEVICE_GetIndex(const char* sDeviceName) {
+  int i = -1;
+  return SP_FindDevice(sDeviceName, &i) != nullptr ? i : -1;
+}
+
+int SPI_DEVICE_GetInfo(int32_t DeviceIndex, ZELVO_DEVICE_INFO* pInfo) {
+  std::deque<DB_DEVICE>& Db = _Db();
+  if (DeviceIndex == -1 && pInfo == nullptr) {
+    return (int)Db.size();
+  }
+  if (DeviceIndex < 0 || (size_t)DeviceIndex >= Db.size() || pInfo == nullptr) {
+    return -1;
+  }
+  uint32_t Size = std::min<uint32_t>(pInfo->SizeOfStruct, sizeof(ZELVO_DEVICE_INFO));
+  if (Size < sizeof(uint32_t)) {
+    return -1;
+  }
+  uint32_t Keep = pInfo->SizeOfStruct;
+  std::memcpy(pInfo, &Db[DeviceIndex].Info, Size);
+  pInfo->SizeOfStruct = Keep;
+  return 0;
+}
+
+const char* SPI_DEVICE_GetLoaderName(int32_t DeviceIndex, uint64_t BankAddr, uint32_t LoaderIndex) {
+  _Db();
+  const SP_BANK_CONF* B = _Bank(DeviceIndex, BankAddr, nullptr);
+  if (B == nullptr || LoaderIndex >= B->Loaders.size()) {
+    return nullptr;
+  }
+  return B->Loaders[LoaderIndex].sName.c_str();
+}
+
+int SPI_DEVICE_SelectDialog(void* hParent, uint32_t Flags, void* pInfo) {
+  (void)hParent;
+  (void)Flags;
+  (void)pInfo;
+  SP_SESSION& S = SP_Session();
+  if (S.Flags.count("hidedeviceselection") != 0 && S.Flags["hidedeviceselection"] != "0") {
+    return -1;
+  }
+  return S.SelDevice >= 0 ? S.SelDevice : -1;  /* no GUI: the selected device, else cancelled */
+}
+
+/* Entry 59: one loader of a bank; "Default" = the bank's first loader. */
+int SP_EntryLoaderInfo(int32_t DevIndex, uint64_t BankAddr, const char* sLoader, ZELVO_LOADER_INFO* pInfo) {
+  std::deque<DB_DEVICE>& Db = _Db();
+  size_t b = 0;
+  const SP_BANK_CONF* B = _Bank(DevIndex, BankAddr, &b);
+  if (B == nullptr || pInfo == nullptr || pInfo->SizeOfStruct < sizeof(ZELVO_LOADER_INFO) || B->Loaders.empty()) {
+    return -1;
+  }
+  const SP_LOADER_CONF* L = nullptr;
+  for (const SP_LOADER_CONF& c : B->Loaders) {
+    if (sLoader == nullptr || SP_IEquals(c.sName, sLoader)) {
+      L = &c;
+      break;
+    }
+  }
+  if (L == nullptr && sLoader != nullptr && SP_IEquals(sLoader, "Default")) {
+    L = &B->Loaders[0];
+  }
+  if (L == nullptr) {
+    return -1;
+  }
+  std::memset(pInfo, 0, sizeof(*pInfo));
+  pInfo->SizeOfStruct = sizeof(*pInfo);
+  pInfo->sName = L->sName.c_str();
+  pInfo->sLoader = _CStr(L->sPath);
+  pInfo->AlgoType = L->Type;
+  pInfo->paRegions = Db[DevIndex].Banks[b].Regions.data();
+  return 0;
+}
+
+/* Entry 70: properties of one bank. */
+int SP_EntryBankInfo(int32_t DevIndex, uint64_t BankAddr, ZELVO_BANK_INFO* pInfo) {
+  std::deque<DB_DEVICE>& Db = _Db();
+  size_t b = 0;
+  const SP_BANK_CONF* B = _Bank(DevIndex, BankAddr, &b);
+  if (B == nullptr || pInfo == nullptr || pInfo->SizeOfStruct < sizeof(ZELVO_BANK_INFO)) {
+    return -1;
+  }
+  std::memset(pInfo, 0, sizeof(*pInfo));
+  pInfo->SizeOfStruct = sizeof(*pInfo);
+  pInfo->sName = B->sName.c_str();
+  pInfo->sLoader = B->Loaders.empty() ? nullptr : _CStr(B->Loaders[0].sPath);
+  pInfo->BaseAddr = B->BaseAddr;
+  pInfo->Size = B->Size();
+  pInfo->paRegions = Db[DevIndex].Banks[b].Regions.data();
+  pInfo->Flags = B->EnabledByDefault ? ZELVO_BANK_FLAG_ENABLED : 0;
+  return 0;
+}
+
+/* Entry 4: NUL-separated names ended by an empty one; group 0 = recent devices. */
+int SP_EntryMRUGetList(uint32_t Group, char* sBuf, uint32_t BufSize) {
+  SP_SESSION& S = SP_Session();
+  if (Group != 0 || sBuf == nullptr || BufSize == 0) {
+    return -1;
+  }
+  std::vector<std::string> Names;
+  if (!S.sSelDeviceName.empty()) {
+    Names.push_back(S.sSelDeviceName);
+  }
+  for (const std::string& s : S.Config.MRUDevices) {
+    if (Names.empty() || !SP_IEquals(Names[0], s)) {
+      Names.push_back(s);
+    }
+  }
+  if (S.Config.MRUDevices.empty() && Names.empty() && !S.Config.Devices.empty()) {
+    Names.push_back(S.Config.Devices[0].sName);
+  }
+  std::string sOut;
+  for (const std::string& s : Names) {
+    sOut += s;
+    sOut += '\0';
+  }
+  sOut += '\0';
+  if (sOut.size() > BufSize) {
+    return -1;
+  }
+  std::memcpy(sBuf, sOut.data(), sOut.size());
+  return (int)Names.size();
+}

@@ -1,0 +1,115 @@
+/* SP_Entries: the numbered extra entries of ZELVO_GetpFunc. An entry that is
+ * not in the table, or that the configuration hides ("hide_entries"), gives
+ * null. Entries of features that are not modelled yet are left out rather
+ * than answering with a false success. */
+#include <cstring>
+
+#include "SP.h"
+
+int SP_EntryLoaderInfo(int32_t DevIndex, uint64_t BankAddr, const char* sLoader, ZELVO_LOADER_INFO* pInfo);
+int SP_EntryBankInfo(int32_t DevIndex, uint64_t BankAddr, ZELVO_BANK_INFO* pInfo);
+int SP_EntryMRUGetList(uint32_t Group, char* sBuf, uint32_t BufSize);
+uint32_t SP_ReadTarget(uint64_t Addr, uint32_t n, void* pData);
+
+namespace {
+
+/* Entries every caller may call with any arguments and that answer 0. */
+int _Noop(void) { return 0; }
+int _One(void) { return 1; }  /* entry 10: memory can be accessed while the core runs */
+
+int _MergeHook(void* pContext, void* pReserved) {
+  (void)pContext;
+  (void)pReserved;
+  return 0;
+}
+
+int _AlgoNumber(const void* pAlgoInfo, uint32_t* pNumber, uint32_t* pVariant) {
+  (void)pAlgoInfo;
+  if (pNumber != nullptr) {
+    *pNumber = 1;
+  }
+  if (pVariant != nullptr) {
+    *pVariant = 0;
+  }
+  return 0;
+}
+
+int _ProbeInfo(ZELVO_PROBE_INFO* pInfo) {
+  if (pInfo == nullptr || SP_OpenProbeConf() == nullptr) {
+    return -1;
+  }
+  std::memset(pInfo, 0, sizeof(*pInfo));
+  pInfo->ProtocolKind = 1;
+  pInfo->USBSpeedMode = 3;
+  return 0;
+}
+
+/* Entry 57: a word of a MEM-AP's register space: IDR and CSW are modelled. */
+int _ReadItemAPSpace(uint32_t APBase, uint32_t RegOff, uint32_t* pData) {
+  (void)APBase;
+  if (pData == nullptr || SP_ConnectedTarget() == nullptr) {
+    return -1;
+  }
+  switch (RegOff) {
+    case 0xFC: *pData = 0x24770011u; break;  /* IDR: AHB MEM-AP */
+    case 0x00: *pData = 0x23000052u; break;  /* CSW */
+    default:   *pData = 0; break;
+  }
+  return 0;
+}
+
+/* Entry 58: memory words through the MEM-AP. */
+int _ReadMemAP(uint32_t APIndex, uint64_t Addr, uint32_t NumItems, uint32_t Flags, uint32_t* paData) {
+  (void)APIndex;
+  (void)Flags;
+  if (NumItems > 64 || (paData == nullptr && NumItems > 0) || (Addr & 3) != 0) {
+    return -1;
+  }
+  uint32_t n = NumItems * 4;
+  return SP_ReadTarget(Addr, n, paData) == n ? 0 : -1;
+}
+
+int _ReadItemAPSpaceEntry(uint32_t a, uint32_t b, uint32_t* p) { return _ReadItemAPSpace(a, b, p); }
+
+struct ENTRY {
+  uint32_t Num;
+  void*    pf;
+};
+
+const ENTRY _aEntry[] = {
+    {0, (void*)&_Noop},  {2, (void*)&_Noop},  {3, (void*)&_Noop},
+    {4, (void*)&SP_EntryMRUGetList},
+    {8, (void*)&_Noop},  {9, (void*)&_Noop},  {10, (void*)&_One}, {11, (void*)&_Noop}, {12, (void*)&_Noop},
+    {14, (void*)&_Noop},  /* no built-in external NOR RAM code: null ALGO_INFO */
+    {15, (void*)&_AlgoNumber},
+    {16, (void*)&_Noop}, {17, (void*)&_Noop}, {18, (void*)&_Noop},
+    {19, (void*)&_MergeHook}, {20, (void*)&_MergeHook},
+    {21, (void*)&_Noop}, {22, (void*)&_Noop}, {24, (void*)&_Noop}, {25, (void*)&_Noop},
+    {26, (void*)&_Noop}, {27, (void*)&_Noop}, {28, (void*)&_Noop},
+    {30, (void*)&_Noop}, {31, (void*)&_Noop}, {32, (void*)&_Noop},
+    {33, (void*)&_ProbeInfo}, {34, (void*)&_Noop}, {35, (void*)&_Noop},
+    {41, (void*)&_Noop}, {42, (void*)&_Noop},
+    {52, (void*)&_Noop}, {53, (void*)&_Noop}, {54, (void*)&_Noop}, {55, (void*)&_Noop}, {56, (void*)&_Noop},
+    {57, (void*)&_ReadItemAPSpaceEntry}, {58, (void*)&_ReadMemAP}, {59, (void*)&SP_EntryLoaderInfo},
+    {60, (void*)&_Noop}, {66, (void*)&_Noop}, {67, (void*)&_Noop}, {68, (void*)&_Noop}, {69, (void*)&_Noop},
+    {70, (void*)&SP_EntryBankInfo},
+    {75, (void*)&_Noop}, {76, (void*)&_Noop}, {77, (void*)&_Noop}, {78, (void*)&_Noop},
+    {79, (void*)&_Noop}, {80, (void*)&_Noop},
+    {81, (void*)&_Noop}, {82, (void*)&_Noop}, {83, (void*)&_Noop}, {84, (void*)&_Noop}, {85, (void*)&_Noop},
+    {86, (void*)&_Noop}, {87, (void*)&_Noop}, {88, (void*)&_Noop}, {89, (void*)&_Noop},
+    {90, (void*)&_Noop}, {91, (void*)&_Noop}, {92, (void*)&_Noop}, {93, (void*)&_Noop},
+};
+
+}  // namespace
+
+void* SPI_GetpFunc(uint32_t Entry) {
+  if (SP_Session().Config.HiddenEntries.count(Entry) != 0) {
+    return nullptr;
+  }
+  for (const ENTRY& e : _aEntry) {
+    if (e.Num == Entry) {
+      return e.pf;
+    }
+  }
+  return nullptr;
+}

@@ -1,0 +1,115 @@
+/* SP_Exports: the exported names. Every row of ZELVO_API.h is exported as
+ * VEZOREVI_<Name> and ZELVO_<Name>; both run the same implementation
+ * SPI_<Name> under the API lock, after configured faults are applied, and
+ * write one trace line naming the exported name that was called. */
+#define ZELVO_API_EXPORT __attribute__((visibility("default")))
+
+#include <cstdio>
+#include <tuple>
+#include <type_traits>
+
+#include "SP.h"
+
+namespace {
+
+void _FmtArg(std::string& s, const char* v) { SP_JsonString(s, v); }
+template <typename T>
+void _FmtArg(std::string& s, T* p) {
+  if (p == nullptr) {
+    s += "null";
+  } else {
+    char ac[32];
+    std::snprintf(ac, sizeof(ac), "\"%p\"", reinterpret_cast<const void*>(p));
+    s += ac;
+  }
+}
+template <typename T, typename std::enable_if<std::is_integral<T>::value, int>::type = 0>
+void _FmtArg(std::string& s, T v) {
+  if (std::is_signed<T>::value) {
+    s += std::to_string((long long)v);
+  } else {
+    s += std::to_string((unsigned long long)v);
+  }
+}
+
+template <typename Tuple, size_t... I>
+void _FmtArgs(std::string& s, const Tuple& t, std::index_sequence<I...>) {
+  int Dummy[] = {0, ((I > 0 ? (void)(s += ",") : (void)0), _FmtArg(s, std::get<I>(t)), 0)...};
+  (void)Dummy;
+}
+
+/* A configured fault for this call: true and *pResult when it hits. */
+bool _Fault(const char* sExport, const char* sName, long long* pResult) {
+  SP_SESSION& S = SP_Session();
+  for (SP_FAULT& f : S.Config.Faults) {
+    if (f.Done || (f.sCall != sExport && f.sCall != sName)) {
+      continue;
+    }
+    if (f.NumCalls++ < f.AfterN) {
+      continue;
+    }
+    f.Done = f.Once;
+    if (f.SetsError) {
+      S.HasError = true;
+    }
+    *pResult = f.Result;
+    return true;
+  }
+  return false;
+}
+
+template <typename R, typename F, typename... A>
+R _Dispatch(const char* sExport, const char* sName, F&& Fn, const std::tuple<A...>& Args) {
+  SP_SESSION& S = SP_Session();
+  std::lock_guard<std::recursive_mutex> Guard(S.Lock);
+  if (S.pTarget != nullptr && S.Connected && S.pTarget->pCore) {
+    S.pTarget->pCore->Advance(SP_CORE_QUANTUM);
+  }
+  std::string sLine = "{\"fn\":\"";
+  sLine += sExport;
+  sLine += "\",\"args\":[";
+  _FmtArgs(sLine, Args, std::index_sequence_for<A...>());
+  sLine += "]";
+  if constexpr (std::is_void<R>::value) {
+    long long Ignored;
+    if (!_Fault(sExport, sName, &Ignored)) {
+      Fn();
+    }
+    sLine += "}";
+    SP_TraceLine(sLine);
+    SP_LogComOut(sLine);
+  } else {
+    R r{};
+    long long FaultResult = 0;
+    bool Faulted = false;
+    if constexpr (std::is_arithmetic<R>::value) {
+      Faulted = _Fault(sExport, sName, &FaultResult);
+    }
+    if (Faulted) {
+      if constexpr (std::is_arithmetic<R>::value) {
+        r = (R)FaultResult;
+      }
+      sLine += ",\"fault\":true";
+    } else {
+      r = Fn();
+    }
+    sLine += ",\"result\":";
+    _FmtArg(sLine, r);
+    sLine += "}";
+    SP_TraceLine(sLine);
+    SP_LogComOut(sLine);
+    return r;
+  }
+}
+
+}  // namespace
+
+#define SP_EXPORT_ONE(Prefix, Name, Ret, Params, Args)                                       \
+  extern "C" Ret Prefix##Name Params {                                                       \
+    return _Dispatch<Ret>(#Prefix #Name, #Name, [&]() -> Ret { return SPI_##Name Args; },    \
+                          std::make_tuple Args);                                             \
+  }
+#define SP_EXPORT_ROW(Name, Ret, Params, Args, M, P, C) \
+  SP_EXPORT_ONE(VEZOREVI_, Name, Ret, Params, Args)     \
+  SP_EXPORT_ONE(ZELVO_, Name, Ret, Params, Args)
+ZELVO_API_FUNCS(SP_EXPORT_ROW)

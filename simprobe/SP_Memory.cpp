@@ -1,0 +1,253 @@
+/* SP_Memory: the memory API on the target's bus. Reads return the readable
+ * prefix; writes into flash program it the way the library's own flash
+ * download does (touched sectors erased, untouched bytes merged back,
+ * progress reported) unless flash download is disabled. */
+#include <cstring>
+
+#include "SP.h"
+
+namespace {
+
+void _Progress(const char* sAction, const char* sText, int Percent) {
+  SP_SESSION& S = SP_Session();
+  std::string s = "{\"callback\":\"progress\",\"action\":";
+  SP_JsonString(s, sAction);
+  s += ",\"percent\":" + std::to_string(Percent) + "}";
+  SP_TraceLine(s);
+  if (S.pfProgress != nullptr) {
+    S.pfProgress(sAction, sText, Percent);
+  }
+}
+
+/* Programs n bytes at Addr inside one flash region; false on failure. */
+bool _ProgramFlash(SP_TARGET* pT, SP_BUS_REGION& r, uint32_t Off, uint32_t n, const uint8_t* pData) {
+  size_t First, End;
+  pT->Bus.TouchedSectors(r, Off, n, &First, &End);
+  uint32_t SecStart = r.SectorStarts[First];
+  uint32_t SecEnd = r.SectorStarts[End];
+  if (std::memcmp(r.Data.data() + Off, pData, n) == 0) {
+    _Progress("Compare", "Contents already match", 100);
+    return true;
+  }
+  std::vector<uint8_t> Merged(r.Data.begin() + SecStart, r.Data.begin() + SecEnd);
+  std::memcpy(Merged.data() + (Off - SecStart), pData, n);
+  _Progress("Erase", "Erasing sectors", 0);
+  std::memset(r.Data.data() + SecStart, 0xFF, SecEnd - SecStart);
+  _Progress("Erase", "Erasing sectors", 100);
+  _Progress("Program", "Programming", 0);
+  std::memcpy(r.Data.data() + SecStart, Merged.data(), Merged.size());
+  _Progress("Program", "Programming", 100);
+  _Progress("Verify", "Verifying", 0);
+  bool Ok = std::memcmp(r.Data.data() + SecStart, Merged.data(), Merged.size()) == 0;
+  _Progress("Verify", "Verifying", 100);
+  return Ok;
+}
+
+}  // namespace
+
+/* Bytes written from the start of [Addr, Addr+n); flash is programmed. */
+uint32_t SP_WriteTarget(uint64_t Addr, uint32_t n, const void* pData) {
+  SP_SESSION& S = SP_Session();
+  SP_TARGET* pT = SP_ConnectedTarget();
+  if (pT == nullptr || (pData == nullptr && n > 0)) {
+    return 0;
+  }
+  const uint8_t* p = static_cast<const uint8_t*>(pData);
+  uint32_t Done = 0;
+  while (Done < n) {
+    SP_BUS_REGION* r = pT->Bus.Find(Addr + Done);
+    if (r == nullptr) {
+      break;
+    }
+    uint32_t Off = (uint32_t)(Addr + Done - r->Win.Base);
+    uint32_t Chunk = std::min<uint32_t>(n - Done, r->Win.Size - Off);
+    if (r->Win.Kind == SP_WIN_FLASH) {
+      if (!S.FlashDL) {
+        SP_ErrorOut("Writing flash at 0x%08X failed: flash download is disabled", (uint32_t)(Addr + Done));
+        break;
+      }
+      if (!_ProgramFlash(pT, *r, Off, Chunk, p + Done)) {
+        SP_ErrorOut("Programming flash at 0x%08X failed", (uint32_t)(Addr + Done));
+        break;
+      }
+    } else if (pT->Bus.Write(Addr + Done, Chunk, p + Done) != Chunk) {
+      break;
+    }
+    Done += Chunk;
+  }
+  return Done;
+}
+
+/* Bytes readable from the start of [Addr, Addr+n). */
+uint32_t SP_ReadTarget(uint64_t Addr, uint32_t n, void* pData) {
+  SP_TARGET* pT = SP_ConnectedTarget();
+  if (pT == nullptr || (pData == nullptr && n > 0)) {
+    return 0;
+  }
+  return pT->Bus.Read(Addr, n, pData);
+}
+
+namespace {
+
+bool _WidthOk(uint64_t Addr, uint32_t n, uint32_t Width) {
+  if (Width == 0 || Width == 1) {
+    return true;
+  }
+  if (Width != 2 && Width != 4 && Width != 8) {
+    return false;
+  }
+  return (Addr % Width) == 0 && (n % Width) == 0;
+}
+
+int _ReadEx(uint64_t Addr, uint32_t n, void* pData, uint32_t Width) {
+  if (!_WidthOk(Addr, n, Width)) {
+    return -1;
+  }
+  if (n == 0) {
+    return 0;
+  }
+  uint32_t Got = SP_ReadTarget(Addr, n, pData);
+  if (Width > 1) {
+    Got -= Got % Width;
+  }
+  return Got == 0 ? -1 : (int)Got;
+}
+
+int _WriteEx(uint64_t Addr, uint32_t n, const void* pData, uint32_t Width) {
+  if (!_WidthOk(Addr, n, Width)) {
+    return -1;
+  }
+  if (n == 0) {
+    return 0;
+  }
+  uint32_t Done = SP_WriteTarget(Addr, n, pData);
+  return Done == 0 ? -1 : (int)Done;
+}
+
+template <typename T>
+int _ReadItems(uint64_t Addr, uint32_t NumItems, T* pData, uint8_t* pStatus) {
+  if (pData == nullptr && NumItems > 0) {
+    return -1;
+  }
+  uint32_t Good = 0;
+  for (uint32_t i = 0; i < NumItems; ++i) {
+    bool Ok = (Addr % sizeof(T)) == 0 && Good == i &&
+              SP_ReadTarget(Addr + (uint64_t)i * sizeof(T), sizeof(T), &pData[i]) == sizeof(T);
+    if (Ok) {
+      ++Good;
+    }
+    if (pStatus != nullptr) {
+      pStatus[i] = Ok ? 0 : 1;
+    }
+  }
+  return (int)Good;
+}
+
+template <typename T>
+int _WriteItem(uint64_t Addr, T Value) {
+  if ((Addr % sizeof(T)) != 0) {
+    return -1;
+  }
+  return SP_WriteTarget(Addr, sizeof(T), &Value) == sizeof(T) ? 0 : -1;
+}
+
+}  // namespace
+
+int SPI_ReadMem(uint32_t Addr, uint32_t n, void* pData) {
+  if (n == 0) {
+    return 0;
+  }
+  return SP_ReadTarget(Addr, n, pData) == n ? 0 : -1;
+}
+int SPI_WriteMem(uint32_t Addr, uint32_t n, const void* pData) {
+  if (n == 0) {
+    return 0;
+  }
+  return SP_WriteTarget(Addr, n, pData) == n ? 0 : -1;
+}
+int SPI_ReadMemEx(uint32_t Addr, uint32_t n, void* p, uint32_t w) { return _ReadEx(Addr, n, p, w); }
+int SPI_WriteMemEx(uint32_t Addr, uint32_t n, const void* p, uint32_t w) { return _WriteEx(Addr, n, p, w); }
+int SPI_ReadMemEx_64(uint64_t Addr, uint32_t n, void* p, uint32_t w) { return _ReadEx(Addr, n, p, w); }
+int SPI_WriteMemEx_64(uint64_t Addr, uint32_t n, const void* p, uint32_t w) { return _WriteEx(Addr, n, p, w); }
+int SPI_ReadMemZonedEx(uint32_t Addr, uint32_t n, void* p, uint32_t w, const char*) { return _ReadEx(Addr, n, p, w); }
+int SPI_WriteMemZonedEx(uint32_t Addr, uint32_t n, const void* p, uint32_t w, const char*) { return _WriteEx(Addr, n, p, w); }
+int SPI_ReadMemZonedEx_64(uint64_t Addr, uint32_t n, void* p, uint32_t w, const char*) { return _ReadEx(Addr, n, p, w); }
+int SPI_WriteMemZonedEx_64(uint64_t Addr, uint32_t n, const void* p, uint32_t w, const char*) { return _WriteEx(Addr, n, p, w); }
+int SPI_ReadMemHW(uint32_t Addr, uint32_t n, void* p) { return SPI_ReadMem(Addr, n, p); }
+int SPI_WriteMemHW(uint32_t Addr, uint32_t n, const void* p) { return SPI_WriteMem(Addr, n, p); }
+int SPI_ReadCodeMem(uint32_t Addr, uint32_t n, void* p) { return SPI_ReadMem(Addr, n, p); }
+int SPI_ReadMemIndirect(uint32_t Addr, uint32_t n, void* p) { return SPI_ReadMem(Addr, n, p); }
+int SPI_WriteMemDelayed(uint32_t Addr, uint32_t n, const void* p) { return SPI_WriteMem(Addr, n, p); }
+int SPI_WriteVerifyMem(uint32_t Addr, uint32_t n, const void* p, uint32_t w) { return _WriteEx(Addr, n, p, w); }
+
+int SPI_ReadMemU8(uint32_t Addr, uint32_t n, uint8_t* p, uint8_t* s) { return _ReadItems(Addr, n, p, s); }
+int SPI_ReadMemU16(uint32_t Addr, uint32_t n, uint16_t* p, uint8_t* s) { return _ReadItems(Addr, n, p, s); }
+int SPI_ReadMemU32(uint32_t Addr, uint32_t n, uint32_t* p, uint8_t* s) { return _ReadItems(Addr, n, p, s); }
+int SPI_ReadMemU64(uint32_t Addr, uint32_t n, uint64_t* p, uint8_t* s) { return _ReadItems(Addr, n, p, s); }
+int SPI_ReadMemU8_64(uint64_t Addr, uint32_t n, uint8_t* p, uint8_t* s) { return _ReadItems(Addr, n, p, s); }
+int SPI_ReadMemU16_64(uint64_t Addr, uint32_t n, uint16_t* p, uint8_t* s) { return _ReadItems(Addr, n, p, s); }
+int SPI_ReadMemU32_64(uint64_t Addr, uint32_t n, uint32_t* p, uint8_t* s) { return _ReadItems(Addr, n, p, s); }
+int SPI_ReadMemU64_64(uint64_t Addr, uint32_t n, uint64_t* p, uint8_t* s) { return _ReadItems(Addr, n, p, s); }
+
+int SPI_WriteU8(uint32_t Addr, uint8_t v) { return _WriteItem(Addr, v); }
+int SPI_WriteU16(uint32_t Addr, uint16_t v) { return _WriteItem(Addr, v); }
+int SPI_WriteU32(uint32_t Addr, uint32_t v) { return _WriteItem(Addr, v); }
+int SPI_WriteU64(uint32_t Addr, uint64_t v) { return _WriteItem(Addr, v); }
+int SPI_WriteU8_64(uint64_t Addr, uint8_t v) { return _WriteItem(Addr, v); }
+int SPI_WriteU16_64(uint64_t Addr, uint16_t v) { return _WriteItem(Addr, v); }
+int SPI_WriteU32_64(uint64_t Addr, uint32_t v) { return _WriteItem(Addr, v); }
+int SPI_WriteU64_64(uint64_t Addr, uint64_t v) { return _WriteItem(Addr, v); }
+
+/*********************************************************************
+ * Work areas: RAM saved before the library's own target code and restored
+ */
+char SPI_WA_AddRange(uint32_t Addr, uint32_t NumBytes) {
+  SP_TARGET* pT = SP_ConnectedTarget();
+  if (pT == nullptr || NumBytes == 0) {
+    return 1;
+  }
+  SP_TARGET::WA_RANGE R;
+  R.Addr = Addr;
+  R.Data.resize(NumBytes);
+  SP_BUS_REGION* r = pT->Bus.Find(Addr);
+  if (r == nullptr || r->Win.Kind != SP_WIN_RAM || pT->Bus.Read(Addr, NumBytes, R.Data.data()) != NumBytes) {
+    SP_ErrorOut("Work area 0x%08X, %u bytes is not in RAM", Addr, NumBytes);
+    return 1;
+  }
+  pT->WorkAreas.push_back(std::move(R));
+  return 0;
+}
+
+char SPI_WA_Restore(void) {
+  SP_TARGET* pT = SP_ConnectedTarget();
+  if (pT == nullptr) {
+    return 1;
+  }
+  bool Ok = true;
+  for (auto it = pT->WorkAreas.rbegin(); it != pT->WorkAreas.rend(); ++it) {
+    Ok &= pT->Bus.Write(it->Addr, (uint32_t)it->Data.size(), it->Data.data()) == it->Data.size();
+  }
+  pT->WorkAreas.clear();
+  return Ok ? 0 : 1;
+}
+
+int SPI_MeasureCPUSpeed(uint32_t RAMAddr, uint32_t PreserveMem) {
+  (void)PreserveMem;
+  SP_TARGET* pT = SP_ConnectedTarget();
+  if (pT == nullptr) {
+    return -1;
+  }
+  if (RAMAddr != 0xFFFFFFFFu) {
+    SP_BUS_REGION* r = pT->Bus.Find(RAMAddr);
+    if (r == nullptr || r->Win.Kind != SP_WIN_RAM) {
+      SP_ErrorOut("Measuring the CPU speed needs RAM at 0x%08X", RAMAddr);
+      return -1;
+    }
+  }
+  return (int)pT->pCore->Conf().CPUHz;
+}
+
+int SPI_MeasureCPUSpeedEx(uint32_t RAMAddr, uint32_t PreserveMem, uint32_t AllowFail) {
+  (void)AllowFail;
+  return SPI_MeasureCPUSpeed(RAMAddr, PreserveMem);
+}

@@ -1,0 +1,210 @@
+/* SP_Probe: identity, capabilities, versions and status of the open probe;
+ * target interface and speed. Without an open probe the identity calls
+ * answer neutrally (empty texts, 0, -1 for the serial number). */
+#include <cstring>
+
+#include "SP.h"
+
+uint32_t SPI_GetDLLVersion(void) { return SP_Session().Config.DLLVersion; }
+
+const char* SPI_GetCompileDateTime(void) { return SP_Session().Config.sCompileDate.c_str(); }
+
+void SPI_GetFirmwareString(char* sBuf, uint32_t BufSize) {
+  const SP_PROBE_CONF* p = SP_OpenProbeConf();
+  SP_CopyText(sBuf, BufSize, p != nullptr ? p->sFirmware : std::string());
+}
+
+int SPI_GetEmbeddedFWString(const char* sFW, char* sBuf, uint32_t BufSize) {
+  const SP_PROBE_CONF* p = SP_OpenProbeConf();
+  SP_SESSION& S = SP_Session();
+  if (p == nullptr && sFW != nullptr) {
+    for (const SP_PROBE_CONF& q : S.Config.Probes) {
+      if (std::strncmp(q.sFirmware.c_str(), sFW, std::strlen(sFW)) == 0) {
+        p = &q;
+        break;
+      }
+    }
+  }
+  if (p == nullptr) {
+    SP_CopyText(sBuf, BufSize, "");
+    return -1;
+  }
+  SP_CopyText(sBuf, BufSize, p->sHostFirmware);
+  return 0;
+}
+
+uint32_t SPI_GetHardwareVersion(void) {
+  const SP_PROBE_CONF* p = SP_OpenProbeConf();
+  return p != nullptr ? p->HWVersion : 0;
+}
+
+int SPI_GetSN(void) {
+  const SP_PROBE_CONF* p = SP_OpenProbeConf();
+  return p != nullptr ? (int)p->SerialNo : -1;
+}
+
+int SPI_GetOEMString(char* sBuf) {
+  const SP_PROBE_CONF* p = SP_OpenProbeConf();
+  SP_CopyText(sBuf, 16, p != nullptr ? p->sOEM : std::string());
+  return p != nullptr ? 0 : -1;
+}
+
+uint32_t SPI_EMU_GetProductId(void) {
+  const SP_PROBE_CONF* p = SP_OpenProbeConf();
+  return p != nullptr ? p->ProductId : 0;
+}
+
+void SPI_EMU_GetProductName(char* sBuf, uint32_t BufSize) {
+  const SP_PROBE_CONF* p = SP_OpenProbeConf();
+  SP_CopyText(sBuf, BufSize, p != nullptr ? p->sProductName : std::string());
+}
+
+int SPI_EMU_HasCapEx(uint32_t Cap) {
+  const SP_PROBE_CONF* p = SP_OpenProbeConf();
+  return p != nullptr && p->CapsEx.count(Cap) != 0 ? 1 : 0;
+}
+
+uint32_t SPI_GetEmuCaps(void) {
+  const SP_PROBE_CONF* p = SP_OpenProbeConf();
+  return p != nullptr ? p->EmuCaps : 0;
+}
+
+uint32_t SPI_EMU_GetMaxMemBlock(void) { return 0x4000; }
+
+int SPI_GetHWStatus(ZELVO_HW_STATUS* pStatus) {
+  SP_SESSION& S = SP_Session();
+  const SP_PROBE_CONF* p = SP_OpenProbeConf();
+  if (pStatus == nullptr || p == nullptr) {
+    return -1;
+  }
+  std::memset(pStatus, 0, sizeof(*pStatus));
+  uint32_t mV = 0;
+  if (S.VTrefTmp >= 0) {
+    mV = (uint32_t)S.VTrefTmp;
+  } else if (S.pTarget != nullptr && S.pTarget->pConf != nullptr) {
+    const SP_TARGET_CONF& T = *S.pTarget->pConf;
+    mV = (!T.PoweredByProbe || S.SupplyPower) ? T.VTrefMV : 0;
+  }
+  pStatus->VTarget = (uint16_t)mV;
+  pStatus->TCK = S.TCK;
+  pStatus->TDI = S.TDI;
+  pStatus->TDO = 1;
+  pStatus->TMS = S.TMS;
+  pStatus->TRES = S.ResetLineLow ? 0 : 1;
+  pStatus->TRST = S.TRST;
+  return 0;
+}
+
+int SPI_GetHWInfo(uint32_t Mask, uint32_t* paInfo) {
+  if (paInfo == nullptr) {
+    return -1;
+  }
+  int n = 0;
+  for (uint32_t Bit = 0; Bit < 32; ++Bit) {
+    if (Mask & (1u << Bit)) {
+      paInfo[n++] = 0xFFFFFFFFu;  /* no hardware information is modelled */
+    }
+  }
+  return 0;
+}
+
+int SPI_GetHWInfoEx(uint32_t Value, uint32_t Mask, uint32_t* paInfo) {
+  (void)Value;
+  return SPI_GetHWInfo(Mask, paInfo);
+}
+
+void SPI_TIF_GetAvailable(uint32_t* pMask) {
+  if (pMask == nullptr) {
+    return;
+  }
+  *pMask = 0;
+  const SP_PROBE_CONF* p = SP_OpenProbeConf();
+  if (p != nullptr) {
+    for (uint32_t i : p->Interfaces) {
+      if (i < 32) {
+        *pMask |= 1u << i;
+      }
+    }
+  }
+}
+
+int SPI_TIF_Select(uint32_t Interface) {
+  SP_SESSION& S = SP_Session();
+  const SP_PROBE_CONF* p = SP_OpenProbeConf();
+  if (p == nullptr) {
+    return -1;
+  }
+  for (uint32_t i : p->Interfaces) {
+    if (i == Interface) {
+      S.Interface = Interface;
+      return 0;
+    }
+  }
+  SP_ErrorOut("Target interface %u is not supported by this probe", Interface);
+  return -1;
+}
+
+void SPI_SetSpeed(uint32_t Speed) {
+  SP_SESSION& S = SP_Session();
+  const SP_PROBE_CONF* p = SP_OpenProbeConf();
+  if (p == nullptr) {
+    return;
+  }
+  if (Speed == 0xFFFF) {
+    if (p->Adaptive) {
+      S.SpeedKHz = 0xFFFF;
+    }
+    return;  /* no adaptive clocking: the speed stays */
+  }
+  S.SpeedKHz = (uint16_t)std::min<uint32_t>(std::max<uint32_t>(Speed, 1), std::min<uint32_t>(p->MaxSpeedKHz, 0xFFFE));
+}
+
+void SPI_SetMaxSpeed(void) {
+  const SP_PROBE_CONF* p = SP_OpenProbeConf();
+  if (p != nullptr) {
+    SP_Session().SpeedKHz = (uint16_t)std::min<uint32_t>(p->MaxSpeedKHz, 0xFFFE);
+  }
+}
+
+uint16_t SPI_GetSpeed(void) { return SP_OpenProbeConf() != nullptr ? SP_Session().SpeedKHz : 0; }
+
+int SPI_ReadEmuConfigMem(uint8_t* pData, uint32_t Off, uint32_t NumBytes) {
+  const SP_PROBE_CONF* p = SP_OpenProbeConf();
+  if (p == nullptr || (pData == nullptr && NumBytes > 0)) {
+    return -1;
+  }
+  if ((uint64_t)Off + NumBytes > p->ConfigMem.size()) {
+    return 1;
+  }
+  std::memcpy(pData, p->ConfigMem.data() + Off, NumBytes);
+  return 0;
+}
+
+int SPI_WriteEmuConfigMem(const uint8_t* pData, uint32_t Off, uint32_t NumBytes) {
+  SP_SESSION& S = SP_Session();
+  if (S.OpenProbe < 0 || (pData == nullptr && NumBytes > 0)) {
+    return -1;
+  }
+  SP_PROBE_CONF& P = S.Config.Probes[S.OpenProbe];
+  if ((uint64_t)Off + NumBytes > P.ConfigMem.size()) {
+    return 1;
+  }
+  std::memcpy(P.ConfigMem.data() + Off, pData, NumBytes);
+  return 0;
+}
+
+int SPI_INDICATORS_SetState(uint32_t NumStates, const void* paStates) {
+  return (NumStates > 0 && paStates == nullptr) ? -1 : 0;
+}
+
+int SPI_UpdateReplaceFirmware(uint32_t Replace, char* sInfo) {
+  (void)Replace;
+  const SP_PROBE_CONF* p = SP_OpenProbeConf();
+  SP_CopyText(sInfo, 256, "");
+  return p != nullptr ? p->UpdateResult : -1;
+}
+
+int SPI_UpdateFirmwareIfNewer(void) {
+  const SP_PROBE_CONF* p = SP_OpenProbeConf();
+  return p != nullptr ? 0 : -1;
+}

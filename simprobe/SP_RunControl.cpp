@@ -1,0 +1,171 @@
+/* SP_RunControl: run state, reset lines and registers of the connected core. */
+#include <cstring>
+
+#include "SP.h"
+
+namespace {
+SP_CORE* _Core() {
+  SP_TARGET* pT = SP_ConnectedTarget();
+  return pT != nullptr ? pT->pCore.get() : nullptr;
+}
+}  // namespace
+
+char SPI_Halt(void) {
+  SP_CORE* c = _Core();
+  return c != nullptr && c->Halt() == 0 ? 0 : 1;
+}
+
+char SPI_IsHalted(void) {
+  SP_CORE* c = _Core();
+  if (c == nullptr) {
+    return -1;
+  }
+  return c->IsHalted() ? 1 : 0;
+}
+
+void SPI_Go(void) {
+  SP_CORE* c = _Core();
+  if (c != nullptr && !SP_Session().ResetLineLow) {
+    c->Go();
+  }
+}
+void SPI_GoIntDis(void) { SPI_Go(); }
+void SPI_GoEx(uint32_t MaxEmulInsts, uint32_t Flags) {
+  (void)MaxEmulInsts;
+  (void)Flags;
+  SPI_Go();
+}
+
+char SPI_Step(void) {
+  SP_CORE* c = _Core();
+  return c != nullptr && c->Step() == 0 ? 0 : 1;
+}
+
+int SPI_Reset(void) {
+  SP_CORE* c = _Core();
+  if (c == nullptr) {
+    return -1;
+  }
+  if (c->Reset() != 0) {
+    SP_ErrorOut("Reset: cannot read the vector table");
+    return -1;
+  }
+  return 0;
+}
+
+void SPI_ResetNoHalt(void) {
+  SP_CORE* c = _Core();
+  if (c != nullptr && c->Reset() == 0) {
+    c->Go();
+  }
+}
+
+int SPI_SetResetType(uint32_t ResetType) {
+  SP_Session().ResetType = ResetType;
+  return 0;
+}
+
+int SPI_GetResetTypeDesc(uint32_t ResetType, const char** psName, const char** psDesc) {
+  struct ROW { uint32_t Type; const char* sName; const char* sDesc; };
+  static const ROW aType[] = {
+      {0, "Normal", "Resets core and peripherals through the reset line and the core's reset request."},
+      {1, "Core", "Resets the core only, peripherals keep their state."},
+      {2, "ResetPin", "Pulses the reset line and halts the core after it."},
+      {100, "Core (Xtensa)", "Resets the Xtensa core only."},
+  };
+  for (const ROW& r : aType) {
+    if (r.Type == ResetType) {
+      if (psName != nullptr) {
+        *psName = r.sName;
+      }
+      if (psDesc != nullptr) {
+        *psDesc = r.sDesc;
+      }
+      return 0;
+    }
+  }
+  return -1;
+}
+
+void SPI_SetRESET(void) { SP_Session().ResetLineLow = false; }
+void SPI_ClrRESET(void) {
+  SP_SESSION& S = SP_Session();
+  S.ResetLineLow = true;
+  if (S.pTarget != nullptr && S.Connected) {
+    S.pTarget->pCore->Reset();  /* held in reset */
+  }
+}
+void SPI_SetTRST(void) { SP_Session().TRST = 1; }
+void SPI_ClrTRST(void) { SP_Session().TRST = 0; }
+void SPI_ResetTRST(void) { SP_Session().TRST = 1; }
+void SPI_SetTMS(void) { SP_Session().TMS = 1; }
+void SPI_ClrTMS(void) { SP_Session().TMS = 0; }
+int  SPI_SetTCK(void) { return SP_Session().TCK = 1; }
+int  SPI_ClrTCK(void) { return SP_Session().TCK = 0; }
+void SPI_SetTDI(void) { SP_Session().TDI = 1; }
+void SPI_ClrTDI(void) { SP_Session().TDI = 0; }
+
+int SPI_GetMOEs(ZELVO_MOE_INFO* paInfo, uint32_t MaxNumMOEs) {
+  SP_CORE* c = _Core();
+  if (c == nullptr || !c->IsHalted()) {
+    return 0;
+  }
+  if (paInfo != nullptr && MaxNumMOEs > 0) {
+    paInfo[0].HaltReason = c->HaltReason();
+    paInfo[0].Index = c->HaltIndex();
+  }
+  return 1;
+}
+
+/*********************************************************************
+ * Registers
+ */
+uint32_t SPI_ReadReg(uint32_t RegIndex) {
+  SP_CORE* c = _Core();
+  return c != nullptr ? (uint32_t)c->ReadReg(RegIndex) : 0;
+}
+
+char SPI_WriteReg(uint32_t RegIndex, uint32_t Data) {
+  SP_CORE* c = _Core();
+  return c != nullptr && c->WriteReg(RegIndex, Data) == 0 ? 0 : 1;
+}
+
+namespace {
+template <typename T>
+int _ReadRegs(const uint32_t* paIndex, T* paData, uint8_t* paStatus, uint32_t n) {
+  SP_CORE* c = _Core();
+  if (c == nullptr || (n > 0 && (paIndex == nullptr || paData == nullptr))) {
+    return -1;
+  }
+  for (uint32_t i = 0; i < n; ++i) {
+    paData[i] = (T)c->ReadReg(paIndex[i]);
+    if (paStatus != nullptr) {
+      paStatus[i] = 0;
+    }
+  }
+  return 0;
+}
+template <typename T>
+int _WriteRegs(const uint32_t* paIndex, const T* paData, uint8_t* paStatus, uint32_t n) {
+  SP_CORE* c = _Core();
+  if (c == nullptr || (n > 0 && (paIndex == nullptr || paData == nullptr))) {
+    return -1;
+  }
+  int r = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    int Ok = c->WriteReg(paIndex[i], paData[i]) == 0;
+    if (paStatus != nullptr) {
+      paStatus[i] = Ok ? 0 : 1;
+    }
+    if (!Ok) {
+      r = -1;
+    }
+  }
+  return r;
+}
+}  // namespace
+
+int SPI_ReadRegs(const uint32_t* i, uint32_t* d, uint8_t* s, uint32_t n) { return _ReadRegs(i, d, s, n); }
+int SPI_WriteRegs(const uint32_t* i, const uint32_t* d, uint8_t* s, uint32_t n) { return _WriteRegs(i, d, s, n); }
+int SPI_ReadRegs_64(const uint32_t* i, uint64_t* d, uint8_t* s, uint32_t n) { return _ReadRegs(i, d, s, n); }
+int SPI_WriteRegs_64(const uint32_t* i, const uint64_t* d, uint8_t* s, uint32_t n) { return _WriteRegs(i, d, s, n); }

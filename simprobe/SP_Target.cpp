@@ -1,0 +1,313 @@
+/* SP_Target: building a target from its configuration (memory map from its
+ * device, flash contents from the state folder or the flash image), the
+ * state folder's flash files, Connect and the scan-chain and core identity
+ * calls. A target is built once per process and kept across Close, like the
+ * real board that stays powered between two sessions. */
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+
+#include "SP.h"
+
+namespace {
+
+std::string _FlashFile(const SP_TARGET* pT, const SP_BUS_REGION& r) {
+  char ac[32];
+  std::snprintf(ac, sizeof(ac), "_flash_%08X.bin", r.Win.Base);
+  return SP_Session().Config.sStateDir + "/" + pT->pConf->sName + ac;
+}
+
+bool _ReadFile(const std::string& sPath, std::vector<uint8_t>* pData) {
+  std::ifstream f(sPath, std::ios::binary);
+  if (!f) {
+    return false;
+  }
+  pData->assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  return true;
+}
+
+const SP_DEVICE_CONF* _DeviceOf(const SP_TARGET_CONF* pConf) {
+  SP_SESSION& S = SP_Session();
+  if (!pConf->sDevice.empty()) {
+    const SP_DEVICE_CONF* p = SP_FindDevice(pConf->sDevice.c_str(), nullptr);
+    if (p != nullptr) {
+      return p;
+    }
+  }
+  if (S.SelDevice >= 0) {
+    return &S.Config.Devices[S.SelDevice];
+  }
+  return S.Config.Devices.empty() ? nullptr : &S.Config.Devices[0];
+}
+
+}  // namespace
+
+SP_TARGET* SP_GetTarget(const SP_TARGET_CONF* pConf) {
+  SP_SESSION& S = SP_Session();
+  std::unique_ptr<SP_TARGET>& pSlot = S.Targets[pConf->sName];
+  if (pSlot) {
+    return pSlot.get();
+  }
+  pSlot.reset(new SP_TARGET());
+  SP_TARGET* pT = pSlot.get();
+  pT->pConf = pConf;
+  pT->pDevice = _DeviceOf(pConf);
+  uint32_t VectorTable = 0;
+  if (pT->pDevice != nullptr) {
+    const SP_DEVICE_CONF& D = *pT->pDevice;
+    if (D.RAMSize > 0 && pT->Bus.AddWindow({D.RAMAddr, D.RAMSize, SP_WIN_RAM}) != 0) {
+      SP_WarnOut("Device %s: RAM window overlaps another window", D.sName.c_str());
+    }
+    for (size_t b = 0; b < D.Banks.size(); ++b) {
+      const SP_BANK_CONF& B = D.Banks[b];
+      if (b == 0) {
+        VectorTable = B.BaseAddr;
+      }
+      if (pT->Bus.AddWindow({B.BaseAddr, B.Size(), SP_WIN_FLASH}, B.sName) != 0) {
+        SP_WarnOut("Device %s: flash bank %s overlaps another window", D.sName.c_str(), B.sName.c_str());
+        continue;
+      }
+      std::vector<uint32_t> Starts;
+      for (const ZELVO_FLASH_SECTOR_REGION& r : B.Regions) {
+        for (uint32_t i = 0; i < r.NumSectors; ++i) {
+          Starts.push_back(r.Offset + i * r.SectorSize);
+        }
+      }
+      Starts.push_back(B.Size());
+      pT->Bus.SetSectors(B.BaseAddr, Starts);
+    }
+  }
+  for (const SP_BUS_WINDOW& w : pConf->Mmio) {
+    if (pT->Bus.AddWindow(w) != 0) {
+      SP_WarnOut("Target %s: register window 0x%08X overlaps another window", pConf->sName.c_str(), w.Base);
+    }
+  }
+  /* Flash contents: the state folder wins over the configured image. */
+  bool FromState = false;
+  if (!S.Config.sStateDir.empty()) {
+    for (SP_BUS_REGION& r : pT->Bus.Regions()) {
+      std::vector<uint8_t> Data;
+      if (r.Win.Kind == SP_WIN_FLASH && _ReadFile(_FlashFile(pT, r), &Data)) {
+        std::memcpy(r.Data.data(), Data.data(), std::min(Data.size(), r.Data.size()));
+        FromState = true;
+      }
+    }
+  }
+  if (!FromState && !pConf->sFlashImage.empty()) {
+    std::vector<uint8_t> Image;
+    SP_BUS_REGION* pFlash = pT->Bus.Find(VectorTable);
+    if (!_ReadFile(pConf->sFlashImage, &Image)) {
+      SP_WarnOut("Target %s: cannot read flash image %s", pConf->sName.c_str(), pConf->sFlashImage.c_str());
+    } else if (pFlash != nullptr && pFlash->Win.Kind == SP_WIN_FLASH) {
+      std::memcpy(pFlash->Data.data(), Image.data(), std::min(Image.size(), pFlash->Data.size()));
+    }
+  }
+  SP_CORE_CONF CC;
+  CC.CoreId = pT->pDevice != nullptr ? pT->pDevice->CoreId : 0x0E0100FFu;
+  CC.CPUHz = pConf->CPUHz;
+  CC.VectorTable = VectorTable;
+  CC.FPU = pConf->FPU;
+  pT->pCore = SP_CreateVirtualCore(&pT->Bus, CC);
+  return pT;
+}
+
+void SP_PersistTarget(SP_TARGET* pT) {
+  SP_SESSION& S = SP_Session();
+  if (S.Config.sStateDir.empty() || pT == nullptr) {
+    return;
+  }
+  mkdir(S.Config.sStateDir.c_str(), 0777);
+  for (const SP_BUS_REGION& r : pT->Bus.Regions()) {
+    if (r.Win.Kind != SP_WIN_FLASH) {
+      continue;
+    }
+    std::string sPath = _FlashFile(pT, r);
+    std::string sTmp = sPath + ".tmp";
+    FILE* f = std::fopen(sTmp.c_str(), "wb");
+    bool Ok = f != nullptr && std::fwrite(r.Data.data(), 1, r.Data.size(), f) == r.Data.size();
+    if (f != nullptr) {
+      Ok = std::fclose(f) == 0 && Ok;
+    }
+    if (!Ok || std::rename(sTmp.c_str(), sPath.c_str()) != 0) {
+      std::remove(sTmp.c_str());
+      SP_ErrorOut("Cannot save flash contents to %s", sPath.c_str());
+    }
+  }
+}
+
+int SP_ConnectTarget() {
+  SP_SESSION& S = SP_Session();
+  if (S.OpenProbe < 0) {
+    SP_ErrorOut("Cannot connect to target: no probe is open");
+    return -1;
+  }
+  if (S.Connected) {
+    return 0;
+  }
+  if (S.pTarget == nullptr) {
+    SP_ErrorOut("Cannot connect to target: no target is attached to the probe");
+    return -1;
+  }
+  ZELVO_HW_STATUS St;
+  SPI_GetHWStatus(&St);
+  if (St.VTarget < 1000) {
+    SP_ErrorOut("Cannot connect to target: target voltage too low (%u mV)", St.VTarget);
+    return -1;
+  }
+  S.Connected = true;
+  SP_CORE& C = *S.pTarget->pCore;
+  if (!S.pTarget->Started) {
+    /* first connection after power-up: the core comes out of reset */
+    S.pTarget->Started = true;
+    C.Reset();
+    if (S.pTarget->pConf->StartsRunning) {
+      C.Go();
+    }
+  }
+  SP_LogOut("Found %s core, device %s", "Cortex-M", S.pTarget->pDevice != nullptr ? S.pTarget->pDevice->sName.c_str() : "Unspecified");
+  return 0;
+}
+
+SP_TARGET* SP_ConnectedTarget() {
+  SP_SESSION& S = SP_Session();
+  if (SP_ConnectTarget() != 0) {
+    return nullptr;
+  }
+  return S.pTarget;
+}
+
+int SPI_Connect(void) { return SP_ConnectTarget(); }
+
+/*********************************************************************
+ * Scan chain and core identity
+ */
+namespace {
+const SP_TARGET_CONF* _TargetConf() {
+  SP_SESSION& S = SP_Session();
+  return S.pTarget != nullptr ? S.pTarget->pConf : nullptr;
+}
+}  // namespace
+
+void SPI_GetIdData(ZELVO_ID_DATA* p) {
+  if (p == nullptr) {
+    return;
+  }
+  std::memset(p, 0, sizeof(*p));
+  const SP_TARGET_CONF* t = _TargetConf();
+  if (t == nullptr) {
+    return;
+  }
+  p->NumDevices = (int32_t)t->Chain.size();
+  for (size_t i = 0; i < t->Chain.size(); ++i) {
+    p->ScanLen += t->Chain[i].IRLen;
+    if (i < 3) {
+      p->aId[i] = t->Chain[i].IdCode;
+      p->aScanLen[i] = (uint8_t)t->Chain[i].IRLen;
+      p->aIrRead[i] = 1;
+      p->aScanRead[i] = 1;
+    }
+  }
+}
+
+void SPI_GetConfigData(int32_t* pNumDevices, int32_t* pScanLen) {
+  ZELVO_ID_DATA d;
+  SPI_GetIdData(&d);
+  if (pNumDevices != nullptr) {
+    *pNumDevices = d.NumDevices;
+  }
+  if (pScanLen != nullptr) {
+    *pScanLen = (int32_t)d.ScanLen;
+  }
+}
+
+uint32_t SPI_JTAG_GetDeviceId(uint32_t DeviceIndex) {
+  const SP_TARGET_CONF* t = _TargetConf();
+  return t != nullptr && DeviceIndex < t->Chain.size() ? t->Chain[DeviceIndex].IdCode : 0;
+}
+
+int SPI_JTAG_GetDeviceInfo(uint32_t DeviceIndex, ZELVO_JTAG_DEVICE_INFO* pInfo) {
+  const SP_TARGET_CONF* t = _TargetConf();
+  if (t == nullptr || DeviceIndex >= t->Chain.size() || pInfo == nullptr) {
+    return -1;
+  }
+  pInfo->sName = t->Chain[DeviceIndex].sName.c_str();
+  pInfo->IRLen = t->Chain[DeviceIndex].IRLen;
+  return 0;
+}
+
+uint32_t SPI_GetId(void) {
+  const SP_TARGET_CONF* t = _TargetConf();
+  return t != nullptr && SP_Session().Connected && !t->Chain.empty() ? t->Chain[0].IdCode : 0;
+}
+
+int SPI_GetScanLen(void) {
+  int32_t n = 0, Len = 0;
+  SPI_GetConfigData(&n, &Len);
+  return Len;
+}
+
+int SPI_GetIRLen(void) { return SPI_GetScanLen(); }
+
+int SPI_GetDeviceFamily(void) {
+  SP_SESSION& S = SP_Session();
+  if (S.pTarget != nullptr && S.Connected && S.pTarget->pDevice != nullptr) {
+    return (int)S.pTarget->pDevice->Family;
+  }
+  return 0;
+}
+
+uint32_t SPI_CORE_GetFound(void) {
+  SP_SESSION& S = SP_Session();
+  return S.pTarget != nullptr && S.Connected ? S.pTarget->pCore->Conf().CoreId : 0;
+}
+
+void SPI_Core2CoreName(uint32_t Core, char* sBuf, uint32_t BufSize) {
+  struct ROW { uint32_t Id; const char* sName; };
+  static const ROW aCore[] = {
+      {0x010000FFu, "Cortex-M0"}, {0x030000FFu, "Cortex-M3"}, {0x0E0000FFu, "Cortex-M4"},
+      {0x0E0100FFu, "Cortex-M4"}, {0x0E0200FFu, "Cortex-M33"}, {0x060100FFu, "Cortex-M23"},
+  };
+  static const ROW aFamily[] = {
+      {1, "Cortex-M0"}, {3, "Cortex-M3"}, {6, "Cortex-M23"}, {14, "Cortex-M4"}, {7, "ARM7"},
+      {9, "ARM9"}, {19, "RISC-V"}, {20, "Cortex-A"},
+  };
+  const char* sName = "Unknown";
+  if (Core < 256) {
+    for (const ROW& r : aFamily) {
+      if (r.Id == Core) {
+        sName = r.sName;
+      }
+    }
+  } else {
+    for (const ROW& r : aCore) {
+      if (r.Id == Core) {
+        sName = r.sName;
+      }
+    }
+  }
+  SP_CopyText(sBuf, BufSize, sName);
+}
+
+int SPI_GetDebugInfo(uint32_t Index, uint32_t* pInfo) {
+  SP_SESSION& S = SP_Session();
+  if (pInfo == nullptr || S.pTarget == nullptr) {
+    return -1;
+  }
+  *pInfo = 0;
+  if (Index == 1) {
+    *pInfo = S.pTarget->pConf->FPU ? 1 : 0;
+  }
+  return 0;
+}
+
+int SPI_SetEndian(uint32_t BigEndian) {
+  SP_Session().BigEndian = BigEndian == 1;
+  return 0;
+}
+
+int SPI_CORE_Select(uint32_t Core) {
+  (void)Core;
+  return 0;
+}
