@@ -9,6 +9,7 @@
 
 #include "SYS.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -148,12 +149,21 @@ int SAFESAVE_Commit(SAFESAVE* pSave) {
   _CloseFile(pSave);
   int r = -1;
   if (pSave->Failed == 0) {
-    if (SYS_FILE_Rename(pSave->sTemp.c_str(), pSave->sTarget.c_str()) == 0) {
+    // The system layer's rename refuses to replace an existing file (as the
+    // platform's plain move does); the C library's rename replaces the
+    // target in one step, so there is never a moment without a whole file.
+    std::string From = pSave->sTemp, To = pSave->sTarget;
+    SYS_ConvertSlashes(&From[0]);
+    SYS_ConvertSlashes(&To[0]);
+    if (std::rename(From.c_str(), To.c_str()) == 0) {
       r = 0;
     } else {
-      uint32_t Error = SYS_GetLastError();
+      int Errno = errno;
       pSave->Failed = 1;
-      _SetOpenError(pSave->sError, pSave->ErrorSize, Error, pSave->sTarget.c_str());
+      _SetOpenError(pSave->sError, pSave->ErrorSize,
+                    (Errno == EACCES || Errno == EPERM || Errno == EISDIR) ? SYS_ERROR_ACCESS_DENIED
+                                                                           : SYS_ERROR_GEN_FAILURE,
+                    pSave->sTarget.c_str());
     }
   }
   if (r != 0) {

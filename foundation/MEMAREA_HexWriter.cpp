@@ -1,0 +1,71 @@
+/*
+ * MEMAREA Intel HEX writer: data records of up to 32 bytes, an extended
+ * linear address record (type 4) whenever a block lies above the current
+ * 64 KB window, and the end record. Addresses above 0xFFFFFFFF cannot be
+ * expressed in the format and are refused.
+ */
+#include "MEMAREA_WriteInternal.h"
+
+#include <cstdio>
+
+namespace {
+
+const uint64_t _MaxRecordData = 32;
+
+/* Appends one record: ':' count, address, type, data, checksum, CR LF. */
+void _WriteRecord(OUTFILE* pOut, uint8_t Type, uint16_t Addr, const uint8_t* pData, uint32_t NumBytes) {
+  char acLine[1 + 2 * (4 + _MaxRecordData + 1) + 2];
+  char* p = acLine;
+  *p++ = ':';
+  uint8_t Sum = (uint8_t)(NumBytes + (Addr >> 8) + Addr + Type);
+  p = MEMAREA__PutHex8(p, (uint8_t)NumBytes);
+  p = MEMAREA__PutHex8(p, (uint8_t)(Addr >> 8));
+  p = MEMAREA__PutHex8(p, (uint8_t)Addr);
+  p = MEMAREA__PutHex8(p, Type);
+  for (uint32_t i = 0; i < NumBytes; i++) {
+    Sum = (uint8_t)(Sum + pData[i]);
+    p = MEMAREA__PutHex8(p, pData[i]);
+  }
+  p = MEMAREA__PutHex8(p, (uint8_t)(0u - Sum));
+  *p++ = '\r';
+  *p++ = '\n';
+  OUTFILE_Write(pOut, acLine, (uint64_t)(p - acLine));
+}
+
+void _WriteHexBody(MEMAREA* pImg, OUTFILE* pOut, const void* pArgs) {
+  (void)pArgs;
+  uint8_t abData[_MaxRecordData];
+  uint64_t Upper = 0;  // base of the current 64 KB window
+  uint64_t Addr = 0;
+  for (;;) {
+    uint64_t Start = 0;
+    uint64_t n = MEMAREA_GetNextBlockNoLock(pImg, Addr, UINT64_MAX, 0, 0xFF, abData, nullptr, &Start,
+                                            _MaxRecordData, 0, 0);
+    if (n == 0 || OUTFILE_HasError(pOut)) {
+      break;
+    }
+    uint64_t Last = Start + (n - 1);
+    if (Last > 0xFFFFFFFFu) {
+      char acText[160];
+      std::snprintf(acText, sizeof(acText),
+                    "Could not write file. Data at 0x%llX lies above 0xFFFFFFFF, beyond what Intel HEX files can hold.",
+                    (unsigned long long)(Start > 0xFFFFFFFFu ? Start : 0x100000000ull));
+      OUTFILE_SetError(pOut, acText);
+      return;
+    }
+    if (Start > Upper + 0xFFFF) {
+      uint8_t abUpper[2] = {(uint8_t)(Start >> 24), (uint8_t)(Start >> 16)};
+      _WriteRecord(pOut, 4, 0, abUpper, 2);
+      Upper = Start & ~(uint64_t)0xFFFF;
+    }
+    _WriteRecord(pOut, 0, (uint16_t)(Start - Upper), abData, (uint32_t)n);
+    Addr = Start + n;
+  }
+  OUTFILE_Write(pOut, ":00000001FF\r\n", 13);
+}
+
+}  // namespace
+
+int MEMAREA_WriteHexFile(MEMAREA* pImg, const char* sPath, MEMAREA_REPORT_FUNC* pfReport, void* pContext) {
+  return MEMAREA__RunWriter(pImg, sPath, pfReport, pContext, _WriteHexBody, nullptr);
+}

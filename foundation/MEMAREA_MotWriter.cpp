@@ -1,0 +1,84 @@
+/*
+ * MEMAREA Motorola S-record writer: S1, S2 or S3 records of up to 32 bytes,
+ * chosen by each record's last address, and the S9 end record. The record
+ * line writer is shared with the block-aligned S-record converter.
+ * Addresses above 0xFFFFFFFF cannot be expressed and are refused.
+ */
+#include "MEMAREA_WriteInternal.h"
+
+#include <cstdio>
+
+namespace {
+
+const uint64_t _MaxRecordData = 32;
+
+void _WriteMotBody(MEMAREA* pImg, OUTFILE* pOut, const void* pArgs) {
+  (void)pArgs;
+  uint8_t abData[_MaxRecordData];
+  uint64_t Addr = 0;
+  for (;;) {
+    uint64_t Start = 0;
+    uint64_t n = MEMAREA_GetNextBlockNoLock(pImg, Addr, UINT64_MAX, 0, 0xFF, abData, nullptr, &Start,
+                                            _MaxRecordData, 0, 0);
+    if (n == 0 || OUTFILE_HasError(pOut)) {
+      break;
+    }
+    uint64_t Last = Start + (n - 1);
+    if (Last > 0xFFFFFFFFu) {
+      char acText[160];
+      std::snprintf(acText, sizeof(acText),
+                    "Could not write file. Data at 0x%llX lies above 0xFFFFFFFF, beyond what S-record files can hold.",
+                    (unsigned long long)(Start > 0xFFFFFFFFu ? Start : 0x100000000ull));
+      OUTFILE_SetError(pOut, acText);
+      return;
+    }
+    int Type = Last <= 0xFFFF ? 1 : (Last <= 0xFFFFFF ? 2 : 3);
+    MEMAREA_WriteMotRecord(pOut, Type, (uint32_t)Start, (uint32_t)n, abData);
+    Addr = Start + n;
+  }
+  MEMAREA_WriteMotRecord(pOut, 9, 0, 0, nullptr);
+}
+
+}  // namespace
+
+int MEMAREA_WriteMotRecord(OUTFILE* pOut, int Type, uint32_t Addr, uint32_t NumBytes, const uint8_t* pData) {
+  int AddrBytes;
+  switch (Type) {
+    case 1: AddrBytes = 2; break;
+    case 2: AddrBytes = 3; break;
+    case 3: AddrBytes = 4; break;
+    case 9: AddrBytes = 2; break;
+    default: return -1;
+  }
+  if (pOut == nullptr || NumBytes > (uint32_t)(255 - AddrBytes - 1) || (NumBytes > 0 && pData == nullptr)) {
+    return -1;
+  }
+  if (AddrBytes < 4 && (Addr >> (8 * AddrBytes)) != 0) {
+    return -1;
+  }
+  char acLine[2 + 2 * 256 + 2];
+  char* p = acLine;
+  *p++ = 'S';
+  *p++ = (char)('0' + Type);
+  uint8_t Count = (uint8_t)(AddrBytes + NumBytes + 1);
+  uint8_t Sum = Count;
+  p = MEMAREA__PutHex8(p, Count);
+  for (int i = AddrBytes - 1; i >= 0; i--) {
+    uint8_t b = (uint8_t)(Addr >> (8 * i));
+    Sum = (uint8_t)(Sum + b);
+    p = MEMAREA__PutHex8(p, b);
+  }
+  for (uint32_t i = 0; i < NumBytes; i++) {
+    Sum = (uint8_t)(Sum + pData[i]);
+    p = MEMAREA__PutHex8(p, pData[i]);
+  }
+  p = MEMAREA__PutHex8(p, (uint8_t)~Sum);
+  *p++ = '\r';
+  *p++ = '\n';
+  OUTFILE_Write(pOut, acLine, (uint64_t)(p - acLine));
+  return (int)(p - acLine);
+}
+
+int MEMAREA_WriteMotFile(MEMAREA* pImg, const char* sPath, MEMAREA_REPORT_FUNC* pfReport, void* pContext) {
+  return MEMAREA__RunWriter(pImg, sPath, pfReport, pContext, _WriteMotBody, nullptr);
+}
