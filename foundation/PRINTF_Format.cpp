@@ -1,0 +1,204 @@
+/*
+ * The full formatting engine: parses flags, width, precision and length
+ * characters, then one conversion. Every integer conversion takes one
+ * argument slot and uses its low 32 bits; unknown conversions are looked up
+ * in the custom list and otherwise print nothing and take no argument.
+ */
+#include "PRINTF.h"
+
+#include <limits.h>
+
+#include <atomic>
+
+namespace {
+
+std::atomic<PRINTF_FORMATTER*> _pFormatters{nullptr};
+
+const PRINTF_OUTPUT_API _OutputAPI = {PRINTF_PutChar, PRINTF_PutUnsigned, PRINTF_PutSigned};
+
+void _Flush(PRINTF_FLUSH_DESC* pDesc) {
+  if (pDesc != nullptr && pDesc->pfFlush != nullptr) {
+    pDesc->pfFlush(pDesc);
+  }
+}
+
+int32_t _ParseDecimal(const char** ps) {
+  int32_t v = 0;
+  while (**ps >= '0' && **ps <= '9') {
+    int d = **ps - '0';
+    v = (v > (INT32_MAX - d) / 10) ? INT32_MAX : v * 10 + d;  // saturates
+    (*ps)++;
+  }
+  return v;
+}
+
+void _PutString(PRINTF_BUF* pBuf, PRINTF_FLUSH_DESC* pDesc, const char* s, uint32_t Flags, int32_t Width,
+                int32_t Precision) {
+  if (s == nullptr) {
+    s = "(null)";
+  }
+  int32_t Len = 0;
+  while (s[Len] != 0 && (Precision < 0 || Len < Precision)) {
+    Len++;
+  }
+  if (Width < 0) {
+    Width = Precision;  // without a width the precision serves as the width
+  }
+  int32_t NumPad = Width > Len ? Width - Len : 0;
+  if ((Flags & PRINTF_FLAG_LEFT) == 0) {
+    for (int32_t i = 0; i < NumPad; i++) {
+      PRINTF_PutChar(pBuf, pDesc, ' ');
+    }
+  }
+  for (int32_t i = 0; i < Len; i++) {
+    PRINTF_PutChar(pBuf, pDesc, s[i]);
+  }
+  if (Flags & PRINTF_FLAG_LEFT) {
+    for (int32_t i = 0; i < NumPad; i++) {
+      PRINTF_PutChar(pBuf, pDesc, ' ');
+    }
+  }
+}
+
+const PRINTF_FORMATTER* _FindFormatter(char c) {
+  for (const PRINTF_FORMATTER* p = _pFormatters.load(std::memory_order_acquire); p != nullptr; p = p->pNext) {
+    if (p->Conversion == c) {
+      return p;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void PRINTF_AddFormatter(PRINTF_FORMATTER* pFormatter) {
+  if (pFormatter == nullptr) {
+    return;
+  }
+  PRINTF_FORMATTER* pHead = _pFormatters.load();
+  do {
+    pFormatter->pNext = pHead;
+  } while (!_pFormatters.compare_exchange_weak(pHead, pFormatter));
+}
+
+int PRINTF_Format(PRINTF_BUF* pBuf, PRINTF_FLUSH_DESC* pDesc, const char* sFormat, va_list Args) {
+  va_list ap;
+  va_copy(ap, Args);
+  const char* s = sFormat != nullptr ? sFormat : "";
+
+  if (pDesc != nullptr && pDesc->pfFlush != nullptr && pBuf->Count + 1 >= pBuf->Size) {
+    _Flush(pDesc);
+  }
+  while (*s != 0) {
+    if (*s != '%') {
+      PRINTF_PutChar(pBuf, pDesc, *s++);
+      continue;
+    }
+    s++;
+    uint32_t Flags = 0;
+    for (;; s++) {
+      if (*s == '-') {
+        Flags |= PRINTF_FLAG_LEFT;
+      } else if (*s == '+') {
+        Flags |= PRINTF_FLAG_PLUS;
+      } else if (*s == ' ') {
+        Flags |= PRINTF_FLAG_BLANK;
+      } else if (*s == '#') {
+        Flags |= PRINTF_FLAG_ALT;
+      } else if (*s == '0') {
+        Flags |= PRINTF_FLAG_ZERO;
+      } else {
+        break;
+      }
+    }
+    int32_t Width = -1;
+    if (*s == '*') {
+      s++;
+      int v = va_arg(ap, int);
+      if (v < 0) {
+        Flags |= PRINTF_FLAG_LEFT;
+        Width = (v == INT_MIN) ? INT32_MAX : -v;
+      } else {
+        Width = v;
+      }
+    } else if (*s >= '1' && *s <= '9') {
+      Width = _ParseDecimal(&s);
+    }
+    int32_t Precision = -1;
+    if (*s == '.') {
+      s++;
+      if (*s == '*') {
+        s++;
+        int v = va_arg(ap, int);
+        Precision = v < 0 ? -1 : v;
+      } else {
+        Precision = _ParseDecimal(&s);  // "." without digits gives 0
+      }
+    }
+    while (*s == 'h' || *s == 'l') {
+      s++;
+    }
+    char c = *s;
+    if (c == 0) {
+      break;  // the format ends inside a conversion: nothing more to print
+    }
+    s++;
+    switch (c) {
+    case '%':
+      PRINTF_PutChar(pBuf, pDesc, '%');
+      break;
+    case 'c':
+      PRINTF_PutChar(pBuf, pDesc, (char)(unsigned char)va_arg(ap, unsigned int));
+      break;
+    case 'd':
+      PRINTF_PutSigned(pBuf, pDesc, (int32_t)va_arg(ap, unsigned int), 10, Flags, Width, Precision);
+      break;
+    case 'u':
+      PRINTF_PutUnsigned(pBuf, pDesc, va_arg(ap, unsigned int), 10, Flags, Width, Precision);
+      break;
+    case 'o':
+      PRINTF_PutUnsigned(pBuf, pDesc, va_arg(ap, unsigned int), 8, Flags, Width, Precision);
+      break;
+    case 'x':
+    case 'X':
+      PRINTF_PutUnsigned(pBuf, pDesc, va_arg(ap, unsigned int), 16, Flags, Width, Precision);
+      break;
+    case 'p':
+      PRINTF_PutUnsigned(pBuf, pDesc, (uint32_t)(uintptr_t)va_arg(ap, void*), 16, 0, -1, 8);
+      break;
+    case 's':
+      _PutString(pBuf, pDesc, va_arg(ap, const char*), Flags, Width, Precision);
+      break;
+    default: {
+      if (c == '_') {
+        c = *s;
+        if (c == 0) {
+          break;
+        }
+        s++;
+      }
+      const PRINTF_FORMATTER* pFormatter = _FindFormatter(c);
+      if (pFormatter != nullptr && pFormatter->pfHandler != nullptr) {
+        pFormatter->pfHandler(pBuf, pDesc, &_OutputAPI, &ap, Flags, Width, Precision);
+      }
+      break;
+    }
+    }
+  }
+  PRINTF_Finish(pBuf, pDesc);
+  va_end(ap);
+  return pBuf->Count;
+}
+
+int PRINTF_Vsnprintf(char* sBuffer, int32_t Size, const char* sFormat, va_list Args) {
+  PRINTF_BUF Buf = {sBuffer, Size, 0};
+  return PRINTF_Format(&Buf, nullptr, sFormat, Args);
+}
+
+int PRINTF_Snprintf(char* sBuffer, int32_t Size, const char* sFormat, ...) {
+  va_list Args;
+  va_start(Args, sFormat);
+  int r = PRINTF_Vsnprintf(sBuffer, Size, sFormat, Args);
+  va_end(Args);
+  return r;
+}
