@@ -1,0 +1,107 @@
+/*
+ * SETTINGS: the settings-file store. One per process: it holds a program's
+ * small INI-like settings file whole in memory, reads integer, hexadecimal
+ * and string values of key lines inside "[name]" sections, and writes every
+ * change through to the file at once (a temporary file beside it, renamed
+ * over it, so a failed save keeps the old file). Used by the GUI thread and
+ * the worker thread; one lock serialises every operation, the file write
+ * included.
+ *
+ *   SETTINGS_Init("/home/u/.config/Kovren/ParviSettings.ini", _OnError);
+ *   SETTINGS_SetInt("LOG", "LogLevel", 5); SETTINGS_GetInt("LOG", "LogLevel", &v);
+ *
+ * Layout written: section headers "[%s]\r\n" at the end of the text; keys
+ * "%s = %d\r\n", "%s = 0x%02X\r\n" and "%s=\"%s\"\r\n", each new or changed
+ * key as the first line of its section. Layout read: a header is a line
+ * whose first character is "[", the name (ASCII case ignored) and "]"; the
+ * section's keys start on the next line and end at the next line starting
+ * with "[" or at the end. A key line may start with blanks or tabs; the key
+ * (case ignored) must be followed by a blank, "=" or "[". CR LF, LF and CR
+ * line ends are all understood.
+ *
+ * Every message (file problems, syntax errors, refused values) goes to the
+ * error handler given to SETTINGS_Init. All functions but SETTINGS_Init and
+ * SETTINGS_Exit return -1 (or null) while the store is not initialised.
+ */
+#ifndef SETTINGS_H
+#define SETTINGS_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define SETTINGS_MAX_FILE_NAME 512                 /* file name buffer, with the NUL */
+#define SETTINGS_MAX_TEXT      (64u * 1024 * 1024)  /* largest file / text the store holds */
+
+typedef void SETTINGS_ERROR_FUNC(const char* sText);  /* receives every message of the store */
+
+/* Opens the store on a file: stores the name (at most 511 characters; a
+ * longer one is refused with a message and -1) and the handler (may be
+ * null), creates the lock on the first call and loads the file when it
+ * exists; when it does not, the text in memory stays as it is (empty at the
+ * first call). 0, or -1 when the name is refused or the file cannot be
+ * loaded (the store is initialised all the same, except for a refused name). */
+int  SETTINGS_Init(const char* sFileName, SETTINGS_ERROR_FUNC* pfOnError);
+/* Deletes the lock and clears the store (text, name and handler) without
+ * saving; the store is then not initialised. */
+void SETTINGS_Exit(void);
+/* 0 when initialised, else -1. */
+int  SETTINGS_CheckInit(void);
+/* Takes (without time-out) and releases the store's lock; positions that
+ * the Find/Add functions return stay valid only while it is held and until
+ * the next change. The lock allows re-entry by its owner. */
+void SETTINGS_Lock(void);
+void SETTINGS_Unlock(void);
+/* Hands a text to the error handler, if there is one. */
+void SETTINGS_ReportError(const char* sText);
+
+/* Replaces the text by the whole file; 0, or -1 after a message ("Could not
+ * open file [%s]\n..."), the text then unchanged. */
+int  SETTINGS_Load(void);
+/* Writes the whole text to the file (temporary file and rename). An open
+ * refused because another program holds the file is tried 6 times, 10 ms
+ * apart. 0, or -1 after a message ("Could not save file [%s]\n..." or
+ * "Could not open file [%s]\nSharing violation!"); the old file is then
+ * untouched and the text in memory keeps every change. */
+int  SETTINGS_Save(void);
+
+/* Reads the key's decimal value (optional sign; magnitudes above 0x7FFFFFFF
+ * are limited to it). 0; -1 when the key is missing (no message) or the value
+ * is malformed (the parser's message; *pValue unchanged). */
+int  SETTINGS_GetInt(const char* sSection, const char* sKey, int32_t* pValue);
+/* Reads key = 0x<hex digits> (the "0x" is required). 0; -1 when missing or
+ * malformed (a message unless Quiet is non-zero; *pValue unchanged). */
+int  SETTINGS_GetHex(const char* sSection, const char* sKey, uint32_t* pValue, int Quiet);
+/* Empties the buffer, then reads key="text" into it (bounded). 0; -1 when
+ * the key is missing (no message) or the text is malformed or too long
+ * ("Error while parsing subkey \"%s\" in settings file. Syntax error."). */
+int  SETTINGS_GetString(const char* sSection, const char* sKey, char* sBuffer, uint32_t BufferSize);
+
+/* Replace the key's line (or add it) as "%s = %d\r\n", "%s = 0x%02X\r\n" or
+ * "%s=\"%s\"\r\n" as the first line of the section (appended when missing)
+ * and save the file. The save result (0 or -1); -1 without change for a null
+ * or empty section or key, and for a text holding a double quote, CR or LF
+ * (refused with a message: written literally it would cut the value or
+ * start new keys and sections). */
+int  SETTINGS_SetInt(const char* sSection, const char* sKey, int32_t Value);
+int  SETTINGS_SetHex(const char* sSection, const char* sKey, uint32_t Value);
+int  SETTINGS_SetString(const char* sSection, const char* sKey, const char* sText);
+
+/* Position of the first key line of a section, appending "[%s]\r\n" when the
+ * section is missing (the header reaches the file with the next save). Null
+ * for a null name, and for an empty name that is not there. */
+char* SETTINGS_FindSection(const char* sSection);
+/* Appends "[%s]\r\n" at the end of the text (behind a line end) and returns
+ * the position behind it; null for a null or empty name. */
+char* SETTINGS_AddSection(const char* sSection);
+/* Start of the key's line within the section (the section is appended when
+ * missing), or null. */
+char* SETTINGS_FindKey(const char* sSection, const char* sKey);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

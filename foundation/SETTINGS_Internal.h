@@ -1,0 +1,53 @@
+/*
+ * Internal state of the settings store, shared by SETTINGS_Store.cpp (life
+ * cycle and text buffer), SETTINGS_Find.cpp (sections and keys),
+ * SETTINGS_File.cpp (load and save) and SETTINGS_Values.cpp (getters and
+ * setters). Not for callers outside the module.
+ *
+ * Invariants: pText holds TextLen characters followed by a NUL (pText is
+ * null only while the text is empty and was never allocated); TextLen never
+ * exceeds SETTINGS_MAX_TEXT. Everything but State changes only under pLock.
+ */
+#ifndef SETTINGS_INTERNAL_H
+#define SETTINGS_INTERNAL_H
+
+#include "SETTINGS.h"
+#include "SYS.h"
+
+#include <atomic>
+
+struct SETTINGS_CONTEXT {
+  SETTINGS_ERROR_FUNC* pfOnError;                         /* receives every message, may be null */
+  SYS_MUTEX*           pLock;                             /* created at the first SETTINGS_Init */
+  std::atomic<int>     State;                             /* 0 = not initialised */
+  char                 acFileName[SETTINGS_MAX_FILE_NAME];  /* the file */
+  char*                pText;                             /* the whole file, NUL-terminated (heap) */
+  uint32_t             TextLen;                           /* characters in pText */
+  uint32_t             TextCap;                           /* bytes allocated for pText */
+};
+
+extern SETTINGS_CONTEXT SETTINGS_Context;
+
+/* Text buffer (SETTINGS_Store.cpp). Offsets count from the start of the
+ * text. Each returns 0, or -1 after a message when the text would grow
+ * beyond SETTINGS_MAX_TEXT or memory runs out (the text is then unchanged). */
+int  SETTINGS__Insert(uint32_t Off, const char* s, uint32_t NumChars);
+int  SETTINGS__Append(const char* s);
+void SETTINGS__Erase(uint32_t Off, uint32_t NumChars);
+int  SETTINGS__Replace(const char* s, uint32_t NumChars);  /* the whole text */
+
+/* Sections and keys (SETTINGS_Find.cpp); -1 when not found or not made. */
+int64_t SETTINGS__FindSection(const char* sSection, int Make);  /* offset of its first key line */
+int64_t SETTINGS__AddSection(const char* sSection);              /* offset behind the new header */
+/* Offset of the key's line; *pValueOff (may be null) gets the offset behind the key. */
+int64_t SETTINGS__FindKey(const char* sSection, const char* sKey, uint32_t* pValueOff);
+void    SETTINGS__DeleteKeyLine(uint32_t LineOff);
+
+/* Loads the file into the text, also before the store is marked
+ * initialised (SETTINGS_File.cpp); 0 or -1 after a message. */
+int SETTINGS__Load(void);
+
+/* Formats a message and hands it to the error handler (SETTINGS_Store.cpp). */
+void SETTINGS__Report(const char* sFormat, ...) __attribute__((format(printf, 1, 2)));
+
+#endif
