@@ -27,13 +27,7 @@
 #include <stddef.h>
 #include <time.h>
 
-#if defined(__has_include)
-#if __has_include("SYS_MEM.h")
 #include "SYS_MEM.h"
-#endif
-#else
-#include "SYS_MEM.h"
-#endif
 
 #ifdef __cplusplus
 extern "C" {
@@ -101,7 +95,8 @@ void     SYS_SetLastError(uint32_t Error);  /* sets it (for layers built on this
 typedef int SYS_MESSAGEBOX_HANDLER(const char* sText, const char* sTitle, uint32_t Flags);
 
 int SYS_MessageBox(const char* sText, const char* sTitle, uint32_t Flags);  /* the handler's answer */
-/* Installs a handler (null = the default one); returns the one it replaces. */
+/* Installs a handler (null = the default one); returns the one it replaces
+ * (null when that was the default one). */
 SYS_MESSAGEBOX_HANDLER* SYS_SetMessageBoxHandler(SYS_MESSAGEBOX_HANDLER* pfHandler);
 
 /*********************************************************************

@@ -122,10 +122,10 @@ int _LockFile(int Fd, uint32_t TimeoutMs, const struct timespec* pEnd) {
 }  // namespace
 
 SYS_MUTEX* SYS_MUTEX_Create(const char* sName) {
-  SYS_MUTEX* pMutex = new (std::nothrow) SYS_MUTEX;
+  SYS_MUTEX* pMutex = static_cast<SYS_MUTEX*>(SYS_MEM_Alloc(sizeof(SYS_MUTEX), "Mutex info"));
   LOCK*      pLock  = new (std::nothrow) LOCK;
   if (pMutex == nullptr || pLock == nullptr) {
-    delete pMutex;
+    SYS_MEM_Free(pMutex);
     delete pLock;
     SYS_SetLastError(SYS_ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
@@ -134,7 +134,7 @@ SYS_MUTEX* SYS_MUTEX_Create(const char* sName) {
   if (sName) {
     pLock->Fd = _OpenLockFile(sName);
     if (pLock->Fd < 0) {
-      delete pMutex;
+      SYS_MEM_Free(pMutex);
       delete pLock;
       return nullptr;
     }
@@ -202,6 +202,6 @@ void SYS_MUTEX_Delete(SYS_MUTEX** ppMutex) {
   }
   pthread_mutex_destroy(&pLock->Local);
   delete pLock;
-  delete *ppMutex;
+  SYS_MEM_Free(*ppMutex);
   *ppMutex = nullptr;
 }
