@@ -1,0 +1,83 @@
+/*
+ * Helpers of the crypto tests: hex conversion and running an outside oracle
+ * (python3, openssl) whose standard output is read back line by line.
+ */
+#ifndef CRYPTO_TESTUTIL_H
+#define CRYPTO_TESTUTIL_H
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+#include <string>
+#include <vector>
+
+typedef std::vector<uint8_t> BYTES;
+
+inline BYTES FromHex(const std::string& s) {
+  BYTES b;
+  for (size_t i = 0; i + 1 < s.size(); i += 2) {
+    b.push_back((uint8_t)std::stoul(s.substr(i, 2), nullptr, 16));
+  }
+  return b;
+}
+
+inline std::string ToHex(const uint8_t* p, size_t n) {
+  static const char d[] = "0123456789abcdef";
+  std::string s;
+  for (size_t i = 0; i < n; i++) {
+    s += d[p[i] >> 4];
+    s += d[p[i] & 15];
+  }
+  return s;
+}
+
+inline std::string ToHex(const BYTES& b) { return ToHex(b.data(), b.size()); }
+
+/* Runs a python3 program given as text (fed on stdin); returns its output
+ * lines, or an empty list when python3 fails. */
+inline std::vector<std::string> RunPython(const std::string& sProgram) {
+  std::string Path = "/tmp/crypto_test_oracle_XXXXXX";
+  std::vector<char> Name(Path.begin(), Path.end());
+  Name.push_back('\0');
+  int fd = mkstemp(Name.data());
+  std::vector<std::string> Lines;
+  if (fd < 0) {
+    return Lines;
+  }
+  FILE* f = fdopen(fd, "w");
+  std::fwrite(sProgram.data(), 1, sProgram.size(), f);
+  std::fclose(f);
+  std::string Cmd = std::string("python3 ") + Name.data();
+  FILE* p = popen(Cmd.c_str(), "r");
+  if (p != nullptr) {
+    std::string Line;
+    int c;
+    while ((c = std::fgetc(p)) != EOF) {
+      if (c == '\n') {
+        Lines.push_back(Line);
+        Line.clear();
+      } else {
+        Line += (char)c;
+      }
+    }
+    if (pclose(p) != 0) {
+      Lines.clear();
+    }
+  }
+  std::remove(Name.data());
+  return Lines;
+}
+
+/* A reproducible byte string: byte i of stream Seed. */
+inline BYTES Pattern(size_t n, uint32_t Seed) {
+  BYTES b(n);
+  uint32_t x = Seed * 2654435761u + 1;
+  for (size_t i = 0; i < n; i++) {
+    x = x * 1103515245u + 12345u;
+    b[i] = (uint8_t)(x >> 16);
+  }
+  return b;
+}
+
+#endif
