@@ -1,6 +1,7 @@
 /* SP_Trace: the call trace, one JSON object per line, appended to the file
- * named by $SIMPROBE_TRACE (opened at the first line, kept open, flushed
- * after every line so that a test can read it while the library is loaded). */
+ * named by $SIMPROBE_TRACE when the library was loaded (opened at the first
+ * line, kept open, flushed after every line so that a test can read it
+ * while the library is loaded). */
 #include <cstdio>
 #include <cstdlib>
 
@@ -9,6 +10,14 @@
 namespace {
 FILE* _pFile = nullptr;
 bool  _Tried = false;
+std::string* _psPath = nullptr;  /* $SIMPROBE_TRACE at load time */
+
+__attribute__((constructor)) void _ReadTraceVariable() {
+  const char* s = std::getenv("SIMPROBE_TRACE");
+  if (s != nullptr && s[0] != '\0') {
+    _psPath = new std::string(s);  /* lives as long as the library */
+  }
+}
 }  // namespace
 
 void SP_JsonString(std::string& s, const char* sText) {
@@ -40,9 +49,8 @@ void SP_JsonString(std::string& s, const char* sText) {
 void SP_TraceLine(const std::string& sJson) {
   if (!_Tried) {
     _Tried = true;
-    const char* sPath = std::getenv("SIMPROBE_TRACE");
-    if (sPath != nullptr && sPath[0] != '\0') {
-      _pFile = std::fopen(sPath, "a");
+    if (_psPath != nullptr) {
+      _pFile = std::fopen(_psPath->c_str(), "a");
     }
   }
   if (_pFile != nullptr) {

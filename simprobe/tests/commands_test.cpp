@@ -1,0 +1,108 @@
+/* Text commands: syntax, replies, and the commands with effects. */
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "SimLib.h"
+
+namespace {
+
+const char kConfig[] = R"({
+  "probes": [{"serial": 5, "modules": [{}, {}]}],
+  "devices": [{"name": "SIM-CM4F", "banks": [{"name": "Flash", "base": 0, "regions": [[4, "0x1000", 0]],
+              "loaders": [{"name": "Default", "type": 12}, {"name": "RAMCode", "type": 1}]}]},
+              {"name": "Other-Chip"}]
+})";
+
+struct Commands : public ::testing::Test {
+  SimLib Lib{kConfig};
+  std::string sReply;
+  int Exec(const char* sCmd) {
+    char ac[256];
+    std::memset(ac, 'x', sizeof(ac));
+    ac[255] = '\0';
+    int r = SIM_FN(Lib, ExecCommand)(sCmd, ac, sizeof(ac));
+    sReply = ac;
+    return r;
+  }
+};
+
+TEST_F(Commands, TableOfCommandsAndReplies) {
+  struct CASE {
+    const char* sCmd;
+    int Result;        /* 0 ok, -1 failed */
+    const char* sReply;
+  };
+  const CASE aCase[] = {
+      {"SuppressGUI = 1", 0, ""},
+      {"SuppressGUI", 0, ""},
+      {"suppressgui=0", 0, ""},
+      {"SetEnableMemCache  0", 0, ""},
+      {"SetCheckModeAfterRead = 1", 0, ""},
+      {"SetAllowRemoteRead = x", -1, "Invalid value \"x\" for SetAllowRemoteRead"},
+      {"Device = SIM-CM4F", 0, ""},
+      {"device = sim-cm4f", 0, ""},
+      {"device=Other-Chip", 0, ""},
+      {"Device = Unspecified", 0, ""},
+      {"device = ARM9", 0, ""},
+      {"Device = ", 0, ""},
+      {"Device = NoSuchChip", -1, "Unknown device"},
+      {"ExcludeFlashCacheRange 0x0-0xFFFFFFFF", 0, ""},
+      {"SelectModule = 1", 0, ""},
+      {"SelectModule=2", -1, "Module 2 does not exist"},
+      {"SetQuorlSearchRanges 0x20000000 0x1000, 20010000 4096", 0, ""},
+      {"SetQuorlSearchRanges 0x20000000", -1, "Invalid search ranges \"0x20000000\""},
+      {"SetVTrefTmp 3300", 0, ""},
+      {"SetEnableFlashbank 0x00000000=0", 0, ""},
+      {"SetEnableFlashbank 0x00000000", -1, "Syntax: SetEnableFlashbank <addr>=<0|1>"},
+      {"scriptfile = \"/no/such/file.zs\"", -1, "Could not open script file \"/no/such/file.zs\""},
+      {"NoSuchCommand 1", -1, "Unknown command"},
+      {"", -1, "Unknown command"},
+  };
+  for (const CASE& c : aCase) {
+    EXPECT_EQ(Exec(c.sCmd), c.Result) << c.sCmd;
+    EXPECT_EQ(sReply, c.sReply) << c.sCmd;
+  }
+}
+
+TEST_F(Commands, NullReplyAndTinyReplyBuffers) {
+  EXPECT_EQ(SIM_FN(Lib, ExecCommand)("SetIsParvi", nullptr, 0), 0);
+  EXPECT_EQ(SIM_FN(Lib, ExecCommand)("Bogus", nullptr, 0), -1);
+  EXPECT_EQ(SIM_FN(Lib, ExecCommand)(nullptr, nullptr, 0), -1);
+  char ac[4] = {'x', 'x', 'x', 'x'};
+  EXPECT_EQ(SIM_FN(Lib, ExecCommand)("Bogus", ac, sizeof(ac)), -1);
+  EXPECT_STREQ(ac, "Unk");
+}
+
+TEST_F(Commands, SelectLoaderNeedsAKnownBankAndLoader) {
+  EXPECT_EQ(Exec("Device = SIM-CM4F"), 0);
+  EXPECT_EQ(Exec("DEVICE_SelectLoader BankAddr=0x0 Loader=RAMCode"), 0);
+  EXPECT_EQ(sReply, "");
+  EXPECT_EQ(Exec("DEVICE_SelectLoader BankAddr=0x10000000 Loader=RAMCode"), -1);
+  EXPECT_EQ(Exec("DEVICE_SelectLoader BankAddr=0x0 Loader=Nope"), -1);
+}
+
+TEST_F(Commands, ScriptFileAcceptsAnExistingFileQuotedOrNot) {
+  Lib.WriteFile("lib.zs", "int OnConnect() { return 0; }\n");
+  std::string sQuoted = "scriptfile = \"" + Lib.Path("lib.zs") + "\"";
+  EXPECT_EQ(Exec(sQuoted.c_str()), 0);
+  std::string sPlain = "ScriptFile=" + Lib.Path("lib.zs");
+  EXPECT_EQ(Exec(sPlain.c_str()), 0);
+}
+
+TEST_F(Commands, UnknownCommandsAreAcceptedWhenConfigured) {
+  SimLib Lax(R"({"library": {"unknown_command": "accept"}})");
+  char ac[32] = "x";
+  EXPECT_EQ(SIM_FN(Lax, ExecCommand)("DisHDWhatever", ac, sizeof(ac)), 0);
+  EXPECT_STREQ(ac, "");
+}
+
+TEST_F(Commands, HideDeviceSelectionMakesTheDialogRefuse) {
+  EXPECT_EQ(Exec("Device = Other-Chip"), 0);
+  EXPECT_EQ(SIM_FN(Lib, DEVICE_SelectDialog)(nullptr, 0, nullptr), 1);
+  EXPECT_EQ(Exec("HideDeviceSelection=1"), 0);
+  EXPECT_EQ(SIM_FN(Lib, DEVICE_SelectDialog)(nullptr, 0, nullptr), -1);
+}
+
+}  // namespace

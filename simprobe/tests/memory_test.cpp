@@ -1,0 +1,271 @@
+/* Memory bus and core model: widths, unmapped and partial accesses, flash
+ * written through the memory API, work areas, registers, run control and
+ * flash contents kept in the state folder across processes. */
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "SimLib.h"
+
+namespace {
+
+std::string Config(const std::string& sLibrary = "{}", const char* sState = "halted") {
+  return std::string(R"({"library": )") + sLibrary + R"(,
+    "devices": [{"name": "MEM-TEST", "ram": ["0x20000000", "0x1000"],
+                 "banks": [{"name": "Flash", "base": 0, "regions": [[4, "0x1000", 0]]}]}],
+    "targets": {"b": {"device": "MEM-TEST", "initial_state": ")" + sState + R"(", "cpu_hz": 48000000,
+                      "mmio": [["0x40000000", "0x100"]]}}})";
+}
+
+struct Memory : public ::testing::Test {
+  SimLib Lib{Config()};
+  void SetUp() override {
+    ASSERT_EQ(SIM_FN(Lib, OpenEx)(nullptr, nullptr), nullptr);
+    ASSERT_EQ(SIM_FN(Lib, Connect)(), 0);
+  }
+};
+
+TEST_F(Memory, WrittenAndReadBackInAllWidths) {
+  const uint32_t Ram = 0x20000000;
+  EXPECT_EQ(SIM_FN(Lib, WriteU8)(Ram + 1, 0xA5), 0);
+  EXPECT_EQ(SIM_FN(Lib, WriteU16)(Ram + 2, 0xBEEF), 0);
+  EXPECT_EQ(SIM_FN(Lib, WriteU32)(Ram + 4, 0x12345678), 0);
+  EXPECT_EQ(SIM_FN(Lib, WriteU64)(Ram + 8, 0x1122334455667788ull), 0);
+  EXPECT_EQ(SIM_ZFN(Lib, WriteU32_64)(Ram + 16, 0xCAFEF00D), 0);
+  uint8_t b = 0;
+  uint16_t h = 0;
+  uint32_t w = 0;
+  uint64_t d = 0;
+  uint8_t St = 9;
+  EXPECT_EQ(SIM_FN(Lib, ReadMemU8)(Ram + 1, 1, &b, &St), 1);
+  EXPECT_EQ(b, 0xA5);
+  EXPECT_EQ(St, 0);
+  EXPECT_EQ(SIM_FN(Lib, ReadMemU16)(Ram + 2, 1, &h, nullptr), 1);
+  EXPECT_EQ(h, 0xBEEF);
+  EXPECT_EQ(SIM_FN(Lib, ReadMemU32)(Ram + 4, 1, &w, nullptr), 1);
+  EXPECT_EQ(w, 0x12345678u);
+  EXPECT_EQ(SIM_ZFN(Lib, ReadMemU64_64)(Ram + 8, 1, &d, nullptr), 1);
+  EXPECT_EQ(d, 0x1122334455667788ull);
+  EXPECT_EQ(SIM_ZFN(Lib, ReadMemU32_64)(Ram + 16, 1, &w, nullptr), 1);
+  EXPECT_EQ(w, 0xCAFEF00Du);
+  uint8_t aBlock[20];
+  EXPECT_EQ(SIM_FN(Lib, ReadMem)(Ram, sizeof(aBlock), aBlock), 0);
+  EXPECT_EQ(aBlock[1], 0xA5);
+  EXPECT_EQ(aBlock[4], 0x78);  /* little endian */
+  const uint8_t aData[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  EXPECT_EQ(SIM_FN(Lib, WriteMemEx)(Ram + 0x100, 8, aData, 4), 8);
+  EXPECT_EQ(SIM_ZFN(Lib, ReadMemEx_64)(Ram + 0x100, 8, aBlock, 2), 8);
+  EXPECT_EQ(std::memcmp(aBlock, aData, 8), 0);
+  EXPECT_EQ(SIM_FN(Lib, WriteU16)(Ram + 1, 0x1234), -1);  /* misaligned */
+  EXPECT_EQ(SIM_FN(Lib, ReadMemEx)(Ram + 2, 8, aBlock, 4), -1);
+}
+
+TEST_F(Memory, UnmappedFailsAndRegionEndGivesTheReadablePrefix) {
+  uint8_t aBuf[16];
+  std::memset(aBuf, 0xEE, sizeof(aBuf));
+  EXPECT_EQ(SIM_FN(Lib, ReadMem)(0x30000000, 4, aBuf), -1);
+  EXPECT_EQ(SIM_FN(Lib, ReadMemEx)(0x30000000, 4, aBuf, 0), -1);
+  EXPECT_EQ(SIM_FN(Lib, WriteU32)(0x30000000, 1), -1);
+  EXPECT_EQ(SIM_FN(Lib, ReadMemEx)(0x20000FF6, 16, aBuf, 0), 10);
+  EXPECT_EQ(SIM_FN(Lib, ReadMem)(0x20000FF6, 16, aBuf), -1);
+  uint32_t aw[4];
+  uint8_t aSt[4];
+  EXPECT_EQ(SIM_FN(Lib, ReadMemU32)(0x20000FF8, 4, aw, aSt), 2);
+  EXPECT_EQ(aSt[0] | aSt[1], 0);
+  EXPECT_NE(aSt[2], 0);
+  EXPECT_NE(aSt[3], 0);
+  EXPECT_EQ(SIM_FN(Lib, ReadMemEx)(0x20000000, 0, nullptr, 0), 0);
+  EXPECT_EQ(SIM_FN(Lib, ReadMem)(0x20000000, 4, nullptr), -1);
+}
+
+TEST_F(Memory, RegisterWindowsKeepWrittenValues) {
+  EXPECT_EQ(SIM_FN(Lib, WriteU32)(0x40000010, 0xDEADBEEF), 0);
+  uint32_t w = 0;
+  EXPECT_EQ(SIM_FN(Lib, ReadMemU32)(0x40000010, 1, &w, nullptr), 1);
+  EXPECT_EQ(w, 0xDEADBEEFu);
+}
+
+void Progress(const char* sAction, const char*, int Percent);
+std::vector<std::string>* g_pActions = nullptr;
+void Progress(const char* sAction, const char*, int Percent) {
+  g_pActions->push_back(std::string(sAction) + " " + std::to_string(Percent));
+}
+
+TEST_F(Memory, FlashWritesEraseTouchedSectorsAndMergeTheRest) {
+  std::vector<std::string> Actions;
+  g_pActions = &Actions;
+  SIM_ZFN(Lib, SetFlashProgProgressCallback)(Progress);
+  std::vector<uint8_t> Old(0x2000);
+  for (size_t i = 0; i < Old.size(); ++i) {
+    Old[i] = (uint8_t)(i * 7);
+  }
+  ASSERT_EQ(SIM_FN(Lib, WriteMem)(0, (uint32_t)Old.size(), Old.data()), 0);
+  EXPECT_FALSE(Actions.empty());
+  EXPECT_EQ(Actions.front(), "Erase 0");
+  const uint8_t aNew[4] = {0x11, 0x22, 0x33, 0x44};
+  EXPECT_EQ(SIM_FN(Lib, WriteMemEx)(0x0FFE, 4, aNew, 0), 4);  /* straddles two sectors */
+  std::vector<uint8_t> Back(0x3000);
+  EXPECT_EQ(SIM_FN(Lib, ReadMem)(0, (uint32_t)Back.size(), Back.data()), 0);
+  std::vector<uint8_t> Expected = Old;
+  std::memcpy(Expected.data() + 0x0FFE, aNew, 4);
+  Expected.resize(0x3000, 0xFF);  /* the third sector stays erased */
+  EXPECT_EQ(Back, Expected);
+  EXPECT_EQ(Actions.back(), "Verify 100");
+
+  char acReply[64];
+  ASSERT_EQ(SIM_FN(Lib, ExecCommand)("DisableFlashDL", acReply, sizeof(acReply)), 0);
+  EXPECT_EQ(SIM_FN(Lib, WriteU32)(0x100, 0), -1);
+  EXPECT_EQ(SIM_FN(Lib, WriteMemEx)(0x100, 4, aNew, 0), -1);
+  uint32_t w = 0;
+  SIM_FN(Lib, ReadMemU32)(0x100, 1, &w, nullptr);
+  EXPECT_EQ(w, *reinterpret_cast<const uint32_t*>(&Old[0x100]));
+  ASSERT_EQ(SIM_FN(Lib, ExecCommand)("EnableFlashDL", acReply, sizeof(acReply)), 0);
+  EXPECT_EQ(SIM_FN(Lib, WriteU32)(0x100, 0), 0);
+  g_pActions = nullptr;
+}
+
+TEST_F(Memory, WorkAreasRestoreRAMExactly) {
+  std::vector<uint8_t> Before(0x1000);
+  for (size_t i = 0; i < Before.size(); ++i) {
+    Before[i] = (uint8_t)(i ^ 0x5A);
+  }
+  ASSERT_EQ(SIM_FN(Lib, WriteMem)(0x20000000, 0x1000, Before.data()), 0);
+  EXPECT_EQ(SIM_FN(Lib, WA_AddRange)(0x20000100, 0x40), 0);
+  EXPECT_EQ(SIM_FN(Lib, WA_AddRange)(0x20000800, 0x400), 0);
+  EXPECT_NE(SIM_FN(Lib, WA_AddRange)(0x30000000, 0x10), 0);  /* not RAM */
+  EXPECT_NE(SIM_FN(Lib, WA_AddRange)(0x00000000, 0x10), 0);  /* flash is no work area */
+  std::vector<uint8_t> Junk(0x1000, 0xC3);
+  ASSERT_EQ(SIM_FN(Lib, WriteMem)(0x20000000, 0x1000, Junk.data()), 0);
+  EXPECT_EQ(SIM_FN(Lib, WA_Restore)(), 0);
+  std::vector<uint8_t> After(0x1000);
+  ASSERT_EQ(SIM_FN(Lib, ReadMem)(0x20000000, 0x1000, After.data()), 0);
+  for (size_t i = 0; i < After.size(); ++i) {
+    bool Saved = (i >= 0x100 && i < 0x140) || (i >= 0x800 && i < 0xC00);
+    ASSERT_EQ(After[i], Saved ? Before[i] : 0xC3) << i;
+  }
+}
+
+TEST_F(Memory, ResetLoadsTheVectorTableAndRunControlSwitchesState) {
+  const uint32_t aVec[2] = {0x20001000, 0x00000101};
+  ASSERT_EQ(SIM_FN(Lib, WriteMem)(0, 8, aVec), 0);
+  EXPECT_EQ(SIM_FN(Lib, Reset)(), 0);
+  EXPECT_EQ(SIM_FN(Lib, IsHalted)(), 1);
+  EXPECT_EQ(SIM_FN(Lib, ReadReg)(15), 0x100u);
+  EXPECT_EQ(SIM_FN(Lib, ReadReg)(13), 0x20001000u);
+  EXPECT_EQ(SIM_FN(Lib, ReadReg)(16), 0x01000000u);
+  SIM_FN(Lib, Go)();
+  EXPECT_EQ(SIM_ZFN(Lib, IsHalted)(), 0);
+  EXPECT_EQ(SIM_FN(Lib, Halt)(), 0);
+  EXPECT_EQ(SIM_FN(Lib, IsHalted)(), 1);
+  ZELVO_MOE_INFO Moe{};
+  EXPECT_EQ(SIM_FN(Lib, GetMOEs)(&Moe, 1), 1);
+  EXPECT_EQ(Moe.HaltReason, 0u);
+  EXPECT_EQ(SIM_FN(Lib, MeasureCPUSpeed)(0xFFFFFFFF, 1), 48000000);
+  EXPECT_EQ(SIM_FN(Lib, MeasureCPUSpeed)(0x20000000, 0), 48000000);
+  EXPECT_LT(SIM_FN(Lib, MeasureCPUSpeed)(0x30000000, 0), 0);
+}
+
+TEST_F(Memory, RegisterViewsAndAliases) {
+  struct CASE {
+    uint32_t Write;
+    uint32_t Value;
+    uint32_t Read;
+    uint32_t Expected;
+  };
+  const CASE aCase[] = {
+      {25, 0x40, 88, 0x40},        /* BASEPRI and its alias */
+      {89, 0x01, 26, 0x01},        /* FAULTMASK alias */
+      {27, 0x02, 90, 0x02},        /* CONTROL alias */
+      {86, 0x20000400, 70, 0x20000400},  /* stack limit aliases */
+      {24, 0x01, 20, 0x02014001},  /* CFBP packs CONTROL, FAULTMASK, BASEPRI, PRIMASK */
+      {18, 0x20000800, 13, 0x20000800},  /* CONTROL.SPSEL set: SP is PSP */
+      {19, 0x1234, 19, 0},         /* RAZ */
+      {40, 0x3F800000, 40, 0x3F800000},  /* S7 */
+      {100, 7, 100, 7},            /* a register the model lacks is stored */
+  };
+  for (const CASE& c : aCase) {
+    EXPECT_EQ(SIM_FN(Lib, WriteReg)(c.Write, c.Value), 0) << c.Write;
+    EXPECT_EQ(SIM_FN(Lib, ReadReg)(c.Read), c.Expected) << c.Write << "->" << c.Read;
+  }
+  const uint32_t aIdx[3] = {0, 1, 15};
+  const uint64_t aVal[3] = {10, 11, 0x200};
+  uint64_t aBack[3] = {0, 0, 0};
+  uint8_t aSt[3] = {9, 9, 9};
+  EXPECT_EQ(SIM_ZFN(Lib, WriteRegs_64)(aIdx, aVal, aSt, 3), 0);
+  EXPECT_EQ(SIM_ZFN(Lib, ReadRegs_64)(aIdx, aBack, aSt, 3), 0);
+  EXPECT_EQ(aBack[2], 0x200u);
+  EXPECT_EQ(aSt[0] | aSt[1] | aSt[2], 0);
+}
+
+TEST(SimprobeTarget, InitialStateFollowsTheConfig) {
+  SimLib Running(Config("{}", "running"));
+  ASSERT_EQ(SIM_FN(Running, OpenEx)(nullptr, nullptr), nullptr);
+  ASSERT_EQ(SIM_FN(Running, Connect)(), 0);
+  EXPECT_EQ(SIM_FN(Running, IsHalted)(), 0);
+  SimLib Halted(Config("{}", "halted"));
+  ASSERT_EQ(SIM_FN(Halted, OpenEx)(nullptr, nullptr), nullptr);
+  ASSERT_EQ(SIM_FN(Halted, Connect)(), 0);
+  EXPECT_EQ(SIM_FN(Halted, IsHalted)(), 1);
+}
+
+TEST(SimprobeTarget, ChainAndCoreIdentity) {
+  SimLib Lib(R"({"targets": {"b": {"device": "SIM-CM4F",
+      "jtag_chain": [{"name": "DAP", "irlen": 4, "idcode": "0x4BA00477"}, {"name": "BS", "irlen": 5, "idcode": "0x06413041"}]}}})");
+  ASSERT_EQ(SIM_FN(Lib, OpenEx)(nullptr, nullptr), nullptr);
+  ASSERT_EQ(SIM_FN(Lib, Connect)(), 0);
+  int32_t nDev = 0, IRLen = 0;
+  SIM_FN(Lib, GetConfigData)(&nDev, &IRLen);
+  EXPECT_EQ(nDev, 2);
+  EXPECT_EQ(IRLen, 9);
+  ZELVO_ID_DATA Id;
+  SIM_FN(Lib, GetIdData)(&Id);
+  EXPECT_EQ(Id.NumDevices, 2);
+  EXPECT_EQ(Id.aId[0], 0x4BA00477u);
+  EXPECT_EQ(Id.aId[1], 0x06413041u);
+  EXPECT_EQ(SIM_FN(Lib, JTAG_GetDeviceId)(1), 0x06413041u);
+  ZELVO_JTAG_DEVICE_INFO Info{};
+  EXPECT_EQ(SIM_FN(Lib, JTAG_GetDeviceInfo)(1, &Info), 0);
+  EXPECT_STREQ(Info.sName, "BS");
+  EXPECT_EQ(SIM_FN(Lib, GetId)(), 0x4BA00477u);
+  EXPECT_EQ(SIM_FN(Lib, GetDeviceFamily)(), 14);
+  EXPECT_EQ(SIM_FN(Lib, CORE_GetFound)(), 0x0E0100FFu);
+  char ac[64];
+  SIM_FN(Lib, Core2CoreName)(0x0E0100FF, ac, sizeof(ac));
+  EXPECT_STREQ(ac, "Cortex-M4");
+  SIM_FN(Lib, Core2CoreName)(14, ac, sizeof(ac));  /* a family is accepted too */
+  EXPECT_STREQ(ac, "Cortex-M4");
+}
+
+TEST(SimprobeTarget, StateFolderCarriesFlashToTheNextProcess) {
+  char acDir[] = "/tmp/simstate-XXXXXX";
+  ASSERT_NE(mkdtemp(acDir), nullptr);
+  std::string sLib = std::string(R"({"state_dir": ")") + acDir + "\"}";
+  pid_t Pid = fork();
+  ASSERT_GE(Pid, 0);
+  if (Pid == 0) {
+    SimLib First(Config(sLib));
+    int Ok = SIM_FN(First, OpenEx)(nullptr, nullptr) == nullptr && SIM_FN(First, WriteU32)(0x1000, 0xA1B2C3D4) == 0;
+    SIM_FN(First, Close)();
+    _exit(Ok ? 0 : 3);
+  }
+  int Status = 0;
+  ASSERT_EQ(waitpid(Pid, &Status, 0), Pid);
+  ASSERT_TRUE(WIFEXITED(Status));
+  ASSERT_EQ(WEXITSTATUS(Status), 0);
+  SimLib Second(Config(sLib));
+  ASSERT_EQ(SIM_FN(Second, OpenEx)(nullptr, nullptr), nullptr);
+  uint32_t w = 0;
+  EXPECT_EQ(SIM_FN(Second, ReadMemU32)(0x1000, 1, &w, nullptr), 1);
+  EXPECT_EQ(w, 0xA1B2C3D4u);
+  std::string sFile = SimLib::Slurp(std::string(acDir) + "/b_flash_00000000.bin");
+  ASSERT_EQ(sFile.size(), 0x4000u);
+  EXPECT_EQ((uint8_t)sFile[0x1000], 0xD4);
+  std::string sCmd = std::string("rm -rf '") + acDir + "'";
+  EXPECT_EQ(system(sCmd.c_str()), 0);
+}
+
+}  // namespace

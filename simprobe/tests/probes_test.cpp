@@ -1,0 +1,197 @@
+/* Probe selection, open and close, identity and status of the open probe. */
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "SimLib.h"
+
+namespace {
+
+const char kThreeProbes[] = R"({
+  "probes": [
+    {"serial": 111, "nickname": "alpha", "usb_address": 0, "product_name": "Zelvo SIM A", "product_id": 27,
+     "hw_version": 110000, "firmware": "Zelvo SIM A compiled Mar 21 2024 14:05:33", "oem": "TESSOWA",
+     "caps_ex": [23, 26, 53], "interfaces": [0, 1, 5], "max_speed_khz": 12000, "target": "t1"},
+    {"serial": 222, "nickname": "beta", "usb_address": 1, "product_name": "Zelvo SIM B", "hw_version": 90000,
+     "firmware": "Zelvo SIM B compiled Jan 05 2023 10:00:00", "present": false},
+    {"serial": 333, "nickname": "gamma", "connection": "ip", "ip": "10.0.0.7", "hosts": ["lab-probe"],
+     "firmware": "Zelvo SIM C compiled Feb 01 2024 09:00:00", "open_error": "Cannot connect: probe busy"}
+  ],
+  "targets": {"t1": {"device": "SIM-CM4F", "vtref_mv": 1800}}
+})";
+
+struct Fixture : public ::testing::Test {
+  SimLib Lib{kThreeProbes};
+  const char* Open() { return SIM_FN(Lib, OpenEx)(nullptr, nullptr); }
+};
+
+TEST_F(Fixture, SelectBySerialNumberAndNickname) {
+  struct CASE {
+    const char* sHow;
+    uint32_t SN;
+    const char* sNick;
+    int Result;
+    int OpenedSN;
+  };
+  const CASE aCase[] = {
+      {"serial", 111, nullptr, 0, 111},
+      {"nickname", 0, "ALPHA", 0, 111},  /* nicknames ignore case */
+      {"unknown serial", 999, nullptr, -1, -1},
+      {"unknown nickname", 0, "delta", -1, -1},
+      {"IP probe by USB serial", 333, nullptr, -1, -1},
+  };
+  for (const CASE& c : aCase) {
+    SIM_FN(Lib, Close)();
+    int r = c.sNick != nullptr ? SIM_ZFN(Lib, EMU_SelectByUSBNickname)(c.sNick) : SIM_FN(Lib, EMU_SelectByUSBSN)(c.SN);
+    EXPECT_EQ(r, c.Result) << c.sHow;
+    const char* sErr = Open();
+    if (c.OpenedSN < 0) {
+      ASSERT_NE(sErr, nullptr) << c.sHow;
+      EXPECT_NE(std::string(sErr).find("no probe"), std::string::npos) << sErr;
+      EXPECT_EQ(SIM_FN(Lib, IsOpen)(), 0);
+    } else {
+      EXPECT_EQ(sErr, nullptr) << c.sHow;
+      EXPECT_EQ(SIM_FN(Lib, GetSN)(), c.OpenedSN) << c.sHow;
+    }
+  }
+}
+
+TEST_F(Fixture, OpenWithoutSelectionTakesTheFirstUSBProbe) {
+  EXPECT_EQ(Open(), nullptr);
+  EXPECT_EQ(SIM_FN(Lib, GetSN)(), 111);
+  EXPECT_NE(SIM_FN(Lib, IsOpen)(), 0);
+  SIM_FN(Lib, Close)();
+  EXPECT_EQ(SIM_FN(Lib, IsOpen)(), 0);
+  EXPECT_EQ(SIM_FN(Lib, GetSN)(), -1);
+}
+
+TEST_F(Fixture, OpenFailsWithTheProbesReason) {
+  EXPECT_EQ(SIM_FN(Lib, SelectUSB)(1), 0);
+  const char* sErr = Open();
+  ASSERT_NE(sErr, nullptr);
+  EXPECT_NE(std::string(sErr).find("222 is not connected"), std::string::npos) << sErr;
+
+  EXPECT_EQ(SIM_FN(Lib, SelectIP)("lab-probe", 0), 0);
+  sErr = SIM_FN(Lib, Open)();
+  ASSERT_NE(sErr, nullptr);
+  EXPECT_STREQ(sErr, "Cannot connect: probe busy");
+}
+
+TEST_F(Fixture, SelectIPMatchesAddressSerialTextNicknameAndAlias) {
+  const char* const asHost[] = {"10.0.0.7", "333", "Gamma", "lab-probe"};
+  for (const char* s : asHost) {
+    EXPECT_EQ(SIM_FN(Lib, SelectIP)(s, 0), 0) << s;
+  }
+  EXPECT_EQ(SIM_FN(Lib, SelectIP)("10.0.0.8", 0), 1);
+  EXPECT_EQ(SIM_FN(Lib, SelectIP)("111", 0), 1);  /* a USB probe is not reachable over IP */
+}
+
+TEST_F(Fixture, IdentityOfTheOpenProbe) {
+  ASSERT_EQ(Open(), nullptr);
+  char ac[256];
+  SIM_FN(Lib, GetFirmwareString)(ac, sizeof(ac));
+  EXPECT_STREQ(ac, "Zelvo SIM A compiled Mar 21 2024 14:05:33");
+  SIM_FN(Lib, GetFirmwareString)(ac, 10);
+  EXPECT_STREQ(ac, "Zelvo SIM");  /* cut to the buffer, terminated */
+  EXPECT_EQ(SIM_FN(Lib, GetHardwareVersion)(), 110000u);
+  EXPECT_EQ(SIM_FN(Lib, EMU_GetProductId)(), 27u);
+  SIM_FN(Lib, EMU_GetProductName)(ac, sizeof(ac));
+  EXPECT_STREQ(ac, "Zelvo SIM A");
+  char acOEM[16];
+  EXPECT_EQ(SIM_FN(Lib, GetOEMString)(acOEM), 0);
+  EXPECT_STREQ(acOEM, "TESSOWA");
+  EXPECT_NE(SIM_FN(Lib, EMU_HasCapEx)(26), 0);
+  EXPECT_EQ(SIM_FN(Lib, EMU_HasCapEx)(54), 0);
+  uint32_t Mask = 0;
+  SIM_FN(Lib, TIF_GetAvailable)(&Mask);
+  EXPECT_EQ(Mask, (1u << 0) | (1u << 1) | (1u << 5));
+  EXPECT_EQ(SIM_FN(Lib, TIF_Select)(1), 0);
+  EXPECT_EQ(SIM_FN(Lib, TIF_Select)(14), -1);
+}
+
+TEST_F(Fixture, SpeedFollowsSetSpeedWithinTheProbesMaximum) {
+  ASSERT_EQ(Open(), nullptr);
+  SIM_FN(Lib, SetSpeed)(1000);
+  EXPECT_EQ(SIM_FN(Lib, GetSpeed)(), 1000);
+  SIM_FN(Lib, SetSpeed)(0xFFFF);  /* no adaptive clocking on this probe */
+  EXPECT_EQ(SIM_FN(Lib, GetSpeed)(), 1000);
+  SIM_FN(Lib, SetSpeed)(50000);
+  EXPECT_EQ(SIM_FN(Lib, GetSpeed)(), 12000);
+  SIM_FN(Lib, SetSpeed)(100);
+  SIM_FN(Lib, SetMaxSpeed)();
+  EXPECT_EQ(SIM_FN(Lib, GetSpeed)(), 12000);
+}
+
+TEST_F(Fixture, HWStatusGivesTargetVoltageAndResetLine) {
+  ASSERT_EQ(Open(), nullptr);
+  ZELVO_HW_STATUS St;
+  ASSERT_EQ(SIM_FN(Lib, GetHWStatus)(&St), 0);
+  EXPECT_EQ(St.VTarget, 1800);
+  EXPECT_EQ(St.TRES, 1);
+  SIM_FN(Lib, ClrRESET)();
+  ASSERT_EQ(SIM_FN(Lib, GetHWStatus)(&St), 0);
+  EXPECT_EQ(St.TRES, 0);
+  SIM_FN(Lib, SetRESET)();
+  char acReply[64];
+  EXPECT_EQ(SIM_FN(Lib, ExecCommand)("SetVTrefTmp 3000", acReply, sizeof(acReply)), 0);
+  ASSERT_EQ(SIM_FN(Lib, GetHWStatus)(&St), 0);
+  EXPECT_EQ(St.VTarget, 3000);
+  EXPECT_EQ(St.TRES, 1);
+  SIM_FN(Lib, Close)();
+  EXPECT_EQ(SIM_FN(Lib, GetHWStatus)(&St), -1);  /* no probe open */
+  ASSERT_EQ(Open(), nullptr);
+  ASSERT_EQ(SIM_FN(Lib, GetHWStatus)(&St), 0);
+  EXPECT_EQ(St.VTarget, 1800);  /* the temporary value ended with Close */
+  EXPECT_EQ(SIM_FN(Lib, GetHWStatus)(nullptr), -1);
+}
+
+TEST_F(Fixture, ListOfProbesByHostInterface) {
+  ZELVO_EMU_CONNECT_INFO a[4];
+  std::memset(a, 0xAA, sizeof(a));
+  EXPECT_EQ(SIM_FN(Lib, EMU_GetList)(1, a, 4), 1);  /* the absent USB probe is not listed */
+  EXPECT_EQ(a[0].SerialNumber, 111u);
+  EXPECT_EQ(a[0].Connection, 1u);
+  EXPECT_STREQ(a[0].acNickName, "alpha");
+  EXPECT_EQ(SIM_FN(Lib, EMU_GetList)(2, a, 4), 1);
+  EXPECT_EQ(a[0].SerialNumber, 333u);
+  EXPECT_EQ(a[0].aIPAddr[0], 0x0700000Au);  /* first octet in the lowest byte */
+  EXPECT_EQ(SIM_FN(Lib, EMU_GetList)(3, a, 1), 2);  /* total count beyond the room given */
+  EXPECT_EQ(SIM_FN(Lib, EMU_GetList)(3, nullptr, 0), 2);
+}
+
+TEST_F(Fixture, ConfigMemoryReadsFailPastItsEnd) {
+  ASSERT_EQ(Open(), nullptr);
+  uint8_t b = 0;
+  EXPECT_EQ(SIM_FN(Lib, ReadEmuConfigMem)(&b, 2047, 1), 0);
+  EXPECT_NE(SIM_FN(Lib, ReadEmuConfigMem)(&b, 2048, 1), 0);
+  const uint8_t Data[2] = {0x12, 0x34};
+  EXPECT_EQ(SIM_FN(Lib, WriteEmuConfigMem)(Data, 16, 2), 0);
+  uint8_t Back[2] = {0, 0};
+  EXPECT_EQ(SIM_FN(Lib, ReadEmuConfigMem)(Back, 16, 2), 0);
+  EXPECT_EQ(Back[1], 0x34);
+}
+
+TEST(SimprobeConfig, FaultyConfigFileIsReportedByOpen) {
+  SimLib Lib(R"({"probes": [{"serial": "twelve"}]})");
+  const char* sErr = SIM_FN(Lib, OpenEx)(nullptr, nullptr);
+  ASSERT_NE(sErr, nullptr);
+  std::string s = sErr;
+  EXPECT_NE(s.find("config.json"), std::string::npos) << s;
+  EXPECT_NE(s.find("\"serial\" is not a number"), std::string::npos) << s;
+
+  SimLib Broken("{ not json");
+  sErr = SIM_FN(Broken, OpenEx)(nullptr, nullptr);
+  ASSERT_NE(sErr, nullptr);
+  EXPECT_NE(std::string(sErr).find("config.json"), std::string::npos) << sErr;
+}
+
+TEST(SimprobeConfig, BuiltInDefaultHasOneUSBProbe) {
+  SimLib Lib("");
+  EXPECT_EQ(SIM_FN(Lib, OpenEx)(nullptr, nullptr), nullptr);
+  EXPECT_EQ(SIM_FN(Lib, GetSN)(), 123456);
+  EXPECT_EQ(SIM_FN(Lib, DEVICE_GetIndex)("sim-cm4f"), 0);
+  EXPECT_EQ(SIM_FN(Lib, Connect)(), 0);
+}
+
+}  // namespace
