@@ -31,6 +31,7 @@ extern SETTINGS_CONTEXT SETTINGS_Context;
 /* Text buffer (SETTINGS_Store.cpp). Offsets count from the start of the
  * text. Each returns 0, or -1 after a message when the text would grow
  * beyond SETTINGS_MAX_TEXT or memory runs out (the text is then unchanged). */
+int  SETTINGS__Reserve(uint32_t NewLen);  /* room for NewLen characters, so later inserts cannot fail */
 int  SETTINGS__Insert(uint32_t Off, const char* s, uint32_t NumChars);
 int  SETTINGS__Append(const char* s);
 void SETTINGS__Erase(uint32_t Off, uint32_t NumChars);

@@ -96,7 +96,7 @@ void SETTINGS_Exit(void) {
 }
 
 /* Makes room for NewLen characters and the NUL. */
-static int _Reserve(uint32_t NewLen) {
+int SETTINGS__Reserve(uint32_t NewLen) {
   SETTINGS_CONTEXT* p = &SETTINGS_Context;
   uint32_t          Cap;
   char*             pNew;
@@ -132,7 +132,7 @@ int SETTINGS__Insert(uint32_t Off, const char* s, uint32_t NumChars) {
   if (Off > p->TextLen || NumChars > SETTINGS_MAX_TEXT) {
     return -1;
   }
-  if (_Reserve(p->TextLen + NumChars) != 0) {
+  if (SETTINGS__Reserve(p->TextLen + NumChars) != 0) {
     return -1;
   }
   memmove(p->pText + Off + NumChars, p->pText + Off, p->TextLen - Off + 1);  // with the NUL
@@ -161,7 +161,7 @@ void SETTINGS__Erase(uint32_t Off, uint32_t NumChars) {
 int SETTINGS__Replace(const char* s, uint32_t NumChars) {
   SETTINGS_CONTEXT* p = &SETTINGS_Context;
 
-  if (_Reserve(NumChars) != 0) {
+  if (SETTINGS__Reserve(NumChars) != 0) {
     return -1;
   }
   memcpy(p->pText, s, NumChars);

@@ -176,6 +176,13 @@ static int _SetLine(const char* sSection, const char* sKey, const char* sMiddle,
   strcat(pLine, sEnd);
   strcat(pLine, "\r\n");
   SETTINGS_Lock();
+  // Room for the line and a new header first: once the old line is gone,
+  // nothing may fail any more.
+  if (SETTINGS__Reserve(SETTINGS_Context.TextLen + Len + (uint32_t)strlen(sSection) + 6) != 0) {
+    SETTINGS_Unlock();
+    SYS_MEM_Free(pLine);
+    return -1;
+  }
   LineOff = SETTINGS__FindKey(sSection, sKey, NULL);
   if (LineOff >= 0) {
     SETTINGS__DeleteKeyLine((uint32_t)LineOff);

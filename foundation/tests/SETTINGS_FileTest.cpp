@@ -189,3 +189,15 @@ TEST_F(SettingsTest, ThreadsChangingKeysAtOnceLoseNothing) {
     EXPECT_EQ(v, 24);
   }
 }
+
+TEST_F(SettingsTest, AChangeBeyondTheLargestTextIsRefusedWhole) {
+  Open("[S]\r\nName=\"old\"\r\nK = 1\r\n");
+  std::string sHuge(SETTINGS_MAX_TEXT, 'h');
+  EXPECT_EQ(SETTINGS_SetString("S", "Name", sHuge.c_str()), -1);
+  EXPECT_NE(LastMessage().find("Could not save file [" + sPath + "]"), std::string::npos) << LastMessage();
+  char ac[16];
+  EXPECT_EQ(SETTINGS_GetString("S", "Name", ac, sizeof(ac)), 0);  // the old line is still there
+  EXPECT_STREQ(ac, "old");
+  EXPECT_EQ(SETTINGS_SetInt("S", "K", 2), 0);
+  EXPECT_EQ(ReadFile(), "[S]\r\nK = 2\r\nName=\"old\"\r\n");
+}
