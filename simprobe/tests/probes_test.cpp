@@ -21,12 +21,12 @@ const char kThreeProbes[] = R"({
   "targets": {"t1": {"device": "SIM-CM4F", "vtref_mv": 1800}}
 })";
 
-struct Fixture : public ::testing::Test {
+struct Probes : public ::testing::Test {
   SimLib Lib{kThreeProbes};
   const char* Open() { return SIM_FN(Lib, OpenEx)(nullptr, nullptr); }
 };
 
-TEST_F(Fixture, SelectBySerialNumberAndNickname) {
+TEST_F(Probes, SelectBySerialNumberAndNickname) {
   struct CASE {
     const char* sHow;
     uint32_t SN;
@@ -57,7 +57,7 @@ TEST_F(Fixture, SelectBySerialNumberAndNickname) {
   }
 }
 
-TEST_F(Fixture, OpenWithoutSelectionTakesTheFirstUSBProbe) {
+TEST_F(Probes, OpenWithoutSelectionTakesTheFirstUSBProbe) {
   EXPECT_EQ(Open(), nullptr);
   EXPECT_EQ(SIM_FN(Lib, GetSN)(), 111);
   EXPECT_NE(SIM_FN(Lib, IsOpen)(), 0);
@@ -66,7 +66,7 @@ TEST_F(Fixture, OpenWithoutSelectionTakesTheFirstUSBProbe) {
   EXPECT_EQ(SIM_FN(Lib, GetSN)(), -1);
 }
 
-TEST_F(Fixture, OpenFailsWithTheProbesReason) {
+TEST_F(Probes, OpenFailsWithTheProbesReason) {
   EXPECT_EQ(SIM_FN(Lib, SelectUSB)(1), 0);
   const char* sErr = Open();
   ASSERT_NE(sErr, nullptr);
@@ -78,7 +78,7 @@ TEST_F(Fixture, OpenFailsWithTheProbesReason) {
   EXPECT_STREQ(sErr, "Cannot connect: probe busy");
 }
 
-TEST_F(Fixture, SelectIPMatchesAddressSerialTextNicknameAndAlias) {
+TEST_F(Probes, SelectIPMatchesAddressSerialTextNicknameAndAlias) {
   const char* const asHost[] = {"10.0.0.7", "333", "Gamma", "lab-probe"};
   for (const char* s : asHost) {
     EXPECT_EQ(SIM_FN(Lib, SelectIP)(s, 0), 0) << s;
@@ -87,7 +87,7 @@ TEST_F(Fixture, SelectIPMatchesAddressSerialTextNicknameAndAlias) {
   EXPECT_EQ(SIM_FN(Lib, SelectIP)("111", 0), 1);  /* a USB probe is not reachable over IP */
 }
 
-TEST_F(Fixture, IdentityOfTheOpenProbe) {
+TEST_F(Probes, IdentityOfTheOpenProbe) {
   ASSERT_EQ(Open(), nullptr);
   char ac[256];
   SIM_FN(Lib, GetFirmwareString)(ac, sizeof(ac));
@@ -110,7 +110,7 @@ TEST_F(Fixture, IdentityOfTheOpenProbe) {
   EXPECT_EQ(SIM_FN(Lib, TIF_Select)(14), -1);
 }
 
-TEST_F(Fixture, SpeedFollowsSetSpeedWithinTheProbesMaximum) {
+TEST_F(Probes, SpeedFollowsSetSpeedWithinTheProbesMaximum) {
   ASSERT_EQ(Open(), nullptr);
   SIM_FN(Lib, SetSpeed)(1000);
   EXPECT_EQ(SIM_FN(Lib, GetSpeed)(), 1000);
@@ -123,7 +123,7 @@ TEST_F(Fixture, SpeedFollowsSetSpeedWithinTheProbesMaximum) {
   EXPECT_EQ(SIM_FN(Lib, GetSpeed)(), 12000);
 }
 
-TEST_F(Fixture, HWStatusGivesTargetVoltageAndResetLine) {
+TEST_F(Probes, HWStatusGivesTargetVoltageAndResetLine) {
   ASSERT_EQ(Open(), nullptr);
   ZELVO_HW_STATUS St;
   ASSERT_EQ(SIM_FN(Lib, GetHWStatus)(&St), 0);
@@ -146,7 +146,7 @@ TEST_F(Fixture, HWStatusGivesTargetVoltageAndResetLine) {
   EXPECT_EQ(SIM_FN(Lib, GetHWStatus)(nullptr), -1);
 }
 
-TEST_F(Fixture, ListOfProbesByHostInterface) {
+TEST_F(Probes, ListOfProbesByHostInterface) {
   ZELVO_EMU_CONNECT_INFO a[4];
   std::memset(a, 0xAA, sizeof(a));
   EXPECT_EQ(SIM_FN(Lib, EMU_GetList)(1, a, 4), 1);  /* the absent USB probe is not listed */
@@ -160,7 +160,7 @@ TEST_F(Fixture, ListOfProbesByHostInterface) {
   EXPECT_EQ(SIM_FN(Lib, EMU_GetList)(3, nullptr, 0), 2);
 }
 
-TEST_F(Fixture, ConfigMemoryReadsFailPastItsEnd) {
+TEST_F(Probes, ConfigMemoryReadsFailPastItsEnd) {
   ASSERT_EQ(Open(), nullptr);
   uint8_t b = 0;
   EXPECT_EQ(SIM_FN(Lib, ReadEmuConfigMem)(&b, 2047, 1), 0);

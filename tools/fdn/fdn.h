@@ -13,6 +13,10 @@
 typedef int FDN_HANDLER(int argc, char** argv);
 
 int FDN_CmdSelfCheck(int argc, char** argv);  /* fdn_selfcheck.cpp */
+int FDN_CmdCrc32(int argc, char** argv);      /* fdn_crc.cpp */
+int FDN_CmdCrc32C(int argc, char** argv);     /* fdn_crc.cpp */
+int FDN_CmdProbeDLL(int argc, char** argv);   /* fdn_probedll.cpp */
+int FDN_CmdGen(int argc, char** argv);        /* fdn_gen.cpp */
 
 /* Reads a whole file into a freshly allocated buffer (free with delete[]).
  * Returns 0, or -1 with a message on stderr. */

@@ -15,6 +15,10 @@ struct FDN_COMMAND {
 
 const FDN_COMMAND _aCommand[] = {
   {"selfcheck", FDN_CmdSelfCheck, "selfcheck              run a quick check of the foundation"},
+  {"crc32", FDN_CmdCrc32, "crc32 FILE             print the CRC-32 of the file (start 0, no inversion) as 8 hex digits"},
+  {"crc32c", FDN_CmdCrc32C, "crc32c FILE            print the CRC-32C of the file (start 0, no inversion) as 8 hex digits"},
+  {"probedll", FDN_CmdProbeDLL, "probedll STEP...       load the probe library and call it (host PATH, load, fatal, open, sn, date)"},
+  {"gen", FDN_CmdGen, "gen ADDR:LEN:PATTERN... -o OUT  write an image (PATTERN: hex byte, inc, rand:SEED) by OUT's extension"},
 };
 
 void _Usage() {

@@ -1,0 +1,165 @@
+/* The probe-library search and the binding's messages, seen from a copy of
+ * the fdn test tool (which holds the binding code) placed in a temporary
+ * folder, with copies of the simulated library where each case needs them
+ * and a private registry store. */
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "PROBEDLL.h"
+
+namespace {
+
+std::string Slurp(const std::string& sPath) {
+  std::ifstream f(sPath, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void Copy(const std::string& sFrom, const std::string& sTo) {
+  std::ifstream in(sFrom, std::ios::binary);
+  ASSERT_TRUE(in.good()) << "missing " << sFrom;
+  std::ofstream out(sTo, std::ios::binary);
+  out << in.rdbuf();
+  out.close();
+  chmod(sTo.c_str(), 0755);
+}
+
+struct Search : public ::testing::Test {
+  std::string sRoot;
+  std::string sOut, sErr;
+  int ExitCode = -1;
+
+  void SetUp() override {
+    char ac[] = "/tmp/probedll-search-XXXXXX";
+    ASSERT_NE(mkdtemp(ac), nullptr);
+    sRoot = ac;
+    for (const char* s : {"/exe", "/reg", "/host", "/inst", "/inst/bin_x64", "/other"}) {
+      ASSERT_EQ(mkdir((sRoot + s).c_str(), 0755), 0);
+    }
+    setenv("KOVREN_REGISTRY_DIR", (sRoot + "/reg").c_str(), 1);
+    Copy(std::string(ZELVO_BIN_DIR) + "/fdn", sRoot + "/exe/fdn");
+  }
+  void TearDown() override {
+    unsetenv("KOVREN_REGISTRY_DIR");
+    std::string sCmd = "rm -rf '" + sRoot + "'";
+    EXPECT_EQ(system(sCmd.c_str()), 0);
+  }
+  void PutLib(const std::string& sDir, const char* sVariant = nullptr) {
+    std::string sSrc = std::string(ZELVO_BIN_DIR) +
+                       (sVariant != nullptr ? std::string("/simprobe-variants/") + sVariant : std::string()) +
+                       "/libZelvo_x64.so";
+    Copy(sSrc, sRoot + sDir + "/libZelvo_x64.so");
+  }
+  void SetValue(SYS_HKEY hRoot, const char* sKey, const std::string& sValue) {
+    SYS_HKEY h = SYS_REG_CreateKey(hRoot, sKey);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(SYS_REG_SetValue(h, "InstallPath", SYS_REG_SZ, sValue.c_str(), (uint32_t)sValue.size() + 1), 0);
+    SYS_REG_CloseKey(h);
+  }
+  void Run(const std::string& sSteps) {
+    std::string sCmd = "cd / && '" + sRoot + "/exe/fdn' probedll " + sSteps + " 2>'" + sRoot + "/stderr.txt'";
+    FILE* p = popen(sCmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    sOut.clear();
+    char ac[512];
+    while (std::fgets(ac, sizeof(ac), p) != nullptr) {
+      sOut += ac;
+    }
+    int Status = pclose(p);
+    ExitCode = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+    sErr = Slurp(sRoot + "/stderr.txt");
+  }
+};
+
+TEST_F(Search, BesideTheProgramHoldingTheBindingGivesOne) {
+  PutLib("/exe");
+  PutLib("/inst");
+  SetValue(SYS_HKEY_CURRENT_USER, "Software\\Kovren\\Zelvo", sRoot + "/inst/");
+  Run("load load open sn");
+  EXPECT_EQ(sOut, "load 1\nload 0\nopen ok\nsn 123456\n");
+  EXPECT_EQ(ExitCode, 0);
+}
+
+TEST_F(Search, OnlyBesideTheHostModuleGivesTwo) {
+  PutLib("/host");
+  Copy(std::string(ZELVO_BIN_DIR) + "/libZelvo_x64.so", sRoot + "/host/libhost.so");
+  Run("host '" + sRoot + "/host/libhost.so' load");
+  EXPECT_EQ(sOut, "host " + sRoot + "/host/libhost.so\nload 2\n");
+}
+
+TEST_F(Search, InstallPathsOfBothRoots) {
+  struct CASE {
+    const char* sWhat;
+    SYS_HKEY hRoot;
+    const char* sKey;
+    std::string sValue;
+    const char* sLibDir;
+    const char* sExpected;
+  };
+  const CASE aCase[] = {
+      {"current user, trailing separator", SYS_HKEY_CURRENT_USER, "Software\\Kovren\\Zelvo", "/inst/", "/inst", "load 3\n"},
+      {"local machine", SYS_HKEY_LOCAL_MACHINE, "Software\\Kovren\\Zelvo", "/inst/", "/inst", "load 4\n"},
+      {"no trailing separator: last component dropped", SYS_HKEY_CURRENT_USER, "Software\\Kovren\\Zelvo",
+       "/inst/Zelvo_x64.dll", "/inst", "load 3\n"},
+      {"sub-folder form", SYS_HKEY_CURRENT_USER, "Software\\Kovren\\Zelvo", "/inst/", "/inst/bin_x64", "load 3\n"},
+      {"Vorder key when the Zelvo key is missing", SYS_HKEY_CURRENT_USER, "Software\\Kovren\\Vorder", "/inst/",
+       "/inst", "load 3\n"},
+      {"no trailing separator names the wrong folder", SYS_HKEY_CURRENT_USER, "Software\\Kovren\\Zelvo", "/inst",
+       "/inst", "load 255\n"},
+  };
+  for (const CASE& c : aCase) {
+    std::string sCmd = "rm -rf '" + sRoot + "/reg'/* '" + sRoot + "/inst/libZelvo_x64.so' '" + sRoot +
+                       "/inst/bin_x64/libZelvo_x64.so'";
+    ASSERT_EQ(system(sCmd.c_str()), 0);
+    PutLib(c.sLibDir);
+    SetValue(c.hRoot, c.sKey, sRoot + c.sValue);
+    Run("load");
+    EXPECT_EQ(sOut, c.sExpected) << c.sWhat;
+  }
+}
+
+TEST_F(Search, EmptyZelvoValueDoesNotFallBackToTheVorderKey) {
+  PutLib("/inst");
+  SetValue(SYS_HKEY_CURRENT_USER, "Software\\Kovren\\Zelvo", "");
+  SetValue(SYS_HKEY_CURRENT_USER, "Software\\Kovren\\Vorder", sRoot + "/inst/");
+  Run("load");
+  EXPECT_EQ(sOut, "load 255\n");
+  /* The local machine is still asked. */
+  SetValue(SYS_HKEY_LOCAL_MACHINE, "Software\\Kovren\\Vorder", sRoot + "/inst/");
+  Run("load");
+  EXPECT_EQ(sOut, "load 4\n");
+}
+
+TEST_F(Search, FatalLoadWithoutLibraryShowsThePathAndExitsWithOne) {
+  Run("fatal sn");
+  EXPECT_EQ(ExitCode, 1);
+  EXPECT_EQ(sOut, "");
+  EXPECT_EQ(sErr, "Zelvo Error: Target DLL " + sRoot + "/exe/libZelvo_x64.so not found !\n");
+}
+
+TEST_F(Search, FirstCallOfABoundFunctionLoadsFatally) {
+  Run("sn");
+  EXPECT_EQ(ExitCode, 1);
+  EXPECT_NE(sErr.find("Target DLL " + sRoot + "/exe/libZelvo_x64.so not found !"), std::string::npos) << sErr;
+}
+
+TEST_F(Search, MissingFunctionShowsItsMessageOnEveryCall) {
+  PutLib("/exe", "nosn");
+  Run("open sn sn date");
+  EXPECT_EQ(ExitCode, 0);
+  EXPECT_EQ(sOut, "open ok\nsn -1\nsn -1\ndate (null)\n");
+  EXPECT_EQ(sErr,
+            "Zelvo Error: DLL function VEZOREVI_GetSN(...) not found !\n"
+            "Zelvo Error: DLL function VEZOREVI_GetSN(...) not found !\n"
+            "Zelvo Error: DLL function VEZOREVI_GetCompileDateTime(...) not found !\n");
+}
+
+}  // namespace
