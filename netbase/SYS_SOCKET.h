@@ -1,0 +1,231 @@
+/*
+ * SYS_SOCKET: TCP over IPv4 and IPv6 for the console and network programs,
+ * with a small set of result codes, reached through a socket-function table
+ * that is bound at run time (SYS_LoadWs2Funcs). A program that never opens a
+ * socket never binds it.
+ *
+ *   SYS_SOCKET l = SYS_SOCKET_Create();
+ *   if (l >= 0 && SYS_SOCKET_Listen(l, 0x7F000001, 2331, 1) == 0) { c = SYS_SOCKET_Accept(l, 100); ... }
+ *
+ * Results: a byte count (0 or more) or 0 for success; SYS_SOCKET_ERR_GENERAL
+ * (-1), SYS_SOCKET_ERR_WOULD_BLOCK (-2, also an accept time-out),
+ * SYS_SOCKET_ERR_TIMEOUT (-3), SYS_SOCKET_ERR_RESET (-4, reset by the peer).
+ *
+ * This Linux build keeps the table's Winsock shape on POSIX sockets:
+ * - the socket functions report their error through WS2_WSAGetLastError as a
+ *   SYS_WSAE* number (errno never reaches a caller);
+ * - select takes Winsock-style socket lists (SYS_FD_SET, any descriptor
+ *   value) and waits with poll;
+ * - sends never raise SIGPIPE, every socket is close-on-exec;
+ * - SYS_SO_EXCLUSIVEADDRUSE binds a port so that no other socket can listen
+ *   on it while ours does (ports in TIME_WAIT are reused);
+ * - SO_RCVTIMEO, SO_SNDTIMEO take a 32-bit millisecond count and SO_LINGER a
+ *   SYS_LINGER record, as on Winsock (the native forms are accepted too).
+ * The table is treated as missing when SYS_IsLibraryMissing("Ws2_32.dll")
+ * (test seam SYS_TEST_SetLibraryMissing, then SYS_FreeLibraries): every
+ * wrapper then returns its fallback and the byte-order wrappers pass values
+ * through unchanged.
+ */
+#ifndef SYS_SOCKET_H
+#define SYS_SOCKET_H
+
+#include <stdint.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef int32_t SYS_SOCKET;  /* socket descriptor; -1 = none or failure */
+
+#define SYS_SOCKET_INVALID         (-1)
+#define SYS_SOCKET_ERR_GENERAL     (-1)  /* any other error */
+#define SYS_SOCKET_ERR_WOULD_BLOCK (-2)  /* would block; accept time-out */
+#define SYS_SOCKET_ERR_TIMEOUT     (-3)  /* receive timed out */
+#define SYS_SOCKET_ERR_RESET       (-4)  /* connection reset by the peer */
+
+/* Error numbers of WS2_WSAGetLastError (Winsock numbering). */
+#define SYS_WSAEINTR           10004
+#define SYS_WSAEBADF           10009
+#define SYS_WSAEACCES          10013
+#define SYS_WSAEFAULT          10014
+#define SYS_WSAEINVAL          10022
+#define SYS_WSAEMFILE          10024
+#define SYS_WSAEWOULDBLOCK     10035  /* also a connect in progress on a non-blocking socket */
+#define SYS_WSAEINPROGRESS     10036
+#define SYS_WSAEALREADY        10037
+#define SYS_WSAENOTSOCK        10038
+#define SYS_WSAEMSGSIZE        10040
+#define SYS_WSAENOPROTOOPT     10042
+#define SYS_WSAEPROTONOSUPPORT 10043
+#define SYS_WSAEOPNOTSUPP      10045
+#define SYS_WSAEAFNOSUPPORT    10047
+#define SYS_WSAEADDRINUSE      10048
+#define SYS_WSAEADDRNOTAVAIL   10049
+#define SYS_WSAENETDOWN        10050
+#define SYS_WSAENETUNREACH     10051
+#define SYS_WSAECONNABORTED    10053
+#define SYS_WSAECONNRESET      10054
+#define SYS_WSAENOBUFS         10055
+#define SYS_WSAEISCONN         10056
+#define SYS_WSAENOTCONN        10057
+#define SYS_WSAESHUTDOWN       10058
+#define SYS_WSAETIMEDOUT       10060
+#define SYS_WSAECONNREFUSED    10061
+#define SYS_WSAEHOSTUNREACH    10065
+#define SYS_WSANOTINITIALISED  10093
+#define SYS_WSAHOST_NOT_FOUND  11001
+#define SYS_WSATRY_AGAIN       11002
+#define SYS_WSANO_RECOVERY     11003
+
+/* Socket option of the table's setsockopt/getsockopt (level SOL_SOCKET). */
+#define SYS_SO_EXCLUSIVEADDRUSE ((int)(~SO_REUSEADDR))
+
+/* Socket list of WS2_select (Winsock layout: a count and the sockets). */
+#define SYS_FD_SETSIZE 64
+typedef struct SYS_FD_SET {
+  uint32_t   Count;                     /* sockets in the list */
+  SYS_SOCKET aSocket[SYS_FD_SETSIZE];   /* the sockets; select keeps the ready ones */
+} SYS_FD_SET;
+
+typedef struct SYS_TIMEVAL {
+  int32_t tv_sec;   /* whole seconds */
+  int32_t tv_usec;  /* microseconds */
+} SYS_TIMEVAL;
+
+typedef struct SYS_LINGER {
+  uint16_t l_onoff;   /* nonzero: linger on close */
+  uint16_t l_linger;  /* seconds; 0 with l_onoff: reset on close */
+} SYS_LINGER;
+
+typedef struct SYS_WSADATA {
+  uint16_t wVersion;            /* version in use (2.2 = 0x0202) */
+  uint16_t wHighVersion;        /* highest version offered */
+  char     szDescription[257];  /* text describing the implementation */
+  char     szSystemStatus[129]; /* status text */
+} SYS_WSADATA;
+
+#define SYS_FIONBIO  ((long)FIONBIO)   /* ioctlsocket: *pArg nonzero = non-blocking */
+#define SYS_FIONREAD ((long)FIONREAD)  /* ioctlsocket: *pArg = bytes readable */
+
+/* The process-wide socket-function table, in binding order. hModule is null
+ * while the table is still to be bound and stays null when it is missing;
+ * each function pointer is null when missing. */
+typedef struct SYS_WS2_FUNCS {
+  void* hModule;
+  int        (*pfrecvfrom)(SYS_SOCKET s, char* pBuf, int Len, int Flags, struct sockaddr* pFrom, int* pFromLen);
+  int        (*pfsendto)(SYS_SOCKET s, const char* pBuf, int Len, int Flags, const struct sockaddr* pTo, int ToLen);
+  int        (*pfsend)(SYS_SOCKET s, const char* pBuf, int Len, int Flags);
+  int        (*pfrecv)(SYS_SOCKET s, char* pBuf, int Len, int Flags);
+  int        (*pfbind)(SYS_SOCKET s, const struct sockaddr* pAddr, int AddrLen);
+  uint16_t   (*pfntohs)(uint16_t v);
+  uint32_t   (*pfntohl)(uint32_t v);
+  uint16_t   (*pfhtons)(uint16_t v);
+  uint32_t   (*pfhtonl)(uint32_t v);
+  int        (*pfselect)(int NumFds, SYS_FD_SET* pRead, SYS_FD_SET* pWrite, SYS_FD_SET* pExcept,
+                         const SYS_TIMEVAL* pTimeout);
+  SYS_SOCKET (*pfsocket)(int Family, int Type, int Protocol);
+  int        (*pfclosesocket)(SYS_SOCKET s);
+  int        (*pfshutdown)(SYS_SOCKET s, int How);
+  SYS_SOCKET (*pfaccept)(SYS_SOCKET s, struct sockaddr* pAddr, int* pAddrLen);
+  int        (*pfsetsockopt)(SYS_SOCKET s, int Level, int Name, const char* pVal, int Len);
+  int        (*pfgetsockopt)(SYS_SOCKET s, int Level, int Name, char* pVal, int* pLen);
+  int        (*pfconnect)(SYS_SOCKET s, const struct sockaddr* pAddr, int AddrLen);
+  int        (*pflisten)(SYS_SOCKET s, int Backlog);
+  int        (*pfgetpeername)(SYS_SOCKET s, struct sockaddr* pAddr, int* pAddrLen);
+  int        (*pfgetaddrinfo)(const char* sNode, const char* sService, const struct addrinfo* pHints,
+                              struct addrinfo** ppResult);  /* 0 or a SYS_WSA* error */
+  void       (*pffreeaddrinfo)(struct addrinfo* pList);
+  int        (*pfgetnameinfo)(const struct sockaddr* pAddr, int AddrLen, char* sHost, uint32_t HostSize,
+                              char* sServ, uint32_t ServSize, int Flags);  /* 0 or a SYS_WSA* error */
+  uint32_t   (*pfinet_addr)(const char* sDotted);  /* network order; 0xFFFFFFFF when invalid */
+  int        (*pfWSAGetLastError)(void);
+  int        (*pfWSAStartup)(uint16_t Version, SYS_WSADATA* pData);
+  int        (*pfWSACleanup)(void);
+  int        (*pfgetsockname)(SYS_SOCKET s, struct sockaddr* pAddr, int* pAddrLen);
+  int        (*pfioctlsocket)(SYS_SOCKET s, long Cmd, uint32_t* pArg);
+  int        (*pfgethostname)(char* sName, int Size);
+} SYS_WS2_FUNCS;
+
+/* Binds the table on first use (thread-safe) and returns it (never null).
+ * SYS_FreeLibraries clears it; the next use binds afresh. */
+const SYS_WS2_FUNCS* SYS_LoadWs2Funcs(void);
+
+/* Wrappers: each binds the table when needed and calls the function; when it
+ * is missing they return -1 (closesocket: nothing; byte order: the value). */
+int        WS2_WSAStartup(uint16_t Version, SYS_WSADATA* pData);  /* 0 */
+int        WS2_WSACleanup(void);                                  /* 0; -1 without a start-up */
+int        WS2_WSAGetLastError(void);                             /* the calling thread's last socket error */
+SYS_SOCKET WS2_socket(int Family, int Type, int Protocol);
+int        WS2_bind(SYS_SOCKET s, const struct sockaddr* pAddr, int AddrLen);
+int        WS2_listen(SYS_SOCKET s, int Backlog);
+SYS_SOCKET WS2_accept(SYS_SOCKET s, struct sockaddr* pAddr, int* pAddrLen);
+int        WS2_connect(SYS_SOCKET s, const struct sockaddr* pAddr, int AddrLen);
+int        WS2_select(int NumFds, SYS_FD_SET* pRead, SYS_FD_SET* pWrite, SYS_FD_SET* pExcept,
+                      const SYS_TIMEVAL* pTimeout);               /* ready sockets, 0 time-out, -1 */
+int        WS2_recv(SYS_SOCKET s, char* pBuf, int Len, int Flags);
+int        WS2_send(SYS_SOCKET s, const char* pBuf, int Len, int Flags);
+int        WS2_shutdown(SYS_SOCKET s, int How);
+void       WS2_closesocket(SYS_SOCKET s);
+int        WS2_setsockopt(SYS_SOCKET s, int Level, int Name, const char* pVal, int Len);
+int        WS2_getsockopt(SYS_SOCKET s, int Level, int Name, char* pVal, int* pLen);
+int        WS2_ioctlsocket(SYS_SOCKET s, long Cmd, uint32_t* pArg);
+/* Clears the first 16 bytes of the address buffer, then asks for the peer. */
+int        WS2_getpeername(SYS_SOCKET s, struct sockaddr* pAddr, int* pAddrLen);
+uint32_t   WS2_htonl(uint32_t v);
+uint32_t   WS2_ntohl(uint32_t v);
+uint16_t   WS2_htons(uint16_t v);
+uint16_t   WS2_ntohs(uint16_t v);
+
+/* Socket operations. Time-outs are milliseconds; a negative one waits
+ * without limit. */
+int        SYS_SOCKET_Startup(void);     /* one start-up (version 2.2); its result */
+void       SYS_SOCKET_Cleanup(void);     /* ends one start-up */
+/* IPv4 / IPv6 stream socket with TCP no-delay (IPv6: IPv6 only); each counts
+ * one start-up, also when it fails. The socket, or -1. */
+SYS_SOCKET SYS_SOCKET_Create(void);
+SYS_SOCKET SYS_SOCKET_CreateIPv6(void);
+/* Exclusive address use, bind, listen. Address in host order (0 = any,
+ * 0x7F000001 = loopback); 0, or -1 when a step fails (port in use). */
+int        SYS_SOCKET_Listen(SYS_SOCKET s, uint32_t Addr, int Port, int Backlog);
+int        SYS_SOCKET_ListenIPv6(SYS_SOCKET s, const uint8_t* pAddr16, int Port, int Backlog);
+/* >0 readable (listener: a connection waits) or in error, 0 time-out, <0 error. */
+int        SYS_SOCKET_WaitReadable(SYS_SOCKET s, int TimeoutMs);
+/* >0 writable (a connect finished, also when it failed), 0 time-out, <0 error. */
+int        SYS_SOCKET_WaitWritable(SYS_SOCKET s, int TimeoutMs);
+/* The new socket (one start-up, TCP no-delay), -2 when none came in time,
+ * -1 on error (also when the listener was closed meanwhile). */
+SYS_SOCKET SYS_SOCKET_Accept(SYS_SOCKET Listener, int TimeoutMs);
+/* Starts a TCP connect to an IPv4 address (host order); the connect result
+ * (0, or -1: on a non-blocking socket usually "in progress"). */
+int        SYS_SOCKET_Connect(SYS_SOCKET s, uint32_t Addr, int Port);
+/* One receive: bytes (0 = peer closed), -2, -3, -4 or -1. */
+int        SYS_SOCKET_Receive(SYS_SOCKET s, void* pBuf, int Len);
+/* Waits at most TimeoutMs for data, then receives what is there: bytes,
+ * 0 = peer closed, -3 when nothing came in time, -4, -1. 0 ms: one plain
+ * receive. The socket is left in blocking mode. */
+int        SYS_SOCKET_ReceiveTimeout(SYS_SOCKET s, void* pBuf, int Len, int TimeoutMs);
+/* One send: bytes sent, -2 would block, -1 any other error. */
+int        SYS_SOCKET_Send(SYS_SOCKET s, const void* pData, int Len);
+int        SYS_SOCKET_SetNonBlocking(SYS_SOCKET s);  /* 0 or -1 */
+int        SYS_SOCKET_SetBlocking(SYS_SOCKET s);     /* 0 or -1 */
+int        SYS_SOCKET_EnableKeepAlive(SYS_SOCKET s); /* 0 or -1 */
+/* Peer address in host order and port (either pointer may be null); 0 or -1. */
+int        SYS_SOCKET_GetPeerAddr(SYS_SOCKET s, uint32_t* pAddr, int* pPort);
+int        SYS_SOCKET_GetPeerAddrIPv6(SYS_SOCKET s, uint8_t* pAddr16, int* pPort);
+/* Shuts both directions down (which also wakes a thread blocked on the
+ * socket), closes it and ends its start-up. -1 is ignored. */
+void       SYS_SOCKET_Close(SYS_SOCKET s);
+
+/* Test seam: the number of start-ups not yet ended. */
+int        SYS_TEST_GetSocketStartups(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,244 @@
+/*
+ * TCP socket operations on top of the socket-function table. Every socket
+ * this layer creates or accepts counts one start-up, which its close ends,
+ * so the table's library stays started exactly while sockets exist.
+ * Waiting is done with the table's select; receive time-outs are bounded.
+ */
+#include "SYS_SOCKET.h"
+#include "SYS.h"
+
+#include <cstring>
+
+namespace {
+
+void _SplitTimeout(int TimeoutMs, SYS_TIMEVAL* pTv) {
+  pTv->tv_sec  = TimeoutMs / 1000;
+  pTv->tv_usec = (TimeoutMs % 1000) * 1000;
+}
+
+int _SetOptInt(SYS_SOCKET s, int Level, int Name) {
+  int On = 1;
+  return WS2_setsockopt(s, Level, Name, (const char*)&On, (int)sizeof(On)) == 0 ? 0 : -1;
+}
+
+int _Wait(SYS_SOCKET s, int TimeoutMs, int ForWrite) {
+  SYS_FD_SET Main;
+  SYS_FD_SET Err;
+  Main.Count      = 1;
+  Main.aSocket[0] = s;
+  Err.Count       = 1;
+  Err.aSocket[0]  = s;
+  SYS_TIMEVAL Tv;
+  _SplitTimeout(TimeoutMs, &Tv);
+  int r = WS2_select(s + 1, ForWrite ? nullptr : &Main, ForWrite ? &Main : nullptr, &Err, TimeoutMs < 0 ? nullptr : &Tv);
+  return r > 0 ? 1 : r;
+}
+
+SYS_SOCKET _Create(int Family) {
+  SYS_SOCKET_Startup();
+  SYS_SOCKET s = WS2_socket(Family, SOCK_STREAM, IPPROTO_TCP);
+  if (s < 0) {
+    return -1;
+  }
+  _SetOptInt(s, IPPROTO_TCP, TCP_NODELAY);
+  if (Family == AF_INET6) {
+    _SetOptInt(s, IPPROTO_IPV6, IPV6_V6ONLY);
+  }
+  return s;
+}
+
+int _SetBlockingMode(SYS_SOCKET s, uint32_t NonBlocking) {
+  return WS2_ioctlsocket(s, SYS_FIONBIO, &NonBlocking) == 0 ? 0 : -1;
+}
+
+}  // namespace
+
+int SYS_SOCKET_Startup(void) {
+  SYS_WSADATA Data;
+  return WS2_WSAStartup(0x0202, &Data);
+}
+
+void SYS_SOCKET_Cleanup(void) {
+  WS2_WSACleanup();
+}
+
+SYS_SOCKET SYS_SOCKET_Create(void) {
+  return _Create(AF_INET);
+}
+
+SYS_SOCKET SYS_SOCKET_CreateIPv6(void) {
+  return _Create(AF_INET6);
+}
+
+int SYS_SOCKET_Listen(SYS_SOCKET s, uint32_t Addr, int Port, int Backlog) {
+  if (_SetOptInt(s, SOL_SOCKET, SYS_SO_EXCLUSIVEADDRUSE) != 0) {
+    return -1;
+  }
+  struct sockaddr_in Sa;
+  memset(&Sa, 0, sizeof(Sa));
+  Sa.sin_family      = AF_INET;
+  Sa.sin_addr.s_addr = WS2_htonl(Addr);
+  Sa.sin_port        = WS2_htons((uint16_t)Port);
+  if (WS2_bind(s, (const struct sockaddr*)&Sa, (int)sizeof(Sa)) != 0) {
+    return -1;
+  }
+  return WS2_listen(s, Backlog) == 0 ? 0 : -1;
+}
+
+int SYS_SOCKET_ListenIPv6(SYS_SOCKET s, const uint8_t* pAddr16, int Port, int Backlog) {
+  if (pAddr16 == nullptr || _SetOptInt(s, SOL_SOCKET, SYS_SO_EXCLUSIVEADDRUSE) != 0) {
+    return -1;
+  }
+  struct sockaddr_in6 Sa;
+  memset(&Sa, 0, sizeof(Sa));
+  Sa.sin6_family = AF_INET6;
+  memcpy(&Sa.sin6_addr, pAddr16, 16);
+  Sa.sin6_port = WS2_htons((uint16_t)Port);
+  if (WS2_bind(s, (const struct sockaddr*)&Sa, (int)sizeof(Sa)) != 0) {
+    return -1;
+  }
+  return WS2_listen(s, Backlog) == 0 ? 0 : -1;
+}
+
+int SYS_SOCKET_WaitReadable(SYS_SOCKET s, int TimeoutMs) {
+  return _Wait(s, TimeoutMs, 0);
+}
+
+int SYS_SOCKET_WaitWritable(SYS_SOCKET s, int TimeoutMs) {
+  return _Wait(s, TimeoutMs, 1);
+}
+
+SYS_SOCKET SYS_SOCKET_Accept(SYS_SOCKET Listener, int TimeoutMs) {
+  int r = SYS_SOCKET_WaitReadable(Listener, TimeoutMs);
+  if (r < 0) {
+    return -1;
+  }
+  if (r == 0) {
+    return SYS_SOCKET_ERR_WOULD_BLOCK;
+  }
+  SYS_SOCKET c = WS2_accept(Listener, nullptr, nullptr);
+  if (c < 0) {
+    return -1;
+  }
+  SYS_SOCKET_Startup();
+  _SetOptInt(c, IPPROTO_TCP, TCP_NODELAY);
+  return c;
+}
+
+int SYS_SOCKET_Connect(SYS_SOCKET s, uint32_t Addr, int Port) {
+  struct sockaddr_in Sa;
+  memset(&Sa, 0, sizeof(Sa));
+  Sa.sin_family      = AF_INET;
+  Sa.sin_addr.s_addr = WS2_htonl(Addr);
+  Sa.sin_port        = WS2_htons((uint16_t)Port);
+  return WS2_connect(s, (const struct sockaddr*)&Sa, (int)sizeof(Sa));
+}
+
+int SYS_SOCKET_Receive(SYS_SOCKET s, void* pBuf, int Len) {
+  int r = WS2_recv(s, (char*)pBuf, Len, 0);
+  if (r >= 0) {
+    return r;
+  }
+  switch (WS2_WSAGetLastError()) {
+  case SYS_WSAEWOULDBLOCK: return SYS_SOCKET_ERR_WOULD_BLOCK;
+  case SYS_WSAECONNRESET:  return SYS_SOCKET_ERR_RESET;
+  case SYS_WSAETIMEDOUT:   return SYS_SOCKET_ERR_TIMEOUT;
+  default:                 return SYS_SOCKET_ERR_GENERAL;
+  }
+}
+
+/* Waits for data with the time left instead of spinning, and never blocks
+ * once the time is up: a silent peer gives -3 after TimeoutMs. */
+int SYS_SOCKET_ReceiveTimeout(SYS_SOCKET s, void* pBuf, int Len, int TimeoutMs) {
+  if (TimeoutMs == 0) {
+    return SYS_SOCKET_Receive(s, pBuf, Len);
+  }
+  int64_t Start = SYS_GetTicks();
+  if (SYS_SOCKET_SetNonBlocking(s) != 0) {
+    return SYS_SOCKET_ERR_GENERAL;
+  }
+  int r;
+  for (;;) {
+    r = SYS_SOCKET_Receive(s, pBuf, Len);
+    if (r != SYS_SOCKET_ERR_WOULD_BLOCK) {
+      break;
+    }
+    uint64_t ElapsedMs = SYS_GetElapsedUs(Start) / 1000;
+    if (TimeoutMs > 0 && ElapsedMs >= (uint64_t)TimeoutMs) {
+      r = SYS_SOCKET_ERR_TIMEOUT;
+      break;
+    }
+    int Wait = TimeoutMs < 0 ? -1 : TimeoutMs - (int)ElapsedMs;
+    if (SYS_SOCKET_WaitReadable(s, Wait) < 0) {
+      r = SYS_SOCKET_ERR_GENERAL;
+      break;
+    }
+  }
+  SYS_SOCKET_SetBlocking(s);
+  return r;
+}
+
+int SYS_SOCKET_Send(SYS_SOCKET s, const void* pData, int Len) {
+  int r = WS2_send(s, (const char*)pData, Len, 0);
+  if (r >= 0) {
+    return r;
+  }
+  return WS2_WSAGetLastError() == SYS_WSAEWOULDBLOCK ? SYS_SOCKET_ERR_WOULD_BLOCK : SYS_SOCKET_ERR_GENERAL;
+}
+
+int SYS_SOCKET_SetNonBlocking(SYS_SOCKET s) {
+  return _SetBlockingMode(s, 1);
+}
+
+int SYS_SOCKET_SetBlocking(SYS_SOCKET s) {
+  return _SetBlockingMode(s, 0);
+}
+
+int SYS_SOCKET_EnableKeepAlive(SYS_SOCKET s) {
+  return _SetOptInt(s, SOL_SOCKET, SO_KEEPALIVE);
+}
+
+int SYS_SOCKET_GetPeerAddr(SYS_SOCKET s, uint32_t* pAddr, int* pPort) {
+  struct sockaddr_in Sa;
+  int Len = (int)sizeof(Sa);
+  int r   = WS2_getpeername(s, (struct sockaddr*)&Sa, &Len);
+  if (r == 0 && Sa.sin_family == AF_INET) {
+    if (pAddr) {
+      *pAddr = WS2_ntohl(Sa.sin_addr.s_addr);
+    }
+    if (pPort) {
+      *pPort = WS2_ntohs(Sa.sin_port);
+    }
+  } else if (r == 0) {
+    r = -1;  /* not an IPv4 peer */
+  }
+  return r;
+}
+
+int SYS_SOCKET_GetPeerAddrIPv6(SYS_SOCKET s, uint8_t* pAddr16, int* pPort) {
+  struct sockaddr_in6 Sa;
+  int Len = (int)sizeof(Sa);
+  int r   = WS2_getpeername(s, (struct sockaddr*)&Sa, &Len);
+  if (r == 0 && Sa.sin6_family == AF_INET6) {
+    if (pAddr16) {
+      memcpy(pAddr16, &Sa.sin6_addr, 16);
+    }
+    if (pPort) {
+      *pPort = WS2_ntohs(Sa.sin6_port);
+    }
+  } else if (r == 0) {
+    r = -1;  /* not an IPv6 peer */
+  }
+  return r;
+}
+
+void SYS_SOCKET_Close(SYS_SOCKET s) {
+  if (s < 0) {
+    return;
+  }
+  /* Always shut down first: closing alone would leave a thread that waits
+   * on this socket blocked. */
+  WS2_shutdown(s, SHUT_RDWR);
+  WS2_closesocket(s);
+  SYS_SOCKET_Cleanup();
+}
