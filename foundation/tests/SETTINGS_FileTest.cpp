@@ -201,3 +201,25 @@ TEST_F(SettingsTest, AChangeBeyondTheLargestTextIsRefusedWhole) {
   EXPECT_EQ(SETTINGS_SetInt("S", "K", 2), 0);
   EXPECT_EQ(ReadFile(), "[S]\r\nK = 2\r\nName=\"old\"\r\n");
 }
+
+TEST_F(SettingsTest, SaveErrorsNameTheFileAndTheCause) {
+  WriteFile("not a folder");
+  static const struct {
+    const char* sName;
+    std::string sFile;
+    const char* sCause;
+  } _aCase[] = {
+    {"a file in place of a folder", "/Test.ini/Sub.ini", "Path not found!"},
+    {"drive letter", "C:\\Settings.ini", "Invalid drive!"},
+  };
+  for (const auto& c : _aCase) {
+    SCOPED_TRACE(c.sName);
+    std::string sFile = c.sFile[0] == '/' ? sDir + c.sFile : c.sFile;
+    Msgs().clear();
+    ASSERT_EQ(SETTINGS_Init(sFile.c_str(), OnError), 0);
+    EXPECT_EQ(SETTINGS_SetInt("S", "K", 1), -1);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Could not save file [" + sFile + "]\n" + c.sCause});
+    SETTINGS_Exit();
+  }
+  EXPECT_EQ(ReadFile(), "not a folder");
+}

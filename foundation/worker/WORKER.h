@@ -51,7 +51,7 @@ typedef struct WORKER_POST {
   WORKER_JOB*        pJob;            /* the job to post */
   WORKER_ABORT_FUNC* pfAbort;         /* asked before each wait on a full ring (may be null) */
   void*              pContext;        /* handed to pfAbort */
-  int32_t            TimeoutMs;       /* -1 = wait without limit, 0 = do not wait */
+  int32_t            TimeoutMs;       /* -1 = wait without limit; 0 (or another negative value) = do not wait */
   uint32_t           PollIntervalMs;  /* between checks of a full ring; 0 counts as 1 */
 } WORKER_POST;
 
