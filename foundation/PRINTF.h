@@ -84,11 +84,9 @@ typedef struct PRINTF_FORMATTER {
  */
 /* Formats into sBuffer (cut to Size - 1 characters, always terminated);
  * returns the length of the complete output without the NUL. */
-int PRINTF_Snprintf(char* sBuffer, int32_t Size, const char* sFormat, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 3, 4)))
-#endif
-    ;
+/* (No printf format checking: "%+u", "%i" and null strings mean other
+ * things here than in C.) */
+int PRINTF_Snprintf(char* sBuffer, int32_t Size, const char* sFormat, ...);
 int PRINTF_Vsnprintf(char* sBuffer, int32_t Size, const char* sFormat, va_list Args);
 /* The engine: pBuf has buffer and size set and Count 0; pDesc may be null.
  * Returns the final count. */
