@@ -181,6 +181,16 @@ TEST(SYS_SOCKET, ReceiveTimeoutIsBoundedAndLeavesTheSocketBlocking) {
 
 TEST(SYS_SOCKET, IPv6ListenerAcceptsLoopbackButNoIPv4Client) {
   SYS_SOCKET l = SYS_SOCKET_CreateIPv6();
+  const uint8_t abLoop[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  if (l >= 0 && SYS_SOCKET_ListenIPv6(l, abLoop, 0, 1) != 0) {
+    SYS_SOCKET_Close(l);
+    l = -1;
+  }
+  if (l < 0) {
+    GTEST_SKIP() << "this machine has no IPv6 loopback";
+  }
+  SYS_SOCKET_Close(l);
+  l = SYS_SOCKET_CreateIPv6();
   ASSERT_GE(l, 0);
   const uint8_t abAny[16] = {0};
   ASSERT_EQ(SYS_SOCKET_ListenIPv6(l, abAny, 0, 4), 0);
@@ -205,7 +215,6 @@ TEST(SYS_SOCKET, IPv6ListenerAcceptsLoopbackButNoIPv4Client) {
   uint8_t ab[16];
   int PeerPort = 0;
   ASSERT_EQ(SYS_SOCKET_GetPeerAddrIPv6(s, ab, &PeerPort), 0);
-  const uint8_t abLoop[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
   EXPECT_EQ(memcmp(ab, abLoop, 16), 0);
   EXPECT_EQ(PeerPort, std::atoi(V6.c_str() + 3));
   EXPECT_EQ(SYS_SOCKET_GetPeerAddr(s, nullptr, nullptr), -1);  /* not an IPv4 peer */
