@@ -567,6 +567,15 @@ typedef int ZELVO_ENTRY_NO_ARGS(void);                                          
   X(WriteMemDelayed, int, (uint32_t Addr, uint32_t NumBytes, const void* pData), (Addr, NumBytes, pData), -1, _, _) \
   X(WriteVerifyMem, int, (uint32_t Addr, uint32_t NumBytes, const void* pData, uint32_t AccessWidth), (Addr, NumBytes, pData, AccessWidth), -1, _, _) \
   X(WriteMemMultiple, int, (void* paDesc, uint32_t NumWrites), (paDesc, NumWrites), -1, _, _) \
+  X(ReadMemZonedU16, int, (uint32_t Addr, uint32_t NumItems, uint16_t* pData, uint8_t* pStatus, const char* sZone), (Addr, NumItems, pData, pStatus, sZone), -1, _, _) \
+  X(ReadMemZonedU32, int, (uint32_t Addr, uint32_t NumItems, uint32_t* pData, uint8_t* pStatus, const char* sZone), (Addr, NumItems, pData, pStatus, sZone), -1, _, _) \
+  X(ReadMemZonedU16_64, int, (uint64_t Addr, uint32_t NumItems, uint16_t* pData, uint8_t* pStatus, const char* sZone), (Addr, NumItems, pData, pStatus, sZone), -1, _, _) \
+  X(ReadMemZonedU32_64, int, (uint64_t Addr, uint32_t NumItems, uint32_t* pData, uint8_t* pStatus, const char* sZone), (Addr, NumItems, pData, pStatus, sZone), -1, _, _) \
+  X(WriteZonedU16, int, (uint32_t Addr, uint16_t Data, const char* sZone), (Addr, Data, sZone), -1, _, _) \
+  X(WriteZonedU32, int, (uint32_t Addr, uint32_t Data, const char* sZone), (Addr, Data, sZone), -1, _, _) \
+  X(WriteZonedU16_64, int, (uint64_t Addr, uint16_t Data, const char* sZone), (Addr, Data, sZone), -1, _, _) \
+  X(WriteZonedU32_64, int, (uint64_t Addr, uint32_t Data, const char* sZone), (Addr, Data, sZone), -1, _, _) \
+  X(WriteZonedU64_64, int, (uint64_t Addr, uint64_t Data, const char* sZone), (Addr, Data, sZone), -1, _, _) \
   X(WA_AddRange, char, (uint32_t Addr, uint32_t NumBytes), (Addr, NumBytes), 1, V, _) \
   X(WA_Restore, char, (void), (), 1, V, _) \
   X(BeginDownload, void, (uint32_t Flags), (Flags), 0, _, _) \
@@ -643,6 +652,8 @@ typedef int ZELVO_ENTRY_NO_ARGS(void);                                          
   X(JTAG_WriteData, void, (const uint8_t* pTDI, uint8_t* pTDO, int32_t NumBits), (pTDI, pTDO, NumBits), 0, _, _) \
   X(StoreBits, int, (uint32_t TMS, uint32_t TDI, uint32_t NumBits), (TMS, TDI, NumBits), 0, _, _) \
   X(Clock, int, (void), (), 0, _, _) \
+  X(JTAG_EnableIF, int, (void), (), -1, _, _) \
+  X(JTAG_DisableIF, int, (void), (), -1, _, _) \
   X(SetTMS, void, (void), (), 0, _, _) \
   X(ClrTMS, void, (void), (), 0, _, _) \
   X(SetTCK, int, (void), (), 0, _, _) \
@@ -658,6 +669,8 @@ typedef int ZELVO_ENTRY_NO_ARGS(void);                                          
   X(CORESIGHT_Configure, int, (const char* sConfig), (sConfig), -1, _, _) \
   X(Communicate, int, (const void* pOut, int32_t NumBytesOut, void* pIn, int32_t NumBytesIn), (pOut, NumBytesOut, pIn, NumBytesIn), -1, _, _) \
   X(CommunicateEx, int, (const void* pOut, int32_t NumBytesOut, void* pIn, int32_t NumBytesIn, uint8_t Flags), (pOut, NumBytesOut, pIn, NumBytesIn, Flags), -1, _, _) \
+  X(ReadEmu, int, (void* pData, uint32_t NumBytes), (pData, NumBytes), -1, _, _) \
+  X(WriteEmu, int, (const void* pData, uint32_t NumBytes), (pData, NumBytes), -1, _, _) \
   /* SPI */ \
   X(SPI_Transfer, int, (const uint8_t* pOut, uint8_t* pIn, uint32_t NumBits, uint32_t Flags), (pOut, pIn, NumBits, Flags), -1, _, _) \
   /* SWO */ \
@@ -698,6 +711,19 @@ typedef int ZELVO_ENTRY_NO_ARGS(void);                                          
   X(EMU_COM_IsSupported, int, (void), (), 0, _, _) \
   X(EMU_COM_Read, int, (uint32_t Channel, uint32_t NumBytes, void* pData), (Channel, NumBytes, pData), -1, _, _) \
   X(EMU_COM_Write, int, (uint32_t Channel, uint32_t NumBytes, const void* pData), (Channel, NumBytes, pData), -1, _, _) \
+  X(ETM_IsPresent, char, (void), (), 0, _, _) \
+  X(ETM_ReadReg, int, (uint32_t RegIndex), (RegIndex), 0, _, _) \
+  X(ETM_WriteReg, void, (uint32_t RegIndex, uint32_t Value, uint32_t AllowDelay), (RegIndex, Value, AllowDelay), 0, _, _) \
+  X(ETM_StartTrace, void, (void), (), 0, _, _) \
+  X(ETB_IsPresent, char, (void), (), 0, _, _) \
+  X(ETB_ReadReg, int, (uint32_t RegIndex), (RegIndex), 0, _, _) \
+  X(ETB_WriteReg, void, (uint32_t RegIndex, uint32_t Value, uint32_t AllowDelay), (RegIndex, Value, AllowDelay), 0, _, _) \
+  X(CDC_Read, int, (void* pData, uint32_t NumBytes), (pData, NumBytes), -1, _, _) \
+  X(CDC_Write, int, (const void* pData, uint32_t NumBytes), (pData, NumBytes), -1, _, _) \
+  X(CDC_SetBaudrate, int, (uint32_t Baudrate), (Baudrate), -1, _, _) \
+  X(CDC_SetHookFuncs, int, (const void* pHooks, uint32_t Size), (pHooks, Size), -1, _, _) \
+  X(CDC_SetRTSState, int, (uint32_t State), (State), -1, _, _) \
+  X(CDC_SetTimeoutLastCDCRead, int, (uint32_t TimeOut), (TimeOut), -1, _, _) \
   /* Probe file system and device database */ \
   X(EMU_FILE_GetSize, int, (const char* sFile), (sFile), -1, V, _) \
   X(EMU_FILE_Read, int, (const char* sFile, uint8_t* pData, uint32_t Offset, uint32_t NumBytes), (sFile, pData, Offset, NumBytes), -1, V, _) \

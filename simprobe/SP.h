@@ -70,6 +70,8 @@ struct SP_PROBE_CONF {
   std::string sTarget;               /* target name; empty = the first target */
   std::vector<uint8_t> ConfigMem = std::vector<uint8_t>(2048, 0xFF);
   uint32_t NumModules = 0;           /* gang modules */
+  int      SecureArea = -1;          /* "GetEmuSecureArea": -1 cannot tell, 0 off, 1 on */
+  bool     SecureAreaRefuse = false; /* "SetEmuSecureArea" is refused */
   int      UpdateResult = 3;
 };
 
@@ -128,6 +130,7 @@ struct SP_CONFIG {
   std::set<uint32_t> HiddenEntries;
   std::vector<SP_FAULT> Faults;
   std::vector<std::string> MRUDevices;
+  std::string sSelectDialog;         /* device DEVICE_SelectDialog picks; empty = the selected one */
   std::vector<SP_PROBE_CONF>  Probes;
   std::vector<SP_DEVICE_CONF> Devices;
   std::vector<SP_TARGET_CONF> Targets;
@@ -207,6 +210,9 @@ struct SP_SESSION {
 };
 
 SP_SESSION& SP_Session();            /* the one session (config loaded on first use) */
+
+/* Config memory of a probe in the state folder (empty without one). */
+std::string SP_ConfigMemFile(const SP_PROBE_CONF& Probe);
 
 /* Output: each handler is called on the calling thread, inside the call. */
 void SP_ErrorOut(const char* sFmt, ...) __attribute__((format(printf, 1, 2)));

@@ -225,8 +225,36 @@ int _QuorlRanges(const std::string&, const std::string& sValue, std::string* psE
   return _Flag("SetQuorlSearchRanges", sValue, psError);
 }
 
-int _GetSecureArea(const std::string&, const std::string&, std::string*) {
-  return SP_Session().Flags.count("setemusecurearea") != 0 ? 1 : 0;
+SP_PROBE_CONF* _CommandProbe() {
+  SP_SESSION& S = SP_Session();
+  int i = S.OpenProbe >= 0 ? S.OpenProbe : S.SelProbe;
+  return i >= 0 && (size_t)i < S.Config.Probes.size() ? &S.Config.Probes[i] : nullptr;
+}
+
+/* "GetEmuSecureArea": negative = cannot tell, 0 off, 1 on. */
+int _GetSecureArea(const std::string&, const std::string&, std::string* psError) {
+  SP_PROBE_CONF* p = _CommandProbe();
+  if (p == nullptr || p->SecureArea < 0) {
+    *psError = "Cannot tell whether the secure area is on";
+    return -1;
+  }
+  return p->SecureArea;
+}
+
+/* "SetEmuSecureArea 0x4000000" switches it on, "SetEmuSecureArea 0" off. */
+int _SetSecureArea(const std::string& sName, const std::string& sValue, std::string* psError) {
+  SP_PROBE_CONF* p = _CommandProbe();
+  uint64_t v;
+  if (!_ParseNum(sValue, &v)) {
+    *psError = "Invalid value \"" + sValue + "\" for " + sName;
+    return -1;
+  }
+  if (p == nullptr || p->SecureAreaRefuse) {
+    *psError = "The probe refused to change its secure area";
+    return -1;
+  }
+  p->SecureArea = v != 0 ? 1 : 0;
+  return 0;
 }
 
 int _ClrAllBPs(const std::string&, const std::string&, std::string*) { return 0; }
@@ -254,7 +282,7 @@ const CMD _aCmd[] = {
     {"SelectModule", _SelectModule}, {"ClrAllBPs", _ClrAllBPs}, {"QuorlTelnetAllowNonLocalClient", _Flag},
     {"SetQuorlTelnetPort", _NumFlag}, {"setquorladdr", _NumFlag}, {"SetQuorlSearchRanges", _QuorlRanges},
     {"XTENSA_SetIRAM0", _Flag}, {"XTENSA_SetIRAM1", _Flag}, {"GetEmuSecureArea", _GetSecureArea},
-    {"SetEmuSecureArea", _NumFlag},
+    {"SetEmuSecureArea", _SetSecureArea},
 };
 
 }  // namespace

@@ -124,6 +124,10 @@ void _ParseProbe(const json& j, const std::string& sBase, SP_PROBE_CONF* p) {
     p->NumModules = (uint32_t)j["modules"].size();
   }
   _Get(j, "update_result", &p->UpdateResult);
+  if (j.contains("secure_area") && j["secure_area"].is_boolean()) {
+    p->SecureArea = j["secure_area"].get<bool>() ? 1 : 0;
+  }
+  _Get(j, "secure_area_refuse", &p->SecureAreaRefuse);
 }
 
 void _ParseDevice(const json& j, const std::string& sBase, SP_DEVICE_CONF* d) {
@@ -247,6 +251,7 @@ void _Parse(const json& Root, const std::string& sBase, SP_CONFIG* c) {
       }
     }
     _Get(l, "mru_devices", &c->MRUDevices);
+    _Get(l, "select_dialog", &c->sSelectDialog);
   }
   if (Root.contains("probes")) {
     c->Probes.clear();
@@ -301,6 +306,11 @@ void SP_DefaultConfig(SP_CONFIG* c) {
   c->Targets.push_back(T);
 }
 
+std::string SP_ConfigMemFile(const SP_PROBE_CONF& Probe) {
+  const std::string& sDir = SP_Session().Config.sStateDir;
+  return sDir.empty() ? std::string() : sDir + "/probe_" + std::to_string(Probe.SerialNo) + "_config.bin";
+}
+
 void SP_LoadConfig(SP_CONFIG* c) {
   SP_DefaultConfig(c);
   const char* sFile = std::getenv("SIMPROBE_CONFIG");
@@ -321,6 +331,15 @@ void SP_LoadConfig(SP_CONFIG* c) {
       throw std::runtime_error("the file holds no JSON object");
     }
     _Parse(Root, _DirOf(sPath), &Loaded);
+    for (SP_PROBE_CONF& p : Loaded.Probes) {
+      std::string sState = Loaded.sStateDir.empty() ? std::string() :
+          Loaded.sStateDir + "/probe_" + std::to_string(p.SerialNo) + "_config.bin";
+      std::ifstream f(sState, std::ios::binary);
+      if (!sState.empty() && f) {
+        std::vector<uint8_t> Mem((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        std::copy(Mem.begin(), Mem.begin() + std::min(Mem.size(), p.ConfigMem.size()), p.ConfigMem.begin());
+      }
+    }
     *c = Loaded;
   } catch (const std::exception& e) {
     c->sFile = sPath;

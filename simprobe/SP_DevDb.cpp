@@ -137,6 +137,9 @@ int SPI_DEVICE_SelectDialog(void* hParent, uint32_t Flags, void* pInfo) {
   if (S.Flags.count("hidedeviceselection") != 0 && S.Flags["hidedeviceselection"] != "0") {
     return -1;
   }
+  if (!S.Config.sSelectDialog.empty()) {  /* the user's configured choice */
+    return SPI_DEVICE_GetIndex(S.Config.sSelectDialog.c_str());
+  }
   return S.SelDevice >= 0 ? S.SelDevice : -1;  /* no GUI: the selected device, else cancelled */
 }
 

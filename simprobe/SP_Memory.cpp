@@ -1,5 +1,5 @@
-/* SP_Memory: the memory API on the target's bus. Reads return the readable
- * prefix; writes into flash program it the way the library's own flash
+/* SP_Memory: the memory API on the target's bus (memory zones are not
+ * modelled: zoned calls ignore the zone). Reads return the readable prefix; writes into flash program it the way the library's own flash
  * download does (touched sectors erased, untouched bytes merged back,
  * progress reported) unless flash download is disabled. */
 #include <cstring>
@@ -173,6 +173,10 @@ int SPI_ReadMemZonedEx(uint32_t Addr, uint32_t n, void* p, uint32_t w, const cha
 int SPI_WriteMemZonedEx(uint32_t Addr, uint32_t n, const void* p, uint32_t w, const char*) { return _WriteEx(Addr, n, p, w); }
 int SPI_ReadMemZonedEx_64(uint64_t Addr, uint32_t n, void* p, uint32_t w, const char*) { return _ReadEx(Addr, n, p, w); }
 int SPI_WriteMemZonedEx_64(uint64_t Addr, uint32_t n, const void* p, uint32_t w, const char*) { return _WriteEx(Addr, n, p, w); }
+int SPI_ReadMemZonedU16(uint32_t Addr, uint32_t n, uint16_t* p, uint8_t* s, const char*) { return _ReadItems(Addr, n, p, s); }
+int SPI_ReadMemZonedU32(uint32_t Addr, uint32_t n, uint32_t* p, uint8_t* s, const char*) { return _ReadItems(Addr, n, p, s); }
+int SPI_ReadMemZonedU16_64(uint64_t Addr, uint32_t n, uint16_t* p, uint8_t* s, const char*) { return _ReadItems(Addr, n, p, s); }
+int SPI_ReadMemZonedU32_64(uint64_t Addr, uint32_t n, uint32_t* p, uint8_t* s, const char*) { return _ReadItems(Addr, n, p, s); }
 int SPI_ReadMemHW(uint32_t Addr, uint32_t n, void* p) { return SPI_ReadMem(Addr, n, p); }
 int SPI_WriteMemHW(uint32_t Addr, uint32_t n, const void* p) { return SPI_WriteMem(Addr, n, p); }
 int SPI_ReadCodeMem(uint32_t Addr, uint32_t n, void* p) { return SPI_ReadMem(Addr, n, p); }
@@ -197,6 +201,12 @@ int SPI_WriteU8_64(uint64_t Addr, uint8_t v) { return _WriteItem(Addr, v); }
 int SPI_WriteU16_64(uint64_t Addr, uint16_t v) { return _WriteItem(Addr, v); }
 int SPI_WriteU32_64(uint64_t Addr, uint32_t v) { return _WriteItem(Addr, v); }
 int SPI_WriteU64_64(uint64_t Addr, uint64_t v) { return _WriteItem(Addr, v); }
+
+int SPI_WriteZonedU16(uint32_t Addr, uint16_t v, const char*) { return _WriteItem(Addr, v); }
+int SPI_WriteZonedU32(uint32_t Addr, uint32_t v, const char*) { return _WriteItem(Addr, v); }
+int SPI_WriteZonedU16_64(uint64_t Addr, uint16_t v, const char*) { return _WriteItem(Addr, v); }
+int SPI_WriteZonedU32_64(uint64_t Addr, uint32_t v, const char*) { return _WriteItem(Addr, v); }
+int SPI_WriteZonedU64_64(uint64_t Addr, uint64_t v, const char*) { return _WriteItem(Addr, v); }
 
 /*********************************************************************
  * Work areas: RAM saved before the library's own target code and restored

@@ -120,3 +120,28 @@ TEST(SimprobeLock, LockSerialisesOtherThreadsUntilUnlock) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string>* g_pComLines = nullptr;
+void OnCom(const char* s) { g_pComLines->push_back(s); }
+
+TEST(SimprobeLogging, LogComSeesEveryCallAndLogFileGetsTheLines) {
+  SimLib Lib(R"({"probes": [{"serial": 31, "present": false}]})");
+  std::vector<std::string> Lines;
+  g_pComLines = &Lines;
+  SIM_FN(Lib, EnableLogCom)(OnCom);
+  SIM_FN(Lib, SetLogFile)(Lib.Path("dll.log").c_str());
+  EXPECT_EQ(SIM_FN(Lib, GetSN)(), -1);
+  EXPECT_NE(SIM_FN(Lib, OpenEx)(nullptr, nullptr), nullptr);
+  SIM_FN(Lib, EnableLogCom)(nullptr);
+  EXPECT_EQ(SIM_FN(Lib, GetSN)(), -1);
+  ASSERT_EQ(Lines.size(), 4u);  /* EnableLogCom itself, SetLogFile, GetSN, OpenEx */
+  EXPECT_NE(Lines[2].find("VEZOREVI_GetSN"), std::string::npos) << Lines[2];
+  EXPECT_NE(Lines[3].find("VEZOREVI_OpenEx"), std::string::npos) << Lines[3];
+  std::string sLog = Lib.ReadFile("dll.log");
+  EXPECT_NE(sLog.find("ERROR: Cannot connect to probe: probe 31 is not connected"), std::string::npos) << sLog;
+  g_pComLines = nullptr;
+}
+
+}  // namespace

@@ -106,3 +106,31 @@ TEST_F(Commands, HideDeviceSelectionMakesTheDialogRefuse) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SimprobeSecureArea, StateFromConfigChangedByCommandOrRefused) {
+  SimLib Lib(R"({"probes": [{"serial": 1, "secure_area": false}, {"serial": 2, "secure_area_refuse": true}]})");
+  char ac[96];
+  auto Exec = SIM_FN(Lib, ExecCommand);
+  ASSERT_EQ(SIM_FN(Lib, OpenEx)(nullptr, nullptr), nullptr);
+  EXPECT_EQ(Exec("GetEmuSecureArea", ac, sizeof(ac)), 0);
+  EXPECT_EQ(Exec("SetEmuSecureArea 0x4000000", ac, sizeof(ac)), 0);
+  EXPECT_EQ(Exec("GetEmuSecureArea", ac, sizeof(ac)), 1);
+  EXPECT_STREQ(ac, "");
+  SIM_FN(Lib, Close)();
+  ASSERT_EQ(SIM_FN(Lib, EMU_SelectByUSBSN)(2), 0);
+  ASSERT_EQ(SIM_FN(Lib, OpenEx)(nullptr, nullptr), nullptr);
+  EXPECT_LT(Exec("GetEmuSecureArea", ac, sizeof(ac)), 0);  /* cannot tell */
+  EXPECT_LT(Exec("SetEmuSecureArea 0", ac, sizeof(ac)), 0);
+  EXPECT_STREQ(ac, "The probe refused to change its secure area");
+}
+
+TEST(SimprobeSelectDialog, AnswersTheConfiguredChoice) {
+  SimLib Lib(R"({"library": {"select_dialog": "B-Chip"}, "devices": [{"name": "A-Chip"}, {"name": "B-Chip"}]})");
+  EXPECT_EQ(SIM_FN(Lib, DEVICE_SelectDialog)(nullptr, 0, nullptr), 1);
+  SimLib Cancel(R"({"devices": [{"name": "A-Chip"}]})");
+  EXPECT_EQ(SIM_FN(Cancel, DEVICE_SelectDialog)(nullptr, 0, nullptr), -1);
+}
+
+}  // namespace

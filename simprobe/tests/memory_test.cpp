@@ -269,3 +269,27 @@ TEST(SimprobeTarget, StateFolderCarriesFlashToTheNextProcess) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SimprobeTarget, StateFolderKeepsConfigMemory) {
+  char acDir[] = "/tmp/simcfg-XXXXXX";
+  ASSERT_NE(mkdtemp(acDir), nullptr);
+  std::string sConfig = std::string(R"({"library": {"state_dir": ")") + acDir + R"("}, "probes": [{"serial": 9}]})";
+  {
+    SimLib First(sConfig);
+    ASSERT_EQ(SIM_FN(First, OpenEx)(nullptr, nullptr), nullptr);
+    const uint8_t b[3] = {7, 8, 9};
+    ASSERT_EQ(SIM_FN(First, WriteEmuConfigMem)(b, 100, 3), 0);
+    SIM_FN(First, Close)();
+  }
+  SimLib Second(sConfig);
+  ASSERT_EQ(SIM_FN(Second, OpenEx)(nullptr, nullptr), nullptr);
+  uint8_t Back[3] = {0, 0, 0};
+  ASSERT_EQ(SIM_FN(Second, ReadEmuConfigMem)(Back, 100, 3), 0);
+  EXPECT_EQ(Back[2], 9);
+  std::string sCmd = std::string("rm -rf '") + acDir + "'";
+  EXPECT_EQ(system(sCmd.c_str()), 0);
+}
+
+}  // namespace
