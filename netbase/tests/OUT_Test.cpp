@@ -6,6 +6,7 @@
  */
 #include "LOG.h"
 #include "OUT.h"
+#include "ZELVO_API.h"
 #include "NETBASE_TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -145,6 +146,9 @@ TEST(OUT, NullAndOverlongFormatsAreDropped) {
 }
 
 TEST(OUT, FlashProgressBarsLineUp) {
+  /* It is handed to the probe library as its flash-progress callback. */
+  ZELVO_FLASH_PROGRESS_FUNC* pfProgress = OUT_FlashProgress;
+  ASSERT_NE(pfProgress, nullptr);
   struct STEP {
     const char* sAction;
     int         Percent;

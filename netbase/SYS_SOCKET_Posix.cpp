@@ -1,11 +1,10 @@
 /*
- * The socket-function table and the POSIX functions behind it. Each function
- * keeps the Winsock contract: -1 (or an invalid socket) on failure with the
- * Winsock error number in the calling thread's last socket error. Descriptors
- * are close-on-exec and sends never raise SIGPIPE. The table is bound once
- * per binding generation; SYS_FreeLibraries clears it.
+ * The POSIX functions behind the socket-function table. Each keeps the
+ * Winsock contract: -1 (or an invalid socket) on failure with the Winsock
+ * error number in the calling thread's last socket error. Descriptors are
+ * close-on-exec and sends never raise SIGPIPE.
  */
-#include "SYS_SOCKET.h"
+#include "SYS_SOCKET_Internal.h"
 #include "SYS.h"
 
 #include <arpa/inet.h>
@@ -16,17 +15,12 @@
 #include <unistd.h>
 #include <atomic>
 #include <cstring>
-#include <mutex>
 
 namespace {
 
 thread_local int _LastError;
 std::atomic<int> _NumStartups{0};
 
-std::mutex         _BindLock;  /* guards binding and clearing of the table */
-std::atomic<bool>  _IsBound{false};
-SYS_WS2_FUNCS      _Funcs;
-char               _Module;    /* its address stands for the loaded library */
 
 int _MapErrno(int e) {
   switch (e) {
@@ -73,9 +67,10 @@ int _Fail(int e) {
   return -1;
 }
 
-/* A blocking socket that reports EAGAIN ran into its SO_RCVTIMEO/SO_SNDTIMEO. */
-int _FailTransfer(SYS_SOCKET s, int e) {
-  if (e == EAGAIN || e == EWOULDBLOCK) {
+/* A blocking socket that reports EAGAIN on a waiting transfer ran into its
+ * SO_RCVTIMEO/SO_SNDTIMEO. */
+int _FailTransfer(SYS_SOCKET s, int Flags, int e) {
+  if ((e == EAGAIN || e == EWOULDBLOCK) && (Flags & MSG_DONTWAIT) == 0) {
     int Fl = fcntl(s, F_GETFL);
     if (Fl >= 0 && (Fl & O_NONBLOCK) == 0) {
       _LastError = SYS_WSAETIMEDOUT;
@@ -108,7 +103,7 @@ int _recvfrom(SYS_SOCKET s, char* pBuf, int Len, int Flags, struct sockaddr* pFr
     r = ::recvfrom(s, pBuf, (size_t)(Len < 0 ? 0 : Len), Flags, pFrom, pFromLen ? &n : nullptr);
   } while (r < 0 && errno == EINTR);
   if (r < 0) {
-    return _FailTransfer(s, errno);
+    return _FailTransfer(s, Flags, errno);
   }
   if (pFromLen) {
     *pFromLen = (int)n;
@@ -121,7 +116,7 @@ int _sendto(SYS_SOCKET s, const char* pBuf, int Len, int Flags, const struct soc
   do {
     r = ::sendto(s, pBuf, (size_t)(Len < 0 ? 0 : Len), Flags | MSG_NOSIGNAL, pTo, (socklen_t)ToLen);
   } while (r < 0 && errno == EINTR);
-  return r < 0 ? _FailTransfer(s, errno) : (int)r;
+  return r < 0 ? _FailTransfer(s, Flags, errno) : (int)r;
 }
 
 int _send(SYS_SOCKET s, const char* pBuf, int Len, int Flags) {
@@ -129,7 +124,7 @@ int _send(SYS_SOCKET s, const char* pBuf, int Len, int Flags) {
   do {
     r = ::send(s, pBuf, (size_t)(Len < 0 ? 0 : Len), Flags | MSG_NOSIGNAL);
   } while (r < 0 && errno == EINTR);
-  return r < 0 ? _FailTransfer(s, errno) : (int)r;
+  return r < 0 ? _FailTransfer(s, Flags, errno) : (int)r;
 }
 
 int _recv(SYS_SOCKET s, char* pBuf, int Len, int Flags) {
@@ -137,7 +132,7 @@ int _recv(SYS_SOCKET s, char* pBuf, int Len, int Flags) {
   do {
     r = ::recv(s, pBuf, (size_t)(Len < 0 ? 0 : Len), Flags);
   } while (r < 0 && errno == EINTR);
-  return r < 0 ? _FailTransfer(s, errno) : (int)r;
+  return r < 0 ? _FailTransfer(s, Flags, errno) : (int)r;
 }
 
 int _bind(SYS_SOCKET s, const struct sockaddr* pAddr, int AddrLen) {
@@ -443,61 +438,40 @@ int _gethostname(char* sName, int Size) {
   return ::gethostname(sName, (size_t)Size) == 0 ? 0 : _Fail(errno);
 }
 
-void _ClearTable(void) {
-  std::lock_guard<std::mutex> Guard(_BindLock);
-  _IsBound.store(false);
-  memset(&_Funcs, 0, sizeof(_Funcs));
-}
-
 }  // namespace
 
-const SYS_WS2_FUNCS* SYS_LoadWs2Funcs(void) {
-  if (_IsBound.load(std::memory_order_acquire)) {
-    return &_Funcs;
-  }
-  std::lock_guard<std::mutex> Guard(_BindLock);
-  if (_IsBound.load()) {
-    return &_Funcs;
-  }
-  SYS_AtFreeLibraries(_ClearTable);
-  memset(&_Funcs, 0, sizeof(_Funcs));
-  if (SYS_IsLibraryMissing("Ws2_32.dll") == 0) {
-    SYS_WS2_FUNCS* p     = &_Funcs;
-    p->pfrecvfrom        = _recvfrom;
-    p->pfsendto          = _sendto;
-    p->pfsend            = _send;
-    p->pfrecv            = _recv;
-    p->pfbind            = _bind;
-    p->pfntohs           = _ntohs;
-    p->pfntohl           = _ntohl;
-    p->pfhtons           = _htons;
-    p->pfhtonl           = _htonl;
-    p->pfselect          = _select;
-    p->pfsocket          = _socket;
-    p->pfclosesocket     = _closesocket;
-    p->pfshutdown        = _shutdown;
-    p->pfaccept          = _accept;
-    p->pfsetsockopt      = _setsockopt;
-    p->pfgetsockopt      = _getsockopt;
-    p->pfconnect         = _connect;
-    p->pflisten          = _listen;
-    p->pfgetpeername     = _getpeername;
-    p->pfgetaddrinfo     = _getaddrinfo;
-    p->pffreeaddrinfo    = _freeaddrinfo;
-    p->pfgetnameinfo     = _getnameinfo;
-    p->pfinet_addr       = _inet_addr;
-    p->pfWSAGetLastError = _WSAGetLastError;
-    p->pfWSAStartup      = _WSAStartup;
-    p->pfWSACleanup      = _WSACleanup;
-    p->pfgetsockname     = _getsockname;
-    p->pfioctlsocket     = _ioctlsocket;
-    p->pfgethostname     = _gethostname;
-    p->hModule           = &_Module;
-  }
-  _IsBound.store(true, std::memory_order_release);
-  return &_Funcs;
+void SYS_SOCKET__FillTable(SYS_WS2_FUNCS* p) {
+  p->pfrecvfrom        = _recvfrom;
+  p->pfsendto          = _sendto;
+  p->pfsend            = _send;
+  p->pfrecv            = _recv;
+  p->pfbind            = _bind;
+  p->pfntohs           = _ntohs;
+  p->pfntohl           = _ntohl;
+  p->pfhtons           = _htons;
+  p->pfhtonl           = _htonl;
+  p->pfselect          = _select;
+  p->pfsocket          = _socket;
+  p->pfclosesocket     = _closesocket;
+  p->pfshutdown        = _shutdown;
+  p->pfaccept          = _accept;
+  p->pfsetsockopt      = _setsockopt;
+  p->pfgetsockopt      = _getsockopt;
+  p->pfconnect         = _connect;
+  p->pflisten          = _listen;
+  p->pfgetpeername     = _getpeername;
+  p->pfgetaddrinfo     = _getaddrinfo;
+  p->pffreeaddrinfo    = _freeaddrinfo;
+  p->pfgetnameinfo     = _getnameinfo;
+  p->pfinet_addr       = _inet_addr;
+  p->pfWSAGetLastError = _WSAGetLastError;
+  p->pfWSAStartup      = _WSAStartup;
+  p->pfWSACleanup      = _WSACleanup;
+  p->pfgetsockname     = _getsockname;
+  p->pfioctlsocket     = _ioctlsocket;
+  p->pfgethostname     = _gethostname;
 }
 
-int SYS_TEST_GetSocketStartups(void) {
+int SYS_SOCKET__NumStartups(void) {
   return _NumStartups.load();
 }
