@@ -1,0 +1,132 @@
+/*
+ * ELF reader of the memory image: the application image of an ELF file
+ * (ELFFILE.h), each range added at its load address.
+ */
+#include "MEMAREA_READ.h"
+#include "MEMAREA_ReadInternal.h"
+
+#include "SYS_MEM.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+namespace {
+
+/* The reader's warnings reach the report callback of the running read;
+ * the ELF reader's callbacks take no context, so it is kept per thread. */
+struct _REPORT {
+  MEMAREA_REPORT_FUNC* pf;
+  void*                pContext;
+};
+thread_local _REPORT _CurrentReport;
+
+void _OnWarning(const char* sText) {
+  if (_CurrentReport.pf != nullptr) {
+    _CurrentReport.pf(_CurrentReport.pContext, MEMAREA_REPORT_WARNING, sText);
+  }
+}
+
+void _FormatAddr(char* ac, size_t Size, uint64_t Addr) {
+  if (Addr > 0xFFFFFFFFu) {
+    std::snprintf(ac, Size, "0x%016" PRIX64, Addr);
+  } else {
+    std::snprintf(ac, Size, "0x%08" PRIX64, Addr);
+  }
+}
+
+}  // namespace
+
+int MEMAREA__LoadElf(MEMAREA* pImg, ELFFILE_INST* pElf, MEMAREA_REPORT_FUNC* pfReport, void* pContext) {
+  ELFFILE_RANGE_INFO  aLocal[5];
+  ELFFILE_RANGE_INFO* paRange = aLocal;
+  for (ELFFILE_RANGE_INFO& r : aLocal) {
+    r.SizeOfStruct = sizeof(r);
+  }
+  int NumRanges = ELFFILE_GetImageRanges(pElf, aLocal, 5);
+  if (NumRanges < 0) {
+    MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_ERROR, "Failed to get ELF file application image data!");
+    return -1;
+  }
+  if (NumRanges > 5) {
+    paRange = (ELFFILE_RANGE_INFO*)SYS_MEM_Alloc((uint32_t)NumRanges * (uint32_t)sizeof(ELFFILE_RANGE_INFO),
+                                                 "MEMAREA: ELF range records");
+    if (paRange == nullptr) {
+      MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_ERROR, "Failed to read ELF file. Not enough memory!");
+      return -1;
+    }
+    for (int i = 0; i < NumRanges; i++) {
+      paRange[i].SizeOfStruct = sizeof(ELFFILE_RANGE_INFO);
+    }
+    ELFFILE_GetImageRanges(pElf, paRange, (uint32_t)NumRanges);
+  }
+  int      Result = 0;
+  uint8_t  acSmall[1024];
+  uint8_t* pBuf = acSmall;
+  uint64_t BufSize = sizeof(acSmall);
+  for (int i = 0; i < NumRanges && Result == 0; i++) {
+    const ELFFILE_RANGE_INFO& r = paRange[i];
+    char                      acFrom[24], acTo[24];
+    _FormatAddr(acFrom, sizeof(acFrom), r.LoadAddr);
+    _FormatAddr(acTo, sizeof(acTo), r.LoadAddr + r.NumBytes);
+    MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_PROGRESS, "Reading data range %s - %s...", acFrom, acTo);
+    if (r.NumBytes > BufSize) {
+      // The range lies inside the file (the ELF reader checked it), so its
+      // length is bounded; the + 256 must still fit the allocator's size.
+      if (r.NumBytes > 0xFFFFFFFFu - 256u) {
+        MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_ERROR, "Failed to read ELF file. Not enough memory!");
+        Result = -1;
+        break;
+      }
+      if (pBuf != acSmall) {
+        SYS_MEM_Free(pBuf);
+      }
+      BufSize = r.NumBytes + 256;
+      pBuf = (uint8_t*)SYS_MEM_Alloc((uint32_t)BufSize, "MEMAREA: ELF range buffer");
+      if (pBuf == nullptr) {
+        pBuf = acSmall;
+        MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_ERROR, "Failed to read ELF file. Not enough memory!");
+        Result = -1;
+        break;
+      }
+    }
+    if (ELFFILE_ReadImageRange(pElf, &r, pBuf, r.NumBytes) != 0) {
+      MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_ERROR, "Failed to get ELF file application image data!");
+      Result = -1;
+    } else if (MEMAREA_AddData(pImg, r.LoadAddr, r.NumBytes, pBuf) != 0) {
+      MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_ERROR, "Failed to create memory area for ELF file!");
+      Result = -1;
+    }
+  }
+  if (pBuf != acSmall) {
+    SYS_MEM_Free(pBuf);
+  }
+  if (paRange != aLocal) {
+    SYS_MEM_Free(paRange);
+  }
+  return Result;
+}
+
+int MEMAREA_ReadElfFile(MEMAREA* pImg, const char* sPath, MEMAREA_REPORT_FUNC* pfReport, void* pContext) {
+  if (pImg == nullptr || MEMAREA_Lock(pImg) != 0) {
+    return -1;
+  }
+  MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_PROGRESS, "Parsing ELF file...");
+  _REPORT Saved = _CurrentReport;
+  _CurrentReport = {pfReport, pContext};
+  ELFFILE_CALLBACKS Callbacks = {sizeof(ELFFILE_CALLBACKS), 0, nullptr, pfReport != nullptr ? _OnWarning : nullptr,
+                                 nullptr};
+  ELFFILE_INST*     pElf = ELFFILE_Open(sPath, &Callbacks);
+  _CurrentReport = Saved;
+  int r;
+  if (pElf == nullptr) {
+    MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_ERROR, "Failed to read ELF file [%s].",
+                    sPath != nullptr ? sPath : "");
+    r = -1;
+  } else {
+    r = MEMAREA__LoadElf(pImg, pElf, pfReport, pContext);
+    ELFFILE_Close(pElf);
+  }
+  MEMAREA_SetChangeCnt(pImg, 0);
+  MEMAREA_Unlock(pImg);
+  return r;
+}

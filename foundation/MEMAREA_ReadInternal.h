@@ -1,0 +1,81 @@
+/*
+ * Shared parts of the data-file readers (not part of the module's
+ * contract): the byte source (a file or a block of memory), the sliding
+ * text buffer of the text readers, open-error texts and reporting. The
+ * parsers take a source, so they can also be driven from memory (fuzzing).
+ */
+#ifndef MEMAREA_READINTERNAL_H
+#define MEMAREA_READINTERNAL_H
+
+#include <stdint.h>
+
+#include "ELFFILE.h"
+#include "MEMAREA.h"
+#include "SYS.h"
+
+typedef struct MEMAREA_SOURCE {
+  SYS_HANDLE     hFile;  /* open file, or SYS_INVALID_HANDLE when reading memory */
+  const uint8_t* pMem;   /* memory being read (hFile invalid) */
+  uint64_t       Left;   /* bytes not yet read */
+} MEMAREA_SOURCE;
+
+#define MEMAREA_TEXT_SIZE  60000u  /* text held in the sliding buffer */
+#define MEMAREA_ERROR_SIZE 129u    /* error text: at most 128 characters */
+
+typedef struct MEMAREA_TEXT {
+  MEMAREA_SOURCE* pSrc;    /* where the text comes from */
+  char*           pBuf;    /* MEMAREA_TEXT_SIZE + 2 bytes; pBuf[Len] is always NUL */
+  uint32_t        Len;     /* characters in the buffer */
+  uint32_t        Pos;     /* read position, at most Len */
+  int             Line;    /* line ends passed so far */
+  int             ReadErr; /* 1 after a read error */
+  char            acError[MEMAREA_ERROR_SIZE];  /* first error, empty = none */
+} MEMAREA_TEXT;
+
+/* Opens sPath as source: 0, or -1 with the open-error text in acError. */
+int  MEMAREA__OpenSource(MEMAREA_SOURCE* pSrc, const char* sPath, char* acError, uint32_t ErrorSize);
+void MEMAREA__MemSource(MEMAREA_SOURCE* pSrc, const void* pData, uint64_t NumBytes);
+void MEMAREA__CloseSource(MEMAREA_SOURCE* pSrc);
+/* Reads up to NumBytes: the bytes read (0 at the end), -1 on a read error. */
+int  MEMAREA__ReadSource(MEMAREA_SOURCE* pSrc, void* pDest, uint32_t NumBytes);
+
+/* Moves the unread rest to the front and fills up to MEMAREA_TEXT_SIZE;
+ * 0, or -1 after a read error (sets ReadErr). */
+int  MEMAREA__Refill(MEMAREA_TEXT* pText);
+/* True when the source has nothing left beyond the buffer. */
+bool MEMAREA__SourceDone(const MEMAREA_TEXT* pText);
+/* Skips blanks, tabs and line ends (a CR LF pair, a lone CR or a lone LF
+ * each count one line), refilling while fewer than Keep characters remain. */
+void MEMAREA__SkipWhite(MEMAREA_TEXT* pText, uint32_t Keep);
+/* Consumes one line end at Pos (CR LF, CR or LF) and counts it. */
+void MEMAREA__TakeLineEnd(MEMAREA_TEXT* pText);
+/* At a NUL or 0x1A before the end of the text: true when nothing but white
+ * space, NULs and 0x1A follow (an end-of-file mark), else false. Consumes. */
+bool MEMAREA__OnlyTrailerLeft(MEMAREA_TEXT* pText);
+/* Sets the error text once (the first error wins). */
+void MEMAREA__SetError(MEMAREA_TEXT* pText, const char* sFormat, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+/* Hex value of a character, -1 for a non-hex one. */
+extern const int8_t MEMAREA__aHexValue[256];
+
+/* Formats a text (1024 bytes at most) and hands it to the callback, if any. */
+void MEMAREA__Report(MEMAREA_REPORT_FUNC* pfReport, void* pContext, int Level, const char* sFormat, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 4, 5)))
+#endif
+    ;
+/* Text of a failed MEMAREA_AddData ("Areas overlap", "Insufficient memory"). */
+const char* MEMAREA__AddErrorText(int r);
+
+/* Parsers behind the file readers; the caller holds the image's lock.
+ * Results as the file readers of the same format. */
+int MEMAREA__ParseHex(MEMAREA* pImg, MEMAREA_SOURCE* pSrc, MEMAREA_REPORT_FUNC* pfReport, void* pContext);
+int MEMAREA__ParseMot(MEMAREA* pImg, MEMAREA_SOURCE* pSrc, MEMAREA_REPORT_FUNC* pfReport, void* pContext);
+int MEMAREA__ParseTxt(MEMAREA* pImg, MEMAREA_SOURCE* pSrc, MEMAREA_REPORT_FUNC* pfReport, void* pContext);
+/* Adds the application image of an open ELF file: 0, or -1 after reporting. */
+int MEMAREA__LoadElf(MEMAREA* pImg, ELFFILE_INST* pElf, MEMAREA_REPORT_FUNC* pfReport, void* pContext);
+
+#endif

@@ -1,0 +1,70 @@
+/* ELF reader of the memory image: ranges at their load addresses with the
+ * bytes objcopy extracts, progress and warning texts, and failures. */
+#include "ELFFILE.h"
+#include "MEMAREA_ReadTestSupport.h"
+
+#include "ELFFILE_TestSupport.h"
+
+namespace {
+
+using readtest::Image;
+using readtest::Reports;
+
+TEST(ElfFileReader, CortexMImageAtLoadAddresses) {
+  std::string Dir = elftest::FixtureDir();
+  ASSERT_FALSE(Dir.empty());
+  Image   Img;
+  Reports Rep;
+  ASSERT_EQ(MEMAREA_ReadElfFile(Img, (Dir + "/cortexm.elf").c_str(), Reports::Func, &Rep), 0) << Rep.Error();
+  // .text+.rodata and the .data load image are contiguous in flash: one range.
+  std::vector<uint8_t> Bin = elftest::ReadAll(Dir + "/cortexm.bin");
+  auto                 r = readtest::Ranges(Img);
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].Addr, 0x08000000u);
+  EXPECT_EQ(r[0].Data, Bin);
+  std::vector<std::string> Progress = Rep.Of(MEMAREA_REPORT_PROGRESS);
+  ASSERT_EQ(Progress.size(), 3u);
+  EXPECT_EQ(Progress[0], "Parsing ELF file...");
+  EXPECT_EQ(Progress[1].rfind("Reading data range 0x08000000 - 0x08", 0), 0u) << Progress[1];
+  EXPECT_EQ(MEMAREA_GetChangeCnt(Img), 0u);
+}
+
+TEST(ElfFileReader, WarningsFailuresAndManyRanges) {
+  readtest::TempFolder Tmp;
+  // Six sections with gaps: more ranges than the reader keeps on its stack;
+  // one of them in no segment gives the warning at level 1.
+  elftest::MiniElf m;
+  for (int i = 0; i < 6; i++) {
+    m.AddProgbits(".s" + std::to_string(i), 0x1000 + 0x100 * i, elftest::Bytes(16 + i, (uint8_t)i));
+  }
+  m.AddProgbits(".far", 0x9000, elftest::Bytes(2000, 5));  // longer than the 1024-byte buffer
+  m.AddSegment(0x1000, 0x8001000, 0x600, 0x600);
+  std::vector<uint8_t> f = m.Build();
+  std::string          Path = Tmp.Path("m.elf");
+  elftest::WriteAll(Path, f.data(), f.size());
+  Image   Img;
+  Reports Rep;
+  ASSERT_EQ(MEMAREA_ReadElfFile(Img, Path.c_str(), Reports::Func, &Rep), 0) << Rep.Error();
+  auto r = readtest::Ranges(Img);
+  ASSERT_EQ(r.size(), 7u);
+  EXPECT_EQ(r[0].Addr, 0x9000u);  // no segment: at its own address, lowest of all
+  EXPECT_EQ(r[0].Data, elftest::Bytes(2000, 5));
+  EXPECT_EQ(r[1].Addr, 0x8001000u);
+  EXPECT_EQ(r[6].Addr, 0x8001500u);
+  EXPECT_EQ(r[6].Data, elftest::Bytes(21, 5));
+  ASSERT_EQ(Rep.Of(MEMAREA_REPORT_WARNING).size(), 1u);
+  EXPECT_EQ(Rep.Of(MEMAREA_REPORT_WARNING)[0],
+            "No segment found for section '.far' (VAddr = 0x9000, Size = 0x7D0). Assuming PAddr == VAddr.");
+  // The same file again: everything overlaps.
+  Reports Rep2;
+  EXPECT_EQ(MEMAREA_ReadElfFile(Img, Path.c_str(), Reports::Func, &Rep2), -1);
+  EXPECT_EQ(Rep2.Error(), "Failed to create memory area for ELF file!");
+  // Not an ELF file.
+  std::string Hex = Tmp.Write("x.elf", ":00000001FF\n");
+  Image       Img2;
+  EXPECT_EQ(MEMAREA_ReadElfFile(Img2, Hex.c_str(), Reports::Func, &Rep2), -1);
+  EXPECT_EQ(Rep2.Error(), "Failed to read ELF file [" + Hex + "].");
+  EXPECT_EQ(MEMAREA_GetChangeCnt(Img2), 0u);
+}
+
+}  // namespace
