@@ -29,6 +29,19 @@ inline uint32_t _Gather(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
   return (a & 0xFF000000u) | (b & 0x00FF0000u) | (c & 0x0000FF00u) | (d & 0x000000FFu);
 }
 
+/* MixWord(SubWord(gathered column)) with the gathering, the S-box and the
+ * table lookups fused: the top byte of a, the second of b, the third of c
+ * and the low byte of d. */
+inline uint32_t _MixSub(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+  return _aaMix[0][_abSBox[a >> 24]] ^ _aaMix[1][_abSBox[(b >> 16) & 0xFF]] ^ _aaMix[2][_abSBox[(c >> 8) & 0xFF]] ^
+         _aaMix[3][_abSBox[d & 0xFF]];
+}
+
+inline uint32_t _InvMixSub(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+  return _aaInvMix[0][_abInvSBox[a >> 24]] ^ _aaInvMix[1][_abInvSBox[(b >> 16) & 0xFF]] ^
+         _aaInvMix[2][_abInvSBox[(c >> 8) & 0xFF]] ^ _aaInvMix[3][_abInvSBox[d & 0xFF]];
+}
+
 }  // namespace
 
 constexpr CRYPTO_CIPHER_API CRYPTO_AES_SW = {
@@ -132,10 +145,10 @@ void CRYPTO_AES_EncryptBlock(void* pContext, uint8_t* pOut, const uint8_t* pIn) 
   uint32_t s3 = CRYPTO_LoadBE32(pIn + 12) ^ rk[3];
   for (uint32_t r = 1; r < pCtx->NumRounds; r++) {
     rk += 4;
-    uint32_t t0 = CRYPTO_AES_MixWord(CRYPTO_AES_SubWord(_Gather(s0, s1, s2, s3))) ^ rk[0];
-    uint32_t t1 = CRYPTO_AES_MixWord(CRYPTO_AES_SubWord(_Gather(s1, s2, s3, s0))) ^ rk[1];
-    uint32_t t2 = CRYPTO_AES_MixWord(CRYPTO_AES_SubWord(_Gather(s2, s3, s0, s1))) ^ rk[2];
-    uint32_t t3 = CRYPTO_AES_MixWord(CRYPTO_AES_SubWord(_Gather(s3, s0, s1, s2))) ^ rk[3];
+    uint32_t t0 = _MixSub(s0, s1, s2, s3) ^ rk[0];
+    uint32_t t1 = _MixSub(s1, s2, s3, s0) ^ rk[1];
+    uint32_t t2 = _MixSub(s2, s3, s0, s1) ^ rk[2];
+    uint32_t t3 = _MixSub(s3, s0, s1, s2) ^ rk[3];
     s0 = t0;
     s1 = t1;
     s2 = t2;
@@ -157,10 +170,10 @@ void CRYPTO_AES_DecryptBlock(void* pContext, uint8_t* pOut, const uint8_t* pIn) 
   uint32_t s3 = CRYPTO_LoadBE32(pIn + 12) ^ rk[3];
   for (uint32_t r = 1; r < pCtx->NumRounds; r++) {
     rk -= 4;
-    uint32_t t0 = CRYPTO_AES_InvMixWord(CRYPTO_AES_InvSubWord(_Gather(s0, s3, s2, s1))) ^ rk[0];
-    uint32_t t1 = CRYPTO_AES_InvMixWord(CRYPTO_AES_InvSubWord(_Gather(s1, s0, s3, s2))) ^ rk[1];
-    uint32_t t2 = CRYPTO_AES_InvMixWord(CRYPTO_AES_InvSubWord(_Gather(s2, s1, s0, s3))) ^ rk[2];
-    uint32_t t3 = CRYPTO_AES_InvMixWord(CRYPTO_AES_InvSubWord(_Gather(s3, s2, s1, s0))) ^ rk[3];
+    uint32_t t0 = _InvMixSub(s0, s3, s2, s1) ^ rk[0];
+    uint32_t t1 = _InvMixSub(s1, s0, s3, s2) ^ rk[1];
+    uint32_t t2 = _InvMixSub(s2, s1, s0, s3) ^ rk[2];
+    uint32_t t3 = _InvMixSub(s3, s2, s1, s0) ^ rk[3];
     s0 = t0;
     s1 = t1;
     s2 = t2;
