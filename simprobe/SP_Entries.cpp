@@ -13,6 +13,18 @@ uint32_t SP_ReadTarget(uint64_t Addr, uint32_t n, void* pData);
 
 namespace {
 
+/* Callers reach entries directly, not through an export: each modelled entry
+ * takes the API lock itself and writes its trace line. */
+struct ENTRY_CALL {
+  explicit ENTRY_CALL(uint32_t Num) : m_Guard(SP_Session().Lock), m_Num(Num) {}
+  int Done(int Result) {
+    SP_TraceLine("{\"entry\":" + std::to_string(m_Num) + ",\"result\":" + std::to_string(Result) + "}");
+    return Result;
+  }
+  std::lock_guard<std::recursive_mutex> m_Guard;
+  uint32_t m_Num;
+};
+
 /* Entries every caller may call with any arguments and that answer 0. */
 int _Noop(void) { return 0; }
 int _One(void) { return 1; }  /* entry 10: memory can be accessed while the core runs */
@@ -25,51 +37,68 @@ int _MergeHook(void* pContext, void* pReserved) {
 
 int _AlgoNumber(const void* pAlgoInfo, uint32_t* pNumber, uint32_t* pVariant) {
   (void)pAlgoInfo;
+  ENTRY_CALL Call(15);
   if (pNumber != nullptr) {
     *pNumber = 1;
   }
   if (pVariant != nullptr) {
     *pVariant = 0;
   }
-  return 0;
+  return Call.Done(0);
 }
 
 int _ProbeInfo(ZELVO_PROBE_INFO* pInfo) {
+  ENTRY_CALL Call(33);
   if (pInfo == nullptr || SP_OpenProbeConf() == nullptr) {
-    return -1;
+    return Call.Done(-1);
   }
   std::memset(pInfo, 0, sizeof(*pInfo));
   pInfo->ProtocolKind = 1;
   pInfo->USBSpeedMode = 3;
-  return 0;
+  return Call.Done(0);
 }
 
 /* Entry 57: a word of a MEM-AP's register space: IDR and CSW are modelled. */
 int _ReadItemAPSpace(uint32_t APBase, uint32_t RegOff, uint32_t* pData) {
   (void)APBase;
+  ENTRY_CALL Call(57);
   if (pData == nullptr || SP_ConnectedTarget() == nullptr) {
-    return -1;
+    return Call.Done(-1);
   }
   switch (RegOff) {
     case 0xFC: *pData = 0x24770011u; break;  /* IDR: AHB MEM-AP */
     case 0x00: *pData = 0x23000052u; break;  /* CSW */
     default:   *pData = 0; break;
   }
-  return 0;
+  return Call.Done(0);
 }
 
 /* Entry 58: memory words through the MEM-AP. */
 int _ReadMemAP(uint32_t APIndex, uint64_t Addr, uint32_t NumItems, uint32_t Flags, uint32_t* paData) {
   (void)APIndex;
   (void)Flags;
+  ENTRY_CALL Call(58);
   if (NumItems > 64 || (paData == nullptr && NumItems > 0) || (Addr & 3) != 0) {
-    return -1;
+    return Call.Done(-1);
   }
   uint32_t n = NumItems * 4;
-  return SP_ReadTarget(Addr, n, paData) == n ? 0 : -1;
+  return Call.Done(SP_ReadTarget(Addr, n, paData) == n ? 0 : -1);
 }
 
-int _ReadItemAPSpaceEntry(uint32_t a, uint32_t b, uint32_t* p) { return _ReadItemAPSpace(a, b, p); }
+int _LoaderInfo(int32_t DevIndex, uint64_t BankAddr, const char* sLoader, ZELVO_LOADER_INFO* pInfo) {
+  ENTRY_CALL Call(59);
+  return Call.Done(SP_EntryLoaderInfo(DevIndex, BankAddr, sLoader, pInfo));
+}
+
+int _BankInfo(int32_t DevIndex, uint64_t BankAddr, ZELVO_BANK_INFO* pInfo) {
+  ENTRY_CALL Call(70);
+  return Call.Done(SP_EntryBankInfo(DevIndex, BankAddr, pInfo));
+}
+
+int _MRUGetList(uint32_t Group, char* sBuf, uint32_t BufSize) {
+  ENTRY_CALL Call(4);
+  return Call.Done(SP_EntryMRUGetList(Group, sBuf, BufSize));
+}
 
 struct ENTRY {
   uint32_t Num;
@@ -78,7 +107,7 @@ struct ENTRY {
 
 const ENTRY _aEntry[] = {
     {0, (void*)&_Noop},  {2, (void*)&_Noop},  {3, (void*)&_Noop},
-    {4, (void*)&SP_EntryMRUGetList},
+    {4, (void*)&_MRUGetList},
     {8, (void*)&_Noop},  {9, (void*)&_Noop},  {10, (void*)&_One}, {11, (void*)&_Noop}, {12, (void*)&_Noop},
     {14, (void*)&_Noop},  /* no built-in external NOR RAM code: null ALGO_INFO */
     {15, (void*)&_AlgoNumber},
@@ -90,9 +119,9 @@ const ENTRY _aEntry[] = {
     {33, (void*)&_ProbeInfo}, {34, (void*)&_Noop}, {35, (void*)&_Noop},
     {41, (void*)&_Noop}, {42, (void*)&_Noop},
     {52, (void*)&_Noop}, {53, (void*)&_Noop}, {54, (void*)&_Noop}, {55, (void*)&_Noop}, {56, (void*)&_Noop},
-    {57, (void*)&_ReadItemAPSpaceEntry}, {58, (void*)&_ReadMemAP}, {59, (void*)&SP_EntryLoaderInfo},
+    {57, (void*)&_ReadItemAPSpace}, {58, (void*)&_ReadMemAP}, {59, (void*)&_LoaderInfo},
     {60, (void*)&_Noop}, {66, (void*)&_Noop}, {67, (void*)&_Noop}, {68, (void*)&_Noop}, {69, (void*)&_Noop},
-    {70, (void*)&SP_EntryBankInfo},
+    {70, (void*)&_BankInfo},
     {75, (void*)&_Noop}, {76, (void*)&_Noop}, {77, (void*)&_Noop}, {78, (void*)&_Noop},
     {79, (void*)&_Noop}, {80, (void*)&_Noop},
     {81, (void*)&_Noop}, {82, (void*)&_Noop}, {83, (void*)&_Noop}, {84, (void*)&_Noop}, {85, (void*)&_Noop},

@@ -244,7 +244,8 @@ char SPI_SelectIP(const char* sHost, uint32_t Port) {
         if (!p.IsIP) {
           return false;
         }
-        if (p.sIP == s || std::to_string(p.SerialNo) == s || SP_IEquals(p.sNickname, s)) {
+        if (p.sIP == s || std::to_string(p.SerialNo) == s || SP_IEquals(p.sNickname, s) ||
+            (p.sIP == "127.0.0.1" && SP_IEquals(s, "localhost"))) {
           return true;
         }
         for (const std::string& h : p.Hosts) {

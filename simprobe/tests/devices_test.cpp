@@ -162,3 +162,37 @@ TEST(SimprobeEntries, UnknownAndHiddenEntriesAreNull) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SimprobeEntries, ProbeInfoAndMemoryThroughTheAccessPort) {
+  SimLib Lib("");
+  auto pfInfo = reinterpret_cast<ZELVO_ENTRY_PROBE_INFO*>(SIM_ZFN(Lib, GetpFunc)(33));
+  auto pfMemAP = reinterpret_cast<ZELVO_ENTRY_READ_MEM_AP*>(SIM_ZFN(Lib, GetpFunc)(58));
+  ASSERT_NE(pfInfo, nullptr);
+  ASSERT_NE(pfMemAP, nullptr);
+  ZELVO_PROBE_INFO Info;
+  EXPECT_LT(pfInfo(&Info), 0);  /* no probe open */
+  ASSERT_EQ(SIM_FN(Lib, OpenEx)(nullptr, nullptr), nullptr);
+  ASSERT_EQ(pfInfo(&Info), 0);
+  EXPECT_EQ(Info.ProtocolKind, 1u);
+  ASSERT_EQ(SIM_FN(Lib, WriteU32)(0x20000040, 0x600DF00D), 0);
+  uint32_t a[2] = {0, 0};
+  EXPECT_EQ(pfMemAP(0, 0x20000040, 1, 0, a), 0);
+  EXPECT_EQ(a[0], 0x600DF00Du);
+  EXPECT_LT(pfMemAP(0, 0x30000000, 1, 0, a), 0);   /* unmapped */
+  EXPECT_LT(pfMemAP(0, 0x20000040, 65, 0, a), 0);  /* more than 64 items */
+  std::vector<std::string> v = Lib.Trace();
+  ASSERT_FALSE(v.empty());
+  EXPECT_EQ(v.back(), "{\"entry\":58,\"result\":-1}");
+}
+
+TEST(SimprobeEntries, LocalhostReachesTheLoopbackProbe) {
+  SimLib Lib(R"({"probes": [{"serial": 8, "connection": "ip", "ip": "127.0.0.1"}]})");
+  EXPECT_EQ(SIM_FN(Lib, SelectIP)("", 0), 0);  /* empty host = localhost */
+  EXPECT_EQ(SIM_FN(Lib, SelectIP)("localhost", 0), 0);
+  ASSERT_EQ(SIM_FN(Lib, Open)(), nullptr);
+  EXPECT_EQ(SIM_FN(Lib, GetSN)(), 8);
+}
+
+}  // namespace
