@@ -17,6 +17,8 @@ int FDN_CmdCrc32(int argc, char** argv);      /* fdn_crc.cpp */
 int FDN_CmdCrc32C(int argc, char** argv);     /* fdn_crc.cpp */
 int FDN_CmdProbeDLL(int argc, char** argv);   /* fdn_probedll.cpp */
 int FDN_CmdGen(int argc, char** argv);        /* fdn_gen.cpp */
+int FDN_CmdConvert(int argc, char** argv);    /* fdn_convert.cpp */
+int FDN_CmdRanges(int argc, char** argv);     /* fdn_convert.cpp */
 
 /* Reads a whole file into a freshly allocated buffer (free with delete[]).
  * Returns 0, or -1 with a message on stderr. */
