@@ -47,6 +47,19 @@ SYS_SOCKET _Create(int Family) {
   return s;
 }
 
+int _Receive(SYS_SOCKET s, void* pBuf, int Len, int Flags) {
+  int r = WS2_recv(s, (char*)pBuf, Len, Flags);
+  if (r >= 0) {
+    return r;
+  }
+  switch (WS2_WSAGetLastError()) {
+  case SYS_WSAEWOULDBLOCK: return SYS_SOCKET_ERR_WOULD_BLOCK;
+  case SYS_WSAECONNRESET:  return SYS_SOCKET_ERR_RESET;
+  case SYS_WSAETIMEDOUT:   return SYS_SOCKET_ERR_TIMEOUT;
+  default:                 return SYS_SOCKET_ERR_GENERAL;
+  }
+}
+
 int _SetBlockingMode(SYS_SOCKET s, uint32_t NonBlocking) {
   return WS2_ioctlsocket(s, SYS_FIONBIO, &NonBlocking) == 0 ? 0 : -1;
 }
@@ -135,31 +148,21 @@ int SYS_SOCKET_Connect(SYS_SOCKET s, uint32_t Addr, int Port) {
 }
 
 int SYS_SOCKET_Receive(SYS_SOCKET s, void* pBuf, int Len) {
-  int r = WS2_recv(s, (char*)pBuf, Len, 0);
-  if (r >= 0) {
-    return r;
-  }
-  switch (WS2_WSAGetLastError()) {
-  case SYS_WSAEWOULDBLOCK: return SYS_SOCKET_ERR_WOULD_BLOCK;
-  case SYS_WSAECONNRESET:  return SYS_SOCKET_ERR_RESET;
-  case SYS_WSAETIMEDOUT:   return SYS_SOCKET_ERR_TIMEOUT;
-  default:                 return SYS_SOCKET_ERR_GENERAL;
-  }
+  return _Receive(s, pBuf, Len, 0);
 }
 
 /* Waits for data with the time left instead of spinning, and never blocks
- * once the time is up: a silent peer gives -3 after TimeoutMs. */
+ * once the time is up: a silent peer gives -3 after TimeoutMs. Each try is
+ * a receive that does not wait, so the socket's own mode is never switched
+ * and a thread sending on it meanwhile is not disturbed. */
 int SYS_SOCKET_ReceiveTimeout(SYS_SOCKET s, void* pBuf, int Len, int TimeoutMs) {
   if (TimeoutMs == 0) {
     return SYS_SOCKET_Receive(s, pBuf, Len);
   }
   int64_t Start = SYS_GetTicks();
-  if (SYS_SOCKET_SetNonBlocking(s) != 0) {
-    return SYS_SOCKET_ERR_GENERAL;
-  }
   int r;
   for (;;) {
-    r = SYS_SOCKET_Receive(s, pBuf, Len);
+    r = _Receive(s, pBuf, Len, MSG_DONTWAIT);
     if (r != SYS_SOCKET_ERR_WOULD_BLOCK) {
       break;
     }

@@ -12,9 +12,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -446,6 +448,57 @@ TEST(SYS_SOCKET, WaitsTellReadyAndTimeOut) {
   EXPECT_EQ(WS2_setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, (const char*)&Ms, 4), 0);
   EXPECT_EQ(SYS_SOCKET_Receive(s, ac, sizeof(ac)), SYS_SOCKET_ERR_TIMEOUT);
   EXPECT_EQ(SYS_SOCKET_WaitReadable(-5, 10), -1);
+  SYS_SOCKET_Close(s);
+  SYS_SOCKET_Close(c);
+}
+
+TEST(SYS_SOCKET, ReceiveTimeoutDoesNotDisturbASenderOnTheSameSocket) {
+  LISTENER L;
+  ASSERT_GT(L.Port, 0);
+  SYS_SOCKET c = SYS_SOCKET_Create();
+  ASSERT_EQ(SYS_SOCKET_Connect(c, 0x7F000001, L.Port), 0);
+  SYS_SOCKET s = SYS_SOCKET_Accept(L.s, 2000);
+  ASSERT_GE(s, 0);
+  const size_t Total = 8u * 1024 * 1024;
+  std::atomic<bool> Sending{true};
+  /* s sends a lot (blocking, so the send buffer fills up) while this thread
+   * waits for data on s that never comes. */
+  auto Sender = std::async(std::launch::async, [s, &Sending, Total] {
+    std::vector<char> ab(64 * 1024, 's');
+    size_t Done = 0;
+    int    Bad  = 0;
+    while (Done < Total) {
+      int r = SYS_SOCKET_Send(s, ab.data(), (int)std::min(ab.size(), Total - Done));
+      if (r <= 0) {
+        Bad = r;
+        break;
+      }
+      Done += (size_t)r;
+    }
+    Sending = false;
+    return Bad;
+  });
+  auto Reader = std::async(std::launch::async, [c, Total] {
+    std::vector<char> ab(16 * 1024);
+    size_t Got = 0;
+    while (Got < Total) {
+      int r = SYS_SOCKET_ReceiveTimeout(c, ab.data(), (int)ab.size(), 5000);
+      if (r <= 0) {
+        break;
+      }
+      Got += (size_t)r;
+      SYS_Sleep(Got % (256 * 1024) < ab.size() ? 1 : 0);  /* a slow reader now and then */
+    }
+    return Got;
+  });
+  char ac[8];
+  for (int i = 0; i < 2000 && Sending; i++) {
+    EXPECT_EQ(SYS_SOCKET_ReceiveTimeout(s, ac, sizeof(ac), 2), SYS_SOCKET_ERR_TIMEOUT);
+  }
+  ASSERT_EQ(Sender.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_EQ(Sender.get(), 0);
+  ASSERT_EQ(Reader.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_EQ(Reader.get(), Total);
   SYS_SOCKET_Close(s);
   SYS_SOCKET_Close(c);
 }
