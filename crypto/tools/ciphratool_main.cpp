@@ -26,7 +26,8 @@ const CT_COMMAND _aCommand[] = {
 };
 
 void _Usage() {
-  std::fprintf(stderr, "ciphratool: test tool of the crypto library. A data argument '-' reads hex from stdin.\n");
+  std::fprintf(stderr, "ciphratool: test tool of the crypto library. A data argument '-' reads hex from stdin.\n"
+                       "Usage:\n");
   for (const CT_COMMAND& c : _aCommand) {
     std::fprintf(stderr, "  ciphratool %s\n", c.sUsage);
   }

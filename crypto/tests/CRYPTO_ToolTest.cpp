@@ -1,0 +1,95 @@
+/*
+ * ciphratool's command line: results on stdout, clear errors on stderr with
+ * exit code 2 for usage errors, and data read from stdin for "-".
+ */
+#include "CRYPTO_TestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+namespace {
+
+struct Result {
+  int Exit;
+  std::string Out;  /* stdout and stderr together */
+};
+
+Result _Run(const std::string& sArgs, const std::string& sStdin = "") {
+  std::string Cmd = "printf '%s' '" + sStdin + "' | " ZELVO_BIN_DIR "/ciphratool " + sArgs + " 2>&1";
+  Result r{-1, ""};
+  FILE* p = popen(Cmd.c_str(), "r");
+  if (p == nullptr) {
+    return r;
+  }
+  int c;
+  while ((c = std::fgetc(p)) != EOF) {
+    r.Out += (char)c;
+  }
+  int Status = pclose(p);
+  r.Exit = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+  return r;
+}
+
+TEST(CiphraTool, UsageErrorsNameTheValueAtFault) {
+  const std::string Key16 = "000102030405060708090a0b0c0d0e0f";
+  struct {
+    std::string sArgs;
+    const char* sMessage;
+  } aCase[] = {
+    {"", "Usage"},
+    {"nosuch", "unknown command 'nosuch'"},
+    {"enc aes-128 00 " + Key16, "aes-128 takes a 16-byte key, not 1 bytes"},
+    {"enc aes-128 " + Key16 + " 0011", "data must be whole 16-byte blocks, not 2 bytes"},
+    {"enc des 00 00", "unknown cipher 'des'; known: aes-128 aes-192 aes-256"},
+    {"dgst sha3-256 00", "unknown hash 'sha3-256'; known: sha1 sha224"},
+    {"dgst sha256 0g", "data: 'g' at position 2 is not a hex digit"},
+    {"dgst sha256 abc", "data: odd number of hex digits"},
+    {"dgst sha256 00 --split 0,0", "--split: the piece sizes must not all be 0"},
+    {"dgst sha256 00 --split 1,x", "--split: 'x' is not a count"},
+    {"dgst sha256 00 --fast", "dgst: unknown option '--fast'"},
+    {"mac hmac-sha256 00 00 --len 33", "--len 33: hmac-sha256 has 32 MAC bytes"},
+    {"mac hmac-sha256 00 00 --iv 00", "hmac-sha256 takes no --iv"},
+    {"mac cmac-aes 00 00", "unknown MAC 'cmac-aes'"},
+    {"pbkdf2 00 00 -1 32", "iterations: '-1' is not a count"},
+    {"pbkdf2 00 00 1 99999999999", "length: '99999999999' is not a count"},
+    {"tunnel 0102 secret", "usage: ciphratool tunnel"},
+    {"bench aes-256-ofb --bytes 10 --seconds 0.01", "--bytes must be a multiple of 16"},
+    {"bench rc4", "bench: unknown algorithm 'rc4'"},
+    {"selftest extra", "usage: ciphratool selftest"},
+  };
+  for (const auto& c : aCase) {
+    Result r = _Run(c.sArgs);
+    EXPECT_EQ(r.Exit, 2) << c.sArgs << "\n" << r.Out;
+    EXPECT_NE(r.Out.find(c.sMessage), std::string::npos) << c.sArgs << "\n" << r.Out;
+  }
+}
+
+TEST(CiphraTool, ResultsOnOneLineAndDataFromStdin) {
+  struct {
+    std::string sArgs, sStdin, sOut;
+  } aCase[] = {
+    {"dgst sha256 -", "61 62\n63\n", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\n"},
+    {"dgst sha256 616263 --split 1,0,2 --get-twice", "",
+     "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\n"},
+    {"dgst sha384 ''", "",
+     "38b060a751ac96384cd9327eb1b1e36a21fdb71114be07434c0cc7bf63f6e1da274edebfe76f65fbd51ad2f14898b95b\n"},
+    {"pbkdf2 -null '' 1 0", "", "\n"},
+    {"tunnel 0102030405060708 secret 20", "",
+     "fcf85edc0c0fdca589c280076265df7efa0e7cdccf7d689522b76cac1de13d62\n"
+     "0482b3173acc57fd57ad39c8094e73b82ba4962980f87dbfefe709a42d5a6084\n"
+     "3d7016fea1226eb55be68666f8ab7c1a99ea41c0\n"},
+  };
+  for (const auto& c : aCase) {
+    Result r = _Run(c.sArgs, c.sStdin);
+    EXPECT_EQ(r.Exit, 0) << c.sArgs << "\n" << r.Out;
+    EXPECT_EQ(r.Out, c.sOut) << c.sArgs;
+  }
+  EXPECT_EQ(_Run("dgst SHA256 616263").Exit, 2);  // names are lower case
+  Result Null = _Run("mac hmac-sha256 -null 00 --len 4"), Empty = _Run("mac hmac-sha256 '' 00 --len 4");
+  EXPECT_EQ(Null.Exit, 0);
+  EXPECT_EQ(Null.Out, Empty.Out);
+  EXPECT_EQ(Null.Out.size(), 9u);
+}
+
+}  // namespace
