@@ -176,7 +176,9 @@ int SPI_ReadEmuConfigMem(uint8_t* pData, uint32_t Off, uint32_t NumBytes) {
   if ((uint64_t)Off + NumBytes > p->ConfigMem.size()) {
     return 1;
   }
-  std::memcpy(pData, p->ConfigMem.data() + Off, NumBytes);
+  if (NumBytes > 0) {
+    std::memcpy(pData, p->ConfigMem.data() + Off, NumBytes);
+  }
   return 0;
 }
 
@@ -189,7 +191,9 @@ int SPI_WriteEmuConfigMem(const uint8_t* pData, uint32_t Off, uint32_t NumBytes)
   if ((uint64_t)Off + NumBytes > P.ConfigMem.size()) {
     return 1;
   }
-  std::memcpy(P.ConfigMem.data() + Off, pData, NumBytes);
+  if (NumBytes > 0) {
+    std::memcpy(P.ConfigMem.data() + Off, pData, NumBytes);
+  }
   return 0;
 }
 
