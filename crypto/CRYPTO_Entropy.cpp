@@ -17,7 +17,7 @@ void CRYPTO_ENTROPY_Get(uint8_t* pBuffer, uint32_t NumBytes) {
   }
 }
 
-const CRYPTO_RNG_API CRYPTO_RNG_ENTROPY_SYSTEM = {
+constexpr CRYPTO_RNG_API CRYPTO_RNG_ENTROPY_SYSTEM = {
   nullptr,             // init
   CRYPTO_ENTROPY_Get,  // get
   nullptr,             // reseed

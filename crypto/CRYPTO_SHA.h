@@ -11,7 +11,10 @@
  *   CRYPTO_HASH_Get(&Ctx, abDigest, 32);    // may be called any number of times
  *   CRYPTO_HASH_Final(&Ctx, abDigest, 32);  // get, then wipe the context
  *
- * Output lengths above the member's digest size are clamped to it.
+ * Output lengths above the member's digest size are clamped to it, with one
+ * exception: CRYPTO_HASH_Get on a SHA-384 or SHA-512/t context stops only at
+ * the 64 bytes of the SHA-512 table it carries. Ask for the member's size, or
+ * go through the member's descriptor, whose get stops at the member's size.
  */
 #ifndef CRYPTO_SHA_H
 #define CRYPTO_SHA_H

@@ -90,6 +90,12 @@ void _Calc(void (*pfInit)(void*), uint32_t Size, uint8_t* pOut, uint32_t OutLen,
   CRYPTO_HASH_Final(&Ctx, pOut, OutLen < Size ? OutLen : Size);
 }
 
+/* The descriptors of the members on the SHA-512 table cut a get to their own
+ * size: the table's own get stops only at 64 bytes. */
+void _DescGet384(void* pContext, uint8_t* pOut, uint32_t OutLen) { CRYPTO_HASH_Get(pContext, pOut, OutLen < 48 ? OutLen : 48); }
+void _DescGet224(void* pContext, uint8_t* pOut, uint32_t OutLen) { CRYPTO_HASH_Get(pContext, pOut, OutLen < 28 ? OutLen : 28); }
+void _DescGet256(void* pContext, uint8_t* pOut, uint32_t OutLen) { CRYPTO_HASH_Get(pContext, pOut, OutLen < 32 ? OutLen : 32); }
+
 const CRYPTO_HASH_API* _Desc512(const CRYPTO_HASH_API*, const CRYPTO_HASH_API*) { return &CRYPTO_HASH_DESC_SHA512; }
 const CRYPTO_HASH_API* _Desc384(const CRYPTO_HASH_API*, const CRYPTO_HASH_API*) { return &CRYPTO_HASH_DESC_SHA384; }
 const CRYPTO_HASH_API* _Desc224(const CRYPTO_HASH_API*, const CRYPTO_HASH_API*) { return &CRYPTO_HASH_DESC_SHA512_224; }
@@ -105,11 +111,11 @@ constexpr CRYPTO_HASH_API CRYPTO_SHA512_SW = {64, nullptr, nullptr, _Init, CRYPT
 constexpr CRYPTO_HASH_API CRYPTO_HASH_DESC_SHA512 = {
   64, _Desc512, nullptr, CRYPTO_SHA512_Init, CRYPTO_HASH_Add, CRYPTO_HASH_Get, CRYPTO_HASH_Kill};
 constexpr CRYPTO_HASH_API CRYPTO_HASH_DESC_SHA384 = {
-  48, _Desc384, nullptr, CRYPTO_SHA384_Init, CRYPTO_HASH_Add, CRYPTO_HASH_Get, CRYPTO_HASH_Kill};
+  48, _Desc384, nullptr, CRYPTO_SHA384_Init, CRYPTO_HASH_Add, _DescGet384, CRYPTO_HASH_Kill};
 constexpr CRYPTO_HASH_API CRYPTO_HASH_DESC_SHA512_224 = {
-  28, _Desc224, nullptr, CRYPTO_SHA512_224_Init, CRYPTO_HASH_Add, CRYPTO_HASH_Get, CRYPTO_HASH_Kill};
+  28, _Desc224, nullptr, CRYPTO_SHA512_224_Init, CRYPTO_HASH_Add, _DescGet224, CRYPTO_HASH_Kill};
 constexpr CRYPTO_HASH_API CRYPTO_HASH_DESC_SHA512_256 = {
-  32, _Desc256, nullptr, CRYPTO_SHA512_256_Init, CRYPTO_HASH_Add, CRYPTO_HASH_Get, CRYPTO_HASH_Kill};
+  32, _Desc256, nullptr, CRYPTO_SHA512_256_Init, CRYPTO_HASH_Add, _DescGet256, CRYPTO_HASH_Kill};
 
 void CRYPTO_SHA512_Install(const CRYPTO_HASH_API* pPrimary, const CRYPTO_HASH_API* pSecondary) {
   _Pair = {pPrimary, pSecondary};

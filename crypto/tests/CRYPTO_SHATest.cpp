@@ -169,7 +169,10 @@ TEST_F(CryptoSha, Sha384ContextCarriesTheSha512Table) {
   EXPECT_EQ(Ctx.pAPI, &CRYPTO_SHA512_SW);
   EXPECT_EQ(Ctx.pAPI->DigestSize, 64u);
   EXPECT_EQ(CRYPTO_HASH_DESC_SHA384.DigestSize, 48u);
-  uint8_t abOut[48];
+  uint8_t abOut[64];
+  std::memset(abOut, 0xEE, sizeof(abOut));
+  CRYPTO_HASH_DESC_SHA384.pfGet(&Ctx, abOut, 64);  // the descriptor stops at 48
+  EXPECT_EQ(ToHex(abOut + 48, 16), std::string(32, 'e'));
   CRYPTO_SHA384_Calc(abOut, 48, reinterpret_cast<const uint8_t*>("abc"), 3);
   EXPECT_EQ(ToHex(abOut, 48), "cb00753f45a35e8bb5a03d699ac65007272c32ab0eded1631a8b605a43ff5bed"
                               "8086072ba1e7cc2358baeca134c825a7");
