@@ -169,8 +169,9 @@ int  SYS_THREAD_SetName(SYS_HANDLE hThread, const char* sName);
 int  SYS_THREAD_GetName(SYS_HANDLE hThread, char* sBuffer, uint32_t BufferSize);
 /* Asks the thread to stop. A single thread cannot be killed safely here, so
  * this is cooperative: the stop request is recorded with the exit code, a
- * SYS_Sleep or SYS_EVENT_Wait of that thread returns at once, and its loops
- * see SYS_THREAD_IsStopRequested() = 1 and return; no lock is taken from it.
+ * SYS_Sleep of that thread returns at once, its SYS_EVENT_Wait returns
+ * SYS_WAIT_FAILED, and its loops see SYS_THREAD_IsStopRequested() = 1 and
+ * return, releasing what they hold on the way out; nothing is taken from it.
  * The thread's exit code becomes ExitCode. Null ignored; returns at once. */
 void SYS_THREAD_Terminate(SYS_HANDLE hThread, uint32_t ExitCode);
 /* 1 when SYS_THREAD_Terminate was called for the calling thread, else 0. */
@@ -350,7 +351,8 @@ int SYS_DIR_EnumFiles(const char* sPath, void* pContext, SYS_DIR_ENUM_FUNC* pfCa
  * the folder cannot be found or created. */
 int SYS_GetAppDataDir(char* sBuffer, uint32_t BufferSize);
 /* The executable's folder when a file can be written there, else the
- * application-data folder's "Kovren/" sub-folder; always ends with "/".
+ * application-data folder ("$XDG_CONFIG_HOME/Kovren/", created when
+ * missing); always ends with "/".
  * Returns the result of the bounded copy (UTIL_CopyString). */
 int SYS_GetWritableDir(char* sBuffer, uint32_t BufferSize);
 /* Full path of the running executable (bounded); nothing for a null buffer or size 0. */
@@ -385,7 +387,8 @@ int SYS_GetFileBaseName(const char* sPath, char* sBuffer, uint32_t BufferSize);
 /* Resolves sRel against sBase: a network path ("\\" or "//"), a path with
  * ":" or an absolute path ("/" or "\" first) is copied unchanged; otherwise
  * the base (its folder when it names an existing file), a separator and the
- * relative path, with every "\" turned into "/". Returns 0, or -1 when cut. */
+ * relative path, with every "\" turned into "/"; without a base the relative
+ * path stays relative. Returns 0, or -1 when cut. */
 int SYS_MakeAbsPath(const char* sBase, const char* sRel, char* sBuffer, uint32_t BufferSize);
 /* Turns every "\" of the path into "/" in place, except a leading "\\" of a
  * network path; returns 0. */

@@ -1,6 +1,7 @@
 /* Locks: null locks, re-entry, time-outs, and named locks shared between
  * processes, including a holder that dies. */
 #include "SYS.h"
+#include "SYS_TestDir.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -42,6 +43,15 @@ struct Holder {
 
 }  // namespace
 
+/* Named locks keep their lock files in a private folder of the test. */
+class SYS_NamedMutex : public SysTempDir {
+protected:
+  void SetUp() override {
+    SysTempDir::SetUp();
+    setenv("XDG_RUNTIME_DIR", Dir.c_str(), 1);
+  }
+};
+
 TEST(SYS_Mutex, NullLockLocksAndRefusesUnlock) {
   EXPECT_EQ(0, SYS_MUTEX_Lock(nullptr, 0));
   EXPECT_EQ(0, SYS_MUTEX_Lock(nullptr, SYS_INFINITE));
@@ -51,7 +61,7 @@ TEST(SYS_Mutex, NullLockLocksAndRefusesUnlock) {
   SYS_MUTEX_Delete(&pNull);
 }
 
-TEST(SYS_Mutex, OwnerReentersAndNeedsOneUnlockPerLock) {
+TEST_F(SYS_NamedMutex, OwnerReentersAndNeedsOneUnlockPerLock) {
   const char* asName[] = {nullptr, "SysMutexTest_Reenter"};
   for (const char* sName : asName) {
     std::string Name = sName ? UniqueName(sName) : std::string();
@@ -67,7 +77,12 @@ TEST(SYS_Mutex, OwnerReentersAndNeedsOneUnlockPerLock) {
     EXPECT_EQ((int)SYS_WAIT_TIMEOUT, Other);
     EXPECT_EQ(0, SYS_MUTEX_Unlock(pMutex));
     EXPECT_EQ(1, SYS_MUTEX_Unlock(pMutex));  /* no longer owned */
-    std::thread([&] { Other = SYS_MUTEX_Lock(pMutex, 0); if (Other == 0) SYS_MUTEX_Unlock(pMutex); }).join();
+    std::thread([&] {
+      Other = SYS_MUTEX_Lock(pMutex, 0);
+      if (Other == 0) {
+        SYS_MUTEX_Unlock(pMutex);
+      }
+    }).join();
     EXPECT_EQ(0, Other);
     SYS_MUTEX_Delete(&pMutex);
     EXPECT_EQ(nullptr, pMutex);
@@ -108,7 +123,7 @@ TEST(SYS_Mutex, WaiterGetsLockWhenReleased) {
   SYS_MUTEX_Delete(&pMutex);
 }
 
-TEST(SYS_Mutex, NamedLockIsSharedByRecordsOfTheSameName) {
+TEST_F(SYS_NamedMutex, SharedByRecordsOfTheSameName) {
   std::string Name = UniqueName("SysMutexTest_Shared");
   SYS_MUTEX* pFirst  = SYS_MUTEX_Create(Name.c_str());
   SYS_MUTEX* pSecond = SYS_MUTEX_Create(Name.c_str());
@@ -127,7 +142,7 @@ TEST(SYS_Mutex, NamedLockIsSharedByRecordsOfTheSameName) {
   SYS_MUTEX_Delete(&pOther);
 }
 
-TEST(SYS_Mutex, NamedLockOfKilledProcessIsTakenByTheNextWaiter) {
+TEST_F(SYS_NamedMutex, LockOfKilledProcessIsTakenByTheNextWaiter) {
   std::string Name = UniqueName("ZelvoGDBServer_LogFile");
   int aPipe[2];
   ASSERT_EQ(0, pipe(aPipe));
@@ -159,4 +174,5 @@ TEST(SYS_Mutex, NamedLockOfKilledProcessIsTakenByTheNextWaiter) {
   EXPECT_EQ(0, SYS_MUTEX_Lock(pMutex, 2000));
   EXPECT_EQ(0, SYS_MUTEX_Unlock(pMutex));
   SYS_MUTEX_Delete(&pMutex);
+  EXPECT_EQ(1, SYS_IsDir(P("kovren-locks").c_str()));
 }

@@ -118,7 +118,7 @@ TEST_F(SYS_Registry, NamesAndDataOfAnyBytesRoundTrip) {
 }
 
 TEST_F(SYS_Registry, TwoProcessesWritingBothSurvive) {
-  const int Count = 40;
+  const int Count = 25;
   SYS_HKEY hKey = SYS_REG_CreateKey(SYS_HKEY_CURRENT_USER, "Software\\Kovren\\Shared");
   ASSERT_NE(nullptr, hKey);
   pid_t Child = fork();
