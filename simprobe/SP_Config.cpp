@@ -44,6 +44,22 @@ uint64_t _Num(const json& j, const char* sWhat) {
   throw std::runtime_error(std::string("\"") + sWhat + "\" is not a number: " + j.dump());
 }
 
+/* Every key of the object must be one of the known ones (catches typos). */
+void _CheckKeys(const json& j, std::initializer_list<const char*> Known, const std::string& sWhere) {
+  if (!j.is_object()) {
+    throw std::runtime_error(sWhere + " must be a JSON object");
+  }
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    bool Ok = false;
+    for (const char* k : Known) {
+      Ok = Ok || it.key() == k;
+    }
+    if (!Ok) {
+      throw std::runtime_error("unknown key \"" + it.key() + "\" in " + sWhere);
+    }
+  }
+}
+
 template <typename T>
 void _Get(const json& j, const char* sKey, T* pOut) {
   if (j.contains(sKey) && !j[sKey].is_null()) {
@@ -66,6 +82,11 @@ std::vector<uint8_t> _ReadFile(const std::string& sPath) {
 }
 
 void _ParseProbe(const json& j, const std::string& sBase, SP_PROBE_CONF* p) {
+  _CheckKeys(j, {"serial", "nickname", "connection", "usb_address", "product_name", "product_id", "hw_version",
+                 "firmware", "host_firmware", "oem", "emu_caps", "caps_ex", "interfaces", "max_speed_khz",
+                 "adaptive", "ip", "hosts", "mac", "present", "open_error", "target", "config_mem", "fs_root",
+                 "modules", "update_result", "secure_area", "secure_area_refuse"},
+             "a probe");
   _GetNum(j, "serial", &p->SerialNo);
   _Get(j, "nickname", &p->sNickname);
   std::string sConn = "usb";
@@ -131,6 +152,8 @@ void _ParseProbe(const json& j, const std::string& sBase, SP_PROBE_CONF* p) {
 }
 
 void _ParseDevice(const json& j, const std::string& sBase, SP_DEVICE_CONF* d) {
+  _CheckKeys(j, {"name", "manufacturer", "core_id", "family", "endian", "ram", "banks", "scripts", "script_file"},
+             "a device");
   _Get(j, "name", &d->sName);
   if (d->sName.empty()) {
     throw std::runtime_error("a device has no \"name\"");
@@ -148,6 +171,7 @@ void _ParseDevice(const json& j, const std::string& sBase, SP_DEVICE_CONF* d) {
   }
   if (j.contains("banks")) {
     for (const json& b : j["banks"]) {
+      _CheckKeys(b, {"name", "base", "regions", "loaders", "enabled_by_default"}, "a bank of device " + d->sName);
       SP_BANK_CONF Bank;
       _Get(b, "name", &Bank.sName);
       _GetNum(b, "base", &Bank.BaseAddr);
@@ -185,6 +209,10 @@ void _ParseDevice(const json& j, const std::string& sBase, SP_DEVICE_CONF* d) {
 }
 
 void _ParseTarget(const std::string& sName, const json& j, const std::string& sBase, SP_TARGET_CONF* t) {
+  _CheckKeys(j, {"device", "core", "cpu_hz", "vtref_mv", "powered_by_probe", "initial_state", "flash_image",
+                 "ram_init", "bp_units", "wp_units", "flash_busy_polls", "fpu", "mmio", "jtag_chain", "spi_flash",
+                 "quorl", "activities", "swo_feed"},
+             "target " + sName);
   t->sName = sName;
   _Get(j, "device", &t->sDevice);
   _Get(j, "core", &t->sCore);
@@ -221,8 +249,12 @@ void _ParseTarget(const std::string& sName, const json& j, const std::string& sB
 }
 
 void _Parse(const json& Root, const std::string& sBase, SP_CONFIG* c) {
+  _CheckKeys(Root, {"library", "probes", "devices", "targets"}, "the configuration");
   if (Root.contains("library")) {
     const json& l = Root["library"];
+    _CheckKeys(l, {"dll_version", "compile_date", "quorl_telnet_port", "state_dir", "unknown_command",
+                   "hide_entries", "faults", "mru_devices", "select_dialog"},
+               "\"library\"");
     _GetNum(l, "dll_version", &c->DLLVersion);
     _Get(l, "compile_date", &c->sCompileDate);
     if (l.contains("state_dir") && l["state_dir"].is_string()) {
@@ -277,6 +309,25 @@ void _Parse(const json& Root, const std::string& sBase, SP_CONFIG* c) {
       c->Targets.push_back(T);
     }
   }
+  /* References between the sections. */
+  for (const SP_PROBE_CONF& p : c->Probes) {
+    bool Found = p.sTarget.empty();
+    for (const SP_TARGET_CONF& t : c->Targets) {
+      Found = Found || t.sName == p.sTarget;
+    }
+    if (!Found) {
+      throw std::runtime_error("probe " + std::to_string(p.SerialNo) + " names the unknown target \"" + p.sTarget + "\"");
+    }
+  }
+  for (const SP_TARGET_CONF& t : c->Targets) {
+    bool Found = t.sDevice.empty();
+    for (const SP_DEVICE_CONF& d : c->Devices) {
+      Found = Found || SP_IEquals(d.sName, t.sDevice);
+    }
+    if (!Found) {
+      throw std::runtime_error("target " + t.sName + " names the unknown device \"" + t.sDevice + "\"");
+    }
+  }
 }
 
 }  // namespace
@@ -301,8 +352,7 @@ void SP_DefaultConfig(SP_CONFIG* c) {
   Dev.Banks.push_back(Bank);
   c->Devices.push_back(Dev);
   SP_TARGET_CONF T;
-  T.sName = "board1";
-  T.sDevice = "SIM-CM4F";
+  T.sName = "board1";  /* no device named: the selected or first device */
   c->Targets.push_back(T);
 }
 

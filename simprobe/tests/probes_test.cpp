@@ -195,3 +195,32 @@ TEST(SimprobeConfig, BuiltInDefaultHasOneUSBProbe) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SimprobeConfig, ErrorsNameTheFaultyPart) {
+  struct CASE {
+    const char* sConfig;
+    const char* sExpected;
+  };
+  const CASE aCase[] = {
+      {R"({"probes": [{"serail": 1}]})", "unknown key \"serail\" in a probe"},
+      {R"({"libary": {}})", "unknown key \"libary\" in the configuration"},
+      {R"({"probes": [{"serial": 1, "target": "nope"}]})", "probe 1 names the unknown target \"nope\""},
+      {R"({"targets": {"b": {"device": "Ghost"}}})", "target b names the unknown device \"Ghost\""},
+      {R"({"targets": {"b": {"initial_state": "sleeping"}}})", "\"initial_state\" must be"},
+      {R"({"probes": [{"serial": 1, "connection": "bluetooth"}]})", "\"connection\" must be"},
+      {R"({"devices": [{"name": "D", "banks": [{"name": "F", "regions": [[0, 4096, 0]]}]}]})", "empty sector region"},
+      {R"({"devices": [{"manufacturer": "X"}]})", "a device has no \"name\""},
+      {R"({"probes": [{"serial": 1, "config_mem": {"init": "missing.bin"}}]})", "cannot open"},
+  };
+  for (const CASE& c : aCase) {
+    SimLib Lib(c.sConfig);
+    const char* sErr = SIM_FN(Lib, OpenEx)(nullptr, nullptr);
+    ASSERT_NE(sErr, nullptr) << c.sConfig;
+    EXPECT_NE(std::string(sErr).find(c.sExpected), std::string::npos) << sErr;
+    EXPECT_EQ(std::string(sErr).find("simprobe config "), 0u) << sErr;
+  }
+}
+
+}  // namespace
