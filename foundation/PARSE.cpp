@@ -13,6 +13,12 @@
 
 namespace {
 
+// Buffer sizes are u32 here and i32 in the formatters; a size beyond the i32
+// range is used as the largest one, never as a negative one.
+inline int32_t _Size32(uint32_t Size) {
+  return Size > 0x7FFFFFFFu ? 0x7FFFFFFF : (int32_t)Size;
+}
+
 inline int _IsBlank(char c) {
   return c == ' ' || c == '\t';
 }
@@ -66,7 +72,7 @@ void PARSE_ExpectChar(char* sErr, uint32_t ErrSize, const char** ppCursor, char 
     (*ppCursor)++;
     return;
   }
-  PRINTF_Snprintf(sErr, (int32_t)ErrSize, "Expected '%c', got '%c'", Ch, **ppCursor);
+  PRINTF_Snprintf(sErr, _Size32(ErrSize), "Expected '%c', got '%c'", Ch, **ppCursor);
 }
 
 void PARSE_ExpectString(char* sErr, uint32_t ErrSize, const char** ppCursor, const char* sWord) {
@@ -78,7 +84,7 @@ void PARSE_ExpectString(char* sErr, uint32_t ErrSize, const char** ppCursor, con
     *ppCursor += Len;
     return;
   }
-  PRINTF_Snprintf(sErr, (int32_t)ErrSize, "Expected \"%s\"", sWord);
+  PRINTF_Snprintf(sErr, _Size32(ErrSize), "Expected \"%s\"", sWord);
 }
 
 void PARSE_GetInt(char* sErr, uint32_t ErrSize, const char** ppCursor, int32_t* pValue, int32_t Min, int32_t Max) {
@@ -92,7 +98,7 @@ void PARSE_GetInt(char* sErr, uint32_t ErrSize, const char** ppCursor, int32_t* 
     Negative = *s == '-';
     s++;
   } else if (!PARSE_IsDigit(*s)) {
-    PRINTF_Snprintf(sErr, (int32_t)ErrSize, "Expecting a number");
+    PRINTF_Snprintf(sErr, _Size32(ErrSize), "Expecting a number");
     return;
   }
   int32_t Magnitude = 0;
@@ -101,7 +107,7 @@ void PARSE_GetInt(char* sErr, uint32_t ErrSize, const char** ppCursor, int32_t* 
     Magnitude = Magnitude > (INT32_MAX - d) / 10 ? INT32_MAX : Magnitude * 10 + d;
   }
   if (Magnitude < Min) {
-    PRINTF_Snprintf(sErr, (int32_t)ErrSize, "Expected a value >= %ld", (long)Min);
+    PRINTF_Snprintf(sErr, _Size32(ErrSize), "Expected a value >= %ld", (long)Min);
     return;
   }
   if (Magnitude > Max) {
@@ -148,11 +154,11 @@ void PARSE_GetI64(char* sErr, uint32_t ErrSize, const char** ppCursor, int64_t* 
   // The full formatter prints integers as 32 bits, so 64-bit limits are
   // formatted by the small one.
   if (v < Min) {
-    UTIL_Snprintf(sErr, (int32_t)ErrSize, "Expected a value >= %lld", (long long)Min);
+    UTIL_Snprintf(sErr, _Size32(ErrSize), "Expected a value >= %lld", (long long)Min);
     return;
   }
   if (v > Max) {
-    UTIL_Snprintf(sErr, (int32_t)ErrSize, "Expected a value <= %lld", (long long)Max);
+    UTIL_Snprintf(sErr, _Size32(ErrSize), "Expected a value <= %lld", (long long)Max);
     return;
   }
   if (pValue != nullptr) {

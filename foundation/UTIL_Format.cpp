@@ -6,12 +6,18 @@
 
 namespace {
 
+// Buffer sizes are u32 here and i32 in the formatters; a size beyond the i32
+// range is used as the largest one, never as a negative one.
+inline int32_t _Size32(uint32_t Size) {
+  return Size > 0x7FFFFFFFu ? 0x7FFFFFFF : (int32_t)Size;
+}
+
 // Formats "<count><sUnit>" with the full 64-bit count (the full engine
 // prints integers as 32 bits, so the digits come from the small engine).
 int _FormatCount(char* sBuffer, uint32_t BufferSize, uint64_t Count, const char* sUnit) {
   char acNum[24];
   UTIL_Snprintf(acNum, (int32_t)sizeof(acNum), "%llu", (unsigned long long)Count);
-  return PRINTF_Snprintf(sBuffer, (int32_t)BufferSize, "%s%s", acNum, sUnit);
+  return PRINTF_Snprintf(sBuffer, _Size32(BufferSize), "%s%s", acNum, sUnit);
 }
 
 }  // namespace
@@ -20,9 +26,9 @@ int UTIL_FormatAddr(char* sBuffer, uint32_t BufferSize, uint64_t Value, int Flag
   const char* sPrefix = (Flags & UTIL_FORMAT_ADDR_NO_0X) ? "" : "0x";
   int r;
   if (Value > 0xFFFFFFFFu) {
-    r = PRINTF_Snprintf(sBuffer, (int32_t)BufferSize, "%s%08X%08X", sPrefix, (uint32_t)(Value >> 32), (uint32_t)Value);
+    r = PRINTF_Snprintf(sBuffer, _Size32(BufferSize), "%s%08X%08X", sPrefix, (uint32_t)(Value >> 32), (uint32_t)Value);
   } else {
-    r = PRINTF_Snprintf(sBuffer, (int32_t)BufferSize, "%s%08X", sPrefix, (uint32_t)Value);
+    r = PRINTF_Snprintf(sBuffer, _Size32(BufferSize), "%s%08X", sPrefix, (uint32_t)Value);
   }
   if (Flags & UTIL_FORMAT_ADDR_LOWER) {
     UTIL_StrToLower(sBuffer);
