@@ -104,8 +104,7 @@ SAFESAVE* SAFESAVE_Begin(const char* sPath, char* sError, uint32_t ErrorSize) {
   }
   pSave->sError = sError;
   pSave->ErrorSize = ErrorSize;
-  // A temporary left behind by an interrupted save is ours to replace, even
-  // when it lost its write permission.
+  // A temporary left behind by an interrupted save is ours to replace.
   if (SYS_FILE_Exists(pSave->sTemp.c_str())) {
     SYS_FILE_Delete(pSave->sTemp.c_str());
   }
