@@ -161,7 +161,8 @@ bool _ParseSections(ELFFILE_INST* p) {
   // Section names
   //
   if (h.ShStrNdx != 0) {
-    if (h.ShStrNdx >= h.ShNum || p->aSection[h.ShStrNdx].Type == ELFFILE_SHT_NOBITS) {
+    if (h.ShStrNdx >= h.ShNum || p->aSection[h.ShStrNdx].Type == ELFFILE_SHT_NOBITS ||
+        !_InFile(p->aSection[h.ShStrNdx].Offset, p->aSection[h.ShStrNdx].Size, FileSize)) {
       ELFFILE_Report(p->pfError, "Invalid ELF file. Invalid section name table index (%u)", (unsigned)h.ShStrNdx);
       return false;
     }

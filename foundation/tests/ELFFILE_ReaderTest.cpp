@@ -396,6 +396,12 @@ TEST(ElfHeader, TablesOutsideTheFileAreRefused) {
        "Invalid ELF file. Name of section 1"},
       {"name table index", [](std::vector<uint8_t>& f) { elftest::MiniElf::Put16(f, 50, 77); },
        "Invalid ELF file. Invalid section name table index (77)"},
+      {"name table of type NULL outside the file",
+       [=](std::vector<uint8_t>& f) {
+         elftest::MiniElf::Put32(f, Names + 4, 0);
+         elftest::MiniElf::Put32(f, Names + 16, 0xFFFFFF00u);
+       },
+       "Invalid ELF file. Invalid section name table index (2)"},
       {"name table unterminated",
        [=](std::vector<uint8_t>& f) {
          uint32_t Off, Size;

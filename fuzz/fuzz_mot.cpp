@@ -1,0 +1,6 @@
+/* libFuzzer target: the Mot reader of the memory image on arbitrary input. */
+#include "fuzz_text_common.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size) {
+  return FUZZ_RunParser(MEMAREA__ParseMot, pData, Size);
+}

@@ -1,0 +1,50 @@
+#!/bin/sh
+# Builds the libFuzzer targets of the data-file readers with clang into
+# build-fuzz/ (AddressSanitizer and UndefinedBehaviorSanitizer, coverage for
+# the whole tree) and runs each for a bounded time, starting from the
+# committed seeds (ELF seeds are made here with the host toolchains).
+#   fuzz/run.sh [SECONDS_PER_TARGET]      (default 20)
+# Exit code 0 when no target found a crash, leak or out-of-bounds access.
+set -eu
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD="$ROOT/build-fuzz"
+SECONDS_PER_TARGET=${1:-20}
+SAN="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+
+CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DZELVO_FUZZ=ON -DZELVO_TESTS=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS="$SAN" -DCMAKE_CXX_FLAGS="$SAN" >/dev/null
+cmake --build "$BUILD" --target fuzz_elf fuzz_hex fuzz_mot fuzz_txt
+
+# ELF seeds: never committed, made from small programs of three toolchains.
+SEEDS="$BUILD/seeds-elf"
+mkdir -p "$SEEDS"
+if [ ! -f "$SEEDS/done" ]; then
+  cat >"$SEEDS/s.c" <<'CSRC'
+const char ro[] = "seed";
+int data = 5;
+int bss[4];
+int entry(void) { return data + ro[1] + bss[1]; }
+CSRC
+  printf '.text\n.globl _start\n_start: ret\n.data\n.long 1\n.bss\n.lcomm b, 8\n' >"$SEEDS/s.s"
+  (cd "$SEEDS" &&
+    gcc -O1 -nostdlib -static -no-pie -Wl,-e,entry -o host64.elf s.c &&
+    gcc -c -O1 -o host64.o s.c &&
+    as --32 -o x32.o s.s && ld -m elf_i386 -o x32.elf x32.o &&
+    { arm-none-eabi-gcc -mcpu=cortex-m4 -mthumb -nostdlib -Wl,-e,entry -Ttext=0x08000000 -Tdata=0x20000000 \
+        -o cm.elf s.c || true; } &&
+    rm -f s.c s.s x32.o && touch done)
+fi
+
+RESULT=0
+for T in elf hex mot txt; do
+  WORK="$BUILD/corpus-$T"
+  mkdir -p "$WORK"
+  if [ "$T" = elf ]; then SEED="$SEEDS"; else SEED="$ROOT/fuzz/corpus/$T"; fi
+  echo "== fuzz_$T for ${SECONDS_PER_TARGET}s"
+  if ! "$BUILD/bin/fuzz_$T" -max_total_time="$SECONDS_PER_TARGET" -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="$BUILD/crash-$T-" "$WORK" "$SEED"; then
+    echo "fuzz_$T FAILED (artifacts: $BUILD/crash-$T-*)"
+    RESULT=1
+  fi
+done
+exit $RESULT
