@@ -83,4 +83,25 @@ TEST(ProbeBinding, ReadMemAPReadsTargetMemoryThroughTheEntry) {
   EXPECT_EQ(r, 0);
 }
 
+#define NAMES__(N)
+#define NAMES_V(N) "VEZOREVI_" #N,
+#define NAMES_Z(N) "ZELVO_" #N,
+#define NAMES_VZ(N) "VEZOREVI_" #N, "ZELVO_" #N,
+#define CONSOLE_ROW(N, R, P, A, M, Prog, Cons) NAMES_##Cons(N)
+const char* const kConsoleRows[] = {ZELVO_API_FUNCS(CONSOLE_ROW)};
+
+TEST(ProbeBinding, EveryConsoleRowResolvesInTheLibrary) {
+  EXPECT_GT(sizeof(kConsoleRows) / sizeof(kConsoleRows[0]), 60u);
+  int r = RunWithConfig("{}", [] {
+    int Missing = 0;
+    for (const char* s : kConsoleRows) {
+      if (PROBEDLL_GetFunc(s) == nullptr) {
+        ++Missing;
+      }
+    }
+    return Missing;
+  });
+  EXPECT_EQ(r, 0);
+}
+
 }  // namespace
