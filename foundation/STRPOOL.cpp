@@ -7,6 +7,8 @@
 
 #include <string.h>
 
+static_assert(sizeof(STRPOOL) == 16, "a pool record is 16 bytes");
+
 STRPOOL* STRPOOL_Create(void) {
   STRPOOL* pPool = (STRPOOL*)SYS_MEM_Alloc(sizeof(STRPOOL), "STRPOOL: string pool");
   if (pPool != nullptr) {
