@@ -5,7 +5,12 @@
  */
 #include "CRYPTO.h"
 #include "CRYPTO_AES.h"
+#include "CRYPTO_BLAKE2.h"
+#include "CRYPTO_MD5.h"
+#include "CRYPTO_RIPEMD160.h"
 #include "CRYPTO_SHA.h"
+#include "CRYPTO_SHA3.h"
+#include "CRYPTO_SM3.h"
 
 namespace {
 
@@ -28,6 +33,15 @@ const HASH_ROW _aHash[] = {
   {CRYPTO_SHA224_Install, &CRYPTO_SHA224_SW},
   {CRYPTO_SHA256_Install, &CRYPTO_SHA256_SW},
   {CRYPTO_SHA512_Install, &CRYPTO_SHA512_SW},
+  {CRYPTO_BLAKE2B_Install, &CRYPTO_BLAKE2B_SW},
+  {CRYPTO_BLAKE2S_Install, &CRYPTO_BLAKE2S_SW},
+  {CRYPTO_MD5_Install, &CRYPTO_MD5_API},
+  {CRYPTO_RIPEMD160_Install, &CRYPTO_RIPEMD160_SW},
+  {CRYPTO_SHA3_224_Install, &CRYPTO_SHA3_224_SW},
+  {CRYPTO_SHA3_256_Install, &CRYPTO_SHA3_256_SW},
+  {CRYPTO_SHA3_384_Install, &CRYPTO_SHA3_384_SW},
+  {CRYPTO_SHA3_512_Install, &CRYPTO_SHA3_512_SW},
+  {CRYPTO_SM3_Install, &CRYPTO_SM3_SW},
 };
 
 }  // namespace

@@ -73,6 +73,7 @@ struct CT_MAC {
   void (*pfInitEx)(void* pContext, const uint8_t* pKey, uint32_t KeyLen, const uint8_t* pIV, uint32_t IVLen);
   void (*pfFinal)(void* pContext, uint8_t* pOut, uint32_t OutLen);
   void (*pfKill)(void* pContext);
+  void (*pfAdd)(void* pContext, const uint8_t* pData, uint32_t NumBytes);  /* null: CRYPTO_HASH_Add */
 };
 
 /* Lookup by name; null (and a message listing the names) when unknown. */

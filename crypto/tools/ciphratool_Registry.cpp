@@ -6,10 +6,18 @@
 #include "ciphratool.h"
 
 #include "CRYPTO_AES.h"
+#include "CRYPTO_BLAKE2.h"
 #include "CRYPTO_HMAC.h"
+#include "CRYPTO_HMAC_Ext.h"
+#include "CRYPTO_MD5.h"
+#include "CRYPTO_MICHAEL.h"
+#include "CRYPTO_RIPEMD160.h"
 #include "CRYPTO_SHA.h"
+#include "CRYPTO_SHA3.h"
+#include "CRYPTO_SM3.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -34,11 +42,30 @@ const CT_HASH _aHash[] = {
   {"sha512", &CRYPTO_HASH_DESC_SHA512, _Size<CRYPTO_SHA512_CONTEXT>()},
   {"sha512-224", &CRYPTO_HASH_DESC_SHA512_224, _Size<CRYPTO_SHA512_224_CONTEXT>()},
   {"sha512-256", &CRYPTO_HASH_DESC_SHA512_256, _Size<CRYPTO_SHA512_256_CONTEXT>()},
+  {"md5", &CRYPTO_HASH_DESC_MD5, _Size<CRYPTO_MD5_CONTEXT>()},
+  {"md5-sha1", &CRYPTO_HASH_DESC_MD5SHA1, _Size<CRYPTO_MD5SHA1_CONTEXT>()},
+  {"ripemd160", &CRYPTO_HASH_DESC_RIPEMD160, _Size<CRYPTO_RIPEMD160_CONTEXT>()},
+  {"sha3-224", &CRYPTO_HASH_DESC_SHA3_224, _Size<CRYPTO_SHA3_CONTEXT>()},
+  {"sha3-256", &CRYPTO_HASH_DESC_SHA3_256, _Size<CRYPTO_SHA3_CONTEXT>()},
+  {"sha3-384", &CRYPTO_HASH_DESC_SHA3_384, _Size<CRYPTO_SHA3_CONTEXT>()},
+  {"sha3-512", &CRYPTO_HASH_DESC_SHA3_512, _Size<CRYPTO_SHA3_CONTEXT>()},
+  {"blake2b512", &CRYPTO_HASH_DESC_BLAKE2B, _Size<CRYPTO_BLAKE2B_CONTEXT>()},
+  {"blake2s256", &CRYPTO_HASH_DESC_BLAKE2S, _Size<CRYPTO_BLAKE2S_CONTEXT>()},
+  {"sm3", &CRYPTO_HASH_DESC_SM3, _Size<CRYPTO_SM3_CONTEXT>()},
 };
+
+/* Michael's key is 8 bytes; the library would end the process on any other. */
+void _MichaelInit(void* pContext, const uint8_t* pKey, uint32_t KeyLen) {
+  if (KeyLen != 8 || pKey == nullptr) {
+    CT_Error("michael: the key is 8 bytes, not %u", KeyLen);
+    std::exit(CT_USAGE);
+  }
+  CRYPTO_MICHAEL_Init(pContext, pKey, KeyLen, 0);
+}
 
 #define CT_HMAC_ROW(name, MEMBER, L)                                                                   \
   {name, L, _Size<CRYPTO_HMAC_##MEMBER##_CONTEXT>(), 0, CRYPTO_HMAC_##MEMBER##_Init, nullptr,          \
-   CRYPTO_HMAC_##MEMBER##_Final, CRYPTO_HMAC_##MEMBER##_Kill}
+   CRYPTO_HMAC_##MEMBER##_Final, CRYPTO_HMAC_##MEMBER##_Kill, nullptr}
 
 const CT_MAC _aMac[] = {
   CT_HMAC_ROW("hmac-sha1", SHA1, 20),
@@ -48,6 +75,17 @@ const CT_MAC _aMac[] = {
   CT_HMAC_ROW("hmac-sha512", SHA512, 64),
   CT_HMAC_ROW("hmac-sha512-224", SHA512_224, 28),
   CT_HMAC_ROW("hmac-sha512-256", SHA512_256, 32),
+  CT_HMAC_ROW("hmac-md5", MD5, 16),
+  CT_HMAC_ROW("hmac-ripemd160", RIPEMD160, 20),
+  CT_HMAC_ROW("hmac-sha3-224", SHA3_224, 28),
+  CT_HMAC_ROW("hmac-sha3-256", SHA3_256, 32),
+  CT_HMAC_ROW("hmac-sha3-384", SHA3_384, 48),
+  CT_HMAC_ROW("hmac-sha3-512", SHA3_512, 64),
+  CT_HMAC_ROW("hmac-blake2b512", BLAKE2B, 64),
+  CT_HMAC_ROW("hmac-blake2s256", BLAKE2S, 32),
+  CT_HMAC_ROW("hmac-sm3", SM3, 32),
+  {"michael", 8, _Size<CRYPTO_MICHAEL_CONTEXT>(), 0, _MichaelInit, nullptr, CRYPTO_MICHAEL_Final, CRYPTO_MICHAEL_Kill,
+   CRYPTO_MICHAEL_Add},
 };
 
 template <typename Row, size_t N>

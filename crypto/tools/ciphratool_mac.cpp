@@ -59,6 +59,7 @@ int CT_CmdMac(int argc, char** argv) {
     return CT_Error("--split: the piece sizes must not all be 0");
   }
   CT_CONTEXT Ctx;
+  auto pfAdd = pMac->pfAdd ? pMac->pfAdd : CRYPTO_HASH_Add;
   const uint8_t* pKey = NullKey ? nullptr : Key.data();
   if (pMac->NeedsIV) {
     pMac->pfInitEx(Ctx.ab, pKey, (uint32_t)Key.size(), IV.data(), (uint32_t)IV.size());
@@ -66,7 +67,7 @@ int CT_CmdMac(int argc, char** argv) {
     pMac->pfInit(Ctx.ab, pKey, (uint32_t)Key.size());
   }
   if (Pieces.empty()) {
-    CRYPTO_HASH_Add(Ctx.ab, Data.data(), (uint32_t)Data.size());
+    pfAdd(Ctx.ab, Data.data(), (uint32_t)Data.size());
   } else {
     size_t Pos = 0, k = 0;
     while (Pos < Data.size()) {
@@ -74,7 +75,7 @@ int CT_CmdMac(int argc, char** argv) {
       if (n > Data.size() - Pos) {
         n = Data.size() - Pos;
       }
-      CRYPTO_HASH_Add(Ctx.ab, Data.data() + Pos, (uint32_t)n);
+      pfAdd(Ctx.ab, Data.data() + Pos, (uint32_t)n);
       Pos += n;
     }
   }
