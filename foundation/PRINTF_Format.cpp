@@ -7,6 +7,7 @@
 #include "PRINTF.h"
 
 #include <limits.h>
+#include <string.h>
 
 #include <atomic>
 
@@ -20,6 +21,23 @@ void _Flush(PRINTF_FLUSH_DESC* pDesc) {
   if (pDesc != nullptr && pDesc->pfFlush != nullptr) {
     pDesc->pfFlush(pDesc);
   }
+}
+
+// Puts n characters: copied as one run when nothing needs flushing, else
+// one by one so that the flush function sees every full buffer.
+void _PutRun(PRINTF_BUF* pBuf, PRINTF_FLUSH_DESC* pDesc, const char* s, int32_t n) {
+  if (pDesc != nullptr && pDesc->pfFlush != nullptr) {
+    for (int32_t i = 0; i < n; i++) {
+      PRINTF_PutChar(pBuf, pDesc, s[i]);
+    }
+    return;
+  }
+  int32_t Room = pBuf->Size - 1 - pBuf->Count;
+  if (Room > 0) {
+    int32_t k = n < Room ? n : Room;
+    memcpy(pBuf->pBuffer + pBuf->Count, s, (size_t)k);
+  }
+  pBuf->Count = pBuf->Count > INT32_MAX - n ? INT32_MAX : pBuf->Count + n;
 }
 
 int32_t _ParseDecimal(const char** ps) {
@@ -50,9 +68,7 @@ void _PutString(PRINTF_BUF* pBuf, PRINTF_FLUSH_DESC* pDesc, const char* s, uint3
       PRINTF_PutChar(pBuf, pDesc, ' ');
     }
   }
-  for (int32_t i = 0; i < Len; i++) {
-    PRINTF_PutChar(pBuf, pDesc, s[i]);
-  }
+  _PutRun(pBuf, pDesc, s, Len);
   if (Flags & PRINTF_FLAG_LEFT) {
     for (int32_t i = 0; i < NumPad; i++) {
       PRINTF_PutChar(pBuf, pDesc, ' ');
@@ -91,7 +107,11 @@ int PRINTF_Format(PRINTF_BUF* pBuf, PRINTF_FLUSH_DESC* pDesc, const char* sForma
   }
   while (*s != 0) {
     if (*s != '%') {
-      PRINTF_PutChar(pBuf, pDesc, *s++);
+      const char* pRun = s;
+      while (*s != 0 && *s != '%') {
+        s++;
+      }
+      _PutRun(pBuf, pDesc, pRun, (int32_t)(s - pRun));
       continue;
     }
     s++;
