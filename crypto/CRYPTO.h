@@ -181,7 +181,7 @@ void CRYPTO_HASH_Final(void* pContext, uint8_t* pOut, uint32_t OutLen);
 /*********************************************************************
  * Byte-string helpers
  */
-/* Zeroes NumBytes through volatile stores (never optimised away). */
+/* Zeroes NumBytes; the stores are never optimised away. */
 void CRYPTO_Wipe(void* p, uint32_t NumBytes);
 /* pDest ^= pSrc over NumBytes. */
 void CRYPTO_XorBytes(uint8_t* pDest, const uint8_t* pSrc, uint32_t NumBytes);

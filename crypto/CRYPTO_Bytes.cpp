@@ -9,10 +9,10 @@ const uint8_t CRYPTO_abZeros[128] = {0};
 const uint8_t CRYPTO_abSmall[4] = {0x00, 0x01, 0x02, 0x03};
 const uint8_t CRYPTO_bPad80 = 0x80;
 
+/* explicit_bzero: a memset the compiler must not drop. */
 void CRYPTO_Wipe(void* p, uint32_t NumBytes) {
-  volatile uint8_t* q = static_cast<volatile uint8_t*>(p);
-  while (NumBytes--) {
-    *q++ = 0;
+  if (NumBytes) {
+    explicit_bzero(p, NumBytes);
   }
 }
 

@@ -33,23 +33,25 @@ struct Traits {
     }
     uint32_t a = pCtx->aH[0], b = pCtx->aH[1], c = pCtx->aH[2], d = pCtx->aH[3];
     uint32_t e = pCtx->aH[4], f = pCtx->aH[5], g = pCtx->aH[6], h = pCtx->aH[7];
-    for (int t = 0; t < 64; t += 2) {
+    // Two rounds per step on the working variables named by the caller; the
+    // loop passes rotate the names instead of moving the values.
+    auto TwoRounds = [&W](int t, uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, uint32_t& e, uint32_t& f, uint32_t& g, uint32_t& h) {
       if (t >= 16) {
         W[t & 15] += _s1(W[(t - 2) & 15]) + W[(t - 7) & 15] + _s0(W[(t - 15) & 15]);
         W[(t + 1) & 15] += _s1(W[(t - 1) & 15]) + W[(t - 6) & 15] + _s0(W[(t - 14) & 15]);
       }
       uint32_t T1 = h + _S1(e) + ((e & f) ^ (~e & g)) + _aSHA256_K[t] + W[t & 15];
-      uint32_t T2 = _S0(a) + ((a & b) ^ (a & c) ^ (b & c));
       d += T1;
-      h = T1 + T2;
-      // second round with the names shifted by one
+      h = T1 + _S0(a) + ((a & b) ^ (a & c) ^ (b & c));
       T1 = g + _S1(d) + ((d & e) ^ (~d & f)) + _aSHA256_K[t + 1] + W[(t + 1) & 15];
-      T2 = _S0(h) + ((h & a) ^ (h & b) ^ (a & b));
       c += T1;
-      g = T1 + T2;
-      // rotate the working variables by two
-      uint32_t na = g, nb = h, nc = a, nd = b, ne = c, nf = d, ng = e, nh = f;
-      a = na; b = nb; c = nc; d = nd; e = ne; f = nf; g = ng; h = nh;
+      g = T1 + _S0(h) + ((h & a) ^ (h & b) ^ (a & b));
+    };
+    for (int t = 0; t < 64; t += 8) {
+      TwoRounds(t, a, b, c, d, e, f, g, h);
+      TwoRounds(t + 2, g, h, a, b, c, d, e, f);
+      TwoRounds(t + 4, e, f, g, h, a, b, c, d);
+      TwoRounds(t + 6, c, d, e, f, g, h, a, b);
     }
     pCtx->aH[0] += a;
     pCtx->aH[1] += b;

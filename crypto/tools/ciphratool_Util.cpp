@@ -8,8 +8,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
-#include <iterator>
 
 int CT_Error(const char* sFormat, ...) {
   std::fputs("ciphratool: ", stderr);
@@ -31,7 +29,11 @@ static int _HexDigit(int c) {
 int CT_ParseHex(const char* sArg, const char* sWhat, CT_BYTES* pOut) {
   std::string Text;
   if (std::string(sArg) == "-") {
-    Text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    char ab[65536];
+    size_t n;
+    while ((n = std::fread(ab, 1, sizeof(ab), stdin)) > 0) {
+      Text.append(ab, n);
+    }
   } else {
     Text = sArg;
   }
