@@ -44,10 +44,12 @@ int MEMAREA__ReserveEdits(MEMAREA* pImg, uint64_t NumMore) {
   while (NewCap - pImg->NumEdits < NumMore) {
     NewCap += _EditGrowth;
   }
-  if (NewCap > (uint64_t)PTRDIFF_MAX / sizeof(MEMAREA_EDIT)) {
+  if (NewCap > UINT32_MAX / sizeof(MEMAREA_EDIT)) {
     return -1;
   }
-  void* p = std::realloc(pImg->paEdit, (size_t)NewCap * sizeof(MEMAREA_EDIT));
+  void* p = pImg->paEdit == nullptr
+                ? SYS_MEM_Alloc((uint32_t)(NewCap * sizeof(MEMAREA_EDIT)), "MEMAREA: Edits")
+                : SYS_MEM_Realloc(pImg->paEdit, (uint32_t)(NewCap * sizeof(MEMAREA_EDIT)));
   if (p == nullptr) {
     return -1;
   }
@@ -268,7 +270,7 @@ int MEMAREA_CommitEdits(MEMAREA* pImg) {
     _Changed(pImg);
     return -1;
   }
-  std::free(pImg->paEdit);
+  SYS_MEM_Free(pImg->paEdit);
   pImg->paEdit = nullptr;
   pImg->NumEdits = 0;
   pImg->EditCapacity = 0;

@@ -5,6 +5,7 @@
 #include "MEMAREA_Internal.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -14,15 +15,16 @@ const uint32_t _LockTimeoutMs = 10000;
 }  // namespace
 
 MEMAREA* MEMAREA_Create(void) {
-  MEMAREA* pImg = static_cast<MEMAREA*>(std::calloc(1, sizeof(MEMAREA)));
+  MEMAREA* pImg = static_cast<MEMAREA*>(SYS_MEM_Alloc(sizeof(MEMAREA), "MEMAREA: Image"));
   if (pImg == nullptr) {
     return nullptr;
   }
+  std::memset(pImg, 0, sizeof(*pImg));
   pImg->ChangeCnt = 1;
   pImg->CacheIndex = -1;
   pImg->pMutex = SYS_MUTEX_Create(nullptr);
   if (pImg->pMutex == nullptr) {
-    std::free(pImg);
+    SYS_MEM_Free(pImg);
     return nullptr;
   }
   return pImg;
@@ -36,12 +38,12 @@ void MEMAREA_Delete(MEMAREA* pImg) {
   while (pRange != nullptr) {
     MEMAREA_RANGE* pNext = pRange->pNext;
     std::free(pRange->pData);
-    std::free(pRange);
+    SYS_MEM_Free(pRange);
     pRange = pNext;
   }
-  std::free(pImg->paEdit);
+  SYS_MEM_Free(pImg->paEdit);
   SYS_MUTEX_Delete(&pImg->pMutex);
-  std::free(pImg);
+  SYS_MEM_Free(pImg);
 }
 
 void MEMAREA_DeleteAndClear(MEMAREA** ppImg) {

@@ -5,6 +5,9 @@
  * wrap past 2^64 - 1; touching ranges of the same kind (data or
  * address-only) are joined; a failing operation leaves the list as it was.
  * Every change increments the change counter and drops the range cache.
+ *
+ * Records come from the system heap; data buffers come from the C heap,
+ * because a range may hold more than the 4 GiB a heap block can.
  */
 #include "MEMAREA_Internal.h"
 
@@ -69,6 +72,15 @@ void _PutBytes(uint8_t* pDest, uint64_t NumBytes, int SrcKind, const uint8_t* pS
   } else if (SrcKind == MEMAREA_SRC_FILL) {
     std::memset(pDest, Fill, (size_t)NumBytes);
   }
+}
+
+/* A zeroed range record from the heap; null when out of memory. */
+MEMAREA_RANGE* _NewRange() {
+  MEMAREA_RANGE* p = static_cast<MEMAREA_RANGE*>(SYS_MEM_Alloc(sizeof(MEMAREA_RANGE), "MEMAREA: Range"));
+  if (p != nullptr) {
+    std::memset(p, 0, sizeof(*p));
+  }
+  return p;
 }
 
 /* Nonzero counter that marks a change (0 is kept for "not modified"). */
@@ -155,7 +167,7 @@ int MEMAREA__AddRange(MEMAREA* pImg, uint64_t Addr, uint64_t NumBytes, int SrcKi
         pImg->pLast = pPrev;
       }
       std::free(pNext->pData);
-      std::free(pNext);
+      SYS_MEM_Free(pNext);
       pImg->NumRanges--;
     }
     return 0;
@@ -179,7 +191,7 @@ int MEMAREA__AddRange(MEMAREA* pImg, uint64_t Addr, uint64_t NumBytes, int SrcKi
   //
   // A range of its own between pPrev and pNext.
   //
-  MEMAREA_RANGE* pNew = static_cast<MEMAREA_RANGE*>(std::calloc(1, sizeof(MEMAREA_RANGE)));
+  MEMAREA_RANGE* pNew = _NewRange();
   if (pNew == nullptr) {
     return MEMAREA_ERR_NOMEM;
   }
@@ -188,7 +200,7 @@ int MEMAREA__AddRange(MEMAREA* pImg, uint64_t Addr, uint64_t NumBytes, int SrcKi
   if (HasData) {
     uint64_t Cap = NumBytes < _MinBufSize ? _MinBufSize : NumBytes;
     if (!_Resize(pNew, Cap)) {
-      std::free(pNew);
+      SYS_MEM_Free(pNew);
       return MEMAREA_ERR_NOMEM;
     }
     _PutBytes(pNew->pData, NumBytes, SrcKind, pSrc, Fill);
@@ -236,7 +248,7 @@ int MEMAREA__DelRange(MEMAREA* pImg, uint64_t First, uint64_t Last) {
         pImg->pLast = pPrev;
       }
       std::free(pRange->pData);
-      std::free(pRange);
+      SYS_MEM_Free(pRange);
       pImg->NumRanges--;
       pRange = pNext;
       continue;
@@ -262,7 +274,7 @@ int MEMAREA__DelRange(MEMAREA* pImg, uint64_t First, uint64_t Last) {
     }
     // Split: [S, First-1] stays here, [Last+1, E] becomes a new range.
     uint64_t UpperLen = E - Last;
-    MEMAREA_RANGE* pUpper = static_cast<MEMAREA_RANGE*>(std::calloc(1, sizeof(MEMAREA_RANGE)));
+    MEMAREA_RANGE* pUpper = _NewRange();
     if (pUpper == nullptr) {
       return MEMAREA_ERR_NOMEM;
     }
@@ -270,7 +282,7 @@ int MEMAREA__DelRange(MEMAREA* pImg, uint64_t First, uint64_t Last) {
     pUpper->NumBytes = UpperLen;
     if (pRange->pData != nullptr) {
       if (!_Resize(pUpper, UpperLen < _MinBufSize ? _MinBufSize : UpperLen)) {
-        std::free(pUpper);
+        SYS_MEM_Free(pUpper);
         return MEMAREA_ERR_NOMEM;
       }
       std::memcpy(pUpper->pData, pRange->pData + (Last + 1 - S), (size_t)UpperLen);

@@ -6,6 +6,7 @@
 #include "OUTFILE.h"
 
 #include "SAFESAVE.h"
+#include "SYS.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,20 +27,21 @@ OUTFILE* OUTFILE_Create(const char* sPath, char* sError, uint32_t ErrorSize) {
   if (sError != nullptr && ErrorSize > 0) {
     sError[0] = '\0';
   }
-  OUTFILE* pOut = static_cast<OUTFILE*>(std::calloc(1, sizeof(OUTFILE)));
-  uint8_t* pBuffer = static_cast<uint8_t*>(std::malloc(OUTFILE_BUFFER_SIZE));
+  OUTFILE* pOut = static_cast<OUTFILE*>(SYS_MEM_Alloc(sizeof(OUTFILE), "OUTFILE: Output file"));
+  uint8_t* pBuffer = static_cast<uint8_t*>(SYS_MEM_Alloc(OUTFILE_BUFFER_SIZE, "OUTFILE: Output buffer"));
   if (pOut == nullptr || pBuffer == nullptr) {
-    std::free(pOut);
-    std::free(pBuffer);
+    SYS_MEM_Free(pOut);
+    SYS_MEM_Free(pBuffer);
     if (sError != nullptr && ErrorSize > 0) {
       std::snprintf(sError, ErrorSize, "%s", "Could not write file. Out of memory.");
     }
     return nullptr;
   }
+  std::memset(pOut, 0, sizeof(*pOut));
   pOut->pSave = SAFESAVE_Begin(sPath, sError, ErrorSize);
   if (pOut->pSave == nullptr) {
-    std::free(pOut);
-    std::free(pBuffer);
+    SYS_MEM_Free(pOut);
+    SYS_MEM_Free(pBuffer);
     return nullptr;
   }
   pOut->pBuffer = pBuffer;
@@ -107,7 +109,7 @@ int OUTFILE_Close(OUTFILE* pOut) {
   } else {
     r = SAFESAVE_Commit(pOut->pSave) == 0 ? 0 : -1;
   }
-  std::free(pOut->pBuffer);
-  std::free(pOut);
+  SYS_MEM_Free(pOut->pBuffer);
+  SYS_MEM_Free(pOut);
   return r;
 }

@@ -331,3 +331,49 @@ TEST(MEMAREA_Image, NullImageIsNeutral) {
   MEMAREA_DeleteAndClear(&pImg);
   EXPECT_EQ(nullptr, pImg);
 }
+
+namespace {
+
+int _QuietBox(const char*, const char*, uint32_t) {
+  return SYS_IDOK;
+}
+
+}  // namespace
+
+TEST(MEMAREA_Image, EditsAndRangesThatCannotBeStoredAreRefused) {
+  SYS_MESSAGEBOX_HANDLER* pfOld = SYS_SetMessageBoxHandler(_QuietBox);
+  MEMAREA* pImg = MEMAREA_Create();
+  ASSERT_EQ(0, MemTestAdd(pImg, 0x1000, 0x10));
+  MEMAREA_CommitEdits(pImg);
+  ASSERT_EQ(0u, MEMAREA_GetChangeCnt(pImg));
+  // The first edit needs the edit array: without memory nothing is stored
+  // and the image does not claim to be modified.
+  SYS_TEST_FailAllocations(1);
+  EXPECT_EQ(-1, MEMAREA_WriteU8(pImg, 0x1000, 0x55));
+  EXPECT_EQ(0u, pImg->NumEdits);
+  EXPECT_EQ(0u, MEMAREA_GetChangeCnt(pImg));
+  SYS_TEST_FailAllocations(1);
+  EXPECT_EQ(-1, MEMAREA_API_WriteU32(pImg, 0x1000, 0x11223344));
+  EXPECT_EQ(0u, pImg->NumEdits);
+  uint8_t State[2];
+  MEMAREA_API_GetState(pImg, State);
+  EXPECT_EQ(0, State[1]);
+  // A full array that cannot grow keeps every edit it has.
+  for (int i = 0; i < 100; i++) {
+    ASSERT_EQ(i, MEMAREA_WriteU8(pImg, 0x1000 + (i & 15), (uint8_t)i));
+  }
+  SYS_TEST_FailAllocations(1);
+  EXPECT_EQ(-1, MEMAREA_WriteU8(pImg, 0x1000, 0xEE));
+  EXPECT_EQ(100u, pImg->NumEdits);
+  uint8_t v;
+  EXPECT_EQ(1, MEMAREA_API_ReadU8(pImg, 0x1003, &v));
+  EXPECT_EQ(99, v);
+  // A range whose record cannot be had: -3 and the list as it was.
+  SYS_TEST_FailAllocations(1);
+  EXPECT_EQ(MEMAREA_ERR_NOMEM, MemTestAdd(pImg, 0x3000, 0x10));
+  EXPECT_EQ((MEM_RANGES{{0x1000, 0x10}}), MemTestRanges(pImg));
+  SYS_TEST_FailAllocations(0);
+  EXPECT_EQ(0, MemTestAdd(pImg, 0x3000, 0x10));
+  MEMAREA_Delete(pImg);
+  SYS_SetMessageBoxHandler(pfOld);
+}
