@@ -4,21 +4,33 @@
  * Invariants: the target is only ever replaced by a rename of a temporary
  * file that was written completely and closed; every path that does not end
  * in that rename removes the temporary. The first error text wins.
+ *
+ * A replaced file keeps its permission bits, and a target that is a
+ * symbolic link keeps being one: the file it points to is replaced (the
+ * temporary is made beside that file). The rename and these two details
+ * use the C library directly, because the system layer's rename refuses to
+ * replace an existing file.
  */
 #include "SAFESAVE.h"
 
 #include "SYS.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 
 struct SAFESAVE {
   SYS_HANDLE  hFile;      /* the open temporary file, null once closed */
-  std::string sTarget;    /* the path being saved */
-  std::string sTemp;      /* sTarget + ".tmp" */
+  std::string sTarget;    /* the path being saved, as the caller gave it (for texts) */
+  std::string sFile;      /* the file replaced: the target, or the file its link points to */
+  std::string sTemp;      /* sFile + ".tmp" */
+  bool        KeepMode;   /* the target exists: its permission bits go to the new file */
+  mode_t      Mode;       /* those bits */
   char*       sError;     /* caller's error buffer (may be null) */
   uint32_t    ErrorSize;  /* its size */
   int         Failed;     /* 1 after the first error */
@@ -67,6 +79,25 @@ int _CheckTarget(const char* sPath, char* sError, uint32_t ErrorSize) {
   return 0;
 }
 
+/* The file a save replaces, with "/" separators: a symbolic link is
+ * followed (the link stays a link); *pKeep/*pMode tell the permission bits
+ * of an existing file, which the new file takes over. */
+std::string _RealFile(const char* sPath, bool* pKeep, mode_t* pMode) {
+  std::string Path = sPath;
+  SYS_ConvertSlashes(&Path[0]);
+  struct stat St;
+  if (lstat(Path.c_str(), &St) == 0 && S_ISLNK(St.st_mode)) {
+    char* sReal = realpath(Path.c_str(), nullptr);
+    if (sReal != nullptr) {
+      Path = sReal;
+      std::free(sReal);
+    }
+  }
+  *pKeep = stat(Path.c_str(), &St) == 0 && S_ISREG(St.st_mode);
+  *pMode = *pKeep ? (St.st_mode & 07777) : 0;
+  return Path;
+}
+
 void _CloseFile(SAFESAVE* pSave) {
   if (pSave->hFile != nullptr) {
     if (SYS_FILE_Close(pSave->hFile) == 0 && pSave->Failed == 0) {
@@ -96,7 +127,8 @@ SAFESAVE* SAFESAVE_Begin(const char* sPath, char* sError, uint32_t ErrorSize) {
   }
   try {
     pSave->sTarget = sPath;
-    pSave->sTemp = pSave->sTarget + _sTempSuffix;
+    pSave->sFile = _RealFile(sPath, &pSave->KeepMode, &pSave->Mode);
+    pSave->sTemp = pSave->sFile + _sTempSuffix;
   } catch (const std::bad_alloc&) {
     delete pSave;
     _SetText(sError, ErrorSize, "Could not write file. Out of memory.", nullptr);
@@ -151,10 +183,10 @@ int SAFESAVE_Commit(SAFESAVE* pSave) {
     // The system layer's rename refuses to replace an existing file (as the
     // platform's plain move does); the C library's rename replaces the
     // target in one step, so there is never a moment without a whole file.
-    std::string From = pSave->sTemp, To = pSave->sTarget;
-    SYS_ConvertSlashes(&From[0]);
-    SYS_ConvertSlashes(&To[0]);
-    if (std::rename(From.c_str(), To.c_str()) == 0) {
+    if (pSave->KeepMode) {
+      chmod(pSave->sTemp.c_str(), pSave->Mode);  // best effort: a new mode is no reason to lose the save
+    }
+    if (std::rename(pSave->sTemp.c_str(), pSave->sFile.c_str()) == 0) {
       r = 0;
     } else {
       int Errno = errno;

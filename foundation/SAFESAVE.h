@@ -10,7 +10,9 @@
  * Before anything is created the target is checked the way an open for
  * writing would check it: an empty name, a read-only file and a file (or
  * folder) that cannot be written to are refused with the texts below.
- * Missing parent folders of the target are created.
+ * Missing parent folders of the target are created. A replaced file keeps
+ * its permission bits; a target that is a symbolic link stays a link (the
+ * file it points to is replaced, its temporary made beside that file).
  *
  * Error texts (into the caller's buffer, cut to its size; "%s" = the target):
  *   "Could not write file. Invalid filename."

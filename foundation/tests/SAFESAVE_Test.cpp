@@ -118,3 +118,23 @@ TEST_F(SAFESAVE_Save, InterruptedSaveLeavesTheOldFile) {
   EXPECT_EQ("new settings", ReadFile(P("s.ini")));
   EXPECT_EQ("<missing>", ReadFile(P("s.ini.tmp")));
 }
+
+TEST_F(SAFESAVE_Save, ReplacedFilesKeepModeAndLinks) {
+  WriteFile(P("private.ini"), "secret=1");
+  ASSERT_EQ(0, chmod(P("private.ini").c_str(), 0600));
+  EXPECT_EQ(0, Save(P("private.ini"), "secret=2"));
+  struct stat St;
+  ASSERT_EQ(0, stat(P("private.ini").c_str(), &St));
+  EXPECT_EQ(0600u, St.st_mode & 07777);
+  EXPECT_EQ("secret=2", ReadFile(P("private.ini")));
+  // Saving through a link replaces the file it points to.
+  ASSERT_EQ(0, mkdir(P("real").c_str(), 0755));
+  WriteFile(P("real/data.ini"), "old");
+  ASSERT_EQ(0, symlink(P("real/data.ini").c_str(), P("link.ini").c_str()));
+  EXPECT_EQ(0, Save(P("link.ini"), "new"));
+  ASSERT_EQ(0, lstat(P("link.ini").c_str(), &St));
+  EXPECT_TRUE(S_ISLNK(St.st_mode));
+  EXPECT_EQ("new", ReadFile(P("real/data.ini")));
+  EXPECT_EQ("<missing>", ReadFile(P("real/data.ini.tmp")));
+  EXPECT_EQ("<missing>", ReadFile(P("link.ini.tmp")));
+}
