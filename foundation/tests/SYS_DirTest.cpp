@@ -108,10 +108,17 @@ TEST_F(SYS_Dir, AppDataFolderFollowsXdgConfigHome) {
   EXPECT_EQ(-1, SYS_GetAppDataDir(acBuf, 0));
 
   unsetenv("XDG_CONFIG_HOME");
+  const char* sHome = getenv("HOME");
+  std::string OldHome = sHome ? sHome : "";
   setenv("HOME", P("home").c_str(), 1);
-  ASSERT_EQ(0, SYS_GetAppDataDir(acBuf, sizeof(acBuf)));
+  EXPECT_EQ(0, SYS_GetAppDataDir(acBuf, sizeof(acBuf)));
   EXPECT_EQ(P("home/.config/Kovren"), acBuf);
   EXPECT_EQ(1, SYS_IsDir(acBuf));
+  if (sHome) {
+    setenv("HOME", OldHome.c_str(), 1);
+  } else {
+    unsetenv("HOME");
+  }
 }
 
 TEST_F(SYS_Dir, WritableFolderIsTheExeFolderOrTheAppDataFolder) {

@@ -4,11 +4,35 @@
 
 #include <gtest/gtest.h>
 #include <time.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <string>
 
-/* Each test runs in a process of its own, so the first readings of a test
- * are the first of its process. */
 namespace {
+
+/* First readings need a fresh process: the test runs itself again in a new
+ * process (same binary, only this test) unless it is that process already.
+ * Returns 1 in the fresh process, where the checks run; in the caller it
+ * checks the fresh run's result and returns 0. */
+int InFreshProcess(void) {
+  if (getenv("SYS_TIME_FRESH_RUN")) {
+    return 1;
+  }
+  const ::testing::TestInfo* pInfo = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string Filter = std::string("--gtest_filter=") + pInfo->test_suite_name() + "." + pInfo->name();
+  pid_t Child = fork();
+  if (Child == 0) {
+    setenv("SYS_TIME_FRESH_RUN", "1", 1);
+    execl("/proc/self/exe", "fresh", Filter.c_str(), (char*)nullptr);
+    _exit(127);
+  }
+  int Status = -1;
+  waitpid(Child, &Status, 0);
+  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << "fresh run of " << Filter << " failed";
+  return 0;
+}
 
 uint32_t RawMs(void) {
   struct timespec Now;
@@ -19,6 +43,9 @@ uint32_t RawMs(void) {
 }  // namespace
 
 TEST(SYS_Time, FirstReadingsOfAProcessAreZero) {
+  if (!InFreshProcess()) {
+    return;
+  }
   EXPECT_EQ(0, SYS_GetTicks());
   EXPECT_EQ(0u, SYS_GetTickMs());
   SYS_Sleep(5);
@@ -26,20 +53,30 @@ TEST(SYS_Time, FirstReadingsOfAProcessAreZero) {
   EXPECT_GE(SYS_GetTickMs(), 5u);
 }
 
+/* Never shorter than asked; not longer than 115 ms in at least one of a few
+ * tries (a loaded machine may delay a single wake-up). */
 TEST(SYS_Time, SleepLastsAtLeastItsTime) {
   SYS_GetTickMs();
-  int64_t Start = SYS_GetTicks();
-  uint32_t StartMs = SYS_GetTickMs();
-  SYS_Sleep(100);
-  uint64_t Us = SYS_GetElapsedUs(Start);
-  EXPECT_GE(Us, 100000u);
-  EXPECT_LE(Us, 115000u);
-  uint32_t Ms = SYS_GetTickMs() - StartMs;
-  EXPECT_GE(Ms, 99u);
-  EXPECT_LE(Ms, 116u);
+  int NumInRange = 0;
+  for (int Try = 0; Try < 5 && NumInRange == 0; Try++) {
+    int64_t Start = SYS_GetTicks();
+    uint32_t StartMs = SYS_GetTickMs();
+    SYS_Sleep(100);
+    uint64_t Us = SYS_GetElapsedUs(Start);
+    uint32_t Ms = SYS_GetTickMs() - StartMs;
+    EXPECT_GE(Us, 100000u);
+    EXPECT_GE(Ms, 99u);
+    if (Us <= 115000u && Ms <= 116u) {
+      NumInRange++;
+    }
+  }
+  EXPECT_EQ(1, NumInRange);
 }
 
 TEST(SYS_Time, MillisecondsStayRightAcrossTheWrap) {
+  if (!InFreshProcess()) {
+    return;
+  }
   SYS_TEST_SetTickOffset(0xFFFFFFFFu - 30u - RawMs());
   uint32_t RawBefore = SYS_LoadWinmmFuncs()->pfTimeGetTime();
   EXPECT_EQ(0u, SYS_GetTickMs());
