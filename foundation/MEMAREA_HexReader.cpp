@@ -34,7 +34,7 @@ inline bool _Byte(MEMAREA_TEXT* p, uint8_t* pValue) {
 }
 
 /* Parses records until the end of the text; 0, or -5 with the error set. */
-int _ParseRecords(MEMAREA* pImg, MEMAREA_TEXT* p) {
+int _ParseRecords(MEMAREA_PENDING* pPend, MEMAREA_TEXT* p) {
   uint32_t Base = 0;
   uint8_t  aRec[260];  // count, address (2), type, up to 255 data bytes, checksum
   for (;;) {
@@ -85,7 +85,7 @@ int _ParseRecords(MEMAREA* pImg, MEMAREA_TEXT* p) {
     uint8_t  Type = aRec[3];
     const uint8_t* pData = &aRec[4];
     if (Type == 0) {
-      int r = MEMAREA_AddData(pImg, (uint32_t)(Base + Addr), Count, pData);
+      int r = MEMAREA__PendingAdd(pPend, (uint32_t)(Base + Addr), pData, Count, p->Line, &p->ErrLine);
       if (r != 0) {
         MEMAREA__SetError(p, "%s", MEMAREA__AddErrorText(r));
         return -5;
@@ -112,11 +112,13 @@ int _ParseRecords(MEMAREA* pImg, MEMAREA_TEXT* p) {
 }  // namespace
 
 int MEMAREA__ParseHex(MEMAREA* pImg, MEMAREA_SOURCE* pSrc, MEMAREA_REPORT_FUNC* pfReport, void* pContext) {
+  static const char sNoMemory[] = "malloc Problem";
   MEMAREA_TEXT t = {};
   t.pSrc = pSrc;
+  t.ErrLine = -1;
   t.pBuf = (char*)SYS_MEM_Alloc(MEMAREA_TEXT_SIZE + 2, "MEMAREA: HEX text buffer");
   if (t.pBuf == nullptr) {
-    MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_ERROR, "malloc Problem");
+    MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_ERROR, "%s", sNoMemory);
     return -3;
   }
   int r;
@@ -128,10 +130,28 @@ int MEMAREA__ParseHex(MEMAREA* pImg, MEMAREA_SOURCE* pSrc, MEMAREA_REPORT_FUNC* 
     SYS_MEM_Free(t.pBuf);
     return -4;
   } else {
-    r = _ParseRecords(pImg, &t);
+    MEMAREA_PENDING Pend;
+    if (MEMAREA__PendingInit(&Pend, pImg) != 0) {
+      MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_ERROR, "%s", sNoMemory);
+      SYS_MEM_Free(t.pBuf);
+      return -3;
+    }
+    r = _ParseRecords(&Pend, &t);
+    // Data collected before the end or an error goes in now; a failing add
+    // belongs to an earlier record than any parse error, so its text wins.
+    int ErrLine = -1;
+    int a = MEMAREA__PendingFlush(&Pend, &ErrLine);
+    if (a != 0) {
+      t.acError[0] = 0;
+      MEMAREA__SetError(&t, "%s", MEMAREA__AddErrorText(a));
+      t.ErrLine = ErrLine;
+      r = -5;
+    }
+    MEMAREA__PendingFree(&Pend);
   }
   if (r != 0) {
-    MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_ERROR, "Error in line %d: %s", t.Line + 1, t.acError);
+    MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_ERROR, "Error in line %d: %s",
+                    (t.ErrLine >= 0 ? t.ErrLine : t.Line) + 1, t.acError);
   }
   SYS_MEM_Free(t.pBuf);
   return r;

@@ -41,7 +41,7 @@ unsigned _AddrLen(char Type) {
   }
 }
 
-int _ParseRecords(MEMAREA* pImg, MEMAREA_TEXT* p) {
+int _ParseRecords(MEMAREA_PENDING* pPend, MEMAREA_TEXT* p) {
   uint8_t aRec[256];  // address, data and checksum (N bytes)
   for (;;) {
     MEMAREA__SkipWhite(p, _KEEP);
@@ -107,7 +107,7 @@ int _ParseRecords(MEMAREA* pImg, MEMAREA_TEXT* p) {
       for (unsigned i = 0; i < AddrLen; i++) {
         Addr = (Addr << 8) | aRec[i];
       }
-      int r = MEMAREA_AddData(pImg, Addr, Count - 1 - AddrLen, aRec + AddrLen);
+      int r = MEMAREA__PendingAdd(pPend, Addr, aRec + AddrLen, Count - 1 - AddrLen, p->Line, &p->ErrLine);
       if (r != 0) {
         MEMAREA__SetError(p, "%s", MEMAREA__AddErrorText(r));
         return -5;
@@ -119,11 +119,13 @@ int _ParseRecords(MEMAREA* pImg, MEMAREA_TEXT* p) {
 }  // namespace
 
 int MEMAREA__ParseMot(MEMAREA* pImg, MEMAREA_SOURCE* pSrc, MEMAREA_REPORT_FUNC* pfReport, void* pContext) {
+  static const char sNoMemory[] = "Malloc problem";
   MEMAREA_TEXT t = {};
   t.pSrc = pSrc;
+  t.ErrLine = -1;
   t.pBuf = (char*)SYS_MEM_Alloc(MEMAREA_TEXT_SIZE + 2, "MEMAREA: S-record text buffer");
   if (t.pBuf == nullptr) {
-    MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_ERROR, "Malloc problem");
+    MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_ERROR, "%s", sNoMemory);
     return -3;
   }
   int r;
@@ -135,10 +137,28 @@ int MEMAREA__ParseMot(MEMAREA* pImg, MEMAREA_SOURCE* pSrc, MEMAREA_REPORT_FUNC* 
     SYS_MEM_Free(t.pBuf);
     return -4;
   } else {
-    r = _ParseRecords(pImg, &t);
+    MEMAREA_PENDING Pend;
+    if (MEMAREA__PendingInit(&Pend, pImg) != 0) {
+      MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_ERROR, "%s", sNoMemory);
+      SYS_MEM_Free(t.pBuf);
+      return -3;
+    }
+    r = _ParseRecords(&Pend, &t);
+    // Data collected before the end or an error goes in now; a failing add
+    // belongs to an earlier record than any parse error, so its text wins.
+    int ErrLine = -1;
+    int a = MEMAREA__PendingFlush(&Pend, &ErrLine);
+    if (a != 0) {
+      t.acError[0] = 0;
+      MEMAREA__SetError(&t, "%s", MEMAREA__AddErrorText(a));
+      t.ErrLine = ErrLine;
+      r = -5;
+    }
+    MEMAREA__PendingFree(&Pend);
   }
   if (r != 0) {
-    MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_ERROR, "Error in line %d: %s", t.Line + 1, t.acError);
+    MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_ERROR, "Error in line %d: %s",
+                    (t.ErrLine >= 0 ? t.ErrLine : t.Line) + 1, t.acError);
   }
   SYS_MEM_Free(t.pBuf);
   return r;

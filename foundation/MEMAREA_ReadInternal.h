@@ -29,8 +29,41 @@ typedef struct MEMAREA_TEXT {
   uint32_t        Pos;     /* read position, at most Len */
   int             Line;    /* line ends passed so far */
   int             ReadErr; /* 1 after a read error */
+  int             ErrLine; /* line counter of the error when it is not Line (-1 = Line) */
   char            acError[MEMAREA_ERROR_SIZE];  /* first error, empty = none */
 } MEMAREA_TEXT;
+
+/* Data records collected before they go into the image in one add: the
+ * image's lock is taken once per block instead of once per record. Each
+ * record's place and line are kept, so a failing add is replayed record by
+ * record and reported with the line of the record that failed, leaving the
+ * image exactly as adding record by record would. */
+#define MEMAREA_PENDING_SIZE    0x10000u  /* bytes collected at most */
+#define MEMAREA_PENDING_RECORDS 4096u     /* records collected at most */
+
+typedef struct MEMAREA_PENDING_REC {
+  uint32_t Off;   /* offset of the record's first byte in the block */
+  int      Line;  /* line counter when the record was read */
+} MEMAREA_PENDING_REC;
+
+typedef struct MEMAREA_PENDING {
+  MEMAREA*             pImg;     /* image the data goes to */
+  uint8_t*             pData;    /* MEMAREA_PENDING_SIZE bytes */
+  MEMAREA_PENDING_REC* paRec;    /* MEMAREA_PENDING_RECORDS entries */
+  uint64_t             Addr;     /* address of pData[0] */
+  uint32_t             NumBytes; /* bytes collected */
+  uint32_t             NumRecs;  /* records collected */
+} MEMAREA_PENDING;
+
+/* Allocates the buffers (null image allowed for tests): 0, or -1. */
+int  MEMAREA__PendingInit(MEMAREA_PENDING* pPend, MEMAREA* pImg);
+void MEMAREA__PendingFree(MEMAREA_PENDING* pPend);
+/* Collects one record (added at once when it does not continue the block):
+ * 0, or the add error with *pErrLine set to the failing record's line. */
+int  MEMAREA__PendingAdd(MEMAREA_PENDING* pPend, uint64_t Addr, const uint8_t* pData, uint32_t NumBytes, int Line,
+                         int* pErrLine);
+/* Adds what was collected: 0, or the add error with *pErrLine set. */
+int  MEMAREA__PendingFlush(MEMAREA_PENDING* pPend, int* pErrLine);
 
 /* Opens sPath as source: 0, or -1 with the open-error text in acError. */
 int  MEMAREA__OpenSource(MEMAREA_SOURCE* pSrc, const char* sPath, char* acError, uint32_t ErrorSize);

@@ -6,6 +6,8 @@
  */
 #include "MEMAREA_ReadInternal.h"
 
+#include "SYS_MEM.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -212,4 +214,66 @@ const char* MEMAREA__AddErrorText(int r) {
     case MEMAREA_ERR_RANGE: return "Data would wrap past the top of the address space";
     default: return "Could not add data";
   }
+}
+
+int MEMAREA__PendingInit(MEMAREA_PENDING* p, MEMAREA* pImg) {
+  *p = MEMAREA_PENDING();
+  p->pImg = pImg;
+  uint32_t Size = MEMAREA_PENDING_SIZE + MEMAREA_PENDING_RECORDS * (uint32_t)sizeof(MEMAREA_PENDING_REC);
+  p->pData = (uint8_t*)SYS_MEM_Alloc(Size, "MEMAREA: Pending records");
+  if (p->pData == nullptr) {
+    return -1;
+  }
+  p->paRec = (MEMAREA_PENDING_REC*)(p->pData + MEMAREA_PENDING_SIZE);
+  return 0;
+}
+
+void MEMAREA__PendingFree(MEMAREA_PENDING* p) {
+  SYS_MEM_Free(p->pData);
+  *p = MEMAREA_PENDING();
+}
+
+int MEMAREA__PendingFlush(MEMAREA_PENDING* p, int* pErrLine) {
+  if (p->NumBytes == 0) {
+    p->NumRecs = 0;
+    return 0;
+  }
+  int r = MEMAREA_AddData(p->pImg, p->Addr, p->NumBytes, p->pData);
+  if (r != 0) {
+    // Replay record by record: the ones before the failing record stay.
+    for (uint32_t i = 0; i < p->NumRecs; i++) {
+      uint32_t End = (i + 1 < p->NumRecs) ? p->paRec[i + 1].Off : p->NumBytes;
+      uint32_t Off = p->paRec[i].Off;
+      r = MEMAREA_AddData(p->pImg, p->Addr + Off, End - Off, p->pData + Off);
+      if (r != 0) {
+        *pErrLine = p->paRec[i].Line;
+        break;
+      }
+    }
+  }
+  p->NumBytes = 0;
+  p->NumRecs = 0;
+  return r;
+}
+
+int MEMAREA__PendingAdd(MEMAREA_PENDING* p, uint64_t Addr, const uint8_t* pData, uint32_t NumBytes, int Line,
+                        int* pErrLine) {
+  if (NumBytes == 0) {
+    return 0;
+  }
+  bool Continues = p->NumBytes != 0 && Addr == p->Addr + p->NumBytes && Addr > p->Addr &&
+                   NumBytes <= MEMAREA_PENDING_SIZE - p->NumBytes && p->NumRecs < MEMAREA_PENDING_RECORDS;
+  if (!Continues) {
+    int r = MEMAREA__PendingFlush(p, pErrLine);
+    if (r != 0) {
+      return r;
+    }
+    p->Addr = Addr;
+  }
+  p->paRec[p->NumRecs].Off = p->NumBytes;
+  p->paRec[p->NumRecs].Line = Line;
+  p->NumRecs++;
+  std::memcpy(p->pData + p->NumBytes, pData, NumBytes);
+  p->NumBytes += NumBytes;
+  return 0;
 }

@@ -167,3 +167,36 @@ TEST(HexReader, ErrorBufferForm) {
 }
 
 }  // namespace
+
+namespace {
+
+/* Contiguous records go into the image in blocks; an overlap inside a block
+ * still names the line of the record that overlaps and keeps every record
+ * before it, also when a later line has an error of its own. */
+TEST(HexReader, OverlapInsideALongRunNamesItsLine) {
+  std::string Text = readtest::HexRecord(4, 0, {0x20, 0x00}) + "\n";
+  for (unsigned i = 0; i < 100; i++) {
+    Text += readtest::HexRecord(0, i * 16, readtest::Seq(16, (uint8_t)i)) + "\n";  // lines 2..101
+  }
+  struct Case {
+    const char* sWhat;
+    std::string Tail;
+  } aCase[] = {{"end of file", ""}, {"later checksum error", readtest::HexRecord(0, 0x4000, {1}, 0) + "\n"}};
+  for (const Case& c : aCase) {
+    SCOPED_TRACE(c.sWhat);
+    readtest::TempFolder Dir;
+    readtest::Image      Img;
+    uint8_t              b = 0;
+    ASSERT_EQ(MEMAREA_AddData(Img, 0x20000000 + 50 * 16 + 3, 1, &b), 0);  // inside the record of line 52
+    readtest::Reports Rep;
+    EXPECT_EQ(MEMAREA_ReadHexFile(Img, Dir.Write("r.hex", Text + c.Tail).c_str(), readtest::Reports::Func, &Rep), -5);
+    EXPECT_EQ(Rep.Error(), "Error in line 52: Areas overlap");
+    auto r = readtest::Ranges(Img);
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].Addr, 0x20000000u);
+    EXPECT_EQ(r[0].Data.size(), 50u * 16u);
+    EXPECT_EQ(r[0].Data[49 * 16], readtest::Seq(16, 49)[0]);
+  }
+}
+
+}  // namespace

@@ -90,3 +90,23 @@ TEST(MotReader, ErrorBufferFormAndOpenError) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MotReader, OverlapInsideALongRunNamesItsLine) {
+  std::string Text;
+  for (unsigned i = 0; i < 300; i++) {
+    Text += readtest::MotRecord('3', 4, 0x08000000 + i * 32, readtest::Seq(32, (uint8_t)i)) + "\r\n";
+  }
+  readtest::TempFolder Dir;
+  readtest::Image      Img;
+  uint8_t              b = 0;
+  ASSERT_EQ(MEMAREA_AddData(Img, 0x08000000 + 250 * 32, 1, &b), 0);  // first byte of line 251
+  readtest::Reports Rep;
+  EXPECT_EQ(MEMAREA_ReadMotFile(Img, Dir.Write("r.s37", Text).c_str(), readtest::Reports::Func, &Rep), -5);
+  EXPECT_EQ(Rep.Error(), "Error in line 251: Areas overlap");
+  EXPECT_EQ(MEMAREA_GetNumBytes(Img), 250u * 32u + 1u);
+  EXPECT_EQ(MEMAREA_GetNumRanges(Img), 1);  // the records joined the byte that was there
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+/*
+ * Data-file readers against outside converters: reading a 64 MiB Intel HEX
+ * and S-record file into a memory image beside srec_cat and objcopy turning
+ * the same file into binary, and the ELF load image of a 10 MiB ELF beside
+ * objcopy -O binary. The input files are made once per run with srec_cat,
+ * as and ld in a temporary folder (ZELVO_BENCH_DIR overrides it).
+ *
+ *   build-bench/bin/bench_readers --benchmark_filter=Hex
+ */
+#include "MEMAREA.h"
+#include "MEMAREA_READ.h"
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::string _Dir() {
+  static std::string s;
+  if (s.empty()) {
+    const char* sEnv = std::getenv("ZELVO_BENCH_DIR");
+    s = sEnv != nullptr ? sEnv : "/tmp/zelvo_bench_readers";
+    std::system(("mkdir -p '" + s + "'").c_str());
+  }
+  return s;
+}
+
+/* Makes a file once by a shell command (kept between runs). */
+std::string _Make(const std::string& sName, const std::string& sCmd) {
+  std::string Path = _Dir() + "/" + sName;
+  if (access(Path.c_str(), R_OK) != 0) {
+    if (std::system(("cd '" + _Dir() + "' && " + sCmd).c_str()) != 0) {
+      std::fprintf(stderr, "could not make %s\n", Path.c_str());
+      std::exit(1);
+    }
+  }
+  return Path;
+}
+
+const char* const _sGen64 = "srec_cat -generate 0 0x4000000 -random";
+
+std::string _Hex() { return _Make("big.hex", std::string(_sGen64) + " -o big.hex -intel"); }
+std::string _Mot() { return _Make("big.s37", std::string(_sGen64) + " -o big.s37 -motorola -address-length=4"); }
+std::string _Elf() {
+  return _Make("big.elf",
+               "head -c 10485760 /dev/urandom > blob10.bin && "
+               "printf '.text\\n.globl _start\\n_start:\\n.incbin \"blob10.bin\"\\n"
+               ".data\\n.long 1, 2, 3\\n' > big.s && "
+               "as --32 -o big.o big.s && ld -m elf_i386 -Ttext=0x08000000 -o big.elf big.o");
+}
+
+void _Run(benchmark::State& State, const std::string& sCmd) {
+  for (auto _ : State) {
+    if (std::system(sCmd.c_str()) != 0) {
+      State.SkipWithError(("failed: " + sCmd).c_str());
+      break;
+    }
+  }
+}
+
+typedef int READ_FUNC(MEMAREA*, const char*, MEMAREA_REPORT_FUNC*, void*);
+
+void _Read(benchmark::State& State, READ_FUNC* pfRead, const std::string& sPath) {
+  for (auto _ : State) {
+    MEMAREA* pImg = MEMAREA_Create();
+    if (pfRead(pImg, sPath.c_str(), nullptr, nullptr) != 0) {
+      State.SkipWithError("read failed");
+    }
+    benchmark::DoNotOptimize(MEMAREA_GetNumBytes(pImg));
+    MEMAREA_Delete(pImg);
+  }
+}
+
+void BM_Hex_Ours(benchmark::State& s) { _Read(s, MEMAREA_ReadHexFile, _Hex()); }
+void BM_Hex_SrecCat(benchmark::State& s) { _Run(s, "srec_cat '" + _Hex() + "' -intel -o /dev/null -binary"); }
+void BM_Hex_Objcopy(benchmark::State& s) {
+  _Run(s, "objcopy -I ihex -O binary '" + _Hex() + "' '" + _Dir() + "/out_hex.bin'");
+}
+void BM_Mot_Ours(benchmark::State& s) { _Read(s, MEMAREA_ReadMotFile, _Mot()); }
+void BM_Mot_SrecCat(benchmark::State& s) { _Run(s, "srec_cat '" + _Mot() + "' -motorola -o /dev/null -binary"); }
+void BM_Mot_Objcopy(benchmark::State& s) {
+  _Run(s, "objcopy -I srec -O binary '" + _Mot() + "' '" + _Dir() + "/out_mot.bin'");
+}
+void BM_Elf_Ours(benchmark::State& s) { _Read(s, MEMAREA_ReadElfFile, _Elf()); }
+void BM_Elf_Objcopy(benchmark::State& s) {
+  _Run(s, "objcopy -O binary '" + _Elf() + "' '" + _Dir() + "/out_elf.bin'");
+}
+
+}  // namespace
+
+BENCHMARK(BM_Hex_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Hex_SrecCat)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_Hex_Objcopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Mot_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Mot_SrecCat)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_Mot_Objcopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Elf_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_Elf_Objcopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
