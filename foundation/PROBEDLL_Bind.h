@@ -14,18 +14,25 @@
 #define PROBEDLL_BIND_H
 
 #include <atomic>
+#include <cstdint>
+#include <type_traits>
 
 #include "PROBEDLL.h"
 
 /* Resolves sName once *pCache is empty and stores the result; the address or null. */
 void* PROBEDLL_ResolveCached(std::atomic<void*>* pCache, const char* sName);
 
-template <typename R>
-inline R PROBEDLL_MissingValue(long long Value) {
-  return (R)Value;
+/* The row's missing value as the row's result type (a number or a text). */
+template <typename R, typename V>
+inline R PROBEDLL_MissingValue(V Value) {
+  if constexpr (std::is_void<R>::value) {
+    (void)Value;
+  } else if constexpr (std::is_integral<V>::value) {
+    return (R)(intptr_t)Value;
+  } else {
+    return (R)Value;
+  }
 }
-template <>
-inline void PROBEDLL_MissingValue<void>(long long) {}
 
 #define PROBEDLL_DEFINE_BINDING(Prefix, Name, Ret, Params, Args, Missing)   \
   extern "C" Ret Prefix##Name Params {                                       \

@@ -14,7 +14,8 @@
  * The library exports each row as VEZOREVI_<Name> and ZELVO_<Name>. The
  * "value when missing" is what a binding function returns when the loaded
  * library lacks the function: -1 (or 1 for results whose low byte 0 means
- * success) where callers read 0 as success, 0 otherwise; void rows ignore it.
+ * success) where callers read 0 as success, an error text where they read
+ * null as success (OpenEx, Open), 0 otherwise; void rows ignore it.
  * The two binding columns name the prefixes under which a binding defines
  * the row: V = VEZOREVI_, Z = ZELVO_, VZ = both, _ = none. The program
  * binding (foundation's PROBEDLL) is linked into every program; the console
@@ -412,13 +413,16 @@ typedef int ZELVO_ENTRY_NO_ARGS(void);                                          
 
 #define ZELVO_ENTRY_NUM_MAX 128  /* entries are numbered 0..ZELVO_ENTRY_NUM_MAX-1 */
 
+/* What a binding's OpenEx/Open returns when the library lacks the function. */
+#define ZELVO_MISSING_OPEN_TEXT "The probe library lacks the function to open the probe"
+
 /*********************************************************************
  * The function list
  */
 #define ZELVO_API_FUNCS(X) \
   /* Selection, open, close, locking, logging */ \
-  X(OpenEx, const char*, (ZELVO_LOG_FUNC* pfLog, ZELVO_LOG_FUNC* pfErrorOut), (pfLog, pfErrorOut), 0, V, _) \
-  X(Open, const char*, (void), (), 0, _, _) \
+  X(OpenEx, const char*, (ZELVO_LOG_FUNC* pfLog, ZELVO_LOG_FUNC* pfErrorOut), (pfLog, pfErrorOut), ZELVO_MISSING_OPEN_TEXT, V, _) \
+  X(Open, const char*, (void), (), ZELVO_MISSING_OPEN_TEXT, _, _) \
   X(Close, void, (void), (), 0, V, _) \
   X(IsOpen, char, (void), (), 0, V, _) \
   X(SelectUSB, int, (uint32_t Port), (Port), -1, V, _) \

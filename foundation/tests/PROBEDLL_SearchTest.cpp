@@ -162,4 +162,14 @@ TEST_F(Search, MissingFunctionShowsItsMessageOnEveryCall) {
             "Zelvo Error: DLL function VEZOREVI_GetCompileDateTime(...) not found !\n");
 }
 
+TEST_F(Search, MissingOpenFunctionFailsWithATextNotWithSuccess) {
+  PutLib("/exe", "noopen");
+  Run("open open");
+  EXPECT_EQ(ExitCode, 0);
+  EXPECT_EQ(sOut, std::string("open ") + ZELVO_MISSING_OPEN_TEXT + "\nopen " + ZELVO_MISSING_OPEN_TEXT + "\n");
+  EXPECT_EQ(sErr,
+            "Zelvo Error: DLL function VEZOREVI_OpenEx(...) not found !\n"
+            "Zelvo Error: DLL function VEZOREVI_OpenEx(...) not found !\n");
+}
+
 }  // namespace
