@@ -26,6 +26,7 @@ int CT_CmdDgst(int argc, char** argv);
 int CT_CmdMac(int argc, char** argv);
 int CT_CmdPbkdf2(int argc, char** argv);
 int CT_CmdTunnel(int argc, char** argv);
+int CT_CmdDrbg(int argc, char** argv);
 int CT_CmdBench(int argc, char** argv);
 int CT_CmdSelftest(int argc, char** argv);
 

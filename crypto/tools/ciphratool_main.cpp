@@ -21,6 +21,7 @@ const CT_COMMAND _aCommand[] = {
   {"mac", CT_CmdMac, "mac <mac> <keyhex|-null> <datahex> [--iv hex] [--len n] [--split ...]"},
   {"pbkdf2", CT_CmdPbkdf2, "pbkdf2 <passhex|-null> <salthex> <iter> <len>"},
   {"tunnel", CT_CmdTunnel, "tunnel <challengehex> <password-text> <nbytes>  answer, key, keystream"},
+  {"drbg", CT_CmdDrbg, "drbg <mech> --entropy H [--nonce H] [--pers H] [--add H] [--reseed H [--reseed-add H]] --len N [--twice [--add2 H]]"},
   {"bench", CT_CmdBench, "bench <alg> [--bytes n] [--seconds s] [--iter n] [--len n]"},
   {"selftest", CT_CmdSelftest, "selftest                                        built-in published vectors"},
 };

@@ -1,0 +1,23 @@
+/*
+ * Internals of the DRBG mechanisms: an input made of up to five pieces
+ * (pointer, length), concatenated by the caller's hash, HMAC or
+ * derivation function without copying. Internal to the crypto library.
+ */
+#ifndef CRYPTO_DRBG_INT_H
+#define CRYPTO_DRBG_INT_H
+
+#include "CRYPTO_Int.h"
+
+struct CRYPTO_DRBG_PIECE {
+  const uint8_t* p;  /* may be null when n is 0 */
+  uint32_t n;        /* bytes */
+};
+
+/* Up to five pieces; unused ones are empty. A derivation function puts
+ * its own header in front, so its callers pass at most four. */
+struct CRYPTO_DRBG_INPUT {
+  CRYPTO_DRBG_PIECE a[5];
+  uint32_t Length() const { return a[0].n + a[1].n + a[2].n + a[3].n + a[4].n; }
+};
+
+#endif
