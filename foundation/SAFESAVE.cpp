@@ -80,7 +80,7 @@ int _CheckTarget(const char* sPath, char* sError, uint32_t ErrorSize) {
 }
 
 /* The file a save replaces, with "/" separators: a symbolic link is
- * followed (the link stays a link); *pKeep/*pMode tell the permission bits
+ * followed (the link stays a link); *pKeep and *pMode tell the permission bits
  * of an existing file, which the new file takes over. */
 std::string _RealFile(const char* sPath, bool* pKeep, mode_t* pMode) {
   std::string Path = sPath;
