@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -170,6 +171,41 @@ TEST_F(Search, MissingOpenFunctionFailsWithATextNotWithSuccess) {
   EXPECT_EQ(sErr,
             "Zelvo Error: DLL function VEZOREVI_OpenEx(...) not found !\n"
             "Zelvo Error: DLL function VEZOREVI_OpenEx(...) not found !\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Search, ReadInstallPathTable) {
+  struct CASE {
+    const char* sKey;       /* key written (null = none) */
+    const char* sValue;
+    int Result;
+    const char* sExpected;
+  };
+  const CASE aCase[] = {
+      {nullptr, nullptr, -1, ""},
+      {"Software\\Kovren\\Zelvo", "/opt/kovren/", 0, "/opt/kovren/"},
+      {"Software\\Kovren\\Vorder", "/opt/vorder/", 0, "/opt/vorder/"},
+      {"Software\\Kovren\\Zelvo", "", -1, ""},
+  };
+  for (const CASE& c : aCase) {
+    std::string sCmd = "rm -rf '" + sRoot + "/reg'/*";
+    ASSERT_EQ(system(sCmd.c_str()), 0);
+    if (c.sKey != nullptr) {
+      SYS_HKEY h = SYS_REG_CreateKey(SYS_HKEY_CURRENT_USER, c.sKey);
+      ASSERT_NE(h, nullptr);
+      ASSERT_EQ(SYS_REG_SetValue(h, "InstallPath", SYS_REG_SZ, c.sValue, (uint32_t)std::strlen(c.sValue) + 1), 0);
+      SYS_REG_CloseKey(h);
+    }
+    char ac[PROBEDLL_MAX_PATH];
+    std::memset(ac, 'x', sizeof(ac));
+    EXPECT_EQ(PROBEDLL_ReadInstallPath(SYS_HKEY_CURRENT_USER, ac, sizeof(ac)), c.Result) << (c.sKey ? c.sKey : "none");
+    EXPECT_STREQ(ac, c.sExpected);
+    EXPECT_EQ(PROBEDLL_ReadInstallPath(SYS_HKEY_LOCAL_MACHINE, ac, sizeof(ac)), -1);
+  }
+  EXPECT_EQ(PROBEDLL_ReadInstallPath(SYS_HKEY_CURRENT_USER, nullptr, 0), -1);
 }
 
 }  // namespace
