@@ -4,6 +4,7 @@
 #include "CRC.h"
 
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -376,4 +377,35 @@ TEST(MEMAREA_Image, EditsAndRangesThatCannotBeStoredAreRefused) {
   EXPECT_EQ(0, MemTestAdd(pImg, 0x3000, 0x10));
   MEMAREA_Delete(pImg);
   SYS_SetMessageBoxHandler(pfOld);
+}
+
+TEST(MEMAREA_Image, ThreadsAddingAndReadingAtOnceKeepTheListSorted) {
+  MEMAREA* pImg = MEMAREA_Create();
+  const int NumThreads = 4;
+  const int PerThread = 500;
+  std::vector<std::thread> aThread;
+  for (int t = 0; t < NumThreads; t++) {
+    aThread.emplace_back([pImg, t] {
+      for (int i = 0; i < PerThread; i++) {
+        // Interleaved ranges of 8 bytes with 8-byte holes: no two threads touch.
+        uint64_t Addr = 0x10000 + ((uint64_t)(i * NumThreads + t) << 4);
+        EXPECT_EQ(0, MemTestAdd(pImg, Addr, 8));
+        uint8_t v;
+        EXPECT_EQ(0, MEMAREA_API_ReadU8(pImg, Addr + 3, &v));
+        EXPECT_EQ(MemTestByte(Addr + 3), v);
+        MEMAREA_GetNumBytes(pImg);
+      }
+    });
+  }
+  for (std::thread& th : aThread) {
+    th.join();
+  }
+  MEM_RANGES r = MemTestRanges(pImg);
+  ASSERT_EQ((size_t)(NumThreads * PerThread), r.size());
+  for (size_t i = 0; i < r.size(); i++) {
+    EXPECT_EQ(0x10000u + (i << 4), r[i].first);
+    EXPECT_EQ(8u, r[i].second);
+  }
+  EXPECT_TRUE(MemTestDataIntact(pImg));
+  MEMAREA_Delete(pImg);
 }
