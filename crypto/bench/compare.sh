@@ -8,7 +8,9 @@
 # Without a tool path it builds an optimised ciphratool in build-cryptobench/.
 # OpenSSL runs under three capability settings: all CPU features, AES-NI and
 # SHA-NI off, and the integer-only code. --check exits 1 when a floor is not
-# met. Variables: SECONDS_PER_RUN (default 2), KDF_RUNS (default 20).
+# met. Every figure is the best of REPEAT runs, which keeps a busy machine
+# from deciding the ratios. Variables: SECONDS_PER_RUN (default 2), REPEAT
+# (default 3), KDF_RUNS (default 20).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 check=0
@@ -19,6 +21,7 @@ fi
 tool=${1:-}
 secs=${SECONDS_PER_RUN:-2}
 kdf_runs=${KDF_RUNS:-20}
+repeat=${REPEAT:-3}
 
 if [[ -z $tool ]]; then
   cmake -S "$top" -B "$top/build-cryptobench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELVO_TESTS=OFF >/dev/null
@@ -44,18 +47,31 @@ openssl_env() {
   fi
 }
 
+# best <max|min> <command...>: the best of $repeat runs of a command that prints one number.
+best() {
+  local how=$1 v all=""
+  shift
+  for ((r = 0; r < repeat; r++)); do
+    v=$("$@")
+    all="$all $v"
+  done
+  echo "$all" | tr ' ' '\n' | grep . | sort -g | if [[ $how == max ]]; then tail -1; else head -1; fi
+}
+
 # ossl_speed <cap> <bytes> <speed args...>: bytes per second as MB/s (10^6).
-ossl_speed() {
+ossl_speed1() {
   local cap=$1 bytes=$2
   shift 2
   openssl_env "$cap" openssl speed -mr -seconds "$secs" -bytes "$bytes" "$@" 2>/dev/null |
     awk -F: '/^\+F:/ {printf "%.1f", $NF / 1e6}'
 }
+ossl_speed() { best max ossl_speed1 "$@"; }
 
 # ours <alg> <bytes>: MB/s from ciphratool bench.
-ours() {
+ours1() {
   "$tool" bench "$1" --bytes "$2" --seconds "$secs" | sed -n 's/.*MB\/s=\([0-9.]*\).*/\1/p'
 }
+ours() { best max ours1 "$@"; }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 
@@ -71,7 +87,7 @@ floor() {  # floor <description> <awk condition on v> <value>
 
 echo "CPU: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
 echo "OpenSSL: $(openssl version)"
-echo "ciphratool: $tool (${secs} s per run)"
+echo "ciphratool: $tool (${secs} s per run, best of $repeat)"
 echo
 printf '%-24s %-14s %10s %10s %8s\n' "operation" "openssl mode" "ours MB/s" "ossl MB/s" "ratio"
 
@@ -103,8 +119,10 @@ done
 
 # PBKDF2: ours in process; OpenSSL's 'openssl kdf' run kdf_runs times with
 # 10000 iterations minus kdf_runs runs with 1 (the process start-up).
-ours_ms=$("$tool" bench pbkdf2 --iter 10000 --len 64 --seconds "$secs" | sed -n 's/.*ms=\([0-9.]*\).*/\1/p')
-kdf_ms() {  # kdf_ms <cap> <iter>: mean wall time of one openssl kdf run in ms
+ours_ms1() { "$tool" bench pbkdf2 --iter 10000 --len 64 --seconds "$secs" | sed -n 's/.*ms=\([0-9.]*\).*/\1/p'; }
+ours_ms=$(best min ours_ms1)
+kdf_ms() { best min kdf_ms1 "$@"; }
+kdf_ms1() {  # kdf_ms1 <cap> <iter>: mean wall time of one openssl kdf run in ms
   local cap=$1 iter=$2 t0 t1
   t0=$(date +%s%N)
   for ((i = 0; i < kdf_runs; i++)); do
