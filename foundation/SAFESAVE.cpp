@@ -113,7 +113,8 @@ SAFESAVE* SAFESAVE_Begin(const char* sPath, char* sError, uint32_t ErrorSize) {
   if (sError != nullptr && ErrorSize > 0) {
     sError[0] = '\0';
   }
-  if (sPath == nullptr || sPath[0] == '\0') {
+  size_t Len = sPath != nullptr ? std::strlen(sPath) : 0;
+  if (Len == 0 || sPath[Len - 1] == '/' || sPath[Len - 1] == '\\') {  // no name, or a folder
     _SetText(sError, ErrorSize, "Could not write file. Invalid filename.", nullptr);
     return nullptr;
   }

@@ -76,6 +76,7 @@ TEST_F(SAFESAVE_Save, RefusedTargetsChangeNothing) {
     {P("ro.txt"), "Could not write file. File has read only attribute.\n" + P("ro.txt")},
     {P("dir.txt"), "Could not write file. Access denied.\n" + P("dir.txt")},
     {"", "Could not write file. Invalid filename."},
+    {P("new/"), "Could not write file. Invalid filename."},
     {"C:\\x.bin", "Could not write file.\nC:\\x.bin"},
   };
   for (const REFUSE_CASE& c : aCase) {
