@@ -212,8 +212,18 @@ int _QuorlRanges(const std::string&, const std::string& sValue, std::string* psE
     std::string Part = _Trim(s.substr(Pos, Comma == std::string::npos ? std::string::npos : Comma - Pos));
     size_t Blank = Part.find_first_of(" \t");
     uint64_t a, b;
-    if (Blank == std::string::npos || !_ParseNum("0x" + (Part.compare(0, 2, "0x") == 0 || Part.compare(0, 2, "0X") == 0 ? Part.substr(2, Blank - 2) : Part.substr(0, Blank)), &a) ||
-        !_ParseNum(_Trim(Part.substr(Blank)), &b) || ++n > 10) {
+    std::string sStart = Blank == std::string::npos ? Part : Part.substr(0, Blank);
+    std::string sSize = Blank == std::string::npos ? std::string() : _Trim(Part.substr(Blank));
+    if (sStart.compare(0, 2, "0x") == 0 || sStart.compare(0, 2, "0X") == 0) {
+      sStart = sStart.substr(2);
+    }
+    bool HexSize = sSize.compare(0, 2, "0x") == 0 || sSize.compare(0, 2, "0X") == 0;
+    if (!HexSize) {
+      while (sSize.size() > 1 && sSize[0] == '0') {
+        sSize.erase(0, 1);  /* decimal, never octal */
+      }
+    }
+    if (Blank == std::string::npos || !_ParseNum("0x" + sStart, &a) || !_ParseNum(sSize, &b) || ++n > 10) {
       *psError = "Invalid search ranges \"" + sValue + "\"";
       return -1;
     }

@@ -53,7 +53,7 @@ class SP_CORE {
   /* Runs up to NumInsts instructions while running (the quantum of one call). */
   virtual void Advance(uint64_t NumInsts) = 0;
   virtual uint64_t ReadReg(uint32_t Index) = 0;    /* unknown registers read 0 */
-  virtual int  WriteReg(uint32_t Index, uint64_t Value) = 0;  /* 0, -1 for indexes beyond the model */
+  virtual int  WriteReg(uint32_t Index, uint64_t Value) = 0;  /* 0, or -1 when the model refuses the write */
   virtual uint64_t InstCount() const = 0;          /* virtual clock: instructions executed */
   virtual uint32_t HaltReason() const = 0;         /* ZELVO_HALT_REASON_* of the last halt */
   virtual int32_t  HaltIndex() const = 0;          /* breakpoint handle / unit, -1 */

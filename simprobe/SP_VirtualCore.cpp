@@ -2,6 +2,8 @@
  * storage (with the Cortex-M views and aliases of the probe numbering),
  * Reset loads SP and PC from the vector table, Go/Halt switch the run state
  * and the virtual clock advances by the quantum of every call while it runs. */
+#include <map>
+
 #include "ZELVO_API.h"
 #include "SP_Core.h"
 
@@ -19,6 +21,7 @@ class SP_VIRTUAL_CORE : public SP_CORE {
     for (uint64_t& v : m_aReg) {
       v = 0;
     }
+    m_Extra.clear();
     m_aReg[SP_REG_MSP] = av[0] & ~3u;
     m_aReg[SP_REG_PC] = av[1] & ~1u;
     m_aReg[SP_REG_LR] = 0xFFFFFFFFu;
@@ -75,14 +78,20 @@ class SP_VIRTUAL_CORE : public SP_CORE {
       case SP_REG_IEPSR:
         return m_aReg[SP_REG_XPSR] & 0x0700FDFFu;
       default:
-        return Index < SP_REG_NUM ? m_aReg[Index] : 0;
+        if (Index < SP_REG_NUM) {
+          return m_aReg[Index];
+        } else {
+          auto it = m_Extra.find(Index);
+          return it != m_Extra.end() ? it->second : 0;
+        }
     }
   }
 
   int WriteReg(uint32_t Index, uint64_t Value) override {
     Index = _Alias(Index);
     if (Index >= SP_REG_NUM) {
-      return -1;
+      m_Extra[Index] = Value;  /* numbers of other core families: storage */
+      return 0;
     }
     Value &= 0xFFFFFFFFu;
     switch (Index) {
@@ -140,6 +149,7 @@ class SP_VIRTUAL_CORE : public SP_CORE {
   SP_BUS* m_pBus;
   SP_CORE_CONF m_Conf;
   uint64_t m_aReg[SP_REG_NUM] = {};
+  std::map<uint32_t, uint64_t> m_Extra;  /* registers beyond SP_REG_NUM */
   bool m_Halted = true;
   uint32_t m_Reason = ZELVO_HALT_REASON_DBGRQ;
   int32_t m_Index = -1;

@@ -186,6 +186,7 @@ TEST_F(Memory, RegisterViewsAndAliases) {
       {19, 0x1234, 19, 0},         /* RAZ */
       {40, 0x3F800000, 40, 0x3F800000},  /* S7 */
       {100, 7, 100, 7},            /* a register the model lacks is stored */
+      {0x1080, 0x400, 0x1080, 0x400},  /* also numbers of other core families */
   };
   for (const CASE& c : aCase) {
     EXPECT_EQ(SIM_FN(Lib, WriteReg)(c.Write, c.Value), 0) << c.Write;
