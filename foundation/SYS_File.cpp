@@ -184,7 +184,7 @@ int SYS_FILE_Read(SYS_HANDLE hFile, void* pBuffer, uint32_t NumBytes) {
       if (errno == EINTR) {
         continue;
       }
-      SYS__SetErrorFromErrno(errno, nullptr);
+      SYS__SetErrorFromErrno(errno == EBADF ? EACCES : errno, nullptr);  /* not opened for reading */
       return -1;
     }
     if (n == 0) {
@@ -219,7 +219,7 @@ int SYS_FILE_Write(SYS_HANDLE hFile, const void* pBuffer, uint32_t NumBytes) {
       if (errno == EINTR) {
         continue;
       }
-      SYS__SetErrorFromErrno(errno, nullptr);
+      SYS__SetErrorFromErrno(errno == EBADF ? EACCES : errno, nullptr);  /* not opened for writing */
       return -1;
     }
     Done += (uint32_t)n;

@@ -93,6 +93,18 @@ TEST(SYS_Event, NullAndBadHandles) {
   EXPECT_EQ(0, SYS_CloseHandle(SYS_INVALID_HANDLE));
   EXPECT_EQ((int)SYS_WAIT_FAILED, SYS_EVENT_Wait(SYS_INVALID_HANDLE, 0));
   EXPECT_EQ(SYS_ERROR_INVALID_HANDLE, SYS_GetLastError());
+  /* A handle of another kind is refused by the calls of each kind. */
+  SYS_HANDLE hEvent = SYS_EVENT_Create(1, 1);
+  char c;
+  SYS_SetLastError(0);
+  EXPECT_EQ(-1, SYS_FILE_Read(hEvent, &c, 1));
+  EXPECT_EQ(SYS_ERROR_INVALID_HANDLE, SYS_GetLastError());
+  EXPECT_EQ(0, SYS_FILE_Close(hEvent));
+  EXPECT_EQ(-1, SYS_THREAD_Resume(hEvent));
+  EXPECT_EQ(0, SYS_EVENT_Wait(hEvent, 0));  /* still open and set */
+  EXPECT_NE(0, SYS_CloseHandle(hEvent));
+  EXPECT_EQ(nullptr, SYS_THREAD_Create(nullptr, nullptr, nullptr, "x", 0));
+  EXPECT_EQ(nullptr, SYS_THREAD_CreateNoArg(nullptr, nullptr, "x"));
 }
 
 TEST(SYS_Event, WaitOnThreadHandleWaitsForItsEnd) {

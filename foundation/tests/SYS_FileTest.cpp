@@ -64,6 +64,7 @@ TEST_F(SYS_File, OpenFlagTable) {
       } else {
         EXPECT_EQ("old", ReadAll(hFile)) << c.sName;
         EXPECT_EQ(-1, SYS_FILE_Write(hFile, "x", 1)) << c.sName;
+        EXPECT_EQ(SYS_ERROR_ACCESS_DENIED, SYS_GetLastError()) << c.sName;
       }
       EXPECT_NE(0, SYS_FILE_Close(hFile)) << c.sName;
     }
