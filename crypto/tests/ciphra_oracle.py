@@ -71,9 +71,15 @@ class Report:
     def __init__(self, name):
         self.name, self.cases, self.bad = name, 0, []
 
-    def check(self, label, got, want):
+    def check(self, label, got, want, data=None):
+        """Compares one result; on a mismatch, data (the input) is kept in a file to reproduce it."""
         self.cases += 1
         if got != want:
+            if data is not None:
+                fd, path = tempfile.mkstemp(prefix="ciphra_mismatch_", suffix=".hex")
+                with os.fdopen(fd, "w") as f:
+                    f.write(data.hex())
+                label += " (input in %s)" % path
             self.bad.append("%s\n    ours:   %s\n    oracle: %s" % (label, got, want))
 
     def done(self):
@@ -170,10 +176,10 @@ def section_sha(member):
             for i, m in enumerate(msgs):
                 want = py(m).hexdigest()
                 label = "dgst %s, %d bytes" % (name, len(m))
-                r.check(label + " vs openssl", res[label], ossl[i])
-                r.check(label + " vs python", res[label], want)
+                r.check(label + " vs openssl", res[label], ossl[i], m)
+                r.check(label + " vs python", res[label], want, m)
                 for key in [k for k in res if k.startswith(label + ", --split")]:
-                    r.check(key, res[key], want)
+                    r.check(key, res[key], want, m)
     return r.done()
 
 
@@ -226,7 +232,7 @@ def section_hmac():
             with open(path, "wb") as f:
                 f.write(m)
             extra = ["--len", str(t)] if t else []
-            jobs.append(("mac %s key %d bytes msg %d bytes%s" % (name, len(k), len(m), " len %d" % t if t else ""),
+            jobs.append(("mac %s %s %s%s" % (name, k.hex() or "''", m.hex() or "''", " --len %d" % t if t else ""),
                          lambda name=name, k=k, m=m, e=extra: tool("mac", name, k.hex() or "", m.hex(), *e)))
             jobs.append(("", lambda od=od, k=k, p=path, t=t: run(
                 ["openssl", "mac", "-digest", od, "-macopt", "hexkey:" + k.hex(), "-in", p, "HMAC"]).lower()
@@ -250,7 +256,7 @@ def section_pbkdf2():
         cases.append((os.urandom(random.randint(0, 80)), os.urandom(random.randint(0, 40)), random.randint(1, 50), n))
     jobs = []
     for p, s, c, n in cases:
-        jobs.append(("pbkdf2 pass %s salt %s iter %d len %d" % (p.hex()[:20], s.hex()[:20], c, n),
+        jobs.append(("pbkdf2 %s %s %d %d" % (p.hex() or "''", s.hex() or "''", c, n),
                      lambda p=p, s=s, c=c, n=n: tool("pbkdf2", p.hex(), s.hex(), str(c), str(n))))
         if n:
             jobs.append(("", lambda p=p, s=s, c=c, n=n: run(
