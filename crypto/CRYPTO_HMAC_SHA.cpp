@@ -15,6 +15,12 @@ using H512 = CRYPTO_HMAC<CRYPTO_HMAC_SHA512_CONTEXT, 64, CRYPTO_SHA512_Init, CRY
 using H512_224 = CRYPTO_HMAC<CRYPTO_HMAC_SHA512_CONTEXT, 28, CRYPTO_SHA512_224_Init, CRYPTO_SHA512_224_Calc>;
 using H512_256 = CRYPTO_HMAC<CRYPTO_HMAC_SHA512_CONTEXT, 32, CRYPTO_SHA512_256_Init, CRYPTO_SHA512_256_Calc>;
 
+/* The shared kills wipe sizeof of the shape they were written for. */
+static_assert(sizeof(CRYPTO_HMAC_SHA224_CONTEXT) == sizeof(CRYPTO_HMAC_SHA256_CONTEXT), "one shape");
+static_assert(sizeof(CRYPTO_HMAC_SHA384_CONTEXT) == sizeof(CRYPTO_HMAC_SHA512_CONTEXT), "one shape");
+static_assert(sizeof(CRYPTO_HMAC_SHA512_224_CONTEXT) == sizeof(CRYPTO_HMAC_SHA512_CONTEXT), "one shape");
+static_assert(sizeof(CRYPTO_HMAC_SHA512_256_CONTEXT) == sizeof(CRYPTO_HMAC_SHA512_CONTEXT), "one shape");
+
 }  // namespace
 
 void CRYPTO_HMAC_SHA1_Init(void* p, const uint8_t* pKey, uint32_t KeyLen) { H1::Init(p, pKey, KeyLen); }

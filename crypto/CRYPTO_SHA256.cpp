@@ -88,6 +88,7 @@ const CRYPTO_HASH_API* _Desc224(const CRYPTO_HASH_API*, const CRYPTO_HASH_API*) 
 }  // namespace
 
 /* The eight-word wipe (SHA-224, SHA-256 and SM3). */
+static_assert(sizeof(CRYPTO_SHA224_CONTEXT) == sizeof(CRYPTO_SHA256_CONTEXT), "one shape");
 void CRYPTO_SHA256_WipeState(void* pContext) { CRYPTO_Wipe(pContext, sizeof(CRYPTO_SHA256_CONTEXT)); }
 
 constexpr CRYPTO_HASH_API CRYPTO_SHA256_SW = {32, nullptr, nullptr, _Init256, CRYPTO_MD_Add<Traits>, _Get256, CRYPTO_SHA256_WipeState};
