@@ -209,3 +209,38 @@ TEST_F(Search, ReadInstallPathTable) {
 }
 
 }  // namespace
+
+namespace {
+
+/* The files the search opens, in order, as the system sees them. */
+TEST_F(Search, CandidatesAreOpenedInSearchOrder) {
+  if (system("command -v strace > /dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "strace is not installed";
+  }
+  SetValue(SYS_HKEY_CURRENT_USER, "Software\\Kovren\\Zelvo", sRoot + "/inst/");
+  SetValue(SYS_HKEY_LOCAL_MACHINE, "Software\\Kovren\\Vorder", sRoot + "/other/");
+  std::string sTrace = sRoot + "/openat.txt";
+  std::string sCmd = "cd / && ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace=openat -o '" + sTrace + "' '" +
+                     sRoot + "/exe/fdn' probedll load > '" + sRoot + "/out.txt' 2>&1";
+  int Status = system(sCmd.c_str());
+  std::string sOutput = Slurp(sRoot + "/out.txt");
+  if (sOutput.find("Operation not permitted") != std::string::npos) {
+    GTEST_SKIP() << "tracing is not permitted here: " << sOutput;
+  }
+  ASSERT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << sOutput;
+  EXPECT_EQ(sOutput, "load 255\n");
+  std::istringstream Lines(Slurp(sTrace));
+  std::string sOpened;
+  for (std::string sLine; std::getline(Lines, sLine);) {
+    size_t p = sLine.find("libZelvo_x64.so\"");
+    size_t q = sLine.find("openat(AT_FDCWD, \"");
+    if (p != std::string::npos && q != std::string::npos) {
+      sOpened += sLine.substr(q + 18, p + 15 - (q + 18)) + "\n";
+    }
+  }
+  EXPECT_EQ(sOpened, sRoot + "/exe/libZelvo_x64.so\n" + sRoot + "/exe/libZelvo_x64.so\n" + sRoot +
+                         "/inst/libZelvo_x64.so\n" + sRoot + "/inst/bin_x64/libZelvo_x64.so\n" + sRoot +
+                         "/other/libZelvo_x64.so\n" + sRoot + "/other/bin_x64/libZelvo_x64.so\n");
+}
+
+}  // namespace
