@@ -5,7 +5,10 @@
 #include "MEMAREA_WRITE.h"
 #include "OUTFILE.h"
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -269,4 +272,30 @@ TEST_F(MEMAREA_Writer, FdnGenRejectsBadInput) {
       << Out;
   EXPECT_EQ(ReadFile(P("r1.bin")), ReadFile(P("r2.bin")));
   EXPECT_NE(ReadFile(P("r1.bin")), ReadFile(P("r3.bin")));
+}
+
+TEST_F(MEMAREA_Writer, DiskFullHalfwayKeepsTheOldFile) {
+  const std::string Old(5000, 'o');
+  WriteFile(P("full.bin"), Old);
+  fflush(nullptr);
+  pid_t Pid = fork();
+  ASSERT_GE(Pid, 0);
+  if (Pid == 0) {
+    // The child may write files of 40000 bytes at most: the 100000-byte
+    // image fails in its third 32 KB piece, as on a full disk.
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit Limit = {40000, 40000};
+    setrlimit(RLIMIT_FSIZE, &Limit);
+    MEMAREA* pImg = MEMAREA_Create();
+    MEMAREA_AddFill(pImg, 0, 100000, 0x5A);
+    char acErr[256];
+    int r = MEMAREA_SaveBinFile(pImg, P("full.bin").c_str(), acErr, sizeof(acErr), 0, 99999);
+    bool Ok = r == -1 && std::string(acErr) == "Error writing file." && MEMAREA_GetChangeCnt(pImg) != 0;
+    _exit(Ok ? 0 : 1);
+  }
+  int Status = 0;
+  ASSERT_EQ(Pid, waitpid(Pid, &Status, 0));
+  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << "save did not fail with \"Error writing file.\"";
+  EXPECT_EQ(Old, ReadFile(P("full.bin")));
+  EXPECT_EQ("<missing>", ReadFile(P("full.bin.tmp")));
 }
