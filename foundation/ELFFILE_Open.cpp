@@ -14,6 +14,10 @@
 #include <cstring>
 #include <new>
 
+static_assert(sizeof(ELFFILE_CALLBACKS) == 32, "callback record as callers lay it out");
+static_assert(sizeof(ELFFILE_RANGE_INFO) == 40, "range record as callers lay it out");
+static_assert(sizeof(ELFFILE_SECTION_INFO) == 40, "section record as callers lay it out");
+
 namespace {
 
 uint16_t _U16(const uint8_t* p) { return (uint16_t)(p[0] | (p[1] << 8)); }
