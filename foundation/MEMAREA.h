@@ -197,8 +197,8 @@ int MEMAREA_FindUncoveredRange(MEMAREA* pImg, MEMAREA* pOther, uint64_t Offset);
 /* Deletes every run of at least MinRun 0xFF bytes found in blocks aligned
  * by AlignStartBits/AlignLenBits; a run ends at a gap of the image, and no
  * byte other than 0xFF (edits included) is ever deleted. Reports nothing
- * (the callback is accepted for the callers' sake). 0, or MEMAREA_ERR_NOMEM
- * when a range could not be split. */
+ * (the callback is accepted for the callers' sake). 0, MEMAREA_ERR_NOMEM
+ * when a range could not be split, -1 when the lock wait timed out. */
 int MEMAREA_EliminateBlank(MEMAREA* pImg, uint32_t MinRun, unsigned AlignStartBits, unsigned AlignLenBits,
                            MEMAREA_REPORT_FUNC* pfReport, void* pContext);
 

@@ -158,8 +158,11 @@ int64_t MEMAREA_Intersect(MEMAREA* pDest, MEMAREA* pSrc, MEMAREA* pMask) {
 }
 
 int MEMAREA_FindUncoveredRange(MEMAREA* pImg, MEMAREA* pOther, uint64_t Offset) {
-  if (pImg == nullptr || pOther == nullptr) {
-    return -1;
+  if (pOther == nullptr) {
+    return -1;  // nothing to cover
+  }
+  if (pImg == nullptr) {
+    return 0;  // a missing image covers nothing
   }
   MEMAREA_LOCK_GUARD Lock1(pImg);
   MEMAREA_LOCK_GUARD Lock2(pOther);
