@@ -96,28 +96,28 @@ bool _FillPattern(const std::string& Pattern, std::vector<uint8_t>* pData) {
 }
 
 /* Adds one "ADDR:LEN:PATTERN" piece; false with a message on stderr. */
-bool _AddPiece(MEMAREA* pImg, const std::string& Spec) {
-  size_t c1 = Spec.find(':');
-  size_t c2 = c1 == std::string::npos ? std::string::npos : Spec.find(':', c1 + 1);
+bool _AddPiece(MEMAREA* pImg, const std::string& Piece) {
+  size_t c1 = Piece.find(':');
+  size_t c2 = c1 == std::string::npos ? std::string::npos : Piece.find(':', c1 + 1);
   uint64_t Addr = 0;
   uint64_t Len = 0;
-  if (c2 == std::string::npos || !_ParseU64(Spec.substr(0, c1), 0, &Addr) ||
-      !_ParseU64(Spec.substr(c1 + 1, c2 - c1 - 1), 0, &Len)) {
-    std::fprintf(stderr, "fdn gen: bad piece \"%s\" (expected ADDR:LEN:PATTERN)\n", Spec.c_str());
+  if (c2 == std::string::npos || !_ParseU64(Piece.substr(0, c1), 0, &Addr) ||
+      !_ParseU64(Piece.substr(c1 + 1, c2 - c1 - 1), 0, &Len)) {
+    std::fprintf(stderr, "fdn gen: bad piece \"%s\" (expected ADDR:LEN:PATTERN)\n", Piece.c_str());
     return false;
   }
   if (Len == 0 || Len > 0x40000000u) {
-    std::fprintf(stderr, "fdn gen: length of \"%s\" must be 1 to 0x40000000\n", Spec.c_str());
+    std::fprintf(stderr, "fdn gen: length of \"%s\" must be 1 to 0x40000000\n", Piece.c_str());
     return false;
   }
   std::vector<uint8_t> Data((size_t)Len);
-  if (!_FillPattern(Spec.substr(c2 + 1), &Data)) {
-    std::fprintf(stderr, "fdn gen: bad pattern in \"%s\" (hex byte, inc or rand:SEED)\n", Spec.c_str());
+  if (!_FillPattern(Piece.substr(c2 + 1), &Data)) {
+    std::fprintf(stderr, "fdn gen: bad pattern in \"%s\" (hex byte, inc or rand:SEED)\n", Piece.c_str());
     return false;
   }
   int r = MEMAREA_AddData(pImg, Addr, Len, Data.data());
   if (r != 0) {
-    std::fprintf(stderr, "fdn gen: cannot add \"%s\": %s\n", Spec.c_str(),
+    std::fprintf(stderr, "fdn gen: cannot add \"%s\": %s\n", Piece.c_str(),
                  r == MEMAREA_ERR_OVERLAP ? "it overlaps another piece"
                  : r == MEMAREA_ERR_RANGE ? "it passes the end of the address space"
                                           : "out of memory");
@@ -150,12 +150,12 @@ int _Write(MEMAREA* pImg, GEN_FORMAT Format, const char* sOut) {
 
 int FDN_CmdGen(int argc, char** argv) {
   const char* sOut = nullptr;
-  std::vector<std::string> aSpec;
+  std::vector<std::string> aPiece;
   for (int i = 0; i < argc; i++) {
     if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
       sOut = argv[++i];
     } else {
-      aSpec.push_back(argv[i]);
+      aPiece.push_back(argv[i]);
     }
   }
   if (sOut == nullptr) {
@@ -180,8 +180,8 @@ int FDN_CmdGen(int argc, char** argv) {
     return 1;
   }
   int Result = 0;
-  for (const std::string& Spec : aSpec) {
-    if (!_AddPiece(pImg, Spec)) {
+  for (const std::string& Piece : aPiece) {
+    if (!_AddPiece(pImg, Piece)) {
       Result = 1;
       break;
     }
