@@ -29,6 +29,9 @@ int CT_CmdTunnel(int argc, char** argv);
 int CT_CmdDrbg(int argc, char** argv);
 int CT_CmdBench(int argc, char** argv);
 int CT_CmdSelftest(int argc, char** argv);
+int CT_CmdBn(int argc, char** argv);
+int CT_CmdPrime(int argc, char** argv);
+int CT_CmdCurve(int argc, char** argv);
 
 /* Parses hex (whitespace ignored; "-" reads it from stdin). 0, or -1 with a
  * message naming sWhat on stderr. */
@@ -43,6 +46,12 @@ std::string CT_Hex(const uint8_t* p, size_t n);
 void CT_PrintHex(const uint8_t* p, size_t n);
 /* Prints "ciphratool: <text>" on stderr; returns CT_USAGE. */
 int CT_Error(const char* sFormat, ...) __attribute__((format(printf, 1, 2)));
+
+/* Big numbers as signed hex ("-1f"; odd digit counts allowed): parse into
+ * an initialised number (0, or -1 with a message), and print without leading
+ * zeros ("0" for zero). */
+int CT_ParseBignum(const char* sArg, const char* sWhat, CRYPTO_BIGNUM* x);
+std::string CT_BignumHex(const CRYPTO_BIGNUM* x);
 
 /* Caller-owned context storage, large enough for every context of the library. */
 enum { CT_MAX_CONTEXT = 2048 };

@@ -1,0 +1,201 @@
+/*
+ * ciphratool bn <op> <operands...> [--reducer basic|barrett|mont|f25519|f448]:
+ * one big-number operation on signed hex operands ("-1f" is negative; bit
+ * and limb counts are decimal). Prints the result as lowercase hex without
+ * leading zeros ("0" for zero, "-" before a negative value); divmod prints
+ * the quotient and then the remainder. Numbers live on the C heap.
+ */
+#include "ciphratool.h"
+
+#include "CRYPTO_ALLOC.h"
+#include "CRYPTO_BN.h"
+#include "CRYPTO_EC.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+CRYPTO_MEM_CONTEXT _Mem = {&CRYPTO_MEM_HEAP, 0, nullptr};
+
+enum ARG { NUM, COUNT };
+
+struct BN_OP {
+  const char* sName;  /* op word */
+  ARG aArg[3];        /* operand kinds */
+  int NumArgs;        /* operands */
+  const char* sUsage; /* operands, for the usage text */
+};
+
+const BN_OP _aOp[] = {
+  {"add", {NUM, NUM}, 2, "x y"},
+  {"sub", {NUM, NUM}, 2, "x y"},
+  {"mul", {NUM, NUM}, 2, "x y"},
+  {"mullow", {NUM, NUM, COUNT}, 3, "x y limbs"},
+  {"sqr", {NUM}, 1, "x"},
+  {"divmod", {NUM, NUM}, 2, "x d"},
+  {"div", {NUM, NUM}, 2, "x d"},
+  {"divceil", {NUM, NUM}, 2, "x d"},
+  {"mod", {NUM, NUM}, 2, "x d"},
+  {"modmul", {NUM, NUM, NUM}, 3, "x y m"},
+  {"modexp", {NUM, NUM, NUM}, 3, "x e m"},
+  {"gcd", {NUM, NUM}, 2, "a b"},
+  {"gcdeuclid", {NUM, NUM}, 2, "a b"},
+  {"shl", {NUM, COUNT}, 2, "x bits"},
+  {"shr", {NUM, COUNT}, 2, "x bits"},
+  {"maskbits", {NUM, COUNT}, 2, "x bits"},
+  {"extractbits", {NUM, COUNT, COUNT}, 3, "y offset bits"},
+};
+
+struct REDUCER_ROW {
+  const char* sName;
+  const CRYPTO_BN_REDUCER* pReducer;
+};
+
+const REDUCER_ROW _aReducer[] = {
+  {"basic", &CRYPTO_BN_ReducerBasic},
+  {"barrett", &CRYPTO_BN_ReducerBarrett},
+  {"mont", &CRYPTO_BN_ReducerMontgomery},
+  {"f25519", &CRYPTO_EC_Field25519.Reducer},
+  {"f448", &CRYPTO_EC_Field448.Reducer},
+};
+
+int _Usage() {
+  std::string s = "usage: ciphratool bn <op> <operands> [--reducer basic|barrett|mont|f25519|f448]; ops:";
+  for (const BN_OP& op : _aOp) {
+    s += std::string(" ") + op.sName + " " + op.sUsage + ";";
+  }
+  return CT_Error("%s", s.c_str());
+}
+
+/* Runs one op; the result in x (and r for divmod). */
+int _Run(const BN_OP& op, CRYPTO_BIGNUM* a, const uint32_t* aCount, const CRYPTO_BN_REDUCER* pReducer,
+         CRYPTO_BIGNUM* r) {
+  CRYPTO_BIGNUM* x = &a[0];
+  const char* s = op.sName;
+  if (!std::strcmp(s, "add")) return CRYPTO_BN_Add(x, &a[1]);
+  if (!std::strcmp(s, "sub")) return CRYPTO_BN_Sub(x, &a[1]);
+  if (!std::strcmp(s, "mul")) return CRYPTO_BN_Mul(x, &a[1], &_Mem);
+  if (!std::strcmp(s, "mullow")) return CRYPTO_BN_MulLow(x, &a[1], aCount[2], &_Mem);
+  if (!std::strcmp(s, "sqr")) return CRYPTO_BN_Sqr(x, &_Mem);
+  if (!std::strcmp(s, "divmod")) return CRYPTO_BN_DivMod(x, &a[1], r, &_Mem);
+  if (!std::strcmp(s, "div")) return CRYPTO_BN_Div(x, &a[1], &_Mem);
+  if (!std::strcmp(s, "divceil")) return CRYPTO_BN_DivCeil(x, &a[1], &_Mem);
+  if (!std::strcmp(s, "mod")) return CRYPTO_BN_Mod(x, &a[1], &_Mem);
+  if (!std::strcmp(s, "modmul")) return CRYPTO_BN_ModMul(x, &a[1], &a[2], &_Mem);
+  if (!std::strcmp(s, "modexp")) return CRYPTO_BN_ModExpWith(x, &a[1], &a[2], pReducer, &_Mem);
+  if (!std::strcmp(s, "gcd")) return CRYPTO_BN_Gcd(r, &a[0], &a[1], &_Mem) ?: CRYPTO_BN_Copy(x, r);
+  if (!std::strcmp(s, "gcdeuclid")) return CRYPTO_BN_GcdEuclid(r, &a[0], &a[1], &_Mem) ?: CRYPTO_BN_Copy(x, r);
+  if (!std::strcmp(s, "shl")) return CRYPTO_BN_Shl(x, aCount[1]);
+  if (!std::strcmp(s, "shr")) return CRYPTO_BN_Shr(x, aCount[1]), 0;
+  if (!std::strcmp(s, "maskbits")) return CRYPTO_BN_MaskBits(x, aCount[1]), 0;
+  if (!std::strcmp(s, "extractbits")) return CRYPTO_BN_ExtractBits(r, x, aCount[1], aCount[2]) ?: CRYPTO_BN_Copy(x, r);
+  return CT_USAGE;
+}
+
+}  // namespace
+
+int CT_ParseBignum(const char* sArg, const char* sWhat, CRYPTO_BIGNUM* x) {
+  bool Neg = sArg[0] == '-' && sArg[1] != '\0';
+  std::string Digits = Neg ? sArg + 1 : sArg;
+  if (Digits.empty() || Digits == "-") {
+    CT_Error("%s: '%s' is not a hex number", sWhat, sArg);
+    return -1;
+  }
+  if (Digits.size() % 2 != 0) {
+    Digits = "0" + Digits;  // numbers may have an odd digit count
+  }
+  CT_BYTES b;
+  if (CT_ParseHex(Digits.c_str(), sWhat, &b) != 0) {
+    return -1;
+  }
+  if (CRYPTO_BN_LoadBytes(x, b.data(), (uint32_t)b.size()) != 0) {
+    CT_Error("%s: out of memory", sWhat);
+    return -1;
+  }
+  if (Neg) {
+    CRYPTO_BN_Negate(x);
+  }
+  return 0;
+}
+
+std::string CT_BignumHex(const CRYPTO_BIGNUM* x) {
+  uint32_t n = (CRYPTO_BN_BitLength(x) + 7u) / 8u;
+  CT_BYTES b(n ? n : 1u);
+  CRYPTO_BN_StoreBytes(x, b.data(), (uint32_t)b.size());
+  std::string s = CT_Hex(b.data(), b.size());
+  size_t Lead = s.find_first_not_of('0');
+  s = Lead == std::string::npos ? "0" : s.substr(Lead);
+  return CRYPTO_BN_IsNegative(x) ? "-" + s : s;
+}
+
+int CT_CmdBn(int argc, char** argv) {
+  if (argc < 1) {
+    return _Usage();
+  }
+  const BN_OP* pOp = nullptr;
+  for (const BN_OP& op : _aOp) {
+    if (std::strcmp(argv[0], op.sName) == 0) {
+      pOp = &op;
+    }
+  }
+  if (pOp == nullptr) {
+    CT_Error("bn: unknown op '%s'", argv[0]);
+    return _Usage();
+  }
+  const CRYPTO_BN_REDUCER* pReducer = &CRYPTO_BN_ReducerBasic;
+  std::vector<char*> Pos;
+  for (int i = 1; i < argc; i++) {
+    if (std::strcmp(argv[i], "--reducer") == 0 && i + 1 < argc) {
+      pReducer = nullptr;
+      for (const REDUCER_ROW& r : _aReducer) {
+        if (std::strcmp(argv[i + 1], r.sName) == 0) {
+          pReducer = r.pReducer;
+        }
+      }
+      if (pReducer == nullptr) {
+        return CT_Error("--reducer: unknown reducer '%s'; known: basic barrett mont f25519 f448", argv[i + 1]);
+      }
+      i++;
+    } else if (std::strncmp(argv[i], "--", 2) == 0) {
+      return CT_Error("bn: unknown option '%s'", argv[i]);
+    } else {
+      Pos.push_back(argv[i]);
+    }
+  }
+  if ((int)Pos.size() != pOp->NumArgs) {
+    return CT_Error("usage: ciphratool bn %s %s", pOp->sName, pOp->sUsage);
+  }
+  CRYPTO_BIGNUM a[3], r;
+  uint32_t aCount[3] = {0, 0, 0};
+  for (CRYPTO_BIGNUM& v : a) {
+    CRYPTO_BN_Init(&v, &_Mem);
+  }
+  CRYPTO_BN_Init(&r, &_Mem);
+  int Result = 0;
+  for (int i = 0; i < pOp->NumArgs && Result == 0; i++) {
+    std::string What = "operand " + std::to_string(i + 1);
+    if (pOp->aArg[i] == NUM) {
+      Result = CT_ParseBignum(Pos[i], What.c_str(), &a[i]) ? CT_USAGE : 0;
+    } else {
+      Result = CT_ParseCount(Pos[i], What.c_str(), &aCount[i]) ? CT_USAGE : 0;
+    }
+  }
+  if (Result == 0) {
+    int rc = _Run(*pOp, a, aCount, pReducer, &r);
+    if (rc != 0) {
+      CT_Error("bn %s: failed with %d%s", pOp->sName, rc, rc == CRYPTO_ERROR_RANGE ? " (zero divisor or modulus)" : "");
+      Result = CT_FAILED;
+    } else {
+      std::printf("%s\n", CT_BignumHex(&a[0]).c_str());
+      if (std::strcmp(pOp->sName, "divmod") == 0) {
+        std::printf("%s\n", CT_BignumHex(&r).c_str());
+      }
+    }
+  }
+  for (CRYPTO_BIGNUM& v : a) {
+    CRYPTO_BN_Free(&v);
+  }
+  CRYPTO_BN_Free(&r);
+  return Result;
+}
