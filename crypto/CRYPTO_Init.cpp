@@ -7,6 +7,8 @@
  */
 #include "CRYPTO.h"
 #include "CRYPTO_AES.h"
+#include "CRYPTO_BN.h"
+#include "CRYPTO_RNG.h"
 #include "CRYPTO_SHA.h"
 
 #include <atomic>
@@ -51,14 +53,15 @@ uint32_t CRYPTO_GetInitCount(void) {
   return _InitCount;
 }
 
-/* The Hash_DRBG over SHA-256 and the big-number exponentiation hooks join
- * this list in the modules that define them; until then the entropy source is
- * installed without a generator. */
+/* The generator's init instantiates the Hash_DRBG over SHA-256 from the
+ * entropy source, so SHA-256 is installed before it. */
 void CRYPTO_InstallDefaults(void) {
   CRYPTO_SHA1_Install(&CRYPTO_SHA1_SW, nullptr);
   CRYPTO_SHA256_Install(&CRYPTO_SHA256_SW, nullptr);
   CRYPTO_AES_Install(&CRYPTO_AES_SW, nullptr);
-  CRYPTO_RNG_Install(nullptr, &CRYPTO_RNG_ENTROPY_SYSTEM);
+  CRYPTO_RNG_Install(&CRYPTO_RNG_HASH_DRBG_SHA256, &CRYPTO_RNG_ENTROPY_SYSTEM);  // draws 55 bytes
+  CRYPTO_BN_InstallModExpAlt(CRYPTO_BN_ModExpBasic);
+  CRYPTO_BN_InstallModExp(CRYPTO_BN_ModExpBasic);
 }
 
 void CRYPTO_RNG_Install(const CRYPTO_RNG_API* pGenerator, const CRYPTO_RNG_API* pEntropy) {
