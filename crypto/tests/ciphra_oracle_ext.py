@@ -8,7 +8,8 @@ Sections: one per hash (md5, md5-sha1, ripemd160, sha3-224, sha3-256,
 sha3-384, sha3-512, blake2b512, blake2s256, sm3; group "hashes"), hmac-all,
 michael, drbg. With none, all of them run. Oracles: the openssl command line,
 python's own _md5, _sha1, _sha3 and _blake2 modules (independent of OpenSSL),
-hashlib and hmac, drbg_reference.py beside this file and the committed CAVP
+hashlib and hmac, drbg_reference.py beside this file (its CTR_DRBG ciphers
+through openssl enc) and the committed CAVP
 DRBG cases in data/drbg_cavp.txt. Prints one line per section and every
 mismatch; exits 1 on a mismatch, 2 when an oracle cannot be run.
 """
@@ -235,8 +236,11 @@ def drbg_args(mech, entropy, nonce, pers, add1, add2, n, reseed=None, reseed_add
     return args
 
 
+CTR_MECHS = ["ctr-aes128", "ctr-aes192", "ctr-aes256"]
+
+
 def section_drbg():
-    r = base.Report("drbg (CAVP no-reseed cases, python Hash_DRBG/HMAC_DRBG)")
+    r = base.Report("drbg (CAVP no-reseed cases, python Hash_DRBG/HMAC_DRBG/CTR_DRBG)")
     for mech, c in read_cavp(os.path.join(HERE, "data", "drbg_cavp.txt")):
         n = len(c["ReturnedBits"])
         got = base.tool(*drbg_args(mech, c["EntropyInput"], c["Nonce"], c["PersonalizationString"],
@@ -256,6 +260,21 @@ def section_drbg():
         n = rng.choice([0, 1, 19, 20, 21, 32, 33, 64, 100, 257])
         reseed = os.urandom(rng.choice([16, 55])) if i % 3 == 0 else None
         reseed_add = os.urandom(rng.choice([0, 9])) if reseed else b""
+        args = drbg_args(mech, v[0], v[1], v[2], v[3], v[4], n, reseed, reseed_add)
+        d = drbg_reference.make(mech, v[0], v[1], v[2])
+        if reseed is not None:
+            d.reseed(reseed, reseed_add)
+        d.generate(n, v[3])
+        refs.append((" ".join(args[:2]) + " case %d, %d bytes" % (i, n), d.generate(n, v[4]).hex()))
+        jobs.append(("", lambda a=args: base.tool(*a)))
+    # CTR_DRBG: the python transcription runs its cipher through openssl enc.
+    for i in range(4 * len(CTR_MECHS)):
+        mech = CTR_MECHS[i % len(CTR_MECHS)]
+        v = [os.urandom(rng.choice([0, 1, 15, 16, 24, 40, 48, 60])) for _ in range(5)]
+        v[0] = v[0] or os.urandom(24)
+        n = rng.choice([0, 1, 7, 8, 16, 17, 64])
+        reseed = os.urandom(32) if i % 2 else None
+        reseed_add = os.urandom(rng.choice([0, 5])) if reseed else b""
         args = drbg_args(mech, v[0], v[1], v[2], v[3], v[4], n, reseed, reseed_add)
         d = drbg_reference.make(mech, v[0], v[1], v[2])
         if reseed is not None:

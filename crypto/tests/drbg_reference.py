@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
-"""A second, independent transcription of Hash_DRBG and HMAC_DRBG
-(SP 800-90A 10.1.1 and 10.1.2) over python's hash modules, for comparing
-ciphratool drbg with. No limits are checked, as in the library.
+"""A second, independent transcription of Hash_DRBG, HMAC_DRBG and CTR_DRBG
+with the derivation function (SP 800-90A 10.1.1, 10.1.2, 10.2.1, 10.3.2),
+for comparing ciphratool drbg with. The hashes are python's own modules; the
+block ciphers (AES, three-key TDEA) are the openssl command line, since
+python has none. No limits are checked, as in the library.
 
   python3 drbg_reference.py hash-sha256 ENTROPY NONCE PERS ADD1 ADD2 LEN [RESEED RESEED_ADD]
 prints the second output of two generates (hex; "-" stands for an empty input).
 """
 import hashlib
 import hmac
+import subprocess
 import sys
 
 import _sha1
@@ -100,9 +103,86 @@ class HmacDRBG:
         return out[:n]
 
 
+# cipher: (openssl cipher stem, key bytes, block bytes)
+CIPHERS = {"aes128": ("aes-128", 16, 16), "aes192": ("aes-192", 24, 16), "aes256": ("aes-256", 32, 16),
+           "tdes": ("des-ede3", 21, 8)}
+
+
+def tdes_key(material):
+    """21 bytes of key material to the 24-byte key: 7 bits per byte, odd parity in bit 0."""
+    bits = int.from_bytes(material, "big")
+    out = b""
+    for i in range(24):
+        seven = (bits >> (7 * (23 - i))) & 0x7F
+        byte = seven << 1
+        out += bytes([byte | (1 - bin(byte).count("1") % 2)])
+    return out
+
+
+class CtrDRBG:
+    def __init__(self, name, entropy, nonce, pers):
+        self.stem, self.keylen, self.outlen = CIPHERS[name]
+        self.seedlen = self.keylen + self.outlen
+        self.key, self.v = bytes(self.keylen), bytes(self.outlen)
+        self.update(self.df(entropy + nonce + pers, self.seedlen))
+        self.counter = 1
+
+    def enc(self, mode, key, data, iv=None):
+        if self.stem == "des-ede3":
+            key = tdes_key(key)
+        args = ["openssl", "enc", "-%s-%s" % (self.stem, mode), "-nopad", "-K", key.hex()]
+        if mode == "cbc":
+            args += ["-iv", (iv or bytes(self.outlen)).hex()]
+        return subprocess.run(args, input=data, stdout=subprocess.PIPE, check=True).stdout
+
+    def bcc(self, key, data):
+        return self.enc("cbc", key, data)[-self.outlen:]
+
+    def df(self, data, n):
+        s = len(data).to_bytes(4, "big") + n.to_bytes(4, "big") + data + b"\x80"
+        s += bytes(-len(s) % self.outlen)
+        k, temp, i = bytes(range(self.keylen)), b"", 0
+        while len(temp) < self.seedlen:
+            temp += self.bcc(k, i.to_bytes(4, "big") + bytes(self.outlen - 4) + s)
+            i += 1
+        k, x = temp[: self.keylen], temp[self.keylen: self.seedlen]
+        blocks = -(-n // self.outlen)
+        return self.enc("cbc", k, bytes(blocks * self.outlen), iv=x)[:n]  # X = E(K, X), chained
+
+    def counters(self, count):
+        v, out = int.from_bytes(self.v, "big"), b""
+        for _ in range(count):
+            v = (v + 1) % (1 << (8 * self.outlen))
+            out += v.to_bytes(self.outlen, "big")
+        self.v = out[-self.outlen:] if count else self.v
+        return out
+
+    def update(self, provided):
+        blocks = -(-self.seedlen // self.outlen)
+        temp = self.enc("ecb", self.key, self.counters(blocks))[: self.seedlen]
+        temp = bytes(a ^ b for a, b in zip(temp, provided))
+        self.key, self.v = temp[: self.keylen], temp[self.keylen:]
+
+    def reseed(self, entropy, addin):
+        self.update(self.df(entropy + addin, self.seedlen))
+        self.counter = 1
+
+    def generate(self, n, addin=b""):
+        if addin:
+            addin = self.df(addin, self.seedlen)
+            self.update(addin)
+        else:
+            addin = bytes(self.seedlen)
+        blocks = -(-n // self.outlen)
+        out = self.enc("ecb", self.key, self.counters(blocks))[:n] if blocks else b""
+        self.update(addin)
+        self.counter += 1
+        return out
+
+
 def make(mech, entropy, nonce=b"", pers=b""):
     kind, _, name = mech.partition("-")
-    return {"hash": HashDRBG, "hmac": HmacDRBG}[kind](name, entropy, nonce, pers)
+    return {"hash": HashDRBG, "hmac": HmacDRBG, "ctr": CtrDRBG}[kind](name, entropy, nonce, pers)
 
 
 def main(argv):
