@@ -46,8 +46,8 @@ void CRYPTO_BLAKE2B_Install(const CRYPTO_HASH_API* pPrimary, const CRYPTO_HASH_A
 void CRYPTO_BLAKE2S_Install(const CRYPTO_HASH_API* pPrimary, const CRYPTO_HASH_API* pSecondary);
 
 /* Parameter set-up of a context whose table is already stored: optional key
- * (at most DigestLen bytes), digest length 1..64 (BLAKE2b) or 1..32
- * (BLAKE2s). Out-of-range lengths panic. */
+ * (fills the first block) and digest length, each 1..64 bytes (BLAKE2b) or
+ * 1..32 (BLAKE2s); key length 0 means unkeyed. Out-of-range lengths panic. */
 void CRYPTO_BLAKE2B_Setup(void* pContext, const uint8_t* pKey, uint32_t KeyLen, uint32_t DigestLen);
 void CRYPTO_BLAKE2S_Setup(void* pContext, const uint8_t* pKey, uint32_t KeyLen, uint32_t DigestLen);
 
