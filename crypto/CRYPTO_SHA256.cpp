@@ -14,10 +14,14 @@ namespace {
 CRYPTO_PAIR<CRYPTO_HASH_API> _Pair256;
 CRYPTO_PAIR<CRYPTO_HASH_API> _Pair224;
 
-inline uint32_t _S0(uint32_t x) { return CRYPTO_Rotr32(x, 2) ^ CRYPTO_Rotr32(x, 13) ^ CRYPTO_Rotr32(x, 22); }
-inline uint32_t _S1(uint32_t x) { return CRYPTO_Rotr32(x, 6) ^ CRYPTO_Rotr32(x, 11) ^ CRYPTO_Rotr32(x, 25); }
-inline uint32_t _s0(uint32_t x) { return CRYPTO_Rotr32(x, 7) ^ CRYPTO_Rotr32(x, 18) ^ (x >> 3); }
-inline uint32_t _s1(uint32_t x) { return CRYPTO_Rotr32(x, 17) ^ CRYPTO_Rotr32(x, 19) ^ (x >> 10); }
+// The sigma functions with their rotations nested, so that one temporary serves:
+// ROTR 2^13^22, ROTR 6^11^25, ROTR 7^18 ^ SHR 3, ROTR 17^19 ^ SHR 10.
+inline uint32_t _S0(uint32_t x) { return CRYPTO_Rotr32(CRYPTO_Rotr32(CRYPTO_Rotr32(x, 9) ^ x, 11) ^ x, 2); }
+inline uint32_t _S1(uint32_t x) { return CRYPTO_Rotr32(CRYPTO_Rotr32(CRYPTO_Rotr32(x, 14) ^ x, 5) ^ x, 6); }
+inline uint32_t _Ch(uint32_t x, uint32_t y, uint32_t z) { return z ^ (x & (y ^ z)); }
+inline uint32_t _Maj(uint32_t x, uint32_t y, uint32_t z) { return (x & y) ^ (z & (x ^ y)); }
+inline uint32_t _s0(uint32_t x) { return CRYPTO_Rotr32(CRYPTO_Rotr32(x, 11) ^ x, 7) ^ (x >> 3); }
+inline uint32_t _s1(uint32_t x) { return CRYPTO_Rotr32(CRYPTO_Rotr32(x, 2) ^ x, 17) ^ (x >> 10); }
 
 struct Traits {
   using Ctx = CRYPTO_SHA256_CONTEXT;
@@ -40,12 +44,12 @@ struct Traits {
         W[t & 15] += _s1(W[(t - 2) & 15]) + W[(t - 7) & 15] + _s0(W[(t - 15) & 15]);
         W[(t + 1) & 15] += _s1(W[(t - 1) & 15]) + W[(t - 6) & 15] + _s0(W[(t - 14) & 15]);
       }
-      uint32_t T1 = h + _S1(e) + ((e & f) ^ (~e & g)) + _aSHA256_K[t] + W[t & 15];
+      uint32_t T1 = h + _S1(e) + _Ch(e, f, g) + _aSHA256_K[t] + W[t & 15];
       d += T1;
-      h = T1 + _S0(a) + ((a & b) ^ (a & c) ^ (b & c));
-      T1 = g + _S1(d) + ((d & e) ^ (~d & f)) + _aSHA256_K[t + 1] + W[(t + 1) & 15];
+      h = T1 + _S0(a) + _Maj(a, b, c);
+      T1 = g + _S1(d) + _Ch(d, e, f) + _aSHA256_K[t + 1] + W[(t + 1) & 15];
       c += T1;
-      g = T1 + _S0(h) + ((h & a) ^ (h & b) ^ (a & b));
+      g = T1 + _S0(h) + _Maj(h, a, b);
     };
     for (int t = 0; t < 64; t += 8) {
       TwoRounds(t, a, b, c, d, e, f, g, h);

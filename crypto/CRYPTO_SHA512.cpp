@@ -14,10 +14,14 @@ namespace {
 
 CRYPTO_PAIR<CRYPTO_HASH_API> _Pair;
 
-inline uint64_t _S0(uint64_t x) { return CRYPTO_Rotr64(x, 28) ^ CRYPTO_Rotr64(x, 34) ^ CRYPTO_Rotr64(x, 39); }
-inline uint64_t _S1(uint64_t x) { return CRYPTO_Rotr64(x, 14) ^ CRYPTO_Rotr64(x, 18) ^ CRYPTO_Rotr64(x, 41); }
-inline uint64_t _s0(uint64_t x) { return CRYPTO_Rotr64(x, 1) ^ CRYPTO_Rotr64(x, 8) ^ (x >> 7); }
-inline uint64_t _s1(uint64_t x) { return CRYPTO_Rotr64(x, 19) ^ CRYPTO_Rotr64(x, 61) ^ (x >> 6); }
+// The sigma functions with their rotations nested, so that one temporary serves:
+// ROTR 28^34^39, ROTR 14^18^41, ROTR 1^8 ^ SHR 7, ROTR 19^61 ^ SHR 6.
+inline uint64_t _S0(uint64_t x) { return CRYPTO_Rotr64(CRYPTO_Rotr64(CRYPTO_Rotr64(x, 5) ^ x, 6) ^ x, 28); }
+inline uint64_t _S1(uint64_t x) { return CRYPTO_Rotr64(CRYPTO_Rotr64(CRYPTO_Rotr64(x, 23) ^ x, 4) ^ x, 14); }
+inline uint64_t _Ch(uint64_t x, uint64_t y, uint64_t z) { return z ^ (x & (y ^ z)); }
+inline uint64_t _Maj(uint64_t x, uint64_t y, uint64_t z) { return (x & y) ^ (z & (x ^ y)); }
+inline uint64_t _s0(uint64_t x) { return CRYPTO_Rotr64(CRYPTO_Rotr64(x, 7) ^ x, 1) ^ (x >> 7); }
+inline uint64_t _s1(uint64_t x) { return CRYPTO_Rotr64(CRYPTO_Rotr64(x, 42) ^ x, 19) ^ (x >> 6); }
 
 struct Traits {
   using Ctx = CRYPTO_SHA512_CONTEXT;
@@ -40,12 +44,12 @@ struct Traits {
         W[t & 15] += _s1(W[(t - 2) & 15]) + W[(t - 7) & 15] + _s0(W[(t - 15) & 15]);
         W[(t + 1) & 15] += _s1(W[(t - 1) & 15]) + W[(t - 6) & 15] + _s0(W[(t - 14) & 15]);
       }
-      uint64_t T1 = h + _S1(e) + ((e & f) ^ (~e & g)) + _aSHA512_K[t] + W[t & 15];
+      uint64_t T1 = h + _S1(e) + _Ch(e, f, g) + _aSHA512_K[t] + W[t & 15];
       d += T1;
-      h = T1 + _S0(a) + ((a & b) ^ (a & c) ^ (b & c));
-      T1 = g + _S1(d) + ((d & e) ^ (~d & f)) + _aSHA512_K[t + 1] + W[(t + 1) & 15];
+      h = T1 + _S0(a) + _Maj(a, b, c);
+      T1 = g + _S1(d) + _Ch(d, e, f) + _aSHA512_K[t + 1] + W[(t + 1) & 15];
       c += T1;
-      g = T1 + _S0(h) + ((h & a) ^ (h & b) ^ (a & b));
+      g = T1 + _S0(h) + _Maj(h, a, b);
     };
     for (int t = 0; t < 80; t += 8) {
       TwoRounds(t, a, b, c, d, e, f, g, h);
