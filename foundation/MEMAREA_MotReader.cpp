@@ -9,27 +9,9 @@
 #include "MEMAREA_READ.h"
 #include "MEMAREA_ReadInternal.h"
 
-#include "SYS_MEM.h"
-
 namespace {
 
 const uint32_t _KEEP = 1000;
-
-inline bool _Byte(MEMAREA_TEXT* p, uint8_t* pValue) {
-  int Hi = MEMAREA__aHexValue[(uint8_t)p->pBuf[p->Pos]];
-  if (Hi < 0) {
-    MEMAREA__SetError(p, "Expected Hex character : 0..9, A..F");
-    return false;
-  }
-  int Lo = MEMAREA__aHexValue[(uint8_t)p->pBuf[p->Pos + 1]];
-  if (Lo < 0) {
-    MEMAREA__SetError(p, "Expected Hex character : 0..9, A..F");
-    return false;
-  }
-  *pValue = (uint8_t)((Hi << 4) | Lo);
-  p->Pos += 2;
-  return true;
-}
 
 /* Address bytes of a record type; 0 for S4 (no layout). */
 unsigned _AddrLen(char Type) {
@@ -44,28 +26,10 @@ unsigned _AddrLen(char Type) {
 int _ParseRecords(MEMAREA_PENDING* pPend, MEMAREA_TEXT* p) {
   uint8_t aRec[256];  // address, data and checksum (N bytes)
   for (;;) {
-    MEMAREA__SkipWhite(p, _KEEP);
-    if (p->ReadErr) {
-      MEMAREA__SetError(p, "Error reading from file");
-      return -5;
+    int Next = MEMAREA__NextRecord(p, 'S', _KEEP);
+    if (Next <= 0) {
+      return Next;
     }
-    char c = p->pBuf[p->Pos];
-    if (p->Pos >= p->Len) {
-      return 0;
-    }
-    if (c == 0 || c == 0x1A) {
-      if (MEMAREA__OnlyTrailerLeft(p)) {
-        return 0;  // end-of-file mark as old tools write it
-      }
-      MEMAREA__SetError(p, "Unexpected %s character in the middle of the file (more records follow it)",
-                        c == 0 ? "NUL" : "end-of-file (0x1A)");
-      return -5;
-    }
-    if (c != 'S') {
-      MEMAREA__SetError(p, "Unexpected character (Expected: %c, Found: %c)", 'S', c);
-      return -5;
-    }
-    p->Pos++;
     MEMAREA__SkipWhite(p, _KEEP);
     char Type = p->pBuf[p->Pos];
     if (Type < '0' || Type > '9') {
@@ -74,11 +38,11 @@ int _ParseRecords(MEMAREA_PENDING* pPend, MEMAREA_TEXT* p) {
     }
     p->Pos++;
     uint8_t Count;
-    if (!_Byte(p, &Count)) {
+    if (!MEMAREA__TakeHexByte(p, &Count)) {
       return -5;
     }
     for (unsigned i = 0; i < Count; i++) {
-      if (!_Byte(p, &aRec[i])) {
+      if (!MEMAREA__TakeHexByte(p, &aRec[i])) {
         return -5;
       }
     }
@@ -119,47 +83,7 @@ int _ParseRecords(MEMAREA_PENDING* pPend, MEMAREA_TEXT* p) {
 }  // namespace
 
 int MEMAREA__ParseMot(MEMAREA* pImg, MEMAREA_SOURCE* pSrc, MEMAREA_REPORT_FUNC* pfReport, void* pContext) {
-  static const char sNoMemory[] = "Malloc problem";
-  MEMAREA_TEXT t = {};
-  t.pSrc = pSrc;
-  t.ErrLine = -1;
-  t.pBuf = (char*)SYS_MEM_Alloc(MEMAREA_TEXT_SIZE + 2, "MEMAREA: S-record text buffer");
-  if (t.pBuf == nullptr) {
-    MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_ERROR, "%s", sNoMemory);
-    return -3;
-  }
-  int r;
-  if (MEMAREA__Refill(&t) != 0) {
-    MEMAREA__SetError(&t, "Error reading from file");
-    r = -5;
-  } else if (t.Len == 0 || t.pBuf[0] != 'S') {
-    MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_ERROR, "Not a mot file");
-    SYS_MEM_Free(t.pBuf);
-    return -4;
-  } else {
-    MEMAREA_PENDING Pend;
-    if (MEMAREA__PendingInit(&Pend, pImg) != 0) {
-      MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_ERROR, "%s", sNoMemory);
-      SYS_MEM_Free(t.pBuf);
-      return -3;
-    }
-    r = _ParseRecords(&Pend, &t);
-    // Data collected before the end or an error goes in now; a failing add
-    // belongs to an earlier record than any parse error, so its text wins.
-    int ErrLine = -1;
-    int a = MEMAREA__PendingFlush(&Pend, &ErrLine);
-    if (a != 0) {
-      t.acError[0] = 0;
-      MEMAREA__SetError(&t, "%s", MEMAREA__AddErrorText(a));
-      t.ErrLine = ErrLine;
-      r = -5;
-    }
-    MEMAREA__PendingFree(&Pend);
-  }
-  if (r != 0) {
-    MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_ERROR, "Error in line %d: %s",
-                    (t.ErrLine >= 0 ? t.ErrLine : t.Line) + 1, t.acError);
-  }
-  SYS_MEM_Free(t.pBuf);
-  return r;
+  static const MEMAREA_RECORD_FORMAT Format = {'S', "Not a mot file", "Malloc problem",
+                                               "MEMAREA: S-record text buffer", _ParseRecords};
+  return MEMAREA__ParseRecordFile(pImg, pSrc, pfReport, pContext, &Format);
 }

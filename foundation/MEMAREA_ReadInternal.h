@@ -94,6 +94,46 @@ void MEMAREA__SetError(MEMAREA_TEXT* pText, const char* sFormat, ...)
 /* Hex value of a character, -1 for a non-hex one. */
 extern const int8_t MEMAREA__aHexValue[256];
 
+/* One hex pair at Pos into *pValue, Pos moved past it: true, or false with
+ * the error set. Never reads past pBuf[Len] (the NUL there is no hex digit). */
+static inline bool MEMAREA__TakeHexByte(MEMAREA_TEXT* p, uint8_t* pValue) {
+  int Hi = MEMAREA__aHexValue[(uint8_t)p->pBuf[p->Pos]];
+  int Lo = Hi >= 0 ? MEMAREA__aHexValue[(uint8_t)p->pBuf[p->Pos + 1]] : -1;
+  if (Lo < 0) {
+    MEMAREA__SetError(p, "Expected Hex character : 0..9, A..F");
+    return false;
+  }
+  *pValue = (uint8_t)((Hi << 4) | Lo);
+  p->Pos += 2;
+  return true;
+}
+
+/* Record files (Intel HEX, S-record): every record starts with one lead
+ * character. Steps over white space to the next record: 1 with Pos behind
+ * the lead character, 0 at the end of the text or at an end-of-file mark
+ * with nothing but white space after it, -5 with the error set (read error,
+ * a NUL or 0x1A with more records behind it, any other character). */
+int MEMAREA__NextRecord(MEMAREA_TEXT* pText, char Lead, uint32_t Keep);
+
+/* Parses all records of a record file into the collector: 0, or -5 with the
+ * error set. */
+typedef int MEMAREA_PARSE_RECORDS(MEMAREA_PENDING* pPend, MEMAREA_TEXT* pText);
+
+typedef struct MEMAREA_RECORD_FORMAT {
+  char                   Lead;            /* first character of every record (and of the file) */
+  const char*            sNotThisFormat;  /* reported when the file does not start with Lead */
+  const char*            sNoMemory;       /* reported when a buffer cannot be allocated */
+  const char*            sBufferName;     /* debug-heap name of the text buffer */
+  MEMAREA_PARSE_RECORDS* pfParse;         /* the format's record loop */
+} MEMAREA_RECORD_FORMAT;
+
+/* Reads a record file: allocates the text buffer and the collector, checks
+ * the first character, runs the format's record loop, adds what it
+ * collected and reports the first error with its line. 0; -3 out of memory;
+ * -4 not this format; -5 a read, format or add error. */
+int MEMAREA__ParseRecordFile(MEMAREA* pImg, MEMAREA_SOURCE* pSrc, MEMAREA_REPORT_FUNC* pfReport, void* pContext,
+                             const MEMAREA_RECORD_FORMAT* pFormat);
+
 /* Formats a text (1024 bytes at most) and hands it to the callback, if any. */
 void MEMAREA__Report(MEMAREA_REPORT_FUNC* pfReport, void* pContext, int Level, const char* sFormat, ...)
 #if defined(__GNUC__)

@@ -97,14 +97,10 @@ int _ParseSections(MEMAREA* pImg, MEMAREA_TEXT* p, uint8_t* pRec) {
         }
         return r;
       }
-      int Hi = MEMAREA__aHexValue[(uint8_t)c];
-      int Lo = Hi >= 0 ? MEMAREA__aHexValue[(uint8_t)p->pBuf[p->Pos + 1]] : -1;
-      if (Lo < 0) {
-        MEMAREA__SetError(p, "Expected Hex character : 0..9, A..F");
+      if (!MEMAREA__TakeHexByte(p, &pRec[NumRec])) {
         return -4;
       }
-      p->Pos += 2;
-      pRec[NumRec++] = (uint8_t)((Hi << 4) | Lo);
+      NumRec++;
       if (NumRec == _RECORD_SIZE && !_Flush(pImg, p, &Addr, pRec, &NumRec, &Result)) {
         return Result;
       }
