@@ -6,8 +6,6 @@
  */
 #include "MEMAREA_WriteInternal.h"
 
-#include <cstdio>
-
 namespace {
 
 const uint64_t _MaxRecordData = 32;
@@ -32,35 +30,22 @@ void _WriteRecord(OUTFILE* pOut, uint8_t Type, uint16_t Addr, const uint8_t* pDa
   OUTFILE_Write(pOut, acLine, (uint64_t)(p - acLine));
 }
 
+/* Emits one data record, preceded by an extended linear address record
+ * whenever Start lies above the current 64 KB window (*pState, its base). */
+void _WriteData(OUTFILE* pOut, uint32_t Start, const uint8_t* pData, uint32_t NumBytes, void* pState) {
+  uint32_t* pUpper = (uint32_t*)pState;
+  if (Start > *pUpper + 0xFFFFull) {
+    uint8_t abUpper[2] = {(uint8_t)(Start >> 24), (uint8_t)(Start >> 16)};
+    _WriteRecord(pOut, 4, 0, abUpper, 2);
+    *pUpper = Start & ~(uint32_t)0xFFFF;
+  }
+  _WriteRecord(pOut, 0, (uint16_t)(Start - *pUpper), pData, NumBytes);
+}
+
 void _WriteHexBody(MEMAREA* pImg, OUTFILE* pOut, const void* pArgs) {
   (void)pArgs;
-  uint8_t abData[_MaxRecordData];
-  uint64_t Upper = 0;  // base of the current 64 KB window
-  uint64_t Addr = 0;
-  for (;;) {
-    uint64_t Start = 0;
-    uint64_t n = MEMAREA_GetNextBlockNoLock(pImg, Addr, UINT64_MAX, 0, 0xFF, abData, nullptr, &Start,
-                                            _MaxRecordData, 0, 0);
-    if (n == 0 || OUTFILE_HasError(pOut)) {
-      break;
-    }
-    uint64_t Last = Start + (n - 1);
-    if (Last > 0xFFFFFFFFu) {
-      char acText[160];
-      std::snprintf(acText, sizeof(acText),
-                    "Could not write file. Data at 0x%llX lies above 0xFFFFFFFF, beyond what Intel HEX files can hold.",
-                    (unsigned long long)(Start > 0xFFFFFFFFu ? Start : 0x100000000ull));
-      OUTFILE_SetError(pOut, acText);
-      return;
-    }
-    if (Start > Upper + 0xFFFF) {
-      uint8_t abUpper[2] = {(uint8_t)(Start >> 24), (uint8_t)(Start >> 16)};
-      _WriteRecord(pOut, 4, 0, abUpper, 2);
-      Upper = Start & ~(uint64_t)0xFFFF;
-    }
-    _WriteRecord(pOut, 0, (uint16_t)(Start - Upper), abData, (uint32_t)n);
-    Addr = Start + n;
-  }
+  uint32_t Upper = 0;  // base of the current 64 KB window
+  MEMAREA__WriteRecords32(pImg, pOut, "Intel HEX", _WriteData, &Upper);
   OUTFILE_Write(pOut, ":00000001FF\r\n", 13);
 }
 

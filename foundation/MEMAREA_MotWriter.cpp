@@ -6,36 +6,19 @@
  */
 #include "MEMAREA_WriteInternal.h"
 
-#include <cstdio>
-
 namespace {
 
-const uint64_t _MaxRecordData = 32;
+/* Emits one data record: S1, S2 or S3 by the record's last address. */
+void _WriteData(OUTFILE* pOut, uint32_t Start, const uint8_t* pData, uint32_t NumBytes, void* pState) {
+  (void)pState;
+  uint32_t Last = Start + (NumBytes - 1);
+  int Type = Last <= 0xFFFF ? 1 : (Last <= 0xFFFFFF ? 2 : 3);
+  MEMAREA_WriteMotRecord(pOut, Type, Start, NumBytes, pData);
+}
 
 void _WriteMotBody(MEMAREA* pImg, OUTFILE* pOut, const void* pArgs) {
   (void)pArgs;
-  uint8_t abData[_MaxRecordData];
-  uint64_t Addr = 0;
-  for (;;) {
-    uint64_t Start = 0;
-    uint64_t n = MEMAREA_GetNextBlockNoLock(pImg, Addr, UINT64_MAX, 0, 0xFF, abData, nullptr, &Start,
-                                            _MaxRecordData, 0, 0);
-    if (n == 0 || OUTFILE_HasError(pOut)) {
-      break;
-    }
-    uint64_t Last = Start + (n - 1);
-    if (Last > 0xFFFFFFFFu) {
-      char acText[160];
-      std::snprintf(acText, sizeof(acText),
-                    "Could not write file. Data at 0x%llX lies above 0xFFFFFFFF, beyond what S-record files can hold.",
-                    (unsigned long long)(Start > 0xFFFFFFFFu ? Start : 0x100000000ull));
-      OUTFILE_SetError(pOut, acText);
-      return;
-    }
-    int Type = Last <= 0xFFFF ? 1 : (Last <= 0xFFFFFF ? 2 : 3);
-    MEMAREA_WriteMotRecord(pOut, Type, (uint32_t)Start, (uint32_t)n, abData);
-    Addr = Start + n;
-  }
+  MEMAREA__WriteRecords32(pImg, pOut, "S-record", _WriteData, nullptr);
   MEMAREA_WriteMotRecord(pOut, 9, 0, 0, nullptr);
 }
 

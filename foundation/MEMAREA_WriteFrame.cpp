@@ -5,6 +5,7 @@
  */
 #include "MEMAREA_WriteInternal.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -64,4 +65,30 @@ int MEMAREA__RunWriter(MEMAREA* pImg, const char* sPath, MEMAREA_REPORT_FUNC* pf
   }
   pImg->ChangeCnt = 0;
   return 0;
+}
+
+void MEMAREA__WriteRecords32(MEMAREA* pImg, OUTFILE* pOut, const char* sFormat, MEMAREA_WRITE_RECORD* pfRecord,
+                             void* pState) {
+  const uint64_t MaxRecordData = 32;
+  uint8_t abData[MaxRecordData];
+  uint64_t Addr = 0;
+  for (;;) {
+    uint64_t Start = 0;
+    uint64_t n = MEMAREA_GetNextBlockNoLock(pImg, Addr, UINT64_MAX, 0, 0xFF, abData, nullptr, &Start,
+                                            MaxRecordData, 0, 0);
+    if (n == 0 || OUTFILE_HasError(pOut)) {
+      return;
+    }
+    uint64_t Last = Start + (n - 1);
+    if (Last > 0xFFFFFFFFu) {
+      char acText[160];
+      std::snprintf(acText, sizeof(acText),
+                    "Could not write file. Data at 0x%llX lies above 0xFFFFFFFF, beyond what %s files can hold.",
+                    (unsigned long long)(Start > 0xFFFFFFFFu ? Start : 0x100000000ull), sFormat);
+      OUTFILE_SetError(pOut, acText);
+      return;
+    }
+    pfRecord(pOut, (uint32_t)Start, abData, (uint32_t)n, pState);
+    Addr = Start + n;
+  }
 }
