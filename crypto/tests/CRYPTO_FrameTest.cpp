@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -335,6 +337,27 @@ TEST(CryptoInit, SecondInitInstallsAndDrawsNothing) {
   CRYPTO_SHA256_CONTEXT Ctx;
   CRYPTO_SHA256_Init(&Ctx);
   EXPECT_EQ(Ctx.pAPI, &Other);
+  SYS_TEST_SetRandomSource(nullptr);
+}
+
+TEST(CryptoInit, RacingFirstCallsInstallOnceAndCountEveryCall) {
+  SYS_TEST_SetRandomSource(_CountingSource);
+  _Draws = 0;
+  std::vector<std::thread> aThread;
+  for (int i = 0; i < 8; i++) {
+    aThread.emplace_back([] {
+      CRYPTO_Init();
+      uint8_t abDigest[32];
+      CRYPTO_SHA256_Calc(abDigest, 32, abDigest, 0);  // usable as soon as CRYPTO_Init returns
+    });
+  }
+  for (std::thread& t : aThread) {
+    t.join();
+  }
+  EXPECT_EQ(CRYPTO_GetInitCount(), 8u);
+  int Draws = _Draws;
+  CRYPTO_Init();
+  EXPECT_EQ(_Draws, Draws);
   SYS_TEST_SetRandomSource(nullptr);
 }
 
