@@ -97,9 +97,9 @@ row() {  # row <label> <ours value> <mode> <openssl value>
   result["$1/$3"]=$(ratio "$2" "$4")
 }
 
-for spec in "aes-256-ofb:16:aes-256-ofb" "aes-256-ofb:16384:aes-256-ofb" \
+for cipher_row in "aes-256-ofb:16:aes-256-ofb" "aes-256-ofb:16384:aes-256-ofb" \
             "aes-256-ecb:16384:aes-256-ecb" "aes-128-ecb:16384:aes-128-ecb"; do
-  IFS=: read -r alg bytes evp <<<"$spec"
+  IFS=: read -r alg bytes evp <<<"$cipher_row"
   o=$(ours "$alg" "$bytes")
   result["ours/$alg/$bytes"]=$o
   for s in "${aes_settings[@]}"; do
