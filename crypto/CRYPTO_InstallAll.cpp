@@ -5,6 +5,14 @@
  */
 #include "CRYPTO.h"
 #include "CRYPTO_AES.h"
+#include "CRYPTO_ARIA.h"
+#include "CRYPTO_BLOWFISH.h"
+#include "CRYPTO_IDEA.h"
+#include "CRYPTO_PRESENT.h"
+#include "CRYPTO_SEED.h"
+#include "CRYPTO_SM4.h"
+#include "CRYPTO_TDES.h"
+#include "CRYPTO_TWOFISH.h"
 #include "CRYPTO_BLAKE2.h"
 #include "CRYPTO_MD5.h"
 #include "CRYPTO_RIPEMD160.h"
@@ -26,6 +34,14 @@ struct HASH_ROW {
 
 const CIPHER_ROW _aCipher[] = {
   {CRYPTO_AES_Install, &CRYPTO_AES_SW},
+  {CRYPTO_ARIA_Install, &CRYPTO_ARIA_SW},
+  {CRYPTO_BLOWFISH_Install, &CRYPTO_BLOWFISH_SW},
+  {CRYPTO_IDEA_Install, &CRYPTO_IDEA_SW},
+  {CRYPTO_PRESENT_Install, &CRYPTO_PRESENT_SW},
+  {CRYPTO_SEED_Install, &CRYPTO_SEED_SW},
+  {CRYPTO_SM4_Install, &CRYPTO_SM4_SW},
+  {CRYPTO_TDES_Install, &CRYPTO_TDES_SW},
+  {CRYPTO_TWOFISH_Install, &CRYPTO_TWOFISH_SW},
 };
 
 const HASH_ROW _aHash[] = {

@@ -54,7 +54,7 @@ int CT_ParseBignum(const char* sArg, const char* sWhat, CRYPTO_BIGNUM* x);
 std::string CT_BignumHex(const CRYPTO_BIGNUM* x);
 
 /* Caller-owned context storage, large enough for every context of the library. */
-enum { CT_MAX_CONTEXT = 2048 };
+enum { CT_MAX_CONTEXT = 8192 };
 struct alignas(16) CT_CONTEXT {
   uint8_t ab[CT_MAX_CONTEXT];
 };
@@ -66,6 +66,7 @@ struct CT_CIPHER {
   uint32_t KeyLen;                 /* key bytes the name stands for */
   uint32_t ContextSize;            /* sizeof the algorithm's context */
   void (*pfKill)(void* pContext);  /* the algorithm's Kill */
+  uint32_t MaxKeyLen;              /* 0: exactly KeyLen bytes; else any length KeyLen..MaxKeyLen */
 };
 /* A hash reachable by name. */
 struct CT_HASH {

@@ -16,8 +16,12 @@ static int _Run(int argc, char** argv, bool Encrypt) {
   if (CT_ParseHex(argv[1], "key", &Key) != 0 || CT_ParseHex(argv[2], "data", &Data) != 0) {
     return CT_USAGE;
   }
-  if (Key.size() != pCipher->KeyLen) {
+  if (pCipher->MaxKeyLen == 0 && Key.size() != pCipher->KeyLen) {
     return CT_Error("%s takes a %u-byte key, not %zu bytes", pCipher->sName, pCipher->KeyLen, Key.size());
+  }
+  if (pCipher->MaxKeyLen != 0 && (Key.size() < pCipher->KeyLen || Key.size() > pCipher->MaxKeyLen)) {
+    return CT_Error("%s takes a key of %u to %u bytes, not %zu bytes", pCipher->sName, pCipher->KeyLen,
+                    pCipher->MaxKeyLen, Key.size());
   }
   uint32_t Block = (uint32_t)pCipher->pDesc->BlockSize;
   if (Data.size() % Block != 0) {

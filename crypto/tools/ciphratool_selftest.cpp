@@ -20,7 +20,7 @@ struct CT_VECTOR {
   const char* sAlg;       /* cipher, hash or MAC name; "pbkdf2:<iterations>" */
   const char* sKey;       /* key or password (hex) */
   const char* sData;      /* data, plaintext or salt (hex) */
-  uint32_t Repeat;        /* the data is this many copies of sData */
+  uint32_t Repeat;        /* the data is this many copies of sData; a cipher encrypts its block this many times */
   uint32_t OutLen;        /* output bytes */
   const char* sExpected;  /* expected output (hex) */
 };
@@ -38,6 +38,19 @@ CT_BYTES _Bytes(const char* sHex) {
   return b;
 }
 
+/* Cipher names of the vectors (checked before the lookup, which reports
+ * unknown names). */
+bool _IsCipher(const char* sAlg) {
+  static const char* const apPrefix[] = {"aes-", "aria-", "bf", "des", "tdes", "idea", "present-", "seed", "sm4",
+                                         "twofish-"};
+  for (const char* sPrefix : apPrefix) {
+    if (std::strncmp(sAlg, sPrefix, std::strlen(sPrefix)) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
 /* Computes one vector; returns the output as hex, or "" when the algorithm is unknown. */
 std::string _Run(const CT_VECTOR& v) {
   CT_BYTES Key = _Bytes(v.sKey), Unit = _Bytes(v.sData), Data;
@@ -52,16 +65,21 @@ std::string _Run(const CT_VECTOR& v) {
                                    Out.data(), v.OutLen);
     return CT_Hex(Out.data(), Out.size());
   }
-  if (std::strncmp(v.sAlg, "aes-", 4) == 0) {
+  if (_IsCipher(v.sAlg)) {
+    // a cipher vector is one block; Repeat counts successive encryptions of it
     const CT_CIPHER* c = CT_FindCipher(v.sAlg);
+    CT_BYTES Block = Unit;
     c->pDesc->pfInitEncrypt(Ctx.ab, Key.data(), (uint32_t)Key.size());
-    c->pDesc->pfEncrypt(Ctx.ab, Out.data(), Data.data());
-    std::string Enc = CT_Hex(Out.data(), Out.size());
+    for (uint32_t r = 0; r < v.Repeat; r++) {
+      c->pDesc->pfEncrypt(Ctx.ab, Block.data(), Block.data());
+    }
+    std::string Enc = CT_Hex(Block.data(), Block.size());
     c->pDesc->pfInitDecrypt(Ctx.ab, Key.data(), (uint32_t)Key.size());
-    CT_BYTES Back(16);
-    c->pDesc->pfDecrypt(Ctx.ab, Back.data(), Out.data());
+    for (uint32_t r = 0; r < v.Repeat; r++) {
+      c->pDesc->pfDecrypt(Ctx.ab, Block.data(), Block.data());
+    }
     c->pfKill(Ctx.ab);
-    return Back == Data ? Enc : "decrypt mismatch";
+    return Block == Unit ? Enc : "decrypt mismatch";
   }
   if (std::strncmp(v.sAlg, "hmac-", 5) == 0) {
     const CT_MAC* m = CT_FindMac(v.sAlg);
