@@ -7,18 +7,24 @@
 
 int CRYPTO_BN_AddAbs(CRYPTO_BIGNUM* x, const CRYPTO_BIGNUM* y) {
   uint32_t nY = y->Used;  // read before x grows: y may be x
-  uint32_t n = x->Used > nY ? x->Used : nY;
-  CRYPTO_BN_TRY(CRYPTO_BN_Reserve(x, n + 1u));
+  uint32_t nX = x->Used;
+  uint32_t n = nX > nY ? nX : nY;
+  CRYPTO_BN_TRY(CRYPTO_BN_Reserve(x, n));
   const uint32_t* pY = y->pLimbs;
   uint64_t Acc = 0;
   for (uint32_t i = 0; i < n; i++) {
-    Acc += (uint64_t)(i < x->Used ? x->pLimbs[i] : 0) + (i < nY ? pY[i] : 0);
+    Acc += (uint64_t)(i < nX ? x->pLimbs[i] : 0) + (i < nY ? pY[i] : 0);
     x->pLimbs[i] = (uint32_t)Acc;
     Acc >>= 32;
   }
-  x->pLimbs[n] = (uint32_t)Acc;
-  x->Used = n + 1u;
-  uint32_t Neg = x->Negative;
+  x->Used = n;
+  if (Acc != 0) {
+    // Only a carry out of the top needs one more limb.
+    CRYPTO_BN_TRY(CRYPTO_BN_Reserve(x, n + 1u));
+    x->pLimbs[n] = (uint32_t)Acc;
+    x->Used = n + 1u;
+  }
+  int32_t Neg = x->Negative;
   CRYPTO_BN_Normalize(x);
   x->Negative = x->Used ? Neg : 0;
   return 0;
@@ -132,13 +138,20 @@ int CRYPTO_BN_Shl(CRYPTO_BIGNUM* x, uint32_t n) {
     return CRYPTO_ERROR_NO_MEMORY;
   }
   uint32_t Old = x->Used;
-  CRYPTO_BN_TRY(CRYPTO_BN_Reserve(x, Old + Limbs + 1u));
+  // One more limb only when bits leave the top limb.
+  uint32_t Spill = Bits != 0 && (x->pLimbs[Old - 1u] >> (32u - Bits)) != 0 ? 1u : 0u;
+  uint32_t New = Old + Limbs + Spill;
+  CRYPTO_BN_TRY(CRYPTO_BN_Reserve(x, New));
   uint32_t* p = x->pLimbs;
-  p[Old + Limbs] = 0;
+  if (Spill) {
+    p[New - 1u] = 0;
+  }
   for (uint32_t i = Old; i-- > 0;) {
     uint32_t v = p[i];
     if (Bits != 0) {
-      p[i + Limbs + 1u] |= v >> (32u - Bits);
+      if (i + Limbs + 1u < New) {
+        p[i + Limbs + 1u] |= v >> (32u - Bits);
+      }
       p[i + Limbs] = v << Bits;
     } else {
       p[i + Limbs] = v;
@@ -147,7 +160,7 @@ int CRYPTO_BN_Shl(CRYPTO_BIGNUM* x, uint32_t n) {
   for (uint32_t i = 0; i < Limbs; i++) {
     p[i] = 0;
   }
-  x->Used = Old + Limbs + 1u;
+  x->Used = New;
   int32_t Neg = x->Negative;
   CRYPTO_BN_Normalize(x);
   x->Negative = Neg;

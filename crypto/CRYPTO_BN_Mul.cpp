@@ -100,7 +100,6 @@ int CRYPTO_BN_MulWord(CRYPTO_BIGNUM* x, uint32_t w) {
     CRYPTO_BN_Zero(x);
     return 0;
   }
-  CRYPTO_BN_TRY(CRYPTO_BN_Reserve(x, x->Used + 1u));
   uint64_t Carry = 0;
   for (uint32_t i = 0; i < x->Used; i++) {
     uint64_t p = (uint64_t)x->pLimbs[i] * w + Carry;
@@ -108,6 +107,8 @@ int CRYPTO_BN_MulWord(CRYPTO_BIGNUM* x, uint32_t w) {
     Carry = p >> 32;
   }
   if (Carry != 0) {
+    // The limbs are already multiplied: on refusal x holds the low part.
+    CRYPTO_BN_TRY(CRYPTO_BN_Reserve(x, x->Used + 1u));
     x->pLimbs[x->Used++] = (uint32_t)Carry;
   }
   return 0;

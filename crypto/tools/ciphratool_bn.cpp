@@ -2,8 +2,13 @@
  * ciphratool bn <op> <operands...> [--reducer basic|barrett|mont|f25519|f448]:
  * one big-number operation on signed hex operands ("-1f" is negative; bit
  * and limb counts are decimal). Prints the result as lowercase hex without
- * leading zeros ("0" for zero, "-" before a negative value); divmod prints
- * the quotient and then the remainder. Numbers live on the C heap.
+ * leading zeros ("0" for zero, "-" before a negative value); the red* ops
+ * are the fast field reductions (non-negative x below p^2); divmod prints
+ * the quotient and then the remainder (on one line, after a blank). Numbers live on the C heap.
+ *
+ * With --batch and no operands, each line of stdin is one case (operands
+ * separated by blanks) and one line is printed per case: the result (divmod:
+ * quotient and remainder separated by a blank), or "error <code>".
  */
 #include "ciphratool.h"
 
@@ -13,6 +18,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 
 namespace {
 
@@ -45,6 +51,13 @@ const BN_OP _aOp[] = {
   {"shr", {NUM, COUNT}, 2, "x bits"},
   {"maskbits", {NUM, COUNT}, 2, "x bits"},
   {"extractbits", {NUM, COUNT, COUNT}, 3, "y offset bits"},
+  {"redp192", {NUM}, 1, "x"},
+  {"redp224", {NUM}, 1, "x"},
+  {"redp256", {NUM}, 1, "x"},
+  {"redp384", {NUM}, 1, "x"},
+  {"redp521", {NUM}, 1, "x"},
+  {"red25519", {NUM}, 1, "x"},
+  {"red448", {NUM}, 1, "x"},
 };
 
 struct REDUCER_ROW {
@@ -61,7 +74,7 @@ const REDUCER_ROW _aReducer[] = {
 };
 
 int _Usage() {
-  std::string s = "usage: ciphratool bn <op> <operands> [--reducer basic|barrett|mont|f25519|f448]; ops:";
+  std::string s = "usage: ciphratool bn <op> <operands> [--reducer basic|barrett|mont|f25519|f448] [--batch]; ops:";
   for (const BN_OP& op : _aOp) {
     s += std::string(" ") + op.sName + " " + op.sUsage + ";";
   }
@@ -90,7 +103,54 @@ int _Run(const BN_OP& op, CRYPTO_BIGNUM* a, const uint32_t* aCount, const CRYPTO
   if (!std::strcmp(s, "shr")) return CRYPTO_BN_Shr(x, aCount[1]), 0;
   if (!std::strcmp(s, "maskbits")) return CRYPTO_BN_MaskBits(x, aCount[1]), 0;
   if (!std::strcmp(s, "extractbits")) return CRYPTO_BN_ExtractBits(r, x, aCount[1], aCount[2]) ?: CRYPTO_BN_Copy(x, r);
+  if (!std::strcmp(s, "redp192")) return CRYPTO_EC_ReduceP192(x);
+  if (!std::strcmp(s, "redp224")) return CRYPTO_EC_ReduceP224(x, &_Mem);
+  if (!std::strcmp(s, "redp256")) return CRYPTO_EC_ReduceP256(x, &_Mem);
+  if (!std::strcmp(s, "redp384")) return CRYPTO_EC_ReduceP384(x, &_Mem);
+  if (!std::strcmp(s, "redp521")) return CRYPTO_EC_ReduceP521(x, &_Mem);
+  if (!std::strcmp(s, "red25519")) return CRYPTO_EC_Reduce25519(x, &_Mem);
+  if (!std::strcmp(s, "red448")) return CRYPTO_EC_Reduce448(x, &_Mem);
   return CT_USAGE;
+}
+
+/* One case: parses the operands, runs the op and formats the result (or
+ * "error <code>") into *pOut. Returns CT_OK, CT_FAILED or CT_USAGE. */
+int _Case(const BN_OP& op, const std::vector<char*>& Pos, const CRYPTO_BN_REDUCER* pReducer, std::string* pOut) {
+  if ((int)Pos.size() != op.NumArgs) {
+    return CT_Error("usage: ciphratool bn %s %s", op.sName, op.sUsage);
+  }
+  CRYPTO_BIGNUM a[3], r;
+  uint32_t aCount[3] = {0, 0, 0};
+  for (CRYPTO_BIGNUM& v : a) {
+    CRYPTO_BN_Init(&v, &_Mem);
+  }
+  CRYPTO_BN_Init(&r, &_Mem);
+  int Result = CT_OK;
+  for (int i = 0; i < op.NumArgs && Result == CT_OK; i++) {
+    std::string What = "operand " + std::to_string(i + 1);
+    if (op.aArg[i] == NUM) {
+      Result = CT_ParseBignum(Pos[i], What.c_str(), &a[i]) ? CT_USAGE : CT_OK;
+    } else {
+      Result = CT_ParseCount(Pos[i], What.c_str(), &aCount[i]) ? CT_USAGE : CT_OK;
+    }
+  }
+  if (Result == CT_OK) {
+    int rc = _Run(op, a, aCount, pReducer, &r);
+    if (rc != 0) {
+      *pOut = "error " + std::to_string(rc);
+      Result = CT_FAILED;
+    } else {
+      *pOut = CT_BignumHex(&a[0]);
+      if (std::strcmp(op.sName, "divmod") == 0) {
+        *pOut += " " + CT_BignumHex(&r);
+      }
+    }
+  }
+  for (CRYPTO_BIGNUM& v : a) {
+    CRYPTO_BN_Free(&v);
+  }
+  CRYPTO_BN_Free(&r);
+  return Result;
 }
 
 }  // namespace
@@ -144,6 +204,7 @@ int CT_CmdBn(int argc, char** argv) {
     return _Usage();
   }
   const CRYPTO_BN_REDUCER* pReducer = &CRYPTO_BN_ReducerBasic;
+  bool Batch = false;
   std::vector<char*> Pos;
   for (int i = 1; i < argc; i++) {
     if (std::strcmp(argv[i], "--reducer") == 0 && i + 1 < argc) {
@@ -157,45 +218,52 @@ int CT_CmdBn(int argc, char** argv) {
         return CT_Error("--reducer: unknown reducer '%s'; known: basic barrett mont f25519 f448", argv[i + 1]);
       }
       i++;
+    } else if (std::strcmp(argv[i], "--batch") == 0) {
+      Batch = true;
     } else if (std::strncmp(argv[i], "--", 2) == 0) {
       return CT_Error("bn: unknown option '%s'", argv[i]);
     } else {
       Pos.push_back(argv[i]);
     }
   }
-  if ((int)Pos.size() != pOp->NumArgs) {
-    return CT_Error("usage: ciphratool bn %s %s", pOp->sName, pOp->sUsage);
-  }
-  CRYPTO_BIGNUM a[3], r;
-  uint32_t aCount[3] = {0, 0, 0};
-  for (CRYPTO_BIGNUM& v : a) {
-    CRYPTO_BN_Init(&v, &_Mem);
-  }
-  CRYPTO_BN_Init(&r, &_Mem);
-  int Result = 0;
-  for (int i = 0; i < pOp->NumArgs && Result == 0; i++) {
-    std::string What = "operand " + std::to_string(i + 1);
-    if (pOp->aArg[i] == NUM) {
-      Result = CT_ParseBignum(Pos[i], What.c_str(), &a[i]) ? CT_USAGE : 0;
-    } else {
-      Result = CT_ParseCount(Pos[i], What.c_str(), &aCount[i]) ? CT_USAGE : 0;
+  if (Batch) {
+    if (!Pos.empty()) {
+      return CT_Error("bn --batch reads its cases from stdin; no operands on the command line");
     }
-  }
-  if (Result == 0) {
-    int rc = _Run(*pOp, a, aCount, pReducer, &r);
-    if (rc != 0) {
-      CT_Error("bn %s: failed with %d%s", pOp->sName, rc, rc == CRYPTO_ERROR_RANGE ? " (zero divisor or modulus)" : "");
-      Result = CT_FAILED;
-    } else {
-      std::printf("%s\n", CT_BignumHex(&a[0]).c_str());
-      if (std::strcmp(pOp->sName, "divmod") == 0) {
-        std::printf("%s\n", CT_BignumHex(&r).c_str());
+    std::string Line;
+    int Exit = CT_OK;
+    while (std::getline(std::cin, Line)) {
+      std::vector<std::string> Words;
+      size_t i = 0;
+      while ((i = Line.find_first_not_of(" \t\r", i)) != std::string::npos) {
+        size_t j = Line.find_first_of(" \t\r", i);
+        Words.push_back(Line.substr(i, j == std::string::npos ? std::string::npos : j - i));
+        i = j;
       }
+      if (Words.empty()) {
+        continue;
+      }
+      std::vector<char*> Args;
+      for (std::string& w : Words) {
+        Args.push_back(&w[0]);
+      }
+      std::string Out;
+      int r = _Case(*pOp, Args, pReducer, &Out);
+      if (r == CT_USAGE) {
+        Exit = CT_USAGE;
+        break;
+      }
+      std::printf("%s\n", Out.c_str());
     }
+    return Exit;
   }
-  for (CRYPTO_BIGNUM& v : a) {
-    CRYPTO_BN_Free(&v);
+  std::string Out;
+  int Result = _Case(*pOp, Pos, pReducer, &Out);
+  if (Result == CT_OK) {
+    std::printf("%s\n", Out.c_str());
+  } else if (Result == CT_FAILED) {
+    CT_Error("bn %s: %s%s", pOp->sName, Out.c_str(),
+             Out == "error -405" ? " (zero divisor or modulus)" : "");
   }
-  CRYPTO_BN_Free(&r);
   return Result;
 }
