@@ -2,6 +2,7 @@
 // a bit-by-bit reference, independence of polynomials across threads, and
 // agreement with python3's zlib.
 #include "CRC.h"
+#include "SYS_TestDir.h"
 
 #include <gtest/gtest.h>
 
@@ -113,15 +114,7 @@ TEST(CRC, ThreadsWithDifferentPolynomialsAgree) {
 
 std::string RunCommand(const std::string& Cmd) {
   std::string Out;
-  FILE*       f = popen(Cmd.c_str(), "r");
-  if (f == nullptr) {
-    return Out;
-  }
-  char ac[256];
-  while (fgets(ac, sizeof(ac), f) != nullptr) {
-    Out += ac;
-  }
-  pclose(f);
+  TestRunCommand(Cmd, &Out);
   while (!Out.empty() && (Out.back() == '\n' || Out.back() == '\r')) {
     Out.pop_back();
   }

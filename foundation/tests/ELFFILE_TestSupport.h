@@ -7,6 +7,8 @@
 #ifndef ELFFILE_TESTSUPPORT_H
 #define ELFFILE_TESTSUPPORT_H
 
+#include "SYS_TestDir.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,18 +24,10 @@
 
 namespace elftest {
 
+/* The standard output of a shell command. */
 inline std::string RunOutput(const std::string& sCmd) {
   std::string Out;
-  FILE*       f = popen(sCmd.c_str(), "r");
-  if (f == nullptr) {
-    return Out;
-  }
-  char   ac[4096];
-  size_t n;
-  while ((n = fread(ac, 1, sizeof(ac), f)) > 0) {
-    Out.append(ac, n);
-  }
-  pclose(f);
+  TestRunCommand(sCmd, &Out);
   return Out;
 }
 

@@ -8,9 +8,9 @@
 
 #include "MEMAREA.h"
 #include "MEMAREA_READ.h"
+#include "SYS_TestDir.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,22 +21,23 @@
 
 namespace readtest {
 
-/* A folder of its own per test process, removed at the end. */
+/* A folder of its own per test process, removed at the end. A folder that
+ * cannot be made fails the test. */
 class TempFolder {
  public:
   TempFolder() {
-    std::string Templ = std::string(::testing::TempDir()) + "/zelvo_read_XXXXXX";
-    std::vector<char> ac(Templ.begin(), Templ.end());
-    ac.push_back(0);
-    sDir = mkdtemp(ac.data()) != nullptr ? std::string(ac.data()) : std::string("/tmp");
+    EXPECT_TRUE(m_Folder.Make("zelvo_read_"));
+    sDir = m_Folder.Dir();
   }
-  ~TempFolder() { std::system(("rm -rf '" + sDir + "'").c_str()); }
-  std::string Path(const std::string& sName) const { return sDir + "/" + sName; }
+  std::string Path(const std::string& sName) const { return m_Folder.Path(sName); }
   std::string Write(const std::string& sName, const std::string& sContent) const {
     std::ofstream(Path(sName), std::ios::binary) << sContent;
     return Path(sName);
   }
   std::string sDir;
+
+ private:
+  TestTempFolder m_Folder;
 };
 
 /* Collects the texts a reader reports. */

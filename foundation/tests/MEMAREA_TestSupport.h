@@ -6,11 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "MEMAREA.h"
+#include "SYS_TestDir.h"
 
-#include <stdio.h>
-#include <stdlib.h>
 #include <string>
-#include <sys/wait.h>
 #include <utility>
 #include <vector>
 
@@ -59,59 +57,15 @@ inline bool MemTestDataIntact(MEMAREA* pImg) {
   }
 }
 
-/* A fresh temporary folder per test, removed with its contents afterwards. */
-class MemTempDir : public ::testing::Test {
+/* A fresh temporary folder per test (removed with its contents afterwards),
+ * with file helpers and the fdn tool. */
+class MemTempDir : public SysTempDir {
 protected:
-  std::string Dir;
-  void SetUp() override {
-    char acTemplate[] = "/tmp/memarea_test_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(acTemplate));
-    Dir = acTemplate;
-  }
-  void TearDown() override {
-    std::string Cmd = "chmod -R u+w '" + Dir + "' 2>/dev/null; rm -rf '" + Dir + "'";
-    if (system(Cmd.c_str()) != 0) {
-      ADD_FAILURE() << "cannot remove " << Dir;
-    }
-  }
-  std::string P(const std::string& Rel) const { return Dir + "/" + Rel; }
-  static std::string ReadFile(const std::string& Path) {
-    std::string Text;
-    FILE* pFile = fopen(Path.c_str(), "rb");
-    if (pFile == nullptr) {
-      return "<missing>";
-    }
-    char acBuf[65536];
-    size_t n;
-    while ((n = fread(acBuf, 1, sizeof(acBuf), pFile)) > 0) {
-      Text.append(acBuf, n);
-    }
-    fclose(pFile);
-    return Text;
-  }
-  static void WriteFile(const std::string& Path, const std::string& Text) {
-    FILE* pFile = fopen(Path.c_str(), "wb");
-    ASSERT_NE(nullptr, pFile) << Path;
-    fwrite(Text.data(), 1, Text.size(), pFile);
-    fclose(pFile);
-  }
+  static std::string ReadFile(const std::string& Path) { return TestReadFile(Path); }
+  static void WriteFile(const std::string& Path, const std::string& Text) { TestWriteFile(Path, Text); }
   /* Runs a shell command; its exit status, its stdout+stderr in *pOutput. */
   static int Shell(const std::string& Cmd, std::string* pOutput = nullptr) {
-    FILE* p = popen((Cmd + " 2>&1").c_str(), "r");
-    if (p == nullptr) {
-      return -1;
-    }
-    std::string Out;
-    char acBuf[4096];
-    size_t n;
-    while ((n = fread(acBuf, 1, sizeof(acBuf), p)) > 0) {
-      Out.append(acBuf, n);
-    }
-    int Status = pclose(p);
-    if (pOutput != nullptr) {
-      *pOutput = Out;
-    }
-    return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+    return TestRunCommand(Cmd + " 2>&1", pOutput);
   }
   static std::string Fdn() { return std::string(ZELVO_BIN_DIR) + "/fdn"; }
   static bool HaveTool(const char* sName) {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include <string>
 
 #include "PROBEDLL.h"
+#include "SYS_TestDir.h"
 
 namespace {
 
@@ -34,14 +34,14 @@ void Copy(const std::string& sFrom, const std::string& sTo) {
 }
 
 struct Search : public ::testing::Test {
+  TestTempFolder Folder;
   std::string sRoot;
   std::string sOut, sErr;
   int ExitCode = -1;
 
   void SetUp() override {
-    char ac[] = "/tmp/probedll-search-XXXXXX";
-    ASSERT_NE(mkdtemp(ac), nullptr);
-    sRoot = ac;
+    ASSERT_TRUE(Folder.Make("probedll-search-"));
+    sRoot = Folder.Dir();
     for (const char* s : {"/exe", "/reg", "/host", "/inst", "/inst/bin_x64", "/other"}) {
       ASSERT_EQ(mkdir((sRoot + s).c_str(), 0755), 0);
     }
@@ -50,8 +50,7 @@ struct Search : public ::testing::Test {
   }
   void TearDown() override {
     unsetenv("KOVREN_REGISTRY_DIR");
-    std::string sCmd = "rm -rf '" + sRoot + "'";
-    EXPECT_EQ(system(sCmd.c_str()), 0);
+    EXPECT_TRUE(Folder.Remove()) << sRoot;
   }
   void PutLib(const std::string& sDir, const char* sVariant = nullptr) {
     std::string sSrc = std::string(ZELVO_BIN_DIR) +
@@ -67,15 +66,8 @@ struct Search : public ::testing::Test {
   }
   void Run(const std::string& sSteps) {
     std::string sCmd = "cd / && '" + sRoot + "/exe/fdn' probedll " + sSteps + " 2>'" + sRoot + "/stderr.txt'";
-    FILE* p = popen(sCmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
     sOut.clear();
-    char ac[512];
-    while (std::fgets(ac, sizeof(ac), p) != nullptr) {
-      sOut += ac;
-    }
-    int Status = pclose(p);
-    ExitCode = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+    ExitCode = TestRunCommand(sCmd, &sOut);
     sErr = Slurp(sRoot + "/stderr.txt");
   }
 };

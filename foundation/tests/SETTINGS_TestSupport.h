@@ -8,13 +8,13 @@
 
 #include "SETTINGS.h"
 #include "SYS.h"
+#include "SYS_TestDir.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <mutex>
 #include <sstream>
-#include <stdlib.h>
 #include <string>
 #include <vector>
 
@@ -31,17 +31,15 @@ class SettingsTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    char acTemplate[] = "/tmp/settingsXXXXXX";
-    ASSERT_NE(mkdtemp(acTemplate), nullptr);
-    sDir  = acTemplate;
+    ASSERT_TRUE(m_Folder.Make("settings"));
+    sDir  = m_Folder.Dir();
     sPath = sDir + "/Test.ini";
     Msgs().clear();
   }
 
   void TearDown() override {
     SETTINGS_Exit();
-    std::string sCmd = "chmod -R u+w '" + sDir + "' && rm -rf '" + sDir + "'";
-    EXPECT_EQ(system(sCmd.c_str()), 0);
+    EXPECT_TRUE(m_Folder.Remove()) << sDir;
   }
 
   void WriteFile(const std::string& sContent, const std::string& sFile = "") {
@@ -71,6 +69,9 @@ class SettingsTest : public ::testing::Test {
     std::vector<std::string> v = Messages();
     return v.empty() ? std::string("(none)") : v.back();
   }
+
+ private:
+  TestTempFolder m_Folder;
 };
 
 #endif

@@ -1,6 +1,6 @@
 /*
- * Test support: a private temporary folder per test (removed at the end)
- * and whole-file reads.
+ * Test support: a private temporary folder per test (removed at the end,
+ * a folder that cannot be made fails the test) and whole-file reads.
  */
 #ifndef NETBASE_TESTFILES_H
 #define NETBASE_TESTFILES_H
@@ -10,28 +10,16 @@
 #include <string>
 #include <vector>
 
-#include <ftw.h>
-#include <stdlib.h>
+#include "SYS_TestDir.h"
 
 class TestDir {
 public:
-  TestDir() {
-    char ac[] = "/tmp/zelvo-netbase-XXXXXX";
-    if (mkdtemp(ac)) {
-      m_Path = ac;
-    }
-  }
-  ~TestDir() {
-    if (!m_Path.empty()) {
-      nftw(m_Path.c_str(), [](const char* s, const struct stat*, int, struct FTW*) { return remove(s); }, 16,
-           FTW_DEPTH | FTW_PHYS);
-    }
-  }
-  std::string File(const std::string& sName) const { return m_Path + "/" + sName; }
-  const std::string& Path() const { return m_Path; }
+  TestDir() { EXPECT_TRUE(m_Folder.Make("zelvo-netbase-")); }
+  std::string File(const std::string& sName) const { return m_Folder.Path(sName); }
+  const std::string& Path() const { return m_Folder.Dir(); }
 
 private:
-  std::string m_Path;
+  TestTempFolder m_Folder;
 };
 
 inline std::string ReadWholeFile(const std::string& sPath) {

@@ -14,32 +14,31 @@
 #include <string>
 
 #include "PROBE.h"
+#include "SYS_TestDir.h"
 
 namespace {
 
 /* Runs Fn in a child whose library reads sConfig; Fn's result is the exit code. */
 int RunWithConfig(const std::string& sConfig, const std::function<int()>& Fn) {
-  char acDir[] = "/tmp/probe-test-XXXXXX";
-  if (mkdtemp(acDir) == nullptr) {
+  TestTempFolder Folder;
+  if (!Folder.Make("probe-test-")) {
     return -1;
   }
-  std::string sFile = std::string(acDir) + "/config.json";
-  FILE* f = std::fopen(sFile.c_str(), "w");
-  if (f == nullptr) {
-    return -1;
-  }
-  std::fputs(sConfig.c_str(), f);
-  std::fclose(f);
+  std::string sFile = Folder.Path("config.json");
+  TestWriteFile(sFile, sConfig);
   pid_t Pid = fork();
+  if (Pid < 0) {
+    return -1;
+  }
   if (Pid == 0) {
     setenv("SIMPROBE_CONFIG", sFile.c_str(), 1);
     unsetenv("SIMPROBE_TRACE");
     _exit(Fn());
   }
   int Status = 0;
-  waitpid(Pid, &Status, 0);
-  std::remove(sFile.c_str());
-  rmdir(acDir);
+  if (waitpid(Pid, &Status, 0) != Pid) {
+    return -1;
+  }
   return WIFEXITED(Status) ? WEXITSTATUS(Status) : 100;
 }
 
