@@ -4,6 +4,7 @@
  * folder where the program may write its own files.
  */
 #include "SYS_Internal.h"
+#include "UTIL.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -41,7 +42,7 @@ void SYS_GetModuleFileName(char* sBuffer, uint32_t BufferSize) {
   if (sBuffer == nullptr || BufferSize == 0) {
     return;
   }
-  SYS__CopyString(sBuffer, _ExePath().c_str(), BufferSize);
+  UTIL_CopyString(sBuffer, _ExePath().c_str(), BufferSize);
 }
 
 static std::string _ExeDir(void) {
@@ -59,7 +60,7 @@ int SYS_GetExeDir(char* sBuffer, uint32_t BufferSize) {
     SYS_SetLastError(SYS_ERROR_PATH_NOT_FOUND);
     return -1;
   }
-  int r = SYS__CopyString(sBuffer, Dir.c_str(), BufferSize);
+  int r = UTIL_CopyString(sBuffer, Dir.c_str(), BufferSize);
   return (r < 0 || (uint32_t)r > BufferSize) ? -1 : 0;
 }
 
@@ -76,7 +77,7 @@ int SYS_GetAppDataDir(char* sBuffer, uint32_t BufferSize) {
   if (SYS__MakeDirs(Dir) != 0) {
     return -1;
   }
-  int r = SYS__CopyString(sBuffer, Dir.c_str(), BufferSize);
+  int r = UTIL_CopyString(sBuffer, Dir.c_str(), BufferSize);
   if (r < 0 || (uint32_t)r > BufferSize) {
     sBuffer[0] = '\0';
     return -1;
@@ -110,5 +111,5 @@ int SYS_GetWritableDir(char* sBuffer, uint32_t BufferSize) {
       SYS__MakeDirs(Config + "/Kovren");
     }
   }
-  return SYS__CopyString(sBuffer, Dir.c_str(), BufferSize);
+  return UTIL_CopyString(sBuffer, Dir.c_str(), BufferSize);
 }

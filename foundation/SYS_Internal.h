@@ -86,9 +86,6 @@ void SYS__SetErrorFromErrno(int Errno, const char* sPath);
 std::string SYS__NormPath(const char* sPath);
 /* 1 when the path starts with a drive letter and ":" ("C:..."). */
 int  SYS__HasDrive(const char* sPath);
-/* Copies at most Size - 1 characters and terminates; returns the source
- * length + 1, or -1 without writing for a null buffer or source or size 0. */
-int  SYS__CopyString(char* sDest, const char* sSrc, uint32_t Size);
 /* The per-user configuration folder ($XDG_CONFIG_HOME or ~/.config), no
  * trailing "/"; empty when it cannot be found. */
 std::string SYS__UserConfigDir(void);

@@ -5,6 +5,7 @@
  * survive splitting and joining (they fail later at open).
  */
 #include "SYS_Internal.h"
+#include "UTIL.h"
 
 #include <string.h>
 
@@ -53,7 +54,7 @@ void CopyPart(char* sDest, uint32_t Size, const char* sSrc, size_t Len, bool Sla
 
 /* Copies the text into the buffer (bounded): 0, or -1 when it was cut. */
 int Store(const std::string& Text, char* sBuffer, uint32_t BufferSize) {
-  int r = SYS__CopyString(sBuffer, Text.c_str(), BufferSize);
+  int r = UTIL_CopyString(sBuffer, Text.c_str(), BufferSize);
   return (r < 0 || (uint32_t)r > BufferSize) ? -1 : 0;
 }
 
@@ -109,7 +110,7 @@ int SYS_MakePath(char* sBuffer, uint32_t BufferSize, const char* sDrive, const c
 static int _GivePart(const char* sPart, size_t Len, char* sBuffer, uint32_t BufferSize) {
   if (BufferSize >= Len) {
     std::string Part(sPart, Len);
-    return SYS__CopyString(sBuffer, Part.c_str(), BufferSize);
+    return UTIL_CopyString(sBuffer, Part.c_str(), BufferSize);
   }
   if (sBuffer && BufferSize) {
     sBuffer[0] = '\0';

@@ -26,17 +26,6 @@ int SYS__HasDrive(const char* sPath) {
   return sPath && ((sPath[0] >= 'A' && sPath[0] <= 'Z') || (sPath[0] >= 'a' && sPath[0] <= 'z')) && sPath[1] == ':';
 }
 
-int SYS__CopyString(char* sDest, const char* sSrc, uint32_t Size) {
-  if (sDest == nullptr || sSrc == nullptr || Size == 0) {
-    return -1;
-  }
-  size_t Len = strlen(sSrc);
-  size_t n = Len < Size - 1 ? Len : Size - 1;
-  memmove(sDest, sSrc, n);
-  sDest[n] = '\0';
-  return (int)(Len + 1);
-}
-
 std::string SYS__UserConfigDir(void) {
   const char* sXdg = getenv("XDG_CONFIG_HOME");
   if (sXdg && sXdg[0] == '/') {

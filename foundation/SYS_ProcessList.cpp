@@ -4,6 +4,7 @@
  * walked with first/next.
  */
 #include "SYS_Internal.h"
+#include "UTIL.h"
 
 #include <ctype.h>
 #include <dirent.h>
@@ -42,7 +43,7 @@ static int _ReadProcess(uint32_t Pid, SYS_PROCESS_ENTRY* pEntry) {
   memset(pEntry, 0, sizeof(*pEntry));
   pEntry->ProcessId = Pid;
   *pClose = '\0';
-  SYS__CopyString(pEntry->acExeFile, pOpen + 1, sizeof(pEntry->acExeFile));
+  UTIL_CopyString(pEntry->acExeFile, pOpen + 1, sizeof(pEntry->acExeFile));
   /* Fields after the name: state, ppid, ..., num_threads is the 18th. */
   unsigned Field = 0;
   char* pSave = nullptr;
@@ -61,7 +62,7 @@ static int _ReadProcess(uint32_t Pid, SYS_PROCESS_ENTRY* pEntry) {
   if (Len > 0) {
     acExe[Len] = '\0';
     const char* sBase = strrchr(acExe, '/');
-    SYS__CopyString(pEntry->acExeFile, sBase ? sBase + 1 : acExe, sizeof(pEntry->acExeFile));
+    UTIL_CopyString(pEntry->acExeFile, sBase ? sBase + 1 : acExe, sizeof(pEntry->acExeFile));
   }
   return 0;
 }

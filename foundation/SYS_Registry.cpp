@@ -6,6 +6,7 @@
  * separators at either end are dropped. Paths and names compare without case.
  */
 #include "SYS_Internal.h"
+#include "UTIL.h"
 #include "SYS_RegStore.h"
 
 #include <string.h>
@@ -274,7 +275,7 @@ int SYS_REG_EnumKey(SYS_HKEY hKey, uint32_t Index, char* sBuffer, uint32_t Buffe
     if (sBuffer == nullptr || BufferSize < It->second.size() + 1) {
       return (int)SYS_ERROR_MORE_DATA;
     }
-    SYS__CopyString(sBuffer, It->second.c_str(), BufferSize);
+    UTIL_CopyString(sBuffer, It->second.c_str(), BufferSize);
     return 0;
   });
 }

@@ -11,6 +11,7 @@
  * Lock order: a record's StateLock before the lock of the event it waits on.
  */
 #include "SYS_Internal.h"
+#include "UTIL.h"
 
 #include <errno.h>
 #include <string.h>
@@ -216,12 +217,12 @@ int SYS__SetThreadDescription(SYS_HANDLE hThread, const char* sName) {
     return -1;
   }
   pthread_mutex_lock(&pData->StateLock);
-  SYS__CopyString(pData->acName, sName, sizeof(pData->acName));
+  UTIL_CopyString(pData->acName, sName, sizeof(pData->acName));
   pData->HasName = 1;
   int Result = 0;
   if (pData->Finished == 0) {
     char acKernelName[16];
-    SYS__CopyString(acKernelName, sName, sizeof(acKernelName));
+    UTIL_CopyString(acKernelName, sName, sizeof(acKernelName));
     if (pthread_setname_np(pData->Thread, acKernelName) != 0) {
       Result = -1;
     }
@@ -238,7 +239,7 @@ int SYS__GetThreadDescription(SYS_HANDLE hThread, char* sBuffer, uint32_t Buffer
   pthread_mutex_lock(&pData->StateLock);
   int Result = -1;
   if (pData->HasName) {
-    SYS__CopyString(sBuffer, pData->acName, BufferSize);
+    UTIL_CopyString(sBuffer, pData->acName, BufferSize);
     Result = 0;
   }
   pthread_mutex_unlock(&pData->StateLock);
