@@ -32,6 +32,19 @@ private:
   bool     _Locked;
 };
 
+/* A caller's buffer for the error text of a read or write (the entry forms
+ * that take a buffer instead of a report callback). */
+typedef struct MEMAREA_ERROR_BUF {
+  char*    sText;  /* caller's buffer (may be null) */
+  uint32_t Size;   /* its size */
+} MEMAREA_ERROR_BUF;
+
+/* Empties the caller's buffer (if any) and returns its record. */
+MEMAREA_ERROR_BUF MEMAREA__ErrorBuf(char* sError, uint32_t ErrorSize);
+/* Report callback (pContext: a MEMAREA_ERROR_BUF) that copies error texts
+ * into the buffer, cut to its size; other levels are dropped. */
+void MEMAREA__CopyError(void* pContext, int Level, const char* sText);
+
 /* Last address of a range. */
 static inline uint64_t MEMAREA__End(const MEMAREA_RANGE* pRange) {
   return pRange->Addr + (pRange->NumBytes - 1);

@@ -3,10 +3,9 @@
  * error-buffer forms of all readers. Each entry locks the image, opens the
  * file, runs the parser and sets the change counter to 0 at the end.
  */
+#include "MEMAREA_Internal.h"
 #include "MEMAREA_READ.h"
 #include "MEMAREA_ReadInternal.h"
-
-#include "UTIL.h"
 
 namespace {
 
@@ -31,25 +30,6 @@ int _ReadText(_PARSER* pfParse, MEMAREA* pImg, const char* sPath, MEMAREA_REPORT
   return r;
 }
 
-struct _ERROR_BUFFER {
-  char*    s;
-  uint32_t Size;
-};
-
-void _ToBuffer(void* pContext, int Level, const char* sText) {
-  _ERROR_BUFFER* p = (_ERROR_BUFFER*)pContext;
-  if (Level == MEMAREA_REPORT_ERROR && p->s != nullptr && p->Size != 0) {
-    UTIL_CopyString(p->s, sText, p->Size);
-  }
-}
-
-_ERROR_BUFFER _Prepare(char* sError, uint32_t ErrorSize) {
-  if (sError != nullptr && ErrorSize != 0) {
-    sError[0] = 0;
-  }
-  return {sError, ErrorSize};
-}
-
 }  // namespace
 
 int MEMAREA_ReadTxtFile(MEMAREA* pImg, const char* sPath, MEMAREA_REPORT_FUNC* pfReport, void* pContext) {
@@ -65,21 +45,21 @@ int MEMAREA_ReadMotFile(MEMAREA* pImg, const char* sPath, MEMAREA_REPORT_FUNC* p
 }
 
 int MEMAREA_ReadBinFile(MEMAREA* pImg, const char* sPath, char* sError, uint32_t ErrorSize, uint64_t StartAddr) {
-  _ERROR_BUFFER Buf = _Prepare(sError, ErrorSize);
-  return MEMAREA_ReadBinFile(pImg, sPath, StartAddr, _ToBuffer, &Buf);
+  MEMAREA_ERROR_BUF Buf = MEMAREA__ErrorBuf(sError, ErrorSize);
+  return MEMAREA_ReadBinFile(pImg, sPath, StartAddr, MEMAREA__CopyError, &Buf);
 }
 
 int MEMAREA_ReadHexFile(MEMAREA* pImg, const char* sPath, char* sError, uint32_t ErrorSize) {
-  _ERROR_BUFFER Buf = _Prepare(sError, ErrorSize);
-  return MEMAREA_ReadHexFile(pImg, sPath, _ToBuffer, &Buf);
+  MEMAREA_ERROR_BUF Buf = MEMAREA__ErrorBuf(sError, ErrorSize);
+  return MEMAREA_ReadHexFile(pImg, sPath, MEMAREA__CopyError, &Buf);
 }
 
 int MEMAREA_ReadMotFile(MEMAREA* pImg, const char* sPath, char* sError, uint32_t ErrorSize) {
-  _ERROR_BUFFER Buf = _Prepare(sError, ErrorSize);
-  return MEMAREA_ReadMotFile(pImg, sPath, _ToBuffer, &Buf);
+  MEMAREA_ERROR_BUF Buf = MEMAREA__ErrorBuf(sError, ErrorSize);
+  return MEMAREA_ReadMotFile(pImg, sPath, MEMAREA__CopyError, &Buf);
 }
 
 int MEMAREA_ReadTxtFile(MEMAREA* pImg, const char* sPath, char* sError, uint32_t ErrorSize) {
-  _ERROR_BUFFER Buf = _Prepare(sError, ErrorSize);
-  return MEMAREA_ReadTxtFile(pImg, sPath, _ToBuffer, &Buf);
+  MEMAREA_ERROR_BUF Buf = MEMAREA__ErrorBuf(sError, ErrorSize);
+  return MEMAREA_ReadTxtFile(pImg, sPath, MEMAREA__CopyError, &Buf);
 }
