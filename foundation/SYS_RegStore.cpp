@@ -7,6 +7,7 @@
  */
 #include "SYS_Internal.h"
 #include "SYS_RegStore.h"
+#include "UTIL.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -55,13 +56,6 @@ std::string Escape(const std::string& Text) {
   return Out;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 bool Unescape(const std::string& Text, std::string* pOut) {
   pOut->clear();
   for (size_t i = 0; i < Text.size(); i++) {
@@ -72,7 +66,7 @@ bool Unescape(const std::string& Text, std::string* pOut) {
     if (i + 2 >= Text.size()) {
       return false;
     }
-    int Hi = HexValue(Text[i + 1]), Lo = HexValue(Text[i + 2]);
+    int Hi = UTIL_HexCharToVal((unsigned char)Text[i + 1]), Lo = UTIL_HexCharToVal((unsigned char)Text[i + 2]);
     if (Hi < 0 || Lo < 0) {
       return false;
     }
@@ -109,7 +103,7 @@ bool ParseValue(const std::string& Line, SYS_REG_VALUE* pValue) {
   }
   pValue->Data.clear();
   for (size_t i = 0; i < Hex.size(); i += 2) {
-    int Hi = HexValue(Hex[i]), Lo = HexValue(Hex[i + 1]);
+    int Hi = UTIL_HexCharToVal((unsigned char)Hex[i]), Lo = UTIL_HexCharToVal((unsigned char)Hex[i + 1]);
     if (Hi < 0 || Lo < 0) {
       return false;
     }
@@ -158,7 +152,6 @@ void Parse(const std::string& Text, SYS_REG_STORE* pStore) {
 }
 
 std::string Format(const SYS_REG_STORE& Store) {
-  static const char acHex[] = "0123456789abcdef";
   std::string Text = "# Registry store of the Kovren tools; one key per [section]\n";
   for (const auto& KeyItem : Store.Keys) {
     const SYS_REG_KEYREC& Key = KeyItem.second;
@@ -167,8 +160,8 @@ std::string Format(const SYS_REG_STORE& Store) {
       const SYS_REG_VALUE& Value = ValueItem.second;
       Text += "\"" + Escape(Value.Name) + "\"=" + std::to_string(Value.Type) + ":";
       for (unsigned char c : Value.Data) {
-        Text += acHex[c >> 4];
-        Text += acHex[c & 15];
+        Text += UTIL_HexDigitChar(c >> 4, 1);
+        Text += UTIL_HexDigitChar(c, 1);
       }
       Text += "\n";
     }
