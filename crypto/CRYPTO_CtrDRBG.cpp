@@ -1,6 +1,7 @@
 /*
  * CTR_DRBG with the block-cipher derivation function (SP 800-90A 10.2.1 and
- * 10.3.2), one template over key length and block size, with the cipher
+ * 10.3.2) over AES and three-key TDEA, one template over key length and
+ * block size, with the cipher
  * reached through its public set-up and CRYPTO_CIPHER_Encrypt. The
  * derivation function streams S = L || N || input || 0x80 || zeros through
  * BCC without building it, and adds no zero block when 0x80 ends a block.
@@ -8,6 +9,7 @@
 #include "CRYPTO_AES.h"
 #include "CRYPTO_DRBG.h"
 #include "CRYPTO_DRBG_Int.h"
+#include "CRYPTO_TDES.h"
 
 namespace {
 
@@ -166,9 +168,16 @@ void _AesSetKey(void* pContext, const uint8_t* pKey) {
 template <uint32_t KeyLen>
 using Aes = Cipher<KeyLen, 16, CRYPTO_AES_CONTEXT, _AesSetKey<KeyLen>, CRYPTO_AES_Kill>;
 
+/* Three-key TDEA keyed from 21 bytes of packed material (parity added). */
+void _TdesSetKey(void* pContext, const uint8_t* pKey) {
+  CRYPTO_TDES_InitEncryptPacked(pContext, pKey, 21);
+}
+using Tdes = Cipher<21, 8, CRYPTO_TDES_CONTEXT, _TdesSetKey, CRYPTO_TDES_Kill>;
+
 using D128 = CtrDrbg<CRYPTO_CTRDRBG_AES128_STATE, Aes<16>>;
 using D192 = CtrDrbg<CRYPTO_CTRDRBG_AES192_STATE, Aes<24>>;
 using D256 = CtrDrbg<CRYPTO_CTRDRBG_AES256_STATE, Aes<32>>;
+using DTdes = CtrDrbg<CRYPTO_CTRDRBG_TDES_STATE, Tdes>;
 
 }  // namespace
 
@@ -190,6 +199,7 @@ using D256 = CtrDrbg<CRYPTO_CTRDRBG_AES256_STATE, Aes<32>>;
 CRYPTO_CTRDRBG_MEMBER(AES128, D128)
 CRYPTO_CTRDRBG_MEMBER(AES192, D192)
 CRYPTO_CTRDRBG_MEMBER(AES256, D256)
+CRYPTO_CTRDRBG_MEMBER(TDES, DTdes)
 
 void CRYPTO_CTRDRBG_AES128_Df(uint8_t* pOut, uint32_t N, const uint8_t* p1, uint32_t n1, const uint8_t* p2,
                               uint32_t n2, const uint8_t* p3, uint32_t n3) {

@@ -1,7 +1,8 @@
 /*
  * CRYPTO_DRBG: the deterministic random-bit generator mechanisms of NIST
  * SP 800-90A on caller-owned state records: CTR_DRBG with the block-cipher
- * derivation function over AES-128/192/256, Hash_DRBG and HMAC_DRBG over
+ * derivation function over AES-128/192/256 and three-key TDEA, Hash_DRBG and
+ * HMAC_DRBG over
  * SHA-1, SHA-224, SHA-256, SHA-384, SHA-512, SHA-512/224 and SHA-512/256.
  * Each mechanism has Instantiate, Reseed and Generate; a null pointer with
  * length 0 (or any length-0 input) stands for an absent input.
@@ -15,7 +16,7 @@
  * (the counters are kept but nothing compares them), and nothing
  * uninstantiates a state. A caller that needs these enforces them itself.
  * The hashes and ciphers must be installed (CRYPTO_Init installs SHA-1,
- * SHA-256 and AES). Every function returns 0.
+ * SHA-256 and AES; TDES only CRYPTO_InstallAll). Every function returns 0.
  */
 #ifndef CRYPTO_DRBG_H
 #define CRYPTO_DRBG_H
@@ -42,6 +43,11 @@ typedef struct CRYPTO_CTRDRBG_AES256_STATE {
   uint8_t abKey[32];
   uint32_t GenerateCounter;
 } CRYPTO_CTRDRBG_AES256_STATE;
+typedef struct CRYPTO_CTRDRBG_TDES_STATE {
+  uint8_t abV[8];
+  uint8_t abKey[21];  /* three 56-bit keys without parity bits */
+  uint32_t GenerateCounter;
+} CRYPTO_CTRDRBG_TDES_STATE;
 
 /* Hash_DRBG states: V and C of seed length (55 or 111 bytes), reseed counter. */
 typedef struct CRYPTO_HASHDRBG_STATE55 {
@@ -116,6 +122,12 @@ int CRYPTO_CTRDRBG_AES256_Instantiate(CRYPTO_CTRDRBG_AES256_STATE* pState, const
 int CRYPTO_CTRDRBG_AES256_Reseed(CRYPTO_CTRDRBG_AES256_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen, const uint8_t* pAdd,
     uint32_t AddLen);
 int CRYPTO_CTRDRBG_AES256_Generate(CRYPTO_CTRDRBG_AES256_STATE* pState, uint8_t* pOut, uint32_t NumBytes, const uint8_t* pAdd, uint32_t AddLen);
+
+int CRYPTO_CTRDRBG_TDES_Instantiate(CRYPTO_CTRDRBG_TDES_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen, const uint8_t* pNonce,
+    uint32_t NonceLen, const uint8_t* pPers, uint32_t PersLen);
+int CRYPTO_CTRDRBG_TDES_Reseed(CRYPTO_CTRDRBG_TDES_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen, const uint8_t* pAdd,
+    uint32_t AddLen);
+int CRYPTO_CTRDRBG_TDES_Generate(CRYPTO_CTRDRBG_TDES_STATE* pState, uint8_t* pOut, uint32_t NumBytes, const uint8_t* pAdd, uint32_t AddLen);
 
 int CRYPTO_HASHDRBG_SHA1_Instantiate(CRYPTO_HASHDRBG_SHA1_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen, const uint8_t* pNonce,
     uint32_t NonceLen, const uint8_t* pPers, uint32_t PersLen);

@@ -30,6 +30,7 @@ extern "C" {
 extern const CRYPTO_RNG_API CRYPTO_RNG_CTR_DRBG_AES128;        /* 32 bytes of entropy */
 extern const CRYPTO_RNG_API CRYPTO_RNG_CTR_DRBG_AES192;        /* 40 bytes of entropy */
 extern const CRYPTO_RNG_API CRYPTO_RNG_CTR_DRBG_AES256;        /* 48 bytes of entropy */
+extern const CRYPTO_RNG_API CRYPTO_RNG_CTR_DRBG_TDES;          /* 29 bytes of entropy */
 extern const CRYPTO_RNG_API CRYPTO_RNG_HASH_DRBG_SHA1;         /* 55 bytes of entropy */
 extern const CRYPTO_RNG_API CRYPTO_RNG_HASH_DRBG_SHA224;       /* 55 bytes of entropy */
 extern const CRYPTO_RNG_API CRYPTO_RNG_HASH_DRBG_SHA256;       /* 55 bytes of entropy */

@@ -236,7 +236,7 @@ def drbg_args(mech, entropy, nonce, pers, add1, add2, n, reseed=None, reseed_add
     return args
 
 
-CTR_MECHS = ["ctr-aes128", "ctr-aes192", "ctr-aes256"]
+CTR_MECHS = ["ctr-aes128", "ctr-aes192", "ctr-aes256", "ctr-tdes"]
 
 
 def section_drbg():
@@ -286,7 +286,8 @@ def section_drbg():
         r.check(label + " vs python", got, want)
     # A count that is not a multiple of the block is the prefix of the full
     # blocks, and leaves the same state (the second output agrees too).
-    for mech, block in (("hash-sha256", 32), ("hmac-sha1", 20), ("ctr-aes128", 16), ("ctr-aes256", 16)):
+    for mech, block in (("hash-sha256", 32), ("hmac-sha1", 20), ("ctr-aes128", 16), ("ctr-aes256", 16),
+                        ("ctr-tdes", 8)):
         e, a = os.urandom(48), os.urandom(7)
         full = base.tool(*drbg_args(mech, e, b"", b"", a, b"", 3 * block, None))
         part = base.tool(*drbg_args(mech, e, b"", b"", a, b"", 3 * block - 5, None))

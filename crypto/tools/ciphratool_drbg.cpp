@@ -5,7 +5,7 @@
  *   reseeds when --reseed is given, generates N bytes with --add as the
  *   additional input and, with --twice, generates N bytes again with --add2;
  *   prints the last output (as the CAVP DRBG files compare it).
- * Mechanisms: ctr-aes128/192/256 (with derivation function), hash-<sha> and
+ * Mechanisms: ctr-aes128/192/256 and ctr-tdes (with derivation function), hash-<sha> and
  * hmac-<sha> for sha1, sha224, sha256, sha384, sha512, sha512-224, sha512-256.
  */
 #include "ciphratool.h"
@@ -52,6 +52,7 @@ const CT_DRBG _aDrbg[] = {
   CT_DRBG_ROW("ctr-aes128", CTRDRBG_AES128),
   CT_DRBG_ROW("ctr-aes192", CTRDRBG_AES192),
   CT_DRBG_ROW("ctr-aes256", CTRDRBG_AES256),
+  CT_DRBG_ROW("ctr-tdes", CTRDRBG_TDES),
   CT_DRBG_ROW("hash-sha1", HASHDRBG_SHA1),
   CT_DRBG_ROW("hash-sha224", HASHDRBG_SHA224),
   CT_DRBG_ROW("hash-sha256", HASHDRBG_SHA256),
