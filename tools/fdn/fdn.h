@@ -10,6 +10,8 @@
 #ifndef FDN_H
 #define FDN_H
 
+#include "MEMAREA.h"
+
 typedef int FDN_HANDLER(int argc, char** argv);
 
 int FDN_CmdSelfCheck(int argc, char** argv);  /* fdn_selfcheck.cpp */
@@ -23,5 +25,30 @@ int FDN_CmdRanges(int argc, char** argv);     /* fdn_convert.cpp */
 /* Reads a whole file into a freshly allocated buffer (free with delete[]).
  * Returns 0, or -1 with a message on stderr. */
 int FDN_ReadFile(const char* path, unsigned char** data, unsigned long long* size);
+
+/* Data-file formats of the image commands, chosen by the file's extension. */
+typedef enum FDN_FORMAT {
+  FDN_FORMAT_BIN,
+  FDN_FORMAT_HEX,
+  FDN_FORMAT_MOT,
+  FDN_FORMAT_TXT,
+  FDN_FORMAT_ELF,
+  FDN_FORMAT_C
+} FDN_FORMAT;
+
+typedef struct FDN_FILE_FORMAT {
+  const char* sExt;     /* extension with dot, compared ignoring case */
+  FDN_FORMAT  Format;   /* reader / writer it selects */
+  bool        CanRead;  /* a reader exists */
+  bool        CanWrite; /* a writer exists */
+} FDN_FILE_FORMAT;
+
+/* The format named by the path's extension, or null (fdn_formats.cpp). */
+const FDN_FILE_FORMAT* FDN_FindFormat(const char* sPath);
+/* Writes the whole image (binary and C array: lowest to highest address):
+ * 0, or -1 with the error on stderr. */
+int  FDN_WriteImage(MEMAREA* pImg, FDN_FORMAT Format, const char* sPath);
+/* Report callback of the memory image: error texts to stderr, one a line. */
+void FDN_ReportToStderr(void* pContext, int Level, const char* sText);
 
 #endif

@@ -13,7 +13,6 @@
 #include "fdn.h"
 
 #include "MEMAREA.h"
-#include "MEMAREA_WRITE.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -24,18 +23,6 @@
 #include <vector>
 
 namespace {
-
-enum GEN_FORMAT { GEN_BIN, GEN_HEX, GEN_MOT, GEN_TXT, GEN_C };
-
-struct GEN_EXT {
-  const char* sExt;    /* extension with dot, compared ignoring case */
-  GEN_FORMAT  Format;  /* writer it selects */
-};
-
-const GEN_EXT _aExt[] = {
-  {".bin", GEN_BIN}, {".hex", GEN_HEX}, {".mcs", GEN_HEX},  {".mot", GEN_MOT}, {".srec", GEN_MOT},
-  {".s19", GEN_MOT}, {".s28", GEN_MOT}, {".s37", GEN_MOT}, {".txt", GEN_TXT}, {".c", GEN_C},
-};
 
 /* Parses an unsigned number in C notation filling the whole text. */
 bool _ParseU64(const std::string& s, int Base, uint64_t* pValue) {
@@ -126,26 +113,6 @@ bool _AddPiece(MEMAREA* pImg, const std::string& Piece) {
   return true;
 }
 
-void _Report(void* pContext, int Level, const char* sText) {
-  (void)pContext;
-  if (Level == MEMAREA_REPORT_ERROR) {
-    std::fprintf(stderr, "%s\n", sText);
-  }
-}
-
-int _Write(MEMAREA* pImg, GEN_FORMAT Format, const char* sOut) {
-  uint64_t First = MEMAREA_GetStartAddr(pImg);
-  uint64_t Last = MEMAREA_GetEndAddr(pImg);
-  switch (Format) {
-    case GEN_BIN: return MEMAREA_WriteBinFile(pImg, sOut, First, Last, _Report, nullptr);
-    case GEN_HEX: return MEMAREA_WriteHexFile(pImg, sOut, _Report, nullptr);
-    case GEN_MOT: return MEMAREA_WriteMotFile(pImg, sOut, _Report, nullptr);
-    case GEN_TXT: return MEMAREA_WriteTxtFile(pImg, sOut, _Report, nullptr);
-    case GEN_C:   return MEMAREA_WriteCFile(pImg, sOut, First, Last, _Report, nullptr);
-  }
-  return -1;
-}
-
 }  // namespace
 
 int FDN_CmdGen(int argc, char** argv) {
@@ -162,15 +129,8 @@ int FDN_CmdGen(int argc, char** argv) {
     std::fprintf(stderr, "usage: fdn gen ADDR:LEN:PATTERN... -o OUT(.bin|.hex|.mcs|.mot|.srec|.s19|.s28|.s37|.txt|.c)\n");
     return 2;
   }
-  const char* sDot = std::strrchr(sOut, '.');
-  const char* sSlash = std::strrchr(sOut, '/');
-  const GEN_EXT* pExt = nullptr;
-  for (const GEN_EXT& e : _aExt) {
-    if (sDot != nullptr && (sSlash == nullptr || sDot > sSlash) && strcasecmp(sDot, e.sExt) == 0) {
-      pExt = &e;
-    }
-  }
-  if (pExt == nullptr) {
+  const FDN_FILE_FORMAT* pExt = FDN_FindFormat(sOut);
+  if (pExt == nullptr || !pExt->CanWrite) {
     std::fprintf(stderr, "fdn gen: cannot tell the format of \"%s\" from its extension\n", sOut);
     return 2;
   }
@@ -186,7 +146,7 @@ int FDN_CmdGen(int argc, char** argv) {
       break;
     }
   }
-  if (Result == 0 && _Write(pImg, pExt->Format, sOut) != 0) {
+  if (Result == 0 && FDN_WriteImage(pImg, pExt->Format, sOut) != 0) {
     Result = 1;
   }
   MEMAREA_Delete(pImg);
