@@ -105,118 +105,148 @@ typedef CRYPTO_HMACDRBG_STATE32 CRYPTO_HMACDRBG_SHA512_256_STATE;
 /* Instantiate(entropy || nonce || personalisation); Reseed(entropy ||
  * additional input); Generate NumBytes (any count, 0 included: the state is
  * still updated) with optional additional input. */
-int CRYPTO_CTRDRBG_AES128_Instantiate(CRYPTO_CTRDRBG_AES128_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen, const uint8_t* pNonce,
-    uint32_t NonceLen, const uint8_t* pPers, uint32_t PersLen);
-int CRYPTO_CTRDRBG_AES128_Reseed(CRYPTO_CTRDRBG_AES128_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen, const uint8_t* pAdd,
-    uint32_t AddLen);
-int CRYPTO_CTRDRBG_AES128_Generate(CRYPTO_CTRDRBG_AES128_STATE* pState, uint8_t* pOut, uint32_t NumBytes, const uint8_t* pAdd, uint32_t AddLen);
+int CRYPTO_CTRDRBG_AES128_Instantiate(CRYPTO_CTRDRBG_AES128_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen,
+                                      const uint8_t* pNonce, uint32_t NonceLen, const uint8_t* pPers, uint32_t PersLen);
+int CRYPTO_CTRDRBG_AES128_Reseed(CRYPTO_CTRDRBG_AES128_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen,
+                                 const uint8_t* pAdd, uint32_t AddLen);
+int CRYPTO_CTRDRBG_AES128_Generate(CRYPTO_CTRDRBG_AES128_STATE* pState, uint8_t* pOut, uint32_t NumBytes,
+                                   const uint8_t* pAdd, uint32_t AddLen);
 
-int CRYPTO_CTRDRBG_AES192_Instantiate(CRYPTO_CTRDRBG_AES192_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen, const uint8_t* pNonce,
-    uint32_t NonceLen, const uint8_t* pPers, uint32_t PersLen);
-int CRYPTO_CTRDRBG_AES192_Reseed(CRYPTO_CTRDRBG_AES192_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen, const uint8_t* pAdd,
-    uint32_t AddLen);
-int CRYPTO_CTRDRBG_AES192_Generate(CRYPTO_CTRDRBG_AES192_STATE* pState, uint8_t* pOut, uint32_t NumBytes, const uint8_t* pAdd, uint32_t AddLen);
+int CRYPTO_CTRDRBG_AES192_Instantiate(CRYPTO_CTRDRBG_AES192_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen,
+                                      const uint8_t* pNonce, uint32_t NonceLen, const uint8_t* pPers, uint32_t PersLen);
+int CRYPTO_CTRDRBG_AES192_Reseed(CRYPTO_CTRDRBG_AES192_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen,
+                                 const uint8_t* pAdd, uint32_t AddLen);
+int CRYPTO_CTRDRBG_AES192_Generate(CRYPTO_CTRDRBG_AES192_STATE* pState, uint8_t* pOut, uint32_t NumBytes,
+                                   const uint8_t* pAdd, uint32_t AddLen);
 
-int CRYPTO_CTRDRBG_AES256_Instantiate(CRYPTO_CTRDRBG_AES256_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen, const uint8_t* pNonce,
-    uint32_t NonceLen, const uint8_t* pPers, uint32_t PersLen);
-int CRYPTO_CTRDRBG_AES256_Reseed(CRYPTO_CTRDRBG_AES256_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen, const uint8_t* pAdd,
-    uint32_t AddLen);
-int CRYPTO_CTRDRBG_AES256_Generate(CRYPTO_CTRDRBG_AES256_STATE* pState, uint8_t* pOut, uint32_t NumBytes, const uint8_t* pAdd, uint32_t AddLen);
+int CRYPTO_CTRDRBG_AES256_Instantiate(CRYPTO_CTRDRBG_AES256_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen,
+                                      const uint8_t* pNonce, uint32_t NonceLen, const uint8_t* pPers, uint32_t PersLen);
+int CRYPTO_CTRDRBG_AES256_Reseed(CRYPTO_CTRDRBG_AES256_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen,
+                                 const uint8_t* pAdd, uint32_t AddLen);
+int CRYPTO_CTRDRBG_AES256_Generate(CRYPTO_CTRDRBG_AES256_STATE* pState, uint8_t* pOut, uint32_t NumBytes,
+                                   const uint8_t* pAdd, uint32_t AddLen);
 
-int CRYPTO_CTRDRBG_TDES_Instantiate(CRYPTO_CTRDRBG_TDES_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen, const uint8_t* pNonce,
-    uint32_t NonceLen, const uint8_t* pPers, uint32_t PersLen);
-int CRYPTO_CTRDRBG_TDES_Reseed(CRYPTO_CTRDRBG_TDES_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen, const uint8_t* pAdd,
-    uint32_t AddLen);
-int CRYPTO_CTRDRBG_TDES_Generate(CRYPTO_CTRDRBG_TDES_STATE* pState, uint8_t* pOut, uint32_t NumBytes, const uint8_t* pAdd, uint32_t AddLen);
+int CRYPTO_CTRDRBG_TDES_Instantiate(CRYPTO_CTRDRBG_TDES_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen,
+                                    const uint8_t* pNonce, uint32_t NonceLen, const uint8_t* pPers, uint32_t PersLen);
+int CRYPTO_CTRDRBG_TDES_Reseed(CRYPTO_CTRDRBG_TDES_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen,
+                               const uint8_t* pAdd, uint32_t AddLen);
+int CRYPTO_CTRDRBG_TDES_Generate(CRYPTO_CTRDRBG_TDES_STATE* pState, uint8_t* pOut, uint32_t NumBytes,
+                                 const uint8_t* pAdd, uint32_t AddLen);
 
-int CRYPTO_HASHDRBG_SHA1_Instantiate(CRYPTO_HASHDRBG_SHA1_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen, const uint8_t* pNonce,
-    uint32_t NonceLen, const uint8_t* pPers, uint32_t PersLen);
-int CRYPTO_HASHDRBG_SHA1_Reseed(CRYPTO_HASHDRBG_SHA1_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen, const uint8_t* pAdd,
-    uint32_t AddLen);
-int CRYPTO_HASHDRBG_SHA1_Generate(CRYPTO_HASHDRBG_SHA1_STATE* pState, uint8_t* pOut, uint32_t NumBytes, const uint8_t* pAdd, uint32_t AddLen);
+int CRYPTO_HASHDRBG_SHA1_Instantiate(CRYPTO_HASHDRBG_SHA1_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen,
+                                     const uint8_t* pNonce, uint32_t NonceLen, const uint8_t* pPers, uint32_t PersLen);
+int CRYPTO_HASHDRBG_SHA1_Reseed(CRYPTO_HASHDRBG_SHA1_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen,
+                                const uint8_t* pAdd, uint32_t AddLen);
+int CRYPTO_HASHDRBG_SHA1_Generate(CRYPTO_HASHDRBG_SHA1_STATE* pState, uint8_t* pOut, uint32_t NumBytes,
+                                  const uint8_t* pAdd, uint32_t AddLen);
 
-int CRYPTO_HASHDRBG_SHA224_Instantiate(CRYPTO_HASHDRBG_SHA224_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen, const uint8_t* pNonce,
-    uint32_t NonceLen, const uint8_t* pPers, uint32_t PersLen);
-int CRYPTO_HASHDRBG_SHA224_Reseed(CRYPTO_HASHDRBG_SHA224_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen, const uint8_t* pAdd,
-    uint32_t AddLen);
-int CRYPTO_HASHDRBG_SHA224_Generate(CRYPTO_HASHDRBG_SHA224_STATE* pState, uint8_t* pOut, uint32_t NumBytes, const uint8_t* pAdd, uint32_t AddLen);
+int CRYPTO_HASHDRBG_SHA224_Instantiate(CRYPTO_HASHDRBG_SHA224_STATE* pState, const uint8_t* pEntropy,
+                                       uint32_t EntropyLen, const uint8_t* pNonce, uint32_t NonceLen,
+                                       const uint8_t* pPers, uint32_t PersLen);
+int CRYPTO_HASHDRBG_SHA224_Reseed(CRYPTO_HASHDRBG_SHA224_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen,
+                                  const uint8_t* pAdd, uint32_t AddLen);
+int CRYPTO_HASHDRBG_SHA224_Generate(CRYPTO_HASHDRBG_SHA224_STATE* pState, uint8_t* pOut, uint32_t NumBytes,
+                                    const uint8_t* pAdd, uint32_t AddLen);
 
-int CRYPTO_HASHDRBG_SHA256_Instantiate(CRYPTO_HASHDRBG_SHA256_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen, const uint8_t* pNonce,
-    uint32_t NonceLen, const uint8_t* pPers, uint32_t PersLen);
-int CRYPTO_HASHDRBG_SHA256_Reseed(CRYPTO_HASHDRBG_SHA256_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen, const uint8_t* pAdd,
-    uint32_t AddLen);
-int CRYPTO_HASHDRBG_SHA256_Generate(CRYPTO_HASHDRBG_SHA256_STATE* pState, uint8_t* pOut, uint32_t NumBytes, const uint8_t* pAdd, uint32_t AddLen);
+int CRYPTO_HASHDRBG_SHA256_Instantiate(CRYPTO_HASHDRBG_SHA256_STATE* pState, const uint8_t* pEntropy,
+                                       uint32_t EntropyLen, const uint8_t* pNonce, uint32_t NonceLen,
+                                       const uint8_t* pPers, uint32_t PersLen);
+int CRYPTO_HASHDRBG_SHA256_Reseed(CRYPTO_HASHDRBG_SHA256_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen,
+                                  const uint8_t* pAdd, uint32_t AddLen);
+int CRYPTO_HASHDRBG_SHA256_Generate(CRYPTO_HASHDRBG_SHA256_STATE* pState, uint8_t* pOut, uint32_t NumBytes,
+                                    const uint8_t* pAdd, uint32_t AddLen);
 
-int CRYPTO_HASHDRBG_SHA384_Instantiate(CRYPTO_HASHDRBG_SHA384_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen, const uint8_t* pNonce,
-    uint32_t NonceLen, const uint8_t* pPers, uint32_t PersLen);
-int CRYPTO_HASHDRBG_SHA384_Reseed(CRYPTO_HASHDRBG_SHA384_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen, const uint8_t* pAdd,
-    uint32_t AddLen);
-int CRYPTO_HASHDRBG_SHA384_Generate(CRYPTO_HASHDRBG_SHA384_STATE* pState, uint8_t* pOut, uint32_t NumBytes, const uint8_t* pAdd, uint32_t AddLen);
+int CRYPTO_HASHDRBG_SHA384_Instantiate(CRYPTO_HASHDRBG_SHA384_STATE* pState, const uint8_t* pEntropy,
+                                       uint32_t EntropyLen, const uint8_t* pNonce, uint32_t NonceLen,
+                                       const uint8_t* pPers, uint32_t PersLen);
+int CRYPTO_HASHDRBG_SHA384_Reseed(CRYPTO_HASHDRBG_SHA384_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen,
+                                  const uint8_t* pAdd, uint32_t AddLen);
+int CRYPTO_HASHDRBG_SHA384_Generate(CRYPTO_HASHDRBG_SHA384_STATE* pState, uint8_t* pOut, uint32_t NumBytes,
+                                    const uint8_t* pAdd, uint32_t AddLen);
 
-int CRYPTO_HASHDRBG_SHA512_Instantiate(CRYPTO_HASHDRBG_SHA512_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen, const uint8_t* pNonce,
-    uint32_t NonceLen, const uint8_t* pPers, uint32_t PersLen);
-int CRYPTO_HASHDRBG_SHA512_Reseed(CRYPTO_HASHDRBG_SHA512_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen, const uint8_t* pAdd,
-    uint32_t AddLen);
-int CRYPTO_HASHDRBG_SHA512_Generate(CRYPTO_HASHDRBG_SHA512_STATE* pState, uint8_t* pOut, uint32_t NumBytes, const uint8_t* pAdd, uint32_t AddLen);
+int CRYPTO_HASHDRBG_SHA512_Instantiate(CRYPTO_HASHDRBG_SHA512_STATE* pState, const uint8_t* pEntropy,
+                                       uint32_t EntropyLen, const uint8_t* pNonce, uint32_t NonceLen,
+                                       const uint8_t* pPers, uint32_t PersLen);
+int CRYPTO_HASHDRBG_SHA512_Reseed(CRYPTO_HASHDRBG_SHA512_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen,
+                                  const uint8_t* pAdd, uint32_t AddLen);
+int CRYPTO_HASHDRBG_SHA512_Generate(CRYPTO_HASHDRBG_SHA512_STATE* pState, uint8_t* pOut, uint32_t NumBytes,
+                                    const uint8_t* pAdd, uint32_t AddLen);
 
-int CRYPTO_HASHDRBG_SHA512_224_Instantiate(CRYPTO_HASHDRBG_SHA512_224_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen, const uint8_t* pNonce,
-    uint32_t NonceLen, const uint8_t* pPers, uint32_t PersLen);
-int CRYPTO_HASHDRBG_SHA512_224_Reseed(CRYPTO_HASHDRBG_SHA512_224_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen, const uint8_t* pAdd,
-    uint32_t AddLen);
-int CRYPTO_HASHDRBG_SHA512_224_Generate(CRYPTO_HASHDRBG_SHA512_224_STATE* pState, uint8_t* pOut, uint32_t NumBytes, const uint8_t* pAdd, uint32_t AddLen);
+int CRYPTO_HASHDRBG_SHA512_224_Instantiate(CRYPTO_HASHDRBG_SHA512_224_STATE* pState, const uint8_t* pEntropy,
+                                           uint32_t EntropyLen, const uint8_t* pNonce, uint32_t NonceLen,
+                                           const uint8_t* pPers, uint32_t PersLen);
+int CRYPTO_HASHDRBG_SHA512_224_Reseed(CRYPTO_HASHDRBG_SHA512_224_STATE* pState, const uint8_t* pEntropy,
+                                      uint32_t EntropyLen, const uint8_t* pAdd, uint32_t AddLen);
+int CRYPTO_HASHDRBG_SHA512_224_Generate(CRYPTO_HASHDRBG_SHA512_224_STATE* pState, uint8_t* pOut, uint32_t NumBytes,
+                                        const uint8_t* pAdd, uint32_t AddLen);
 
-int CRYPTO_HASHDRBG_SHA512_256_Instantiate(CRYPTO_HASHDRBG_SHA512_256_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen, const uint8_t* pNonce,
-    uint32_t NonceLen, const uint8_t* pPers, uint32_t PersLen);
-int CRYPTO_HASHDRBG_SHA512_256_Reseed(CRYPTO_HASHDRBG_SHA512_256_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen, const uint8_t* pAdd,
-    uint32_t AddLen);
-int CRYPTO_HASHDRBG_SHA512_256_Generate(CRYPTO_HASHDRBG_SHA512_256_STATE* pState, uint8_t* pOut, uint32_t NumBytes, const uint8_t* pAdd, uint32_t AddLen);
+int CRYPTO_HASHDRBG_SHA512_256_Instantiate(CRYPTO_HASHDRBG_SHA512_256_STATE* pState, const uint8_t* pEntropy,
+                                           uint32_t EntropyLen, const uint8_t* pNonce, uint32_t NonceLen,
+                                           const uint8_t* pPers, uint32_t PersLen);
+int CRYPTO_HASHDRBG_SHA512_256_Reseed(CRYPTO_HASHDRBG_SHA512_256_STATE* pState, const uint8_t* pEntropy,
+                                      uint32_t EntropyLen, const uint8_t* pAdd, uint32_t AddLen);
+int CRYPTO_HASHDRBG_SHA512_256_Generate(CRYPTO_HASHDRBG_SHA512_256_STATE* pState, uint8_t* pOut, uint32_t NumBytes,
+                                        const uint8_t* pAdd, uint32_t AddLen);
 
-int CRYPTO_HMACDRBG_SHA1_Instantiate(CRYPTO_HMACDRBG_SHA1_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen, const uint8_t* pNonce,
-    uint32_t NonceLen, const uint8_t* pPers, uint32_t PersLen);
-int CRYPTO_HMACDRBG_SHA1_Reseed(CRYPTO_HMACDRBG_SHA1_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen, const uint8_t* pAdd,
-    uint32_t AddLen);
-int CRYPTO_HMACDRBG_SHA1_Generate(CRYPTO_HMACDRBG_SHA1_STATE* pState, uint8_t* pOut, uint32_t NumBytes, const uint8_t* pAdd, uint32_t AddLen);
+int CRYPTO_HMACDRBG_SHA1_Instantiate(CRYPTO_HMACDRBG_SHA1_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen,
+                                     const uint8_t* pNonce, uint32_t NonceLen, const uint8_t* pPers, uint32_t PersLen);
+int CRYPTO_HMACDRBG_SHA1_Reseed(CRYPTO_HMACDRBG_SHA1_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen,
+                                const uint8_t* pAdd, uint32_t AddLen);
+int CRYPTO_HMACDRBG_SHA1_Generate(CRYPTO_HMACDRBG_SHA1_STATE* pState, uint8_t* pOut, uint32_t NumBytes,
+                                  const uint8_t* pAdd, uint32_t AddLen);
 
-int CRYPTO_HMACDRBG_SHA224_Instantiate(CRYPTO_HMACDRBG_SHA224_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen, const uint8_t* pNonce,
-    uint32_t NonceLen, const uint8_t* pPers, uint32_t PersLen);
-int CRYPTO_HMACDRBG_SHA224_Reseed(CRYPTO_HMACDRBG_SHA224_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen, const uint8_t* pAdd,
-    uint32_t AddLen);
-int CRYPTO_HMACDRBG_SHA224_Generate(CRYPTO_HMACDRBG_SHA224_STATE* pState, uint8_t* pOut, uint32_t NumBytes, const uint8_t* pAdd, uint32_t AddLen);
+int CRYPTO_HMACDRBG_SHA224_Instantiate(CRYPTO_HMACDRBG_SHA224_STATE* pState, const uint8_t* pEntropy,
+                                       uint32_t EntropyLen, const uint8_t* pNonce, uint32_t NonceLen,
+                                       const uint8_t* pPers, uint32_t PersLen);
+int CRYPTO_HMACDRBG_SHA224_Reseed(CRYPTO_HMACDRBG_SHA224_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen,
+                                  const uint8_t* pAdd, uint32_t AddLen);
+int CRYPTO_HMACDRBG_SHA224_Generate(CRYPTO_HMACDRBG_SHA224_STATE* pState, uint8_t* pOut, uint32_t NumBytes,
+                                    const uint8_t* pAdd, uint32_t AddLen);
 
-int CRYPTO_HMACDRBG_SHA256_Instantiate(CRYPTO_HMACDRBG_SHA256_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen, const uint8_t* pNonce,
-    uint32_t NonceLen, const uint8_t* pPers, uint32_t PersLen);
-int CRYPTO_HMACDRBG_SHA256_Reseed(CRYPTO_HMACDRBG_SHA256_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen, const uint8_t* pAdd,
-    uint32_t AddLen);
-int CRYPTO_HMACDRBG_SHA256_Generate(CRYPTO_HMACDRBG_SHA256_STATE* pState, uint8_t* pOut, uint32_t NumBytes, const uint8_t* pAdd, uint32_t AddLen);
+int CRYPTO_HMACDRBG_SHA256_Instantiate(CRYPTO_HMACDRBG_SHA256_STATE* pState, const uint8_t* pEntropy,
+                                       uint32_t EntropyLen, const uint8_t* pNonce, uint32_t NonceLen,
+                                       const uint8_t* pPers, uint32_t PersLen);
+int CRYPTO_HMACDRBG_SHA256_Reseed(CRYPTO_HMACDRBG_SHA256_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen,
+                                  const uint8_t* pAdd, uint32_t AddLen);
+int CRYPTO_HMACDRBG_SHA256_Generate(CRYPTO_HMACDRBG_SHA256_STATE* pState, uint8_t* pOut, uint32_t NumBytes,
+                                    const uint8_t* pAdd, uint32_t AddLen);
 
-int CRYPTO_HMACDRBG_SHA384_Instantiate(CRYPTO_HMACDRBG_SHA384_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen, const uint8_t* pNonce,
-    uint32_t NonceLen, const uint8_t* pPers, uint32_t PersLen);
-int CRYPTO_HMACDRBG_SHA384_Reseed(CRYPTO_HMACDRBG_SHA384_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen, const uint8_t* pAdd,
-    uint32_t AddLen);
-int CRYPTO_HMACDRBG_SHA384_Generate(CRYPTO_HMACDRBG_SHA384_STATE* pState, uint8_t* pOut, uint32_t NumBytes, const uint8_t* pAdd, uint32_t AddLen);
+int CRYPTO_HMACDRBG_SHA384_Instantiate(CRYPTO_HMACDRBG_SHA384_STATE* pState, const uint8_t* pEntropy,
+                                       uint32_t EntropyLen, const uint8_t* pNonce, uint32_t NonceLen,
+                                       const uint8_t* pPers, uint32_t PersLen);
+int CRYPTO_HMACDRBG_SHA384_Reseed(CRYPTO_HMACDRBG_SHA384_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen,
+                                  const uint8_t* pAdd, uint32_t AddLen);
+int CRYPTO_HMACDRBG_SHA384_Generate(CRYPTO_HMACDRBG_SHA384_STATE* pState, uint8_t* pOut, uint32_t NumBytes,
+                                    const uint8_t* pAdd, uint32_t AddLen);
 
-int CRYPTO_HMACDRBG_SHA512_Instantiate(CRYPTO_HMACDRBG_SHA512_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen, const uint8_t* pNonce,
-    uint32_t NonceLen, const uint8_t* pPers, uint32_t PersLen);
-int CRYPTO_HMACDRBG_SHA512_Reseed(CRYPTO_HMACDRBG_SHA512_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen, const uint8_t* pAdd,
-    uint32_t AddLen);
-int CRYPTO_HMACDRBG_SHA512_Generate(CRYPTO_HMACDRBG_SHA512_STATE* pState, uint8_t* pOut, uint32_t NumBytes, const uint8_t* pAdd, uint32_t AddLen);
+int CRYPTO_HMACDRBG_SHA512_Instantiate(CRYPTO_HMACDRBG_SHA512_STATE* pState, const uint8_t* pEntropy,
+                                       uint32_t EntropyLen, const uint8_t* pNonce, uint32_t NonceLen,
+                                       const uint8_t* pPers, uint32_t PersLen);
+int CRYPTO_HMACDRBG_SHA512_Reseed(CRYPTO_HMACDRBG_SHA512_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen,
+                                  const uint8_t* pAdd, uint32_t AddLen);
+int CRYPTO_HMACDRBG_SHA512_Generate(CRYPTO_HMACDRBG_SHA512_STATE* pState, uint8_t* pOut, uint32_t NumBytes,
+                                    const uint8_t* pAdd, uint32_t AddLen);
 
-int CRYPTO_HMACDRBG_SHA512_224_Instantiate(CRYPTO_HMACDRBG_SHA512_224_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen, const uint8_t* pNonce,
-    uint32_t NonceLen, const uint8_t* pPers, uint32_t PersLen);
-int CRYPTO_HMACDRBG_SHA512_224_Reseed(CRYPTO_HMACDRBG_SHA512_224_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen, const uint8_t* pAdd,
-    uint32_t AddLen);
-int CRYPTO_HMACDRBG_SHA512_224_Generate(CRYPTO_HMACDRBG_SHA512_224_STATE* pState, uint8_t* pOut, uint32_t NumBytes, const uint8_t* pAdd, uint32_t AddLen);
+int CRYPTO_HMACDRBG_SHA512_224_Instantiate(CRYPTO_HMACDRBG_SHA512_224_STATE* pState, const uint8_t* pEntropy,
+                                           uint32_t EntropyLen, const uint8_t* pNonce, uint32_t NonceLen,
+                                           const uint8_t* pPers, uint32_t PersLen);
+int CRYPTO_HMACDRBG_SHA512_224_Reseed(CRYPTO_HMACDRBG_SHA512_224_STATE* pState, const uint8_t* pEntropy,
+                                      uint32_t EntropyLen, const uint8_t* pAdd, uint32_t AddLen);
+int CRYPTO_HMACDRBG_SHA512_224_Generate(CRYPTO_HMACDRBG_SHA512_224_STATE* pState, uint8_t* pOut, uint32_t NumBytes,
+                                        const uint8_t* pAdd, uint32_t AddLen);
 
-int CRYPTO_HMACDRBG_SHA512_256_Instantiate(CRYPTO_HMACDRBG_SHA512_256_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen, const uint8_t* pNonce,
-    uint32_t NonceLen, const uint8_t* pPers, uint32_t PersLen);
-int CRYPTO_HMACDRBG_SHA512_256_Reseed(CRYPTO_HMACDRBG_SHA512_256_STATE* pState, const uint8_t* pEntropy, uint32_t EntropyLen, const uint8_t* pAdd,
-    uint32_t AddLen);
-int CRYPTO_HMACDRBG_SHA512_256_Generate(CRYPTO_HMACDRBG_SHA512_256_STATE* pState, uint8_t* pOut, uint32_t NumBytes, const uint8_t* pAdd, uint32_t AddLen);
+int CRYPTO_HMACDRBG_SHA512_256_Instantiate(CRYPTO_HMACDRBG_SHA512_256_STATE* pState, const uint8_t* pEntropy,
+                                           uint32_t EntropyLen, const uint8_t* pNonce, uint32_t NonceLen,
+                                           const uint8_t* pPers, uint32_t PersLen);
+int CRYPTO_HMACDRBG_SHA512_256_Reseed(CRYPTO_HMACDRBG_SHA512_256_STATE* pState, const uint8_t* pEntropy,
+                                      uint32_t EntropyLen, const uint8_t* pAdd, uint32_t AddLen);
+int CRYPTO_HMACDRBG_SHA512_256_Generate(CRYPTO_HMACDRBG_SHA512_256_STATE* pState, uint8_t* pOut, uint32_t NumBytes,
+                                        const uint8_t* pAdd, uint32_t AddLen);
 
 /* The CTR_DRBG AES-128 derivation function, for tests of its padding:
  * df(pieces, N) into pOut (N bytes). */
-void CRYPTO_CTRDRBG_AES128_Df(uint8_t* pOut, uint32_t N, const uint8_t* p1, uint32_t n1, const uint8_t* p2,
-                              uint32_t n2, const uint8_t* p3, uint32_t n3);
+void CRYPTO_CTRDRBG_AES128_Df(uint8_t* pOut, uint32_t N, const uint8_t* p1, uint32_t n1, const uint8_t* p2, uint32_t n2,
+                              const uint8_t* p3, uint32_t n3);
 
 #ifdef __cplusplus
 }
