@@ -12,23 +12,16 @@ namespace {
 
 enum { JOB_GATED = 0, JOB_PLAIN = 1, JOB_NO_HANDLER = 2, JOB_SHUTDOWN = 3, NUM_JOBS = 4 };
 
-SYS_HANDLE _hGate;  // manual-reset; the gated job waits for it
-
-void _GatedHandler(WORKER_JOB* pJob) {
-  SYS_EVENT_Wait(_hGate, SYS_INFINITE);
-  TestJobHandler(pJob);
-}
-
 const WORKER_JOB_DESC _aTable[NUM_JOBS] = {
-  {_GatedHandler, "Gated"},
+  {TestGatedHandler, "Gated"},
   {TestJobHandler, "Plain"},
   {NULL, "No handler"},
   {NULL, NULL},
 };
 
 void _Install(void) {
-  _hGate = SYS_EVENT_Create(1, 0);
-  CHILD_CHECK(_hGate != NULL);
+  TestGate() = SYS_EVENT_Create(1, 0);
+  CHILD_CHECK(TestGate() != NULL);
   CHILD_CHECK(WORKER_SetJobTable(_aTable, NUM_JOBS) == 0);
 }
 
@@ -82,7 +75,7 @@ TEST(WORKER_Ring, ThirtyTwoJobsFillTheRingAndTheNextPostWaitsForTheFirstCleanup)
     SYS_Sleep(50);
     CHILD_CHECK(!PostReturned.load());             // still waiting: the ring is full
     CHILD_CHECK(TestLog().NumCleanups.load() == 0);
-    SYS_EVENT_Set(_hGate);
+    SYS_EVENT_Set(TestGate());
     Poster.join();
     CHILD_CHECK(PostReturned.load());
     CHILD_CHECK(CleanupsAtReturn.load() >= 1);     // the running job had finished first
@@ -121,7 +114,7 @@ TEST(WORKER_Ring, PostsOnAFullRingGiveUpByTimeOutOrAbortCallback) {
         CHILD_CHECK(_NumAbortCalls.load() >= 1);
       }
       delete (TEST_JOB*)pJob;  // a failed post leaves the job with the poster
-      SYS_EVENT_Set(_hGate);
+      SYS_EVENT_Set(TestGate());
       _WaitIdle(WORKER_NUM_SLOTS);
       CHILD_CHECK(TestLog().Handlers().size() == WORKER_NUM_SLOTS);  // the refused job never ran
     });
@@ -140,7 +133,7 @@ TEST(WORKER_Ring, LongTimeOutIsNotCutTo32BitMicroseconds) {
     Post.PollIntervalMs = 1;
     CHILD_CHECK(WORKER_PostJobEx(&Post) == WORKER_POST_ABORTED);
     CHILD_CHECK(_NumAbortCalls.load() >= 30);
-    SYS_EVENT_Set(_hGate);
+    SYS_EVENT_Set(TestGate());
     _WaitIdle(WORKER_NUM_SLOTS);
   });
 }

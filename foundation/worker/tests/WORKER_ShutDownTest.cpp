@@ -12,15 +12,8 @@ namespace {
 
 enum { JOB_GATED = 0, JOB_PLAIN = 1, JOB_SHUTDOWN = 2, NUM_JOBS = 3 };
 
-SYS_HANDLE _hGate;
-
-void _GatedHandler(WORKER_JOB* pJob) {
-  SYS_EVENT_Wait(_hGate, SYS_INFINITE);
-  TestJobHandler(pJob);
-}
-
 const WORKER_JOB_DESC _aTable[NUM_JOBS] = {
-  {_GatedHandler, "Gated"},
+  {TestGatedHandler, "Gated"},
   {TestJobHandler, "Plain"},
   {NULL, NULL},
 };
@@ -29,9 +22,9 @@ const WORKER_JOB_DESC _aTable[NUM_JOBS] = {
 
 TEST(WORKER_ShutDown, EndsTheThreadCleansUpQueuedJobsAndRefusesLaterPosts) {
   RunInChild([] {
-    _hGate = SYS_EVENT_Create(1, 0);
+    TestGate() = SYS_EVENT_Create(1, 0);
     SYS_HANDLE hDone = SYS_EVENT_Create(1, 0);
-    CHILD_CHECK(_hGate != NULL && hDone != NULL);
+    CHILD_CHECK(TestGate() != NULL && hDone != NULL);
     CHILD_CHECK(CountThreadsNamed("WORKER") == 0);
     CHILD_CHECK(WORKER_SetJobTable(_aTable, NUM_JOBS) == 0);
     CHILD_CHECK(CountThreadsNamed("WORKER") == 1);
@@ -43,7 +36,7 @@ TEST(WORKER_ShutDown, EndsTheThreadCleansUpQueuedJobsAndRefusesLaterPosts) {
     CHILD_CHECK(WORKER_PostJob(&ShutDown) == 0);
     CHILD_CHECK(WORKER_PostJob(NewTestJob(JOB_PLAIN, 3)) == 0);  // queued behind the shut-down
     CHILD_CHECK(WORKER_PostJob(NewTestJob(JOB_GATED, 4)) == 0);
-    SYS_EVENT_Set(_hGate);
+    SYS_EVENT_Set(TestGate());
     CHILD_CHECK(SYS_EVENT_Wait(hDone, 5000) == 0);
     CHILD_CHECK(TestLog().Handlers() == (std::vector<int>{0, 1}));     // nothing ran behind it
     CHILD_CHECK(TestLog().Cleanups() == (std::vector<int>{0, 1, 3, 4}));  // but all were cleaned up
@@ -61,7 +54,7 @@ TEST(WORKER_ShutDown, EndsTheThreadCleansUpQueuedJobsAndRefusesLaterPosts) {
     CHILD_CHECK(CountThreadsNamed("WORKER") == 0);
     CHILD_CHECK(TestLog().NumCleanups.load() == 4);
     SYS_CloseHandle(hDone);
-    SYS_CloseHandle(_hGate);
+    SYS_CloseHandle(TestGate());
   });
 }
 

@@ -118,6 +118,18 @@ inline void TestJobHandler(WORKER_JOB* pJob) {
   TestLog().Handled(((TEST_JOB*)pJob)->Seq);
 }
 
+/* Manual-reset event the gated handler waits for (the test creates it). */
+inline SYS_HANDLE& TestGate(void) {
+  static SYS_HANDLE _hGate;
+  return _hGate;
+}
+
+/* Handler that blocks the worker until TestGate() is set, then logs. */
+inline void TestGatedHandler(WORKER_JOB* pJob) {
+  SYS_EVENT_Wait(TestGate(), SYS_INFINITE);
+  TestJobHandler(pJob);
+}
+
 inline void TestJobCleanup(WORKER_JOB* pJob) {
   TestLog().Cleaned(((TEST_JOB*)pJob)->Seq);
   delete (TEST_JOB*)pJob;
