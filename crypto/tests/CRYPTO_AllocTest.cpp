@@ -34,7 +34,7 @@ uint32_t _HeaderOf(const void* p) {
   return h;
 }
 
-struct BuddyTest : ::testing::Test {
+struct CryptoBuddyTest : ::testing::Test {
   alignas(64) uint8_t abRegion[1u << 12];
   CRYPTO_BUDDY_POOL Pool;
   void SetUp() override { ASSERT_EQ(0, CRYPTO_BUDDY_InitPool(&Pool, abRegion, sizeof(abRegion), 12, 5)); }
@@ -45,7 +45,7 @@ struct BuddyTest : ::testing::Test {
   }
 };
 
-TEST_F(BuddyTest, LargestBlockComesBackAsOneMaximumBlock) {
+TEST_F(CryptoBuddyTest, LargestBlockComesBackAsOneMaximumBlock) {
   void* p = CRYPTO_BUDDY_Alloc(&Pool, 4092);
   ASSERT_NE(nullptr, p);
   EXPECT_EQ(abRegion + 4, p);
@@ -55,7 +55,7 @@ TEST_F(BuddyTest, LargestBlockComesBackAsOneMaximumBlock) {
   EXPECT_EQ(OneMaxBlock(), _FreeCounts(Pool));
 }
 
-TEST_F(BuddyTest, MinimumBlockSplitsDownAndBuddiesMergeBack) {
+TEST_F(CryptoBuddyTest, MinimumBlockSplitsDownAndBuddiesMergeBack) {
   void* p = CRYPTO_BUDDY_Alloc(&Pool, 1);
   ASSERT_NE(nullptr, p);
   EXPECT_EQ(5u, _HeaderOf(p) & 0x7FFFFFFFu);
@@ -70,7 +70,7 @@ TEST_F(BuddyTest, MinimumBlockSplitsDownAndBuddiesMergeBack) {
   EXPECT_EQ(OneMaxBlock(), _FreeCounts(Pool));
 }
 
-TEST_F(BuddyTest, OrderFollowsSizePlusHeader) {
+TEST_F(CryptoBuddyTest, OrderFollowsSizePlusHeader) {
   struct {
     uint32_t Size, Order;
   } aCase[] = {{1, 5}, {27, 5}, {28, 5}, {29, 6}, {60, 6}, {61, 7}, {1020, 10}, {1021, 11}, {2044, 11}, {2045, 12}};
@@ -83,7 +83,7 @@ TEST_F(BuddyTest, OrderFollowsSizePlusHeader) {
   EXPECT_EQ(OneMaxBlock(), _FreeCounts(Pool));
 }
 
-TEST_F(BuddyTest, RefusesWhatItCannotHoldAndIgnoresForeignPointers) {
+TEST_F(CryptoBuddyTest, RefusesWhatItCannotHoldAndIgnoresForeignPointers) {
   // Sizes whose sum with the header would wrap 32 bits, or exceed the pool.
   for (uint32_t Size : {0u, 4093u, 0xFFFFFFFDu, 0xFFFFFFFFu, 0x80000000u}) {
     EXPECT_EQ(nullptr, CRYPTO_BUDDY_Alloc(&Pool, Size)) << Size;
@@ -117,7 +117,7 @@ TEST_F(BuddyTest, RefusesWhatItCannotHoldAndIgnoresForeignPointers) {
   EXPECT_EQ(OneMaxBlock(), _FreeCounts(Pool));
 }
 
-TEST(Buddy, SetUpRefusesImpossibleOrders) {
+TEST(CryptoBuddy, SetUpRefusesImpossibleOrders) {
   alignas(64) static uint8_t abRegion[1u << 10];
   CRYPTO_BUDDY_POOL Pool;
   EXPECT_EQ(CRYPTO_ERROR_RANGE, CRYPTO_BUDDY_InitPool(&Pool, abRegion, sizeof(abRegion), 11, 5));  // no max block
@@ -127,7 +127,7 @@ TEST(Buddy, SetUpRefusesImpossibleOrders) {
   EXPECT_EQ(4, _FreeCounts(Pool)[8]);
 }
 
-TEST(Buddy, RandomRunMatchesTheModelAndMergesBackToOneBlock) {
+TEST(CryptoBuddy, RandomRunMatchesTheModelAndMergesBackToOneBlock) {
   const uint32_t MaxOrder = 16;
   std::vector<uint8_t> Region((1u << MaxOrder) + 64);
   uint8_t* pBase = Region.data() + (64 - (reinterpret_cast<uintptr_t>(Region.data()) & 63)) % 64;
@@ -198,7 +198,7 @@ TEST(Buddy, RandomRunMatchesTheModelAndMergesBackToOneBlock) {
   EXPECT_EQ(Want, _FreeCounts(Pool));
 }
 
-TEST(FixedPool, BlockSizeBoundsEveryRequest) {
+TEST(CryptoFixedPool, BlockSizeBoundsEveryRequest) {
   alignas(8) static uint8_t abRegion[10 * 64];
   CRYPTO_FIXED_POOL Pool;
   ASSERT_EQ(0, CRYPTO_FIXED_InitPool(&Pool, abRegion, sizeof(abRegion), 64));
@@ -216,7 +216,7 @@ TEST(FixedPool, BlockSizeBoundsEveryRequest) {
   EXPECT_EQ(CRYPTO_ERROR_RANGE, CRYPTO_FIXED_InitPool(&Empty, abRegion, 7, 8));
 }
 
-TEST(LinearPool, FreeReleasesEverythingAfterAndOnlyTheLastBlockResizes) {
+TEST(CryptoLinearPool, FreeReleasesEverythingAfterAndOnlyTheLastBlockResizes) {
   alignas(8) static uint8_t abRegion[256];
   CRYPTO_LINEAR_POOL Pool;
   CRYPTO_LINEAR_InitPool(&Pool, abRegion, sizeof(abRegion));
@@ -249,7 +249,7 @@ TEST(LinearPool, FreeReleasesEverythingAfterAndOnlyTheLastBlockResizes) {
   EXPECT_EQ(0u, Pool.Used);
 }
 
-TEST(HeapAllocator, ReallocConvention) {
+TEST(CryptoHeapAlloc, ReallocConvention) {
   void* p = CRYPTO_HEAP_Realloc(nullptr, nullptr, 16);
   ASSERT_NE(nullptr, p);
   std::memset(p, 7, 16);
@@ -260,7 +260,7 @@ TEST(HeapAllocator, ReallocConvention) {
   CRYPTO_HEAP_Free(nullptr, CRYPTO_HEAP_Alloc(nullptr, 8));
 }
 
-TEST(AllocHelpers, PowerOfTwoAndLog2) {
+TEST(CryptoAllocHelpers, PowerOfTwoAndLog2) {
   struct {
     uint32_t x;
     int Pow2;

@@ -110,7 +110,7 @@ CRYPTO_MEM_CONTEXT _Heap = {&CRYPTO_MEM_HEAP, 0, nullptr};
 const CRYPTO_BN_REDUCER* const _apReducer[] = {&CRYPTO_BN_ReducerBasic, &CRYPTO_BN_ReducerBarrett,
                                                &CRYPTO_BN_ReducerMontgomery};
 
-TEST(BigNum, ExponentiationCornerValuesAgreeAcrossReducers) {
+TEST(CryptoBigNum, ExponentiationCornerValuesAgreeAcrossReducers) {
   // Odd moduli of one, two and many limbs.
   const char* aMod[] = {"fffffffb", "ffffffffffffffc5", "c90fdaa22168c234c4c6628b80dc1cd129024e088a67cc74020bbea63b139b2251"};
   for (const char* sMod : aMod) {
@@ -139,7 +139,7 @@ TEST(BigNum, ExponentiationCornerValuesAgreeAcrossReducers) {
   }
 }
 
-TEST(BigNum, MontgomeryInverseIsMinusOneOverEveryOddWord) {
+TEST(CryptoBigNum, MontgomeryInverseIsMinusOneOverEveryOddWord) {
   const uint32_t aEdge[3] = {1u, 0xFFFFFFFFu, 0x80000001u};
   std::mt19937 Rng(5);
   for (int i = 0; i < 200000; i++) {
@@ -167,7 +167,7 @@ void _ExpectRefusalsClean(const char* sName, OP Op) {
   }
 }
 
-TEST(BigNum, RefusedMemoryGivesMinus400AndReleasesEveryTemporary) {
+TEST(CryptoBigNum, RefusedMemoryGivesMinus400AndReleasesEveryTemporary) {
   const std::string sA = "c90fdaa22168c234c4c6628b80dc1cd129024e088a67cc74020bbea6";
   const std::string sB = "9b2251c90fdaa221c4c6628b80dc1cd1";  // also the exponent: keeps the runs short
   const std::string sM = "ef2251c90fdaa22168c234c4c6628b80dc1cd129024e088a67cc7403";
@@ -195,7 +195,7 @@ TEST(BigNum, RefusedMemoryGivesMinus400AndReleasesEveryTemporary) {
   });
 }
 
-TEST(BigNum, FirstGrowthRefusedByAnEmptyAllocator) {
+TEST(CryptoBigNum, FirstGrowthRefusedByAnEmptyAllocator) {
   COUNTING_POOL Pool;
   Pool.RefuseFrom = 0;
   CRYPTO_MEM_CONTEXT Mem = {&_CountingAPI, 0, &Pool};
@@ -219,7 +219,7 @@ void* _FixedRealloc(void* pPool, void* p, uint32_t n) {
 }
 const CRYPTO_MEM_API _FixedSizedAPI = {CRYPTO_FIXED_Alloc, CRYPTO_FIXED_Free, _FixedRealloc, _FixedBlockSize};
 
-TEST(BigNum, FixedBlockAllocatorGivesOneAllocationPerNumber) {
+TEST(CryptoBigNum, FixedBlockAllocatorGivesOneAllocationPerNumber) {
   alignas(8) static uint8_t abRegion[64 * 1024];
   CRYPTO_FIXED_POOL Pool;
   ASSERT_EQ(0, CRYPTO_FIXED_InitPool(&Pool, abRegion, sizeof(abRegion), 1024));
@@ -246,7 +246,7 @@ TEST(BigNum, FixedBlockAllocatorGivesOneAllocationPerNumber) {
   EXPECT_EQ(CRYPTO_ERROR_NO_MEMORY, CRYPTO_BN_SetPow2(&Big.v, 8 * 1024));
 }
 
-TEST(BigNum, BufferBackedNumberThatMustGrowIsRefused) {
+TEST(CryptoBigNum, BufferBackedNumberThatMustGrowIsRefused) {
   uint32_t aStore[2] = {0, 0};
   uint32_t aGuard[2] = {0xA5A5A5A5u, 0xA5A5A5A5u};
   CRYPTO_BIGNUM x;
@@ -268,7 +268,7 @@ TEST(BigNum, BufferBackedNumberThatMustGrowIsRefused) {
   EXPECT_EQ(CRYPTO_ERROR_NO_MEMORY, CRYPTO_BN_Shl(&One, 40));
 }
 
-TEST(BigNum, LoadBytesAndStorageEdges) {
+TEST(CryptoBigNum, LoadBytesAndStorageEdges) {
   const uint8_t ab[5] = {1, 2, 3, 4, 5};
   Num x(&_Heap);
   ASSERT_EQ(0, CRYPTO_BN_LoadBytes(&x.v, ab, 5));
@@ -287,7 +287,7 @@ TEST(BigNum, LoadBytesAndStorageEdges) {
   EXPECT_EQ(CRYPTO_ERROR_RANGE, CRYPTO_BN_StoreBytes(&x.v, abOut, 2));
 }
 
-TEST(BigNum, SignedEdges) {
+TEST(CryptoBigNum, SignedEdges) {
   Num a(&_Heap, "123456789abcdef0"), b(&_Heap, "123456789abcdef0");
   ASSERT_EQ(0, CRYPTO_BN_Sub(&a.v, &b.v));
   EXPECT_TRUE(CRYPTO_BN_IsZero(&a.v));
@@ -307,7 +307,7 @@ TEST(BigNum, SignedEdges) {
   EXPECT_EQ(1, CRYPTO_BN_Cmp(&n.v, &m.v));  // two negatives compare by reversed magnitude
 }
 
-TEST(BigNum, BitEdges) {
+TEST(CryptoBigNum, BitEdges) {
   Num x(&_Heap, std::string(64, 'f'));
   CRYPTO_BN_MaskBits(&x.v, 255);  // clears the top bit of limb 7
   EXPECT_EQ("7" + std::string(63, 'f'), x.Hex());
@@ -327,7 +327,7 @@ TEST(BigNum, BitEdges) {
   EXPECT_EQ(3u, CRYPTO_BN_LimbsForBits(65));
 }
 
-TEST(BigNum, DivisionEdges) {
+TEST(CryptoBigNum, DivisionEdges) {
   // Fewer limbs than the divisor: unchanged, quotient 0.
   Num x(&_Heap, "123456789"), d(&_Heap, "100000000000000000000"), q(&_Heap, "55");
   ASSERT_EQ(0, CRYPTO_BN_DivRem(&x.v, &q.v, &d.v, &_Heap));
@@ -357,7 +357,7 @@ TEST(BigNum, DivisionEdges) {
   EXPECT_EQ(CRYPTO_ERROR_RANGE, CRYPTO_BN_ModExpWith(&y.v, &e.v, &zero.v, &CRYPTO_BN_ReducerBasic, &_Heap));
 }
 
-TEST(BigNum, GcdVariantsAgreeWithZeroOperands) {
+TEST(CryptoBigNum, GcdVariantsAgreeWithZeroOperands) {
   struct {
     const char *sA, *sB, *sG;
   } aCase[] = {
@@ -378,7 +378,7 @@ TEST(BigNum, GcdVariantsAgreeWithZeroOperands) {
   }
 }
 
-TEST(BigNum, ModExpWithoutAnInstalledHookIsRefused) {
+TEST(CryptoBigNum, ModExpWithoutAnInstalledHookIsRefused) {
   // This process never ran CRYPTO_Init, so no hook is installed.
   ASSERT_EQ(nullptr, CRYPTO_BN_GetModExpHook());
   Num x(&_Heap, "3"), e(&_Heap, "5"), m(&_Heap, "7");
@@ -390,7 +390,7 @@ TEST(BigNum, ModExpWithoutAnInstalledHookIsRefused) {
   EXPECT_EQ("5", x.Hex());  // 243 mod 7
 }
 
-TEST(BigNum, FreeWipesAndKeepsTheRecordUsable) {
+TEST(CryptoBigNum, FreeWipesAndKeepsTheRecordUsable) {
   COUNTING_POOL Pool;
   CRYPTO_MEM_CONTEXT Mem = {&_CountingAPI, 0, &Pool};
   Num x(&Mem, "deadbeefdeadbeefdeadbeef");

@@ -16,6 +16,7 @@
 #include "CRYPTO_BN.h"
 #include "CRYPTO_EC.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -156,11 +157,17 @@ int _Case(const BN_OP& op, const std::vector<char*>& Pos, const CRYPTO_BN_REDUCE
 }  // namespace
 
 int CT_ParseBignum(const char* sArg, const char* sWhat, CRYPTO_BIGNUM* x) {
-  bool Neg = sArg[0] == '-' && sArg[1] != '\0';
+  bool Neg = sArg[0] == '-';
   std::string Digits = Neg ? sArg + 1 : sArg;
-  if (Digits.empty() || Digits == "-") {
+  if (Digits.empty()) {
     CT_Error("%s: '%s' is not a hex number", sWhat, sArg);
     return -1;
+  }
+  for (size_t i = 0; i < Digits.size(); i++) {
+    if (!std::isxdigit((unsigned char)Digits[i])) {
+      CT_Error("%s: '%c' at position %zu is not a hex digit", sWhat, Digits[i], i + 1 + (Neg ? 1 : 0));
+      return -1;
+    }
   }
   if (Digits.size() % 2 != 0) {
     Digits = "0" + Digits;  // numbers may have an odd digit count
