@@ -259,9 +259,9 @@ TEST(LOG, TwoProcessesAppendWholeLines) {
 }
 
 TEST(LOG, OpenWritesTheHeaderAndCloseEndsLogging) {
-  if (PROBEDLL_Load(0) == PROBEDLL_LOAD_NOT_FOUND) {
-    GTEST_SKIP() << "needs the probe library for its log callback";
-  }
+  // The simulated probe library is built beside the tests; without it the
+  // log callback cannot be installed, which is a fault, not a reason to skip.
+  ASSERT_NE(PROBEDLL_Load(0), PROBEDLL_LOAD_NOT_FOUND) << "the probe library for the log callback is missing";
   TestDir Dir;
   std::string Path = Dir.File("open.log");
   LOG_Open(Path.c_str());
