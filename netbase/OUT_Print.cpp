@@ -32,30 +32,32 @@ void _PrintPrefixed(const char* sPrefix, const char* sColor, const char* sFormat
   OUT_WriteColored(ac, sColor);
 }
 
+void _Print(int LogOnly, const char* sFormat, va_list Args) {
+  char ac[_BufSize];
+  UTIL_Vsnprintf(ac, (int32_t)sizeof(ac), sFormat, Args);
+  OUT_Write(LogOnly, ac);
+}
+
 }  // namespace
 
 void OUT_Printf(const char* sFormat, ...) {
   if (!_IsFormatOk(sFormat)) {
     return;
   }
-  char ac[_BufSize];
   va_list Args;
   va_start(Args, sFormat);
-  UTIL_Vsnprintf(ac, (int32_t)sizeof(ac), sFormat, Args);
+  _Print(0, sFormat, Args);
   va_end(Args);
-  OUT_Write(0, ac);
 }
 
 void OUT_PrintfEx(int LogOnly, const char* sFormat, ...) {
   if (!_IsFormatOk(sFormat)) {
     return;
   }
-  char ac[_BufSize];
   va_list Args;
   va_start(Args, sFormat);
-  UTIL_Vsnprintf(ac, (int32_t)sizeof(ac), sFormat, Args);
+  _Print(LogOnly, sFormat, Args);
   va_end(Args);
-  OUT_Write(LogOnly, ac);
 }
 
 void OUT_Error(const char* sFormat, ...) {
