@@ -8,12 +8,16 @@
 #include "CRYPTO_AES.h"
 #include "CRYPTO_ARIA.h"
 #include "CRYPTO_BLOWFISH.h"
+#include "CRYPTO_CMAC.h"
+#include "CRYPTO_GMAC.h"
 #include "CRYPTO_IDEA.h"
+#include "CRYPTO_POLY1305.h"
 #include "CRYPTO_PRESENT.h"
 #include "CRYPTO_SEED.h"
 #include "CRYPTO_SM4.h"
 #include "CRYPTO_TDES.h"
 #include "CRYPTO_TWOFISH.h"
+#include "CRYPTO_XCBC.h"
 #include "CRYPTO_BLAKE2.h"
 #include "CRYPTO_HMAC.h"
 #include "CRYPTO_HMAC_Ext.h"
@@ -86,6 +90,30 @@ void _MichaelInit(void* pContext, const uint8_t* pKey, uint32_t KeyLen) {
   CRYPTO_MICHAEL_Init(pContext, pKey, KeyLen, 0);
 }
 
+/* Poly1305 takes a 32-byte key (k || r) and a 16-byte nonce; the library
+ * would end the process on other lengths. */
+template <void (*pfInit)(void*, const uint8_t*, const uint8_t*)>
+void _Poly1305InitEx(void* pContext, const uint8_t* pKey, uint32_t KeyLen, const uint8_t* pIV, uint32_t IVLen) {
+  if (KeyLen != 32 || IVLen != 16) {
+    CT_Error("poly1305: the key is 32 bytes (k || r) and the nonce (--iv) 16, not %u and %u", KeyLen, IVLen);
+    std::exit(CT_USAGE);
+  }
+  pfInit(pContext, pKey, pIV);
+}
+
+#define CT_CMAC_ROW(name, MEMBER, B)                                                                     \
+  {name, B, _Size<CRYPTO_CMAC_##MEMBER##_CONTEXT>(), 0, CRYPTO_CMAC_##MEMBER##_Init, nullptr,            \
+   CRYPTO_CMAC_##MEMBER##_Final, CRYPTO_CMAC_##MEMBER##_Kill, B == 16 ? CRYPTO_CMAC_Add128 : CRYPTO_CMAC_Add64}
+#define CT_GMAC_ROW(name, MEMBER)                                                                        \
+  {name, 16, _Size<CRYPTO_GMAC_##MEMBER##_CONTEXT>(), 1, nullptr, CRYPTO_GMAC_##MEMBER##_InitEx,         \
+   CRYPTO_GMAC_##MEMBER##_Final, CRYPTO_GMAC_##MEMBER##_Kill, CRYPTO_GMAC_Add}
+#define CT_XCBC_ROW(name, MEMBER)                                                                        \
+  {name, 16, _Size<CRYPTO_XCBC_##MEMBER##_CONTEXT>(), 0, CRYPTO_XCBC_##MEMBER##_Init, nullptr,           \
+   CRYPTO_XCBC_##MEMBER##_Final, CRYPTO_XCBC_##MEMBER##_Kill, CRYPTO_XCBC_Add}
+#define CT_POLY1305_ROW(name, MEMBER)                                                                    \
+  {name, 16, _Size<CRYPTO_POLY1305_CONTEXT>(), 1, nullptr, _Poly1305InitEx<CRYPTO_POLY1305_##MEMBER##_Init>, \
+   CRYPTO_POLY1305_Final, CRYPTO_POLY1305_Kill, CRYPTO_POLY1305_Add}
+
 #define CT_HMAC_ROW(name, MEMBER, L)                                                                   \
   {name, L, _Size<CRYPTO_HMAC_##MEMBER##_CONTEXT>(), 0, CRYPTO_HMAC_##MEMBER##_Init, nullptr,          \
    CRYPTO_HMAC_##MEMBER##_Final, CRYPTO_HMAC_##MEMBER##_Kill, nullptr}
@@ -107,6 +135,30 @@ const CT_MAC _aMac[] = {
   CT_HMAC_ROW("hmac-blake2b512", BLAKE2B, 64),
   CT_HMAC_ROW("hmac-blake2s256", BLAKE2S, 32),
   CT_HMAC_ROW("hmac-sm3", SM3, 32),
+  CT_CMAC_ROW("cmac-aes", AES, 16),
+  CT_CMAC_ROW("cmac-aria", ARIA, 16),
+  CT_CMAC_ROW("cmac-bf", BLOWFISH, 8),
+  CT_CMAC_ROW("cmac-idea", IDEA, 8),
+  CT_CMAC_ROW("cmac-present", PRESENT, 8),
+  CT_CMAC_ROW("cmac-seed", SEED, 16),
+  CT_CMAC_ROW("cmac-sm4", SM4, 16),
+  CT_CMAC_ROW("cmac-tdes", TDES, 8),
+  CT_CMAC_ROW("cmac-twofish", TWOFISH, 16),
+  CT_GMAC_ROW("gmac-aes", AES),
+  CT_GMAC_ROW("gmac-aria", ARIA),
+  CT_GMAC_ROW("gmac-seed", SEED),
+  CT_GMAC_ROW("gmac-sm4", SM4),
+  CT_GMAC_ROW("gmac-twofish", TWOFISH),
+  CT_XCBC_ROW("xcbc-aes", AES),
+  CT_XCBC_ROW("xcbc-aria", ARIA),
+  CT_XCBC_ROW("xcbc-seed", SEED),
+  CT_XCBC_ROW("xcbc-sm4", SM4),
+  CT_XCBC_ROW("xcbc-twofish", TWOFISH),
+  CT_POLY1305_ROW("poly1305-aes", AES),
+  CT_POLY1305_ROW("poly1305-aria", ARIA),
+  CT_POLY1305_ROW("poly1305-seed", SEED),
+  CT_POLY1305_ROW("poly1305-sm4", SM4),
+  CT_POLY1305_ROW("poly1305-twofish", TWOFISH),
   {"michael", 8, _Size<CRYPTO_MICHAEL_CONTEXT>(), 0, _MichaelInit, nullptr, CRYPTO_MICHAEL_Final, CRYPTO_MICHAEL_Kill,
    CRYPTO_MICHAEL_Add},
 };

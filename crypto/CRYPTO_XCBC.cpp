@@ -1,0 +1,92 @@
+/*
+ * XCBC-MAC (RFC 3566). K1, K2, K3 are the encryptions of the blocks 0x01..,
+ * 0x02.., 0x03.. under the derivation key; the cipher is then keyed with K1.
+ * The lazy accumulator keeps the last block buffered, so final decides
+ * between K2 (whole block) and K3 (0x80 and zeros appended).
+ */
+#include "CRYPTO_XCBC.h"
+#include "CRYPTO_Int.h"
+
+#include <stddef.h>
+
+namespace {
+
+struct HEAD {
+  uint8_t abE[16], abK1[16], abK2[16], abK3[16], abBuffer[16];
+  CRYPTO_BLOCKBUF Acc;
+};
+static_assert(offsetof(CRYPTO_XCBC_AES_CONTEXT, Cipher) == sizeof(HEAD) &&
+                  offsetof(CRYPTO_XCBC_TWOFISH_CONTEXT, Cipher) == sizeof(HEAD),
+              "XCBC members share their leading fields");
+
+template <typename Ctx, void (*pfInitEncrypt)(void*, const uint8_t*, uint32_t), void (*pfKill)(void*)>
+struct MEMBER {
+  static void Init(void* pContext, const uint8_t* pKey, uint32_t KeyLen) {
+    Ctx* c = static_cast<Ctx*>(pContext);
+    CRYPTO_BLOCKBUF_Init(&c->Acc, c->abBuffer);
+    memset(c->abE, 0, 16);
+    pfInitEncrypt(&c->Cipher, pKey, KeyLen);
+    uint8_t* apK[3] = {c->abK1, c->abK2, c->abK3};
+    for (int i = 0; i < 3; i++) {
+      memset(apK[i], i + 1, 16);
+      CRYPTO_CIPHER_Encrypt(&c->Cipher, apK[i], apK[i]);
+    }
+    pfKill(&c->Cipher);
+    pfInitEncrypt(&c->Cipher, c->abK1, 16);
+  }
+
+  static void Kill(void* pContext) {
+    Ctx* c = static_cast<Ctx*>(pContext);
+    pfKill(&c->Cipher);
+    CRYPTO_Wipe(c, (uint32_t)sizeof(Ctx));
+  }
+
+  static void Final(void* pContext, uint8_t* pOut, uint32_t OutLen) {
+    Ctx* c = static_cast<Ctx*>(pContext);
+    const uint8_t* pKey = c->abK2;
+    if (c->Acc.Count != 16) {
+      uint32_t Pad = 16 - c->Acc.Count;
+      CRYPTO_XCBC_Add(c, &CRYPTO_bPad80, 1);
+      CRYPTO_XCBC_Add(c, CRYPTO_abZeros, Pad - 1);
+      pKey = c->abK3;
+    }
+    CRYPTO_XorBytes(c->abBuffer, pKey, 16);
+    CRYPTO_XorBytes(c->abE, c->abBuffer, 16);
+    uint8_t abTag[16];
+    CRYPTO_CIPHER_Encrypt(&c->Cipher, abTag, c->abE);
+    Kill(c);
+    memcpy(pOut, abTag, OutLen < 16 ? OutLen : 16);
+    CRYPTO_Wipe(abTag, sizeof(abTag));
+  }
+};
+
+}  // namespace
+
+void CRYPTO_XCBC_Add(void* pContext, const uint8_t* pData, uint32_t NumBytes) {
+  if (NumBytes == 0) {
+    return;
+  }
+  HEAD* h = static_cast<HEAD*>(pContext);
+  void* pCipher = static_cast<uint8_t*>(pContext) + sizeof(HEAD);
+  const uint8_t* pBlock;
+  while ((pBlock = CRYPTO_BLOCKBUF_NextLazy(&h->Acc, &pData, &NumBytes, 16)) != nullptr) {
+    CRYPTO_XorBytes(h->abE, pBlock, 16);
+    CRYPTO_CIPHER_Encrypt(pCipher, h->abE, h->abE);
+  }
+}
+
+#define CRYPTO_XCBC_MEMBER(NAME)                                                                            \
+  using NAME##_M = MEMBER<CRYPTO_XCBC_##NAME##_CONTEXT, CRYPTO_##NAME##_InitEncrypt, CRYPTO_##NAME##_Kill>; \
+  void CRYPTO_XCBC_##NAME##_Init(void* pContext, const uint8_t* pKey, uint32_t KeyLen) {                   \
+    NAME##_M::Init(pContext, pKey, KeyLen);                                                                 \
+  }                                                                                                         \
+  void CRYPTO_XCBC_##NAME##_Final(void* pContext, uint8_t* pOut, uint32_t OutLen) {                        \
+    NAME##_M::Final(pContext, pOut, OutLen);                                                                \
+  }                                                                                                         \
+  void CRYPTO_XCBC_##NAME##_Kill(void* pContext) { NAME##_M::Kill(pContext); }
+
+CRYPTO_XCBC_MEMBER(AES)
+CRYPTO_XCBC_MEMBER(ARIA)
+CRYPTO_XCBC_MEMBER(SEED)
+CRYPTO_XCBC_MEMBER(SM4)
+CRYPTO_XCBC_MEMBER(TWOFISH)
