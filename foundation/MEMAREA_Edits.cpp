@@ -34,6 +34,20 @@ int _FindEdit(const MEMAREA* pImg, uint64_t Addr, uint8_t* pValue) {
   return 0;
 }
 
+/* Stores an edit when Value differs from the current byte Cur, setting
+ * *pChanged; false when the edit cannot be stored. */
+bool _EditIfDifferent(MEMAREA* pImg, uint64_t Addr, uint8_t Cur, uint8_t Value, int* pChanged) {
+  if (Cur == Value) {
+    return true;
+  }
+  if (MEMAREA__AppendEdit(pImg, Addr, Value) != 0) {
+    return false;
+  }
+  _Changed(pImg);
+  *pChanged = 1;
+  return true;
+}
+
 }  // namespace
 
 int MEMAREA__ReserveEdits(MEMAREA* pImg, uint64_t NumMore) {
@@ -194,12 +208,8 @@ int MEMAREA_UpdateData(MEMAREA* pImg, uint64_t Addr, uint64_t NumBytes, const vo
         if (r == -2) {
           return MEMAREA_ERR_OVERLAP;  // an address set takes no data
         }
-        if (Cur != pSrc[i]) {
-          if (MEMAREA__AppendEdit(pImg, Pos + i, pSrc[i]) != 0) {
-            return MEMAREA_ERR_NOMEM;
-          }
-          _Changed(pImg);
-          Changed = 1;
+        if (!_EditIfDifferent(pImg, Pos + i, Cur, pSrc[i], &Changed)) {
+          return MEMAREA_ERR_NOMEM;
         }
       }
     } else {
@@ -216,12 +226,8 @@ int MEMAREA_UpdateData(MEMAREA* pImg, uint64_t Addr, uint64_t NumBytes, const vo
         for (uint64_t i = 0; i < n; i++) {
           uint8_t Cur;
           if (_FindEdit(pImg, Pos + i, &Cur)) {
-            if (Cur != pSrc[i]) {
-              if (MEMAREA__AppendEdit(pImg, Pos + i, pSrc[i]) != 0) {
-                return MEMAREA_ERR_NOMEM;
-              }
-              _Changed(pImg);
-              Changed = 1;
+            if (!_EditIfDifferent(pImg, Pos + i, Cur, pSrc[i], &Changed)) {
+              return MEMAREA_ERR_NOMEM;
             }
           } else {
             int r = MEMAREA__AddRange(pImg, Pos + i, 1, MEMAREA_SRC_DATA, pSrc + i, 0);
