@@ -226,6 +226,45 @@ TEST_F(CryptoDrbg, DerivationFunctionPadsOnlyToTheBlockEnd) {
   }
 }
 
+TEST_F(CryptoDrbg, HashDrbgAdditionsWrapModuloTheSeedLength) {
+  // V and C all ones: the data counter of the output loop wraps to zero and
+  // V + H + C + counter carries out of the top byte. python's integers are
+  // the oracle (drbg_reference.py with its state set by hand).
+  std::string Program = "import sys\nsys.path.insert(0, '" ZELVO_SOURCE_DIR "/crypto/tests')\n"
+                        "import drbg_reference as R\n";
+  std::vector<std::string> Ours;
+  for (int Big = 0; Big < 2; Big++) {
+    uint32_t SeedLen = Big ? 111 : 55;
+    BYTES Out(150), Add = Pattern(5, 6);
+    for (int WithAdd = 0; WithAdd < 2; WithAdd++) {
+      if (Big) {
+        CRYPTO_HASHDRBG_SHA512_STATE S;
+        std::memset(S.abV, 0xFF, SeedLen);
+        std::memset(S.abC, 0xFF, SeedLen);
+        S.ReseedCounter = 0xFFFFFFFFu;
+        CRYPTO_HASHDRBG_SHA512_Generate(&S, Out.data(), 150, WithAdd ? Add.data() : nullptr, WithAdd ? 5 : 0);
+        Ours.push_back(ToHex(Out) + " " + ToHex(S.abV, SeedLen));
+      } else {
+        CRYPTO_HASHDRBG_SHA256_STATE S;
+        std::memset(S.abV, 0xFF, SeedLen);
+        std::memset(S.abC, 0xFF, SeedLen);
+        S.ReseedCounter = 0xFFFFFFFFu;
+        CRYPTO_HASHDRBG_SHA256_Generate(&S, Out.data(), 150, WithAdd ? Add.data() : nullptr, WithAdd ? 5 : 0);
+        Ours.push_back(ToHex(Out) + " " + ToHex(S.abV, SeedLen));
+      }
+      Program += std::string("d = R.make('hash-") + (Big ? "sha512" : "sha256") + "', b'x')\n"
+                 "d.v = d.c = b'\\xff' * " + std::to_string(SeedLen) + "\nd.counter = 0xFFFFFFFF\n"
+                 "out = d.generate(150, bytes.fromhex('" + (WithAdd ? ToHex(Add) : std::string()) + "'))\n"
+                 "print(out.hex() + ' ' + d.v.hex())\n";
+    }
+  }
+  std::vector<std::string> Python = RunPython(Program);
+  ASSERT_EQ(Python.size(), Ours.size()) << "python3 is needed";
+  for (size_t i = 0; i < Ours.size(); i++) {
+    EXPECT_EQ(Ours[i], Python[i]) << i;
+  }
+}
+
 /* A test entropy source: hands out a counting byte stream, records requests. */
 std::vector<uint32_t> _Requests;
 uint8_t _NextByte;
