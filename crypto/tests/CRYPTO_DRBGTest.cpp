@@ -265,6 +265,25 @@ TEST_F(CryptoDrbg, HashDrbgAdditionsWrapModuloTheSeedLength) {
   }
 }
 
+TEST_F(CryptoDrbg, CtrDrbgCounterWrapsModuloTheBlock) {
+  // V all ones: the first counter block is V + 1 = 0.
+  CRYPTO_CTRDRBG_AES128_STATE S;
+  BYTES Key = Pattern(16, 11), Out(40);
+  std::memset(S.abV, 0xFF, 16);
+  std::memcpy(S.abKey, Key.data(), 16);
+  S.GenerateCounter = 0;
+  CRYPTO_CTRDRBG_AES128_Generate(&S, Out.data(), 40, nullptr, 0);
+  std::vector<std::string> Python = RunPython(
+      "import sys\nsys.path.insert(0, '" ZELVO_SOURCE_DIR "/crypto/tests')\n"
+      "import drbg_reference as R\n"
+      "d = R.make('ctr-aes128', b'x')\n"
+      "d.key, d.v = bytes.fromhex('" + ToHex(Key) + "'), b'\\xff' * 16\n"
+      "out = d.generate(40)\n"
+      "print(out.hex() + ' ' + d.key.hex() + d.v.hex())\n");
+  ASSERT_EQ(Python.size(), 1u) << "python3 and openssl are needed";
+  EXPECT_EQ(ToHex(Out) + " " + ToHex(S.abKey, 16) + ToHex(S.abV, 16), Python[0]);
+}
+
 /* A test entropy source: hands out a counting byte stream, records requests. */
 std::vector<uint32_t> _Requests;
 uint8_t _NextByte;
