@@ -19,8 +19,10 @@
  * Not for private-key operations: square-and-multiply, the final Montgomery
  * subtraction and the division loop branch on the values they process.
  *
- * Rules the callers keep: divisors are non-zero and distinct records from the
- * dividend and quotient; Montgomery moduli are odd; constants are only read.
+ * Rules the callers keep: divisors are distinct records from the dividend
+ * and quotient; Montgomery moduli are odd; constants are only read. A zero
+ * divisor or modulus, and CRYPTO_BN_ModExp without an installed hook, are
+ * refused with CRYPTO_ERROR_RANGE (-405).
  */
 #ifndef CRYPTO_BN_H
 #define CRYPTO_BN_H
@@ -138,7 +140,7 @@ int CRYPTO_BN_MulInt(CRYPTO_BIGNUM* x, int32_t v);
  * it is absorbed (the caller provides the room); returns the final carry. */
 uint32_t CRYPTO_BN_MulAddWords(uint32_t* pAcc, const uint32_t* pA, uint32_t w, uint32_t n);
 
-/* Division (d non-zero, a record of its own; it is never modified). */
+/* Division (d a record of its own; it is never modified; zero gives -405). */
 int CRYPTO_BN_DivRem(CRYPTO_BIGNUM* x, CRYPTO_BIGNUM* q, const CRYPTO_BIGNUM* d, CRYPTO_MEM_CONTEXT* pMem);  /* x = |x| mod |d|, q = |x| / |d| */
 int CRYPTO_BN_DivMod(CRYPTO_BIGNUM* x, const CRYPTO_BIGNUM* d, CRYPTO_BIGNUM* r, CRYPTO_MEM_CONTEXT* pMem);  /* x = quotient, r = remainder */
 int CRYPTO_BN_Div(CRYPTO_BIGNUM* x, const CRYPTO_BIGNUM* d, CRYPTO_MEM_CONTEXT* pMem);
