@@ -24,9 +24,7 @@
 #include "ZELVO_API.h"
 #include "SP_Bus.h"
 #include "SP_Core.h"
-
-/* Instructions a running core executes at the start of every API call. */
-constexpr uint64_t SP_CORE_QUANTUM = 10000;
+#include "SP_FlashCtrl.h"
 
 /* Every row's implementation. */
 #define SP_DECLARE_IMPL(Name, Ret, Params, Args, M, P, C) Ret SPI_##Name Params;
@@ -105,7 +103,7 @@ struct SP_DEVICE_CONF {
 struct SP_TARGET_CONF {
   std::string sName;
   std::string sDevice;            /* memory map and core; empty = the selected or first device */
-  std::string sCore = "virtual";  /* "virtual" now; an executing core later */
+  std::string sCore = "virtual";  /* "virtual" (registers are storage) or "cortex-m" (executes code) */
   uint32_t    CPUHz = 64000000u;
   uint32_t    VTrefMV = 3300;
   bool        PoweredByProbe = false;
@@ -115,6 +113,8 @@ struct SP_TARGET_CONF {
   uint32_t    WPUnits = 4;
   bool        FPU = true;
   std::vector<SP_BUS_WINDOW> Mmio;   /* register-storage windows */
+  SP_FLASHCTRL_CONF FlashCtrl;       /* flash controller and its injected faults */
+  uint32_t    Quantum = 20000;       /* instructions a running core executes per API call */
   struct TAP { std::string sName; uint32_t IRLen; uint32_t IdCode; };
   std::vector<TAP> Chain = {{"DAP", 4, 0x4BA00477u}};
 };
@@ -153,13 +153,18 @@ struct SP_TARGET {
   struct WA_RANGE { uint32_t Addr; std::vector<uint8_t> Data; };
   std::vector<WA_RANGE> WorkAreas;   /* saved by WA_AddRange */
   bool Started = false;              /* the core came out of its power-up reset */
+  std::shared_ptr<SP_FLASH_CTRL> pFlashCtrl;  /* null when the device has no flash */
+  struct BP { uint32_t Addr; uint32_t Type; bool HW; };
+  std::map<int32_t, BP> BPs;                   /* code breakpoints by handle */
+  std::map<uint32_t, int32_t> IndexedBPs;      /* SetBP index -> handle */
+  struct WP { SP_WATCH W; uint32_t Unit; };
+  std::map<int32_t, WP> WPs;                   /* data watchpoints by handle */
 };
 
 /*********************************************************************
  * Session: the process's library state (SP_Session.cpp)
  */
-struct SP_SESSION {
-  std::recursive_mutex Lock;        /* the API lock */
+struct SP_SESSION_STATE {
   SP_CONFIG Config;
   bool ConfigLoaded = false;
 
@@ -207,9 +212,18 @@ struct SP_SESSION {
   std::map<std::string, std::unique_ptr<SP_TARGET>> Targets;  /* by target name, kept across Close */
   SP_TARGET* pTarget = nullptr;     /* target of the open probe */
   bool Connected = false;
+  int32_t NextHandle = 1;           /* breakpoint and watchpoint handles, never reused */
+};
+
+/* The state and the API lock, which outlives a restart of the state. */
+struct SP_SESSION : SP_SESSION_STATE {
+  std::recursive_mutex Lock;        /* the API lock */
 };
 
 SP_SESSION& SP_Session();            /* the one session (config loaded on first use) */
+/* Drops all state (targets and their flash too) and reads the configuration
+ * again, as a freshly loaded library would; the caller holds the lock. */
+void SP_RestartSession();
 
 /* Config memory of a probe in the state folder (empty without one). */
 std::string SP_ConfigMemFile(const SP_PROBE_CONF& Probe);
@@ -226,6 +240,7 @@ const SP_PROBE_CONF* SP_OpenProbeConf();   /* open probe's config, or null */
 SP_TARGET* SP_ConnectedTarget();
 int  SP_ConnectTarget();                   /* Connect: 0 or -1 */
 void SP_PersistTarget(SP_TARGET* pTarget); /* writes flash to the state folder */
+void SP_ClearBreakpoints(SP_TARGET* pTarget);  /* every code breakpoint ("ClrAllBPs") */
 SP_TARGET* SP_GetTarget(const SP_TARGET_CONF* pConf);  /* created on first use */
 const SP_DEVICE_CONF* SP_FindDevice(const char* sName, int* pIndex);  /* case ignored */
 

@@ -267,7 +267,13 @@ int _SetSecureArea(const std::string& sName, const std::string& sValue, std::str
   return 0;
 }
 
-int _ClrAllBPs(const std::string&, const std::string&, std::string*) { return 0; }
+int _ClrAllBPs(const std::string&, const std::string&, std::string*) {
+  SP_SESSION& S = SP_Session();
+  if (S.pTarget != nullptr) {
+    SP_ClearBreakpoints(S.pTarget);
+  }
+  return 0;
+}
 
 struct CMD {
   const char*  sName;

@@ -208,14 +208,51 @@ void _ParseDevice(const json& j, const std::string& sBase, SP_DEVICE_CONF* d) {
   }
 }
 
+void _ParseFlashCtrl(const json& j, const std::string& sWhere, SP_FLASHCTRL_CONF* f) {
+  _CheckKeys(j, {"base", "busy_us", "busy_polls", "locked_sectors", "program_error_at", "erase_error_at",
+                 "corrupt_at", "readback_differs_at", "stuck_busy", "secured"},
+             sWhere);
+  _GetNum(j, "base", &f->Base);
+  _GetNum(j, "busy_us", &f->BusyUs);
+  _GetNum(j, "busy_polls", &f->BusyPolls);
+  auto List = [&](const char* sKey, std::vector<uint32_t>* pv) {
+    if (j.contains(sKey)) {
+      for (const json& v : j[sKey]) {
+        pv->push_back((uint32_t)_Num(v, sKey));
+      }
+    }
+  };
+  std::vector<uint32_t> Locked;
+  List("locked_sectors", &Locked);
+  f->LockedSectors.insert(Locked.begin(), Locked.end());
+  List("program_error_at", &f->ProgramErrorAt);
+  List("erase_error_at", &f->EraseErrorAt);
+  List("corrupt_at", &f->CorruptAt);
+  List("readback_differs_at", &f->ReadbackDiffersAt);
+  _Get(j, "stuck_busy", &f->StuckBusy);
+  _Get(j, "secured", &f->Secured);
+}
+
 void _ParseTarget(const std::string& sName, const json& j, const std::string& sBase, SP_TARGET_CONF* t) {
   _CheckKeys(j, {"device", "core", "cpu_hz", "vtref_mv", "powered_by_probe", "initial_state", "flash_image",
                  "ram_init", "bp_units", "wp_units", "flash_busy_polls", "fpu", "mmio", "jtag_chain", "spi_flash",
+                 "flash_ctrl", "quantum",
                  "quorl", "activities", "swo_feed"},
              "target " + sName);
   t->sName = sName;
   _Get(j, "device", &t->sDevice);
   _Get(j, "core", &t->sCore);
+  if (t->sCore != "virtual" && t->sCore != "cortex-m") {
+    throw std::runtime_error("target " + sName + ": \"core\" must be \"virtual\" or \"cortex-m\"");
+  }
+  _GetNum(j, "flash_busy_polls", &t->FlashCtrl.BusyPolls);
+  _GetNum(j, "quantum", &t->Quantum);
+  if (t->Quantum == 0) {
+    throw std::runtime_error("target " + sName + ": \"quantum\" must be at least 1");
+  }
+  if (j.contains("flash_ctrl")) {
+    _ParseFlashCtrl(j["flash_ctrl"], "target " + sName + ", \"flash_ctrl\"", &t->FlashCtrl);
+  }
   _GetNum(j, "cpu_hz", &t->CPUHz);
   _GetNum(j, "vtref_mv", &t->VTrefMV);
   _Get(j, "powered_by_probe", &t->PoweredByProbe);
@@ -348,7 +385,8 @@ void SP_DefaultConfig(SP_CONFIG* c) {
   SP_BANK_CONF Bank;
   Bank.sName = "Internal Flash";
   Bank.Regions = {{8, 0x4000, 0}, {1, 0x20000, 0x20000}};  /* 8 x 16 KB, then 128 KB: 256 KB */
-  Bank.Loaders.push_back({"Default", 12, ""});
+  /* the default loader: the flash algorithm for the flash controller, built with the library */
+  Bank.Loaders.push_back({"Default", 12, SP_TARGET_DIR "/flash_algo.elf"});
   Dev.Banks.push_back(Bank);
   c->Devices.push_back(Dev);
   SP_TARGET_CONF T;

@@ -9,14 +9,18 @@
  *   p->Reset();  p->Go();  p->Advance(1000);  p->Halt();
  *
  * SP_CreateVirtualCore gives a core that executes nothing: registers are
- * storage, run state and halt reasons are kept. An executing core plugs in
- * behind the same interface.
+ * storage, run state and halt reasons are kept. SP_CreateCortexMCore gives
+ * a core that executes Thumb code from the bus's arrays (the arrays are
+ * shared with the host, so memory calls between quanta see what the code
+ * did). Breakpoints and watchpoints are asked of the core by handle; a core
+ * that cannot halt on them refuses (-1).
  */
 #ifndef SP_CORE_H
 #define SP_CORE_H
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "SP_Bus.h"
@@ -32,6 +36,16 @@ enum {
   SP_REG_MSPLIM = 86, SP_REG_PSPLIM = 87, SP_REG_BASEPRI_ALT = 88, SP_REG_FAULTMASK_ALT = 89,
   SP_REG_CONTROL_ALT = 90,
   SP_REG_NUM = 128                 /* storage for indexes 0..127 */
+};
+
+/* A data watchpoint: halts after a matching access. Bits set in a mask are
+ * "don't care". Access bits: 0 = write, 1-2 = size (0 byte, 1 half, 2 word),
+ * 3 = data access. */
+struct SP_WATCH {
+  int32_t  Handle;
+  uint32_t Addr, AddrMask;
+  uint32_t Data, DataMask;
+  uint8_t  Access, AccessMask;
 };
 
 struct SP_CORE_CONF {
@@ -58,8 +72,17 @@ class SP_CORE {
   virtual uint32_t HaltReason() const = 0;         /* ZELVO_HALT_REASON_* of the last halt */
   virtual int32_t  HaltIndex() const = 0;          /* breakpoint handle / unit, -1 */
   virtual const SP_CORE_CONF& Conf() const = 0;
+  /* Code breakpoint: the core halts before executing Addr (0, or -1). */
+  virtual int  AddCodeBP(int32_t Handle, uint32_t Addr) { (void)Handle; (void)Addr; return -1; }
+  virtual void RemoveCodeBP(int32_t Handle) { (void)Handle; }
+  virtual int  AddWatch(const SP_WATCH& W) { (void)W; return -1; }  /* 0, or -1 */
+  virtual void RemoveWatch(int32_t Handle) { (void)Handle; }
+  virtual bool Executes() const { return false; }  /* runs target code */
 };
 
 std::unique_ptr<SP_CORE> SP_CreateVirtualCore(SP_BUS* pBus, const SP_CORE_CONF& Conf);
+/* An emulated Cortex-M core over the bus (which must outlive it); null with
+ * *psError set when the emulator cannot be set up. */
+std::unique_ptr<SP_CORE> SP_CreateCortexMCore(SP_BUS* pBus, const SP_CORE_CONF& Conf, std::string* psError);
 
 #endif

@@ -63,7 +63,7 @@ R _Dispatch(const char* sExport, const char* sName, F&& Fn, const std::tuple<A..
   SP_SESSION& S = SP_Session();
   std::lock_guard<std::recursive_mutex> Guard(S.Lock);
   if (S.pTarget != nullptr && S.Connected && S.pTarget->pCore) {
-    S.pTarget->pCore->Advance(SP_CORE_QUANTUM);
+    S.pTarget->pCore->Advance(S.pTarget->pConf->Quantum);
   }
   std::string sLine = "{\"fn\":\"";
   sLine += sExport;

@@ -66,6 +66,11 @@ uint32_t SP_WriteTarget(uint64_t Addr, uint32_t n, const void* pData) {
         SP_ErrorOut("Writing flash at 0x%08X failed: flash download is disabled", (uint32_t)(Addr + Done));
         break;
       }
+      if (pT->pFlashCtrl && !pT->pFlashCtrl->HostMayProgram(Addr + Done, Chunk)) {
+        SP_ErrorOut("Writing flash at 0x%08X failed: the flash is %s", (uint32_t)(Addr + Done),
+                    pT->pFlashCtrl->IsSecured() ? "secured" : "write protected");
+        break;
+      }
       if (!_ProgramFlash(pT, *r, Off, Chunk, p + Done)) {
         SP_ErrorOut("Programming flash at 0x%08X failed", (uint32_t)(Addr + Done));
         break;
@@ -84,7 +89,18 @@ uint32_t SP_ReadTarget(uint64_t Addr, uint32_t n, void* pData) {
   if (pT == nullptr || (pData == nullptr && n > 0)) {
     return 0;
   }
-  return pT->Bus.Read(Addr, n, pData);
+  uint32_t Got = pT->Bus.Read(Addr, n, pData);
+  if (pT->pFlashCtrl) {
+    uint8_t* p = static_cast<uint8_t*>(pData);
+    for (uint32_t i = 0; i < Got; ++i) {
+      if (pT->pFlashCtrl->IsSecured() && pT->Bus.IsFlash(Addr + i)) {
+        SP_ErrorOut("Reading memory at 0x%08X failed: the flash is secured", (uint32_t)(Addr + i));
+        return i;  /* a secured device answers nothing from its flash */
+      }
+    }
+    pT->pFlashCtrl->FilterHostRead(Addr, Got, p);
+  }
+  return Got;
 }
 
 namespace {

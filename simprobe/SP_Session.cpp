@@ -127,6 +127,13 @@ SP_SESSION& SP_Session() {
   return *_pSession;
 }
 
+void SP_RestartSession() {
+  SP_SESSION& S = SP_Session();
+  static_cast<SP_SESSION_STATE&>(S) = SP_SESSION_STATE();
+  SP_LoadConfig(&S.Config);
+  S.ConfigLoaded = true;
+}
+
 /* The session exists before any thread can call in. */
 __attribute__((constructor)) static void _InitSession() { SP_Session(); }
 
@@ -177,7 +184,9 @@ void SP_LogOut(const char* sFmt, ...) {
 void SP_LogComOut(const std::string& sLine) {
   SP_SESSION& S = SP_Session();
   if (S.pfLogCom != nullptr) {
-    S.pfLogCom(sLine.c_str());
+    /* log text is a stream of lines: each ends with a line feed, so a
+     * consumer that splits at line feeds sees every line at once */
+    S.pfLogCom((sLine + "\n").c_str());
   }
 }
 

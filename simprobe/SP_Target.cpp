@@ -42,6 +42,32 @@ const SP_DEVICE_CONF* _DeviceOf(const SP_TARGET_CONF* pConf) {
   return S.Config.Devices.empty() ? nullptr : &S.Config.Devices[0];
 }
 
+/* Virtual time of a target in microseconds: its instructions at its clock. */
+uint64_t _VirtualUs(void* pUser) {
+  SP_TARGET* pT = static_cast<SP_TARGET*>(pUser);
+  uint64_t Hz = pT->pConf->CPUHz != 0 ? pT->pConf->CPUHz : 1;
+  return pT->pCore ? pT->pCore->InstCount() * 1000000u / Hz : 0;
+}
+
+/* The flash controller in its register window, when there is flash. */
+void _AddFlashCtrl(SP_TARGET* pT) {
+  const SP_FLASHCTRL_CONF& FC = pT->pConf->FlashCtrl;
+  bool HasFlash = false;
+  for (const SP_BUS_REGION& r : pT->Bus.Regions()) {
+    HasFlash |= r.Win.Kind == SP_WIN_FLASH;
+  }
+  if (FC.Base == 0 || !HasFlash) {
+    return;
+  }
+  if (pT->Bus.AddWindow({FC.Base, 0x1000, SP_WIN_MMIO}) != 0) {
+    SP_WarnOut("Target %s: flash controller window 0x%08X overlaps another window", pT->pConf->sName.c_str(),
+               FC.Base);
+    return;
+  }
+  pT->pFlashCtrl = std::make_shared<SP_FLASH_CTRL>(&pT->Bus, FC, &_VirtualUs, pT);
+  pT->Bus.Find(FC.Base)->pMmio = pT->pFlashCtrl;
+}
+
 }  // namespace
 
 SP_TARGET* SP_GetTarget(const SP_TARGET_CONF* pConf) {
@@ -84,6 +110,7 @@ SP_TARGET* SP_GetTarget(const SP_TARGET_CONF* pConf) {
       SP_WarnOut("Target %s: register window 0x%08X overlaps another window", pConf->sName.c_str(), w.Base);
     }
   }
+  _AddFlashCtrl(pT);
   /* Flash contents: the state folder wins over the configured image. */
   bool FromState = false;
   if (!S.Config.sStateDir.empty()) {
@@ -109,7 +136,16 @@ SP_TARGET* SP_GetTarget(const SP_TARGET_CONF* pConf) {
   CC.CPUHz = pConf->CPUHz;
   CC.VectorTable = VectorTable;
   CC.FPU = pConf->FPU;
-  pT->pCore = SP_CreateVirtualCore(&pT->Bus, CC);
+  if (pConf->sCore == "cortex-m") {
+    std::string sErr;
+    pT->pCore = SP_CreateCortexMCore(&pT->Bus, CC, &sErr);
+    if (!pT->pCore) {
+      SP_WarnOut("Target %s: %s; its core executes nothing", pConf->sName.c_str(), sErr.c_str());
+    }
+  }
+  if (!pT->pCore) {
+    pT->pCore = SP_CreateVirtualCore(&pT->Bus, CC);
+  }
   return pT;
 }
 

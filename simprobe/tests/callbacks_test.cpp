@@ -139,6 +139,11 @@ TEST(SimprobeLogging, LogComSeesEveryCallAndLogFileGetsTheLines) {
   ASSERT_EQ(Lines.size(), 4u);  /* EnableLogCom itself, SetLogFile, GetSN, OpenEx */
   EXPECT_NE(Lines[2].find("VEZOREVI_GetSN"), std::string::npos) << Lines[2];
   EXPECT_NE(Lines[3].find("VEZOREVI_OpenEx"), std::string::npos) << Lines[3];
+  for (const std::string& s : Lines) {  /* one whole line per call, ended by a line feed */
+    ASSERT_FALSE(s.empty());
+    EXPECT_EQ(s.back(), '\n') << s;
+    EXPECT_EQ(s.find('\n'), s.size() - 1) << s;
+  }
   std::string sLog = Lib.ReadFile("dll.log");
   EXPECT_NE(sLog.find("ERROR: Cannot connect to probe: probe 31 is not connected"), std::string::npos) << sLog;
   g_pComLines = nullptr;

@@ -43,6 +43,12 @@ TEST(SimprobeExports, EveryRowResolvesUnderBothPrefixes) {
 TEST(SimprobeExports, OnlyPrefixedNamesAreExportedEachUnderBothPrefixes) {
   std::set<std::string> Names = DefinedDynamicSymbols(std::string(ZELVO_BIN_DIR) + "/libZelvo_x64.so");
   ASSERT_FALSE(Names.empty());
+  /* the test bench's back door: these and no other names of its own */
+  const std::set<std::string> BackDoor = {"SIMPROBE_ReadMem", "SIMPROBE_WriteMem", "SIMPROBE_Restart",
+                                          "SIMPROBE_GetInstCount"};
+  for (const std::string& s : BackDoor) {
+    EXPECT_EQ(Names.erase(s), 1u) << s;
+  }
   for (const std::string& s : Names) {
     bool V = s.rfind("VEZOREVI_", 0) == 0;
     bool Z = s.rfind("ZELVO_", 0) == 0;

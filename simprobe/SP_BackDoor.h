@@ -1,0 +1,34 @@
+/*
+ * SP_BackDoor: test controls of the simulated library, exported beside the
+ * library's functions and found with dlsym on the same file. They touch the
+ * target as a test bench would (with a programmer on the board), not as a
+ * probe: memory access ignores the flash rules and flash download settings.
+ * Each takes the API lock; none runs the core.
+ *
+ *   auto pfRead = (SIMPROBE_PF_ReadMem*)dlsym(h, "SIMPROBE_ReadMem");
+ */
+#ifndef SP_BACKDOOR_H
+#define SP_BACKDOOR_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Reads n bytes of the open probe's target (RAM, flash or registers);
+ * the count read from the start, or -1 without a target. */
+typedef int SIMPROBE_PF_ReadMem(uint32_t Addr, uint32_t n, void* pBuf);
+/* Writes n bytes, flash included, straight into the arrays; count or -1. */
+typedef int SIMPROBE_PF_WriteMem(uint32_t Addr, uint32_t n, const void* pData);
+/* Drops every state (targets, flash, handles, settings) and reads
+ * $SIMPROBE_CONFIG again, as a freshly loaded library. */
+typedef void SIMPROBE_PF_Restart(void);
+/* Instructions the open probe's core has executed (the virtual clock). */
+typedef uint64_t SIMPROBE_PF_GetInstCount(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,518 @@
+/* SP_CortexMCore: an emulated Cortex-M core that executes Thumb code.
+ *
+ * RAM and flash arrays of the bus are mapped into the emulator as they are
+ * (no copy), so host reads and writes between quanta see and change what
+ * the code sees. Flash is mapped read/execute only: the code changes it
+ * through the flash controller alone. Register windows are emulator MMIO
+ * windows that call the bus, where peripheral models hang.
+ *
+ * One code hook over all addresses counts instructions (the virtual clock),
+ * ends a quantum, halts on code breakpoints and turns a watchpoint hit of
+ * the previous instruction into a halt before the next one. BKPT halts on
+ * the BKPT; a fault (unmapped access, write to flash, undefined instruction,
+ * any other exception) halts on the faulting instruction with a log line.
+ * Interrupts and exception entry are not modelled. */
+#include <unicorn/unicorn.h>
+
+#include <algorithm>
+#include <map>
+
+#include "SP.h"
+
+namespace {
+
+constexpr uint32_t kPage = 0x1000;
+constexpr uint32_t kExcpBkpt = 7;  /* the emulator's exception number of BKPT */
+
+enum HALT_CAUSE { CAUSE_NONE, CAUSE_QUANTUM, CAUSE_CODE_BP, CAUSE_WATCH, CAUSE_BKPT, CAUSE_FAULT };
+
+class SP_CORTEXM_CORE : public SP_CORE {
+ public:
+  SP_CORTEXM_CORE(SP_BUS* pBus, const SP_CORE_CONF& Conf) : m_pBus(pBus), m_Conf(Conf) {}
+  ~SP_CORTEXM_CORE() override {
+    if (m_uc != nullptr) {
+      uc_close(m_uc);
+    }
+  }
+
+  /* Opens the emulator and maps the bus; "" or the reason it failed. */
+  std::string Init() {
+    uc_err e = uc_open(UC_ARCH_ARM, (uc_mode)(UC_MODE_THUMB | UC_MODE_MCLASS), &m_uc);
+    if (e != UC_ERR_OK) {
+      m_uc = nullptr;
+      return std::string("cannot open the emulator: ") + uc_strerror(e);
+    }
+    uc_ctl_set_cpu_model(m_uc, _Model(m_Conf.CoreId));
+    for (SP_BUS_REGION& r : m_pBus->Regions()) {
+      e = _Map(r);
+      if (e != UC_ERR_OK) {
+        char ac[96];
+        std::snprintf(ac, sizeof(ac), "cannot map the window at 0x%08X: ", r.Win.Base);
+        return ac + std::string(uc_strerror(e));
+      }
+    }
+    uc_hook h;
+    uc_hook_add(m_uc, &h, UC_HOOK_CODE, (void*)&_OnCode, this, 1, 0);
+    uc_hook_add(m_uc, &h, UC_HOOK_INTR, (void*)&_OnIntr, this, 1, 0);
+    if (m_Conf.FPU) {
+      _EnableFPU();
+    }
+    return std::string();
+  }
+
+  int Reset() override {
+    uint32_t av[2] = {0, 0};
+    int r = m_pBus->Read(m_Conf.VectorTable, 8, av) == 8 ? 0 : -1;
+    static const int aZero[] = {UC_ARM_REG_R0, UC_ARM_REG_R1, UC_ARM_REG_R2, UC_ARM_REG_R3, UC_ARM_REG_R4,
+                                UC_ARM_REG_R5, UC_ARM_REG_R6, UC_ARM_REG_R7, UC_ARM_REG_R8, UC_ARM_REG_R9,
+                                UC_ARM_REG_R10, UC_ARM_REG_R11, UC_ARM_REG_R12, UC_ARM_REG_PSP,
+                                UC_ARM_REG_PRIMASK, UC_ARM_REG_BASEPRI, UC_ARM_REG_FAULTMASK};
+    uint32_t Zero = 0;
+    uc_reg_write(m_uc, UC_ARM_REG_CONTROL, &Zero);
+    for (int Reg : aZero) {
+      uc_reg_write(m_uc, Reg, &Zero);
+    }
+    _Write(UC_ARM_REG_MSP, av[0] & ~3u);
+    _Write(UC_ARM_REG_LR, 0xFFFFFFFFu);
+    _Write(UC_ARM_REG_XPSR, 0x01000000u);
+    _Write(UC_ARM_REG_PC, (av[1] & ~1u) | 1u);
+    m_Stored.clear();
+    if (m_Conf.FPU) {
+      _EnableFPU();
+    }
+    _SetHalt(ZELVO_HALT_REASON_DBGRQ, -1);
+    return r;
+  }
+
+  void Go() override {
+    if (m_Halted) {
+      m_Halted = false;
+      m_StepOver = true;
+    }
+  }
+
+  int Halt() override {
+    if (!m_Halted) {
+      _SetHalt(ZELVO_HALT_REASON_DBGRQ, -1);
+    }
+    return 0;
+  }
+
+  int Step() override {
+    if (!m_Halted) {
+      return -1;
+    }
+    m_StepOver = true;
+    m_Halted = false;
+    _Run(1);
+    if (!m_Halted) {
+      _SetHalt(ZELVO_HALT_REASON_DBGRQ, -1);  /* stepped: the reason stays a halt request */
+    }
+    return 0;
+  }
+
+  bool IsHalted() const override { return m_Halted; }
+
+  void Advance(uint64_t NumInsts) override {
+    if (!m_Halted && NumInsts > 0) {
+      _Run(NumInsts);
+    }
+  }
+
+  uint64_t ReadReg(uint32_t Index) override {
+    Index = _Alias(Index);
+    int Reg = _UcReg(Index);
+    if (Reg != UC_ARM_REG_INVALID) {
+      return _Read(Reg);
+    }
+    uint32_t Xpsr = _Read(UC_ARM_REG_XPSR);
+    switch (Index) {
+      case SP_REG_RAZ:
+        return 0;
+      case SP_REG_CFBP:
+        return ((_Read(UC_ARM_REG_CONTROL) & 0xFFu) << 24) | ((_Read(UC_ARM_REG_FAULTMASK) & 0xFFu) << 16) |
+               ((_Read(UC_ARM_REG_BASEPRI) & 0xFFu) << 8) | (_Read(UC_ARM_REG_PRIMASK) & 0xFFu);
+      case SP_REG_APSR:
+        return Xpsr & 0xF80F0000u;
+      case SP_REG_EPSR:
+        return Xpsr & 0x0700FC00u;
+      case SP_REG_IPSR:
+        return Xpsr & 0x1FFu;
+      case SP_REG_IAPSR:
+        return Xpsr & 0xF80F01FFu;
+      case SP_REG_EAPSR:
+        return Xpsr & 0xFF0FFC00u;
+      case SP_REG_IEPSR:
+        return Xpsr & 0x0700FDFFu;
+      default: {
+        auto it = m_Stored.find(Index);
+        return it != m_Stored.end() ? it->second : 0;
+      }
+    }
+  }
+
+  int WriteReg(uint32_t Index, uint64_t Value) override {
+    Index = _Alias(Index);
+    uint32_t v = (uint32_t)Value;
+    if (Index == SP_REG_PC) {
+      v |= 1u;  /* the core always runs Thumb code */
+    }
+    int Reg = _UcReg(Index);
+    if (Reg != UC_ARM_REG_INVALID) {
+      _Write(Reg, v);
+      return 0;
+    }
+    uint32_t Xpsr = _Read(UC_ARM_REG_XPSR);
+    switch (Index) {
+      case SP_REG_RAZ:
+        return 0;
+      case SP_REG_CFBP:
+        _Write(UC_ARM_REG_PRIMASK, v & 0xFFu);
+        _Write(UC_ARM_REG_BASEPRI, (v >> 8) & 0xFFu);
+        _Write(UC_ARM_REG_FAULTMASK, (v >> 16) & 0xFFu);
+        _Write(UC_ARM_REG_CONTROL, (v >> 24) & 0xFFu);
+        return 0;
+      case SP_REG_APSR:
+        _Write(UC_ARM_REG_XPSR, (Xpsr & ~0xF80F0000u) | (v & 0xF80F0000u));
+        return 0;
+      case SP_REG_EPSR:
+        _Write(UC_ARM_REG_XPSR, (Xpsr & ~0x0700FC00u) | (v & 0x0700FC00u));
+        return 0;
+      case SP_REG_IPSR:
+        _Write(UC_ARM_REG_XPSR, (Xpsr & ~0x1FFu) | (v & 0x1FFu));
+        return 0;
+      default:
+        m_Stored[Index] = Index < SP_REG_NUM ? (uint64_t)v : Value;  /* not modelled: storage */
+        return 0;
+    }
+  }
+
+  uint64_t InstCount() const override { return m_Count; }
+  uint32_t HaltReason() const override { return m_Reason; }
+  int32_t HaltIndex() const override { return m_Index; }
+  const SP_CORE_CONF& Conf() const override { return m_Conf; }
+  bool Executes() const override { return true; }
+
+  int AddCodeBP(int32_t Handle, uint32_t Addr) override {
+    m_CodeBPs[Handle] = Addr & ~1u;
+    _RebuildBPs();
+    return 0;
+  }
+  void RemoveCodeBP(int32_t Handle) override {
+    m_CodeBPs.erase(Handle);
+    _RebuildBPs();
+  }
+
+  int AddWatch(const SP_WATCH& W) override {
+    uint32_t Lo = W.Addr & ~W.AddrMask;
+    uint32_t Hi = W.Addr | W.AddrMask;
+    WATCH w{W, 0};
+    if (uc_hook_add(m_uc, &w.Hook, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, (void*)&_OnMem, this,
+                    Lo >= 3 ? Lo - 3 : 0, Hi) != UC_ERR_OK) {
+      return -1;
+    }
+    m_Watches[W.Handle] = w;
+    return 0;
+  }
+  void RemoveWatch(int32_t Handle) override {
+    auto it = m_Watches.find(Handle);
+    if (it != m_Watches.end()) {
+      uc_hook_del(m_uc, it->second.Hook);
+      m_Watches.erase(it);
+    }
+  }
+
+ private:
+  struct WATCH {
+    SP_WATCH W;
+    uc_hook  Hook;
+  };
+
+  static uc_cpu_arm _Model(uint32_t CoreId) {
+    switch (CoreId >> 24) {
+      case 0x01:
+        return UC_CPU_ARM_CORTEX_M0;
+      case 0x03:
+        return UC_CPU_ARM_CORTEX_M3;
+      case 0x06:
+        return UC_CPU_ARM_CORTEX_M33;
+      case 0x0C:
+        return UC_CPU_ARM_CORTEX_M7;
+      case 0x0E:
+        return ((CoreId >> 16) & 0xFFu) >= 2 ? UC_CPU_ARM_CORTEX_M33 : UC_CPU_ARM_CORTEX_M4;
+      default:
+        return UC_CPU_ARM_CORTEX_M4;
+    }
+  }
+
+  /* Page-aligned RAM and flash are mapped directly; anything else goes
+   * through MMIO callbacks into the bus (same bytes, slower). */
+  uc_err _Map(SP_BUS_REGION& r) {
+    bool Aligned = (r.Win.Base % kPage) == 0 && (r.Win.Size % kPage) == 0;
+    if (Aligned && r.Win.Kind != SP_WIN_MMIO && !r.pMmio) {
+      uint32_t Prot = r.Win.Kind == SP_WIN_FLASH ? (UC_PROT_READ | UC_PROT_EXEC) : UC_PROT_ALL;
+      return uc_mem_map_ptr(m_uc, r.Win.Base, r.Win.Size, Prot, r.Data.data());
+    }
+    uint64_t Lo = r.Win.Base & ~(uint64_t)(kPage - 1);
+    uint64_t Hi = ((uint64_t)r.Win.Base + r.Win.Size + kPage - 1) & ~(uint64_t)(kPage - 1);
+    for (uint64_t a = Lo; a < Hi; a += kPage) {
+      if (m_MmioPages.count(a) != 0) {
+        continue;  /* shared with a neighbour window: already routed to the bus */
+      }
+      std::unique_ptr<MMIO_PAGE>& pg = m_MmioPages[a];
+      pg.reset(new MMIO_PAGE{this, a});
+      uc_err e = uc_mmio_map(m_uc, a, kPage, &_OnMmioRead, pg.get(), &_OnMmioWrite, pg.get());
+      if (e != UC_ERR_OK) {
+        return e;
+      }
+    }
+    return UC_ERR_OK;
+  }
+
+  /* One MMIO page: the emulator passes offsets inside the mapping. */
+  struct MMIO_PAGE {
+    SP_CORTEXM_CORE* pCore;
+    uint64_t Base;
+  };
+
+  static uint64_t _OnMmioRead(uc_engine*, uint64_t Off, unsigned Size, void* pUser) {
+    MMIO_PAGE* pg = static_cast<MMIO_PAGE*>(pUser);
+    uint64_t Addr = pg->Base + Off;
+    uint64_t v = 0;
+    if (Size > 8 || pg->pCore->m_pBus->Read(Addr, Size, &v) != Size) {
+      pg->pCore->_Fault(Addr, "read from");
+    }
+    return v;
+  }
+  static void _OnMmioWrite(uc_engine*, uint64_t Off, unsigned Size, uint64_t Value, void* pUser) {
+    MMIO_PAGE* pg = static_cast<MMIO_PAGE*>(pUser);
+    uint64_t Addr = pg->Base + Off;
+    SP_BUS* pBus = pg->pCore->m_pBus;
+    SP_BUS_REGION* r = pBus->Find(Addr);
+    bool Flash = r != nullptr && r->Win.Kind == SP_WIN_FLASH;
+    if (Size > 8 || r == nullptr || Flash || pBus->Write(Addr, Size, &Value) != Size) {
+      pg->pCore->_Fault(Addr, Flash ? "write to flash at" : "write to");
+    }
+  }
+
+  static void _OnCode(uc_engine* uc, uint64_t Addr, uint32_t, void* pUser) {
+    SP_CORTEXM_CORE* p = static_cast<SP_CORTEXM_CORE*>(pUser);
+    if (p->m_WatchHit >= 0) {  /* the previous instruction hit a watchpoint: halt after it */
+      p->_Stop(CAUSE_WATCH, (uint32_t)Addr, ZELVO_HALT_REASON_DATA_BP, p->m_WatchHit);
+      return;
+    }
+    if (p->m_Executed >= p->m_Budget) {
+      p->_Stop(CAUSE_QUANTUM, (uint32_t)Addr, 0, -1);
+      return;
+    }
+    if (!p->m_BPAddrs.empty() && !(p->m_StepOver && Addr == p->m_StartPC)) {
+      auto it = p->m_BPAddrs.find((uint32_t)Addr);
+      if (it != p->m_BPAddrs.end()) {
+        p->_Stop(CAUSE_CODE_BP, (uint32_t)Addr, ZELVO_HALT_REASON_CODE_BP, it->second);
+        return;
+      }
+    }
+    p->m_StepOver = false;
+    p->m_LastPC = (uint32_t)Addr;
+    ++p->m_Executed;
+    (void)uc;
+  }
+
+  static void _OnIntr(uc_engine*, uint32_t IntNo, void* pUser) {
+    SP_CORTEXM_CORE* p = static_cast<SP_CORTEXM_CORE*>(pUser);
+    if (IntNo == kExcpBkpt) {
+      p->_Stop(CAUSE_BKPT, p->m_LastPC, ZELVO_HALT_REASON_CODE_BP, -1);
+    } else {
+      SP_LogOut("Core halted: exception %u at PC = 0x%08X (not modelled)", IntNo, p->m_LastPC);
+      p->_Stop(CAUSE_FAULT, p->m_LastPC, ZELVO_HALT_REASON_VCATCH, -1);
+    }
+  }
+
+  static bool _OnMem(uc_engine*, uc_mem_type Type, uint64_t Addr, int Size, int64_t Value, void* pUser) {
+    SP_CORTEXM_CORE* p = static_cast<SP_CORTEXM_CORE*>(pUser);
+    bool Write = Type == UC_MEM_WRITE;
+    uint8_t Acc = (uint8_t)((Write ? 1u : 0u) | ((Size == 4 ? 2u : Size == 2 ? 1u : 0u) << 1) | 8u);
+    uint32_t Data = (uint32_t)Value;
+    if (!Write) {
+      p->m_pBus->Read(Addr, (uint32_t)std::min(Size, 4), &Data);
+    }
+    for (const auto& kv : p->m_Watches) {
+      const SP_WATCH& W = kv.second.W;
+      bool AddrHit = false;
+      for (int i = 0; i < Size && !AddrHit; ++i) {
+        AddrHit = (((uint32_t)Addr + (uint32_t)i) ^ W.Addr) & ~W.AddrMask ? false : true;
+      }
+      if (AddrHit && ((Acc ^ W.Access) & ~W.AccessMask) == 0 && ((Data ^ W.Data) & ~W.DataMask) == 0) {
+        p->m_WatchHit = W.Handle;
+        break;
+      }
+    }
+    return true;
+  }
+
+  void _Stop(HALT_CAUSE Cause, uint32_t PC, uint32_t Reason, int32_t Index) {
+    if (m_Cause != CAUSE_NONE) {
+      return;
+    }
+    m_Cause = Cause;
+    m_StopPC = PC;
+    m_StopReason = Reason;
+    m_StopIndex = Index;
+    uc_emu_stop(m_uc);
+  }
+
+  void _Fault(uint64_t Addr, const char* sWhat) {
+    if (m_Cause == CAUSE_NONE) {
+      SP_LogOut("Core halted: %s unmapped or protected address 0x%08X at PC = 0x%08X", sWhat, (uint32_t)Addr,
+                m_LastPC);
+    }
+    _Stop(CAUSE_FAULT, m_LastPC, ZELVO_HALT_REASON_VCATCH, -1);
+  }
+
+  /* Runs up to n instructions from PC (step-over armed by Go/Step). */
+  void _Run(uint64_t n) {
+    m_Budget = n;
+    m_Executed = 0;
+    m_Cause = CAUSE_NONE;
+    m_WatchHit = -1;
+    m_StartPC = _Read(UC_ARM_REG_PC) & ~1u;
+    m_LastPC = m_StartPC;
+    uc_err e = uc_emu_start(m_uc, m_StartPC | 1u, 0xFFFFFFFFu, 0, 0);
+    m_Count += m_Executed;
+    if (e != UC_ERR_OK && m_Cause == CAUSE_NONE) {
+      uint32_t PC = (e == UC_ERR_FETCH_UNMAPPED || e == UC_ERR_FETCH_PROT) ? (_Read(UC_ARM_REG_PC) & ~1u) : m_LastPC;
+      SP_LogOut("Core halted: %s at PC = 0x%08X", uc_strerror(e), PC);
+      m_Cause = CAUSE_FAULT;
+      m_StopPC = PC;
+      m_StopReason = ZELVO_HALT_REASON_VCATCH;
+      m_StopIndex = -1;
+    }
+    if (m_WatchHit >= 0 && m_Cause == CAUSE_NONE) {  /* hit by the last instruction of the run */
+      m_Cause = CAUSE_WATCH;
+      m_StopPC = _Read(UC_ARM_REG_PC) & ~1u;
+      m_StopReason = ZELVO_HALT_REASON_DATA_BP;
+      m_StopIndex = m_WatchHit;
+    }
+    if (m_Cause != CAUSE_NONE && m_Cause != CAUSE_QUANTUM) {
+      _Write(UC_ARM_REG_PC, m_StopPC | 1u);
+      _SetHalt(m_StopReason, m_StopIndex);
+    } else if (m_Cause == CAUSE_QUANTUM) {
+      _Write(UC_ARM_REG_PC, m_StopPC | 1u);
+    }
+  }
+
+  void _SetHalt(uint32_t Reason, int32_t Index) {
+    m_Halted = true;
+    m_Reason = Reason;
+    m_Index = Index;
+  }
+
+  void _RebuildBPs() {
+    m_BPAddrs.clear();
+    for (const auto& kv : m_CodeBPs) {
+      m_BPAddrs.emplace(kv.second, kv.first);
+    }
+  }
+
+  /* CPACR: full access to CP10/CP11, as start-up code of an FPU device does. */
+  void _EnableFPU() {
+    uint32_t v = 0x00F00000u;
+    uc_reg_write(m_uc, UC_ARM_REG_C1_C0_2, &v);
+  }
+
+  static uint32_t _Alias(uint32_t Index) {
+    switch (Index) {
+      case SP_REG_BASEPRI_MAX:
+      case SP_REG_BASEPRI_ALT:
+        return SP_REG_BASEPRI;
+      case SP_REG_FAULTMASK_ALT:
+        return SP_REG_FAULTMASK;
+      case SP_REG_CONTROL_ALT:
+        return SP_REG_CONTROL;
+      case SP_REG_MSPLIM:
+        return SP_REG_MSPLIM_S;
+      case SP_REG_PSPLIM:
+        return SP_REG_PSPLIM_S;
+      default:
+        return Index;
+    }
+  }
+
+  /* The emulator register of a probe register number, or INVALID. */
+  static int _UcReg(uint32_t Index) {
+    if (Index <= 12) {
+      return UC_ARM_REG_R0 + (int)Index;
+    }
+    switch (Index) {
+      case SP_REG_SP:
+        return UC_ARM_REG_SP;
+      case SP_REG_LR:
+        return UC_ARM_REG_LR;
+      case SP_REG_PC:
+        return UC_ARM_REG_PC;
+      case SP_REG_XPSR:
+        return UC_ARM_REG_XPSR;
+      case SP_REG_MSP:
+        return UC_ARM_REG_MSP;
+      case SP_REG_PSP:
+        return UC_ARM_REG_PSP;
+      case SP_REG_PRIMASK:
+        return UC_ARM_REG_PRIMASK;
+      case SP_REG_BASEPRI:
+        return UC_ARM_REG_BASEPRI;
+      case SP_REG_FAULTMASK:
+        return UC_ARM_REG_FAULTMASK;
+      case SP_REG_CONTROL:
+        return UC_ARM_REG_CONTROL;
+      case SP_REG_FPSCR:
+        return UC_ARM_REG_FPSCR;
+      default:
+        return UC_ARM_REG_INVALID;
+    }
+  }
+
+  uint32_t _Read(int Reg) const {
+    uint32_t v = 0;
+    uc_reg_read(m_uc, Reg, &v);
+    if (Reg == UC_ARM_REG_PC) {
+      v &= ~1u;
+    }
+    return v;
+  }
+  void _Write(int Reg, uint32_t v) { uc_reg_write(m_uc, Reg, &v); }
+
+  SP_BUS* m_pBus;
+  SP_CORE_CONF m_Conf;
+  uc_engine* m_uc = nullptr;
+  std::map<uint64_t, std::unique_ptr<MMIO_PAGE>> m_MmioPages;
+  std::map<uint32_t, uint64_t> m_Stored;        /* registers the emulator lacks */
+  std::map<int32_t, uint32_t> m_CodeBPs;        /* handle -> address */
+  std::map<uint32_t, int32_t> m_BPAddrs;        /* address -> handle */
+  std::map<int32_t, WATCH> m_Watches;           /* handle -> watch */
+  bool m_Halted = true;
+  uint32_t m_Reason = ZELVO_HALT_REASON_DBGRQ;
+  int32_t m_Index = -1;
+  uint64_t m_Count = 0;
+  /* the current run */
+  uint64_t m_Budget = 0, m_Executed = 0;
+  bool m_StepOver = false;
+  uint32_t m_StartPC = 0, m_LastPC = 0;
+  int32_t m_WatchHit = -1;
+  HALT_CAUSE m_Cause = CAUSE_NONE;
+  uint32_t m_StopPC = 0, m_StopReason = 0;
+  int32_t m_StopIndex = -1;
+};
+
+}  // namespace
+
+std::unique_ptr<SP_CORE> SP_CreateCortexMCore(SP_BUS* pBus, const SP_CORE_CONF& Conf, std::string* psError) {
+  std::unique_ptr<SP_CORTEXM_CORE> p(new SP_CORTEXM_CORE(pBus, Conf));
+  std::string sErr = p->Init();
+  if (!sErr.empty()) {
+    if (psError != nullptr) {
+      *psError = sErr;
+    }
+    return nullptr;
+  }
+  return std::unique_ptr<SP_CORE>(p.release());
+}

@@ -1,0 +1,152 @@
+/* TargetBench: the simulated library beside the test program, driven
+ * through the suite's program binding (PROBEDLL), with an executing
+ * Cortex-M target built from a target description and the target code
+ * built with the library (bin/simprobe-target).
+ *
+ *   TEST_F(TargetBench, X) { Start(R"({"core": "cortex-m"})"); LoadFirmware(); ... }
+ *
+ * Every Start gives a fresh library state (the back door's restart), so
+ * tests also hold when one process runs them all. Functions the program
+ * binding lacks are looked up by name through the binding (TB_FN). */
+#ifndef TARGETBENCH_H
+#define TARGETBENCH_H
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "PROBEDLL.h"
+#include "SP_BackDoor.h"
+
+#define TB_FN(Name) reinterpret_cast<ZELVO_PF_##Name*>(PROBEDLL_GetFunc("VEZOREVI_" #Name))
+#define TB_ZFN(Name) reinterpret_cast<ZELVO_PF_##Name*>(PROBEDLL_GetFunc("ZELVO_" #Name))
+
+enum { TB_R0 = 0, TB_R9 = 9, TB_SP = 13, TB_LR = 14, TB_PC = 15, TB_XPSR = 16, TB_MSP = 17 };
+constexpr uint32_t TB_RAM = 0x20000000u;
+constexpr uint32_t TB_RAM_SIZE = 0x10000u;
+
+class TargetBench : public ::testing::Test {
+ public:
+  static std::string TargetFile(const char* sName) { return std::string(ZELVO_BIN_DIR) + "/simprobe-target/" + sName; }
+
+  /* Symbols of an ELF file (arm-none-eabi-nm). */
+  static std::map<std::string, uint32_t> Symbols(const std::string& sElf) {
+    std::map<std::string, uint32_t> m;
+    std::string sCmd = "arm-none-eabi-nm '" + sElf + "'";
+    FILE* p = popen(sCmd.c_str(), "r");
+    if (p == nullptr) {
+      return m;
+    }
+    char acLine[512];
+    while (fgets(acLine, sizeof(acLine), p) != nullptr) {
+      unsigned Addr = 0;
+      char cType = 0;
+      char acName[400];
+      if (sscanf(acLine, "%x %c %399s", &Addr, &cType, acName) == 3) {
+        m[acName] = Addr;
+      }
+    }
+    pclose(p);
+    return m;
+  }
+
+  static std::vector<uint8_t> ReadBinary(const std::string& sPath) {
+    std::ifstream f(sPath, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  }
+
+  /* Log lines of the library (the open call's log handler). */
+  static std::vector<std::string>& Log() {
+    static std::vector<std::string> v;
+    return v;
+  }
+
+ protected:
+  void TearDown() override {
+    if (m_Open) {
+      VEZOREVI_Close();
+    }
+    unsetenv("SIMPROBE_CONFIG");
+    if (!m_sDir.empty()) {
+      std::string sCmd = "rm -rf '" + m_sDir + "'";
+      if (system(sCmd.c_str()) != 0) {
+        /* a left-over temporary folder is harmless */
+      }
+    }
+  }
+
+  /* Fresh library state with target "board1" as given (JSON object), open and connected. */
+  void Start(const std::string& sTarget) {
+    char acTemplate[] = "/tmp/simtarget-XXXXXX";
+    ASSERT_NE(mkdtemp(acTemplate), nullptr);
+    m_sDir = acTemplate;
+    std::ofstream(m_sDir + "/config.json") << "{\"targets\": {\"board1\": " << sTarget << "}}";
+    setenv("SIMPROBE_CONFIG", (m_sDir + "/config.json").c_str(), 1);
+    ASSERT_NE(PROBEDLL_Load(0), PROBEDLL_LOAD_NOT_FOUND);
+    /* the back door of the same file */
+    void* h = dlopen((std::string(ZELVO_BIN_DIR) + "/libZelvo_x64.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(h, nullptr) << dlerror();
+    m_pfRead = reinterpret_cast<SIMPROBE_PF_ReadMem*>(dlsym(h, "SIMPROBE_ReadMem"));
+    m_pfWrite = reinterpret_cast<SIMPROBE_PF_WriteMem*>(dlsym(h, "SIMPROBE_WriteMem"));
+    m_pfInstCount = reinterpret_cast<SIMPROBE_PF_GetInstCount*>(dlsym(h, "SIMPROBE_GetInstCount"));
+    auto pfRestart = reinterpret_cast<SIMPROBE_PF_Restart*>(dlsym(h, "SIMPROBE_Restart"));
+    ASSERT_TRUE(m_pfRead != nullptr && m_pfWrite != nullptr && m_pfInstCount != nullptr && pfRestart != nullptr);
+    pfRestart();
+    Log().clear();
+    const char* sErr = VEZOREVI_OpenEx([](const char* s) { Log().push_back(s); }, nullptr);
+    ASSERT_EQ(sErr, nullptr) << sErr;
+    m_Open = true;
+    ASSERT_EQ(VEZOREVI_Connect(), 0);
+  }
+
+  /* The test firmware, written through the library's flash download. */
+  void LoadFirmware() {
+    m_Fw = Symbols(TargetFile("firmware.elf"));
+    ASSERT_GT(m_Fw.count("Fw_Tick"), 0u);
+    std::vector<uint8_t> Bin = ReadBinary(TargetFile("firmware.bin"));
+    ASSERT_FALSE(Bin.empty());
+    ASSERT_EQ(VEZOREVI_WriteMem(0, (uint32_t)Bin.size(), Bin.data()), 0);
+  }
+  uint32_t Fw(const char* sName) const {
+    auto it = m_Fw.find(sName);
+    return it != m_Fw.end() ? it->second & ~1u : 0;
+  }
+
+  /* Polls IsHalted up to MaxPolls times (the host's deadline); true when halted. */
+  static bool WaitHalted(int MaxPolls) {
+    for (int i = 0; i < MaxPolls; ++i) {
+      if (VEZOREVI_IsHalted() == 1) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  static uint32_t Reg(uint32_t Index) { return VEZOREVI_ReadReg(Index); }
+  uint32_t U32(uint32_t Addr) const {
+    uint32_t v = 0;
+    EXPECT_EQ(m_pfRead(Addr, 4, &v), 4);
+    return v;
+  }
+  std::vector<uint8_t> Bytes(uint32_t Addr, uint32_t n) const {
+    std::vector<uint8_t> v(n);
+    EXPECT_EQ(m_pfRead(Addr, n, v.data()), (int)n);
+    return v;
+  }
+
+  std::string m_sDir;
+  bool m_Open = false;
+  std::map<std::string, uint32_t> m_Fw;
+  SIMPROBE_PF_ReadMem* m_pfRead = nullptr;
+  SIMPROBE_PF_WriteMem* m_pfWrite = nullptr;
+  SIMPROBE_PF_GetInstCount* m_pfInstCount = nullptr;
+};
+
+#endif

@@ -1,0 +1,342 @@
+/* The executing Cortex-M core: the test firmware written through the
+ * library's flash download runs, halts on breakpoints, watchpoints, BKPT
+ * and faults where a real core would, and runs reproducibly. */
+#include "TargetBench.h"
+
+namespace {
+
+const char* const kCore = R"({"core": "cortex-m", "initial_state": "halted"})";
+
+struct Core : public TargetBench {};
+
+ZELVO_MOE_INFO HaltInfo() {
+  ZELVO_MOE_INFO m = {99, 99};
+  EXPECT_EQ(TB_FN(GetMOEs)(&m, 1), 1);
+  return m;
+}
+
+TEST_F(Core, ResetHaltsAtTheResetHandlerAndGoRunsTheFirmware) {
+  Start(kCore);
+  LoadFirmware();
+  ASSERT_EQ(VEZOREVI_Reset(), 0);
+  EXPECT_EQ(VEZOREVI_IsHalted(), 1);
+  EXPECT_EQ(Reg(TB_PC), Fw("Fw_Reset"));
+  EXPECT_EQ(Reg(TB_SP), Fw("__stack_top"));
+  EXPECT_EQ(Reg(TB_MSP), Fw("__stack_top"));
+  EXPECT_EQ(Reg(TB_XPSR) & 0x01000000u, 0x01000000u);
+
+  uint64_t Before = m_pfInstCount();
+  VEZOREVI_Go();
+  EXPECT_EQ(VEZOREVI_IsHalted(), 0);  /* this call ran a quantum */
+  uint32_t First = 0, Second = 0;
+  ASSERT_EQ(VEZOREVI_ReadMemU32(Fw("Fw_Counter"), 1, &First, nullptr), 1);
+  ASSERT_EQ(VEZOREVI_ReadMemU32(Fw("Fw_Counter"), 1, &Second, nullptr), 1);
+  EXPECT_GT(First, 0u);
+  EXPECT_GT(Second, First);
+  EXPECT_EQ(VEZOREVI_Halt(), 0);
+  EXPECT_EQ(VEZOREVI_IsHalted(), 1);
+  EXPECT_EQ(HaltInfo().HaltReason, ZELVO_HALT_REASON_DBGRQ);
+  uint32_t Halted = U32(Fw("Fw_Counter"));
+  EXPECT_GE(Halted, Second);
+  EXPECT_GT(m_pfInstCount(), Before);
+  /* a halted core stays put: memory calls do not run it */
+  uint64_t Count = m_pfInstCount();
+  for (int i = 0; i < 5; ++i) {
+    VEZOREVI_ReadReg(TB_PC);
+  }
+  EXPECT_EQ(U32(Fw("Fw_Counter")), Halted);
+  EXPECT_EQ(m_pfInstCount(), Count);
+}
+
+TEST_F(Core, BreakpointHaltsOnTheFunctionAndStepMovesOneInstruction) {
+  Start(kCore);
+  LoadFirmware();
+  ASSERT_EQ(VEZOREVI_Reset(), 0);
+  int h = TB_FN(SetBPEx)(Fw("Fw_Tick"), 0);
+  ASSERT_GT(h, 0);
+  EXPECT_EQ(TB_FN(FindBP)(Fw("Fw_Tick")), h);
+  EXPECT_EQ(TB_FN(SetBPEx)(Fw("Fw_Tick"), 0), h);  /* the same address: the same breakpoint */
+  VEZOREVI_Go();
+  ASSERT_TRUE(WaitHalted(100));
+  EXPECT_EQ(Reg(TB_PC), Fw("Fw_Tick"));
+  ZELVO_MOE_INFO m = HaltInfo();
+  EXPECT_EQ(m.HaltReason, ZELVO_HALT_REASON_CODE_BP);
+  EXPECT_EQ(m.Index, h);
+  uint32_t Counter = U32(Fw("Fw_Counter"));
+
+  /* Step leaves the breakpoint on PC behind: one instruction, one tick of the clock */
+  uint64_t Count = m_pfInstCount();
+  ASSERT_EQ(TB_FN(Step)(), 0);
+  uint32_t PC = Reg(TB_PC);
+  EXPECT_TRUE(PC == Fw("Fw_Tick") + 2 || PC == Fw("Fw_Tick") + 4) << std::hex << PC;
+  EXPECT_EQ(m_pfInstCount(), Count + 1);
+  EXPECT_EQ(VEZOREVI_IsHalted(), 1);
+
+  /* Go from there: one loop round later it is back on the breakpoint */
+  VEZOREVI_Go();
+  ASSERT_TRUE(WaitHalted(100));
+  EXPECT_EQ(Reg(TB_PC), Fw("Fw_Tick"));
+  EXPECT_EQ(U32(Fw("Fw_Counter")), Counter + 1);
+
+  /* Go on the breakpoint itself steps over it */
+  VEZOREVI_Go();
+  ASSERT_TRUE(WaitHalted(100));
+  EXPECT_EQ(U32(Fw("Fw_Counter")), Counter + 2);
+
+  EXPECT_EQ(TB_FN(ClrBPEx)(h), 0);
+  EXPECT_EQ(TB_FN(ClrBPEx)(h), -1);
+  EXPECT_EQ(TB_FN(FindBP)(Fw("Fw_Tick")), 0);
+  VEZOREVI_Go();
+  EXPECT_FALSE(WaitHalted(20));
+  EXPECT_EQ(VEZOREVI_Halt(), 0);
+  /* handles are not reused */
+  EXPECT_GT(TB_FN(SetBPEx)(Fw("Fw_Tick"), 0), h);
+}
+
+TEST_F(Core, HardwareBreakpointUnitsLimitFlashBreakpoints) {
+  Start(R"({"core": "cortex-m", "initial_state": "halted", "bp_units": 2})");
+  EXPECT_GT(TB_FN(SetBPEx)(0x100, 0), 0);
+  EXPECT_GT(TB_FN(SetBPEx)(0x200, 0), 0);
+  EXPECT_EQ(TB_FN(SetBPEx)(0x300, 0), 0);           /* no third unit for flash */
+  EXPECT_GT(TB_FN(SetBPEx)(TB_RAM + 0x100, 0), 0);  /* RAM: unlimited */
+  char acReply[64];
+  ASSERT_EQ(VEZOREVI_ExecCommand("EnableFlashBPs", acReply, sizeof(acReply)), 0);
+  EXPECT_GT(TB_FN(SetBPEx)(0x300, 0), 0);
+  ASSERT_EQ(VEZOREVI_ExecCommand("ClrAllBPs", acReply, sizeof(acReply)), 0);
+  EXPECT_EQ(TB_FN(FindBP)(0x100), 0);
+  EXPECT_EQ(TB_FN(FindBP)(TB_RAM + 0x100), 0);
+}
+
+TEST_F(Core, WatchpointOnTheCounterHaltsAfterTheWrite) {
+  Start(kCore);
+  LoadFirmware();
+  ASSERT_EQ(VEZOREVI_Reset(), 0);
+  VEZOREVI_Go();
+  VEZOREVI_IsHalted();
+  ASSERT_EQ(VEZOREVI_Halt(), 0);
+  uint32_t Before = U32(Fw("Fw_Counter"));
+  ZELVO_DATA_EVENT Ev = {};
+  Ev.SizeOfStruct = sizeof(Ev);
+  Ev.Type = 1;
+  Ev.Addr = Fw("Fw_Counter");
+  Ev.DataMask = 0xFFFFFFFFu;
+  Ev.Access = 9;  /* data write */
+  Ev.AccessMask = 0xF6;
+  uint32_t h = 0;
+  ASSERT_EQ(TB_ZFN(SetDataEvent)(&Ev, &h), 0);
+  ASSERT_GT(h, 0u);
+  EXPECT_EQ(TB_FN(GetWPInfoEx)(-1, nullptr), 4);
+  ZELVO_WP_INFO Info = {};
+  Info.SizeOfStruct = sizeof(Info);
+  ASSERT_EQ(TB_FN(GetWPInfoEx)(0, &Info), 0);
+  EXPECT_EQ(Info.Handle, h);
+  EXPECT_EQ(Info.Addr, Fw("Fw_Counter"));
+
+  VEZOREVI_Go();
+  ASSERT_TRUE(WaitHalted(100));
+  ZELVO_MOE_INFO m = HaltInfo();
+  EXPECT_EQ(m.HaltReason, ZELVO_HALT_REASON_DATA_BP);
+  EXPECT_EQ(m.Index, (int32_t)h);
+  EXPECT_EQ(U32(Fw("Fw_Counter")), Before + 1);  /* the write is done */
+  uint32_t PC = Reg(TB_PC);                     /* ... and PC is past the store, still in Fw_Tick */
+  EXPECT_GT(PC, Fw("Fw_Tick"));
+  EXPECT_LT(PC, Fw("Fw_Reset"));
+  uint16_t Prev = 0;
+  ASSERT_EQ(m_pfRead(PC - 2, 2, &Prev), 2);
+  EXPECT_EQ(Prev & 0xF800u, 0x6000u) << std::hex << Prev;  /* STR (immediate) just before PC */
+
+  /* reads do not hit a write watchpoint; after clearing it the core runs on */
+  EXPECT_EQ(TB_ZFN(ClrDataEvent)(h), 0);
+  EXPECT_EQ(TB_ZFN(ClrDataEvent)(h), -1);
+  VEZOREVI_Go();
+  EXPECT_FALSE(WaitHalted(20));
+  VEZOREVI_Halt();
+}
+
+TEST_F(Core, ReadWatchpointIgnoresWritesOfOtherAddresses) {
+  Start(kCore);
+  LoadFirmware();
+  ASSERT_EQ(VEZOREVI_Reset(), 0);
+  VEZOREVI_Go();  /* past the start-up code, which clears both variables */
+  VEZOREVI_IsHalted();
+  VEZOREVI_Halt();
+  ZELVO_DATA_EVENT Ev = {};
+  Ev.SizeOfStruct = sizeof(Ev);
+  Ev.Type = 1;
+  Ev.Addr = Fw("Fw_Last");  /* beside the counter; the loop never writes it */
+  Ev.DataMask = 0xFFFFFFFFu;
+  Ev.Access = 9;
+  Ev.AccessMask = 0xF6;
+  uint32_t h = 0;
+  ASSERT_EQ(TB_ZFN(SetDataEvent)(&Ev, &h), 0);
+  VEZOREVI_Go();
+  EXPECT_FALSE(WaitHalted(20));
+  VEZOREVI_Halt();
+  Ev.Addr = Fw("Fw_Counter");
+  Ev.Access = 8;  /* data read: the loop reads the counter before it writes it */
+  uint32_t h2 = 0;
+  ASSERT_EQ(TB_ZFN(SetDataEvent)(&Ev, &h2), 0);
+  uint32_t Before = U32(Fw("Fw_Counter"));
+  VEZOREVI_Go();
+  ASSERT_TRUE(WaitHalted(100));
+  EXPECT_EQ(HaltInfo().Index, (int32_t)h2);
+  EXPECT_EQ(U32(Fw("Fw_Counter")), Before);  /* halted after the read, before the write */
+}
+
+struct FaultCase {
+  const char* sName;
+  const char* sEntry;    /* firmware routine, or null: start at Addr */
+  uint32_t Addr;
+  uint32_t R0;           /* first argument */
+  int PCOffset;          /* expected PC - entry; -1: somewhere inside the routine */
+};
+
+TEST_F(Core, FaultingInstructionHaltsWithPCOnIt) {
+  const FaultCase aCase[] = {
+      {"load from unmapped memory", "Fw_Fault", 0, 0, -1},
+      {"undefined instruction", "Fw_Undef", 0, 0, 0},
+      {"store into flash", "Fw_Scribble", 0, 0x100, -1},
+      {"fetch from unmapped memory", nullptr, 0x60000000u, 0, 0},
+  };
+  for (const FaultCase& c : aCase) {
+    SCOPED_TRACE(c.sName);
+    Start(kCore);
+    LoadFirmware();
+    ASSERT_EQ(VEZOREVI_Reset(), 0);
+    uint32_t Entry = c.sEntry != nullptr ? Fw(c.sEntry) : c.Addr;
+    VEZOREVI_WriteReg(TB_R0, c.R0);
+    VEZOREVI_WriteReg(1, 16);
+    VEZOREVI_WriteReg(TB_PC, Entry);
+    VEZOREVI_Go();
+    ASSERT_TRUE(WaitHalted(10));
+    uint32_t PC = Reg(TB_PC);
+    if (c.PCOffset >= 0) {
+      EXPECT_EQ(PC, Entry + (uint32_t)c.PCOffset);
+    } else {
+      EXPECT_GE(PC, Entry);
+      EXPECT_LT(PC, Entry + 0x20);
+      uint16_t Op = 0;
+      ASSERT_EQ(m_pfRead(PC, 2, &Op), 2);
+      EXPECT_TRUE((Op & 0xE000u) == 0x6000u || (Op & 0xF000u) == 0x5000u) << std::hex << Op;  /* LDR/STR */
+    }
+    EXPECT_EQ(HaltInfo().HaltReason, ZELVO_HALT_REASON_VCATCH);
+    bool Logged = false;
+    for (const std::string& s : Log()) {
+      Logged |= s.find("Core halted") != std::string::npos;
+    }
+    EXPECT_TRUE(Logged);
+    /* the flash was not changed by the store */
+    if (c.R0 == 0x100) {
+      std::vector<uint8_t> Bin = ReadBinary(TargetFile("firmware.bin"));
+      std::vector<uint8_t> Now = Bytes(0, (uint32_t)Bin.size());
+      EXPECT_EQ(Now, Bin);
+    }
+    TearDown();
+    m_Open = false;
+    m_sDir.clear();
+  }
+}
+
+TEST_F(Core, BkptHaltsOnTheBkpt) {
+  Start(kCore);
+  LoadFirmware();
+  ASSERT_EQ(VEZOREVI_Reset(), 0);
+  VEZOREVI_WriteReg(TB_R0, TB_RAM + 0x1000);
+  VEZOREVI_WriteReg(1, 4);
+  VEZOREVI_WriteReg(TB_PC, Fw("Fw_Scribble"));
+  VEZOREVI_Go();
+  ASSERT_TRUE(WaitHalted(10));
+  uint16_t Op = 0;
+  ASSERT_EQ(m_pfRead(Reg(TB_PC), 2, &Op), 2);
+  EXPECT_EQ(Op, 0xBE01u);  /* bkpt #1 */
+  EXPECT_EQ(HaltInfo().HaltReason, ZELVO_HALT_REASON_CODE_BP);
+  EXPECT_EQ(U32(TB_RAM + 0x1000 + 12), 0xA5A50003u);
+  /* Go and Step on the BKPT stay on it */
+  uint32_t PC = Reg(TB_PC);
+  ASSERT_EQ(TB_FN(Step)(), 0);
+  EXPECT_EQ(Reg(TB_PC), PC);
+}
+
+TEST_F(Core, WorkAreaRestoreLeavesRAMIdentical) {
+  Start(kCore);
+  LoadFirmware();
+  ASSERT_EQ(VEZOREVI_Reset(), 0);
+  VEZOREVI_Go();
+  VEZOREVI_IsHalted();
+  VEZOREVI_Halt();
+  std::vector<uint8_t> Before = Bytes(TB_RAM, TB_RAM_SIZE);
+  ASSERT_EQ(VEZOREVI_WA_AddRange(TB_RAM, TB_RAM_SIZE), 0);
+  VEZOREVI_WriteReg(TB_R0, TB_RAM + 0x100);
+  VEZOREVI_WriteReg(1, 0x800);
+  VEZOREVI_WriteReg(TB_SP, TB_RAM + 0x8000);
+  VEZOREVI_WriteReg(TB_PC, Fw("Fw_Scribble"));
+  VEZOREVI_Go();
+  ASSERT_TRUE(WaitHalted(100));
+  EXPECT_NE(Bytes(TB_RAM, TB_RAM_SIZE), Before);
+  ASSERT_EQ(VEZOREVI_WA_Restore(), 0);
+  EXPECT_EQ(Bytes(TB_RAM, TB_RAM_SIZE), Before);
+}
+
+/* One run: the same calls must give the same state. */
+struct Snapshot {
+  std::vector<uint32_t> Regs;
+  std::vector<uint8_t> RAM;
+  uint64_t InstCount;
+  bool operator==(const Snapshot& o) const { return Regs == o.Regs && RAM == o.RAM && InstCount == o.InstCount; }
+};
+
+TEST_F(Core, SameCallsGiveTheSameStateAndVirtualTime) {
+  auto Run = [this]() {
+    Snapshot s;
+    Start(kCore);
+    LoadFirmware();
+    EXPECT_EQ(VEZOREVI_Reset(), 0);
+    int h = TB_FN(SetBPEx)(Fw("Fw_Tick"), 0);
+    for (int Round = 0; Round < 3; ++Round) {
+      VEZOREVI_Go();
+      WaitHalted(50);
+    }
+    TB_FN(ClrBPEx)(h);
+    VEZOREVI_Go();
+    for (int i = 0; i < 7; ++i) {
+      uint32_t v;
+      VEZOREVI_ReadMemU32(Fw("Fw_Counter"), 1, &v, nullptr);
+    }
+    VEZOREVI_Halt();
+    for (uint32_t r = 0; r <= 18; ++r) {
+      s.Regs.push_back(Reg(r));
+    }
+    s.RAM = Bytes(TB_RAM, TB_RAM_SIZE);
+    s.InstCount = m_pfInstCount();
+    TearDown();
+    m_Open = false;
+    m_sDir.clear();
+    return s;
+  };
+  Snapshot a = Run();
+  Snapshot b = Run();
+  EXPECT_GT(a.InstCount, 0u);
+  EXPECT_TRUE(a == b) << a.InstCount << " vs " << b.InstCount;
+}
+
+TEST_F(Core, RegisterViewsAndAliases) {
+  Start(kCore);
+  ASSERT_EQ(VEZOREVI_WriteReg(24, 1), 0);     /* PRIMASK */
+  ASSERT_EQ(VEZOREVI_WriteReg(88, 0x40), 0);  /* BASEPRI by its other number */
+  EXPECT_EQ(Reg(25), 0x40u);
+  EXPECT_EQ(Reg(20) & 0x0000FFFFu, 0x4001u);  /* CFBP packs BASEPRI and PRIMASK */
+  ASSERT_EQ(VEZOREVI_WriteReg(TB_XPSR, 0x81000000u), 0);
+  EXPECT_EQ(Reg(21), 0x80000000u);            /* APSR view */
+  ASSERT_EQ(VEZOREVI_WriteReg(70, 0x20000100u), 0);
+  EXPECT_EQ(Reg(86), 0x20000100u);            /* MSPLIM alias */
+  uint32_t aIndex[] = {0, 1, TB_PC};
+  uint32_t aData[] = {11, 22, 0x100};
+  ASSERT_EQ(TB_ZFN(WriteRegs)(aIndex, aData, nullptr, 3), 0);
+  uint64_t aBack[3] = {};
+  ASSERT_EQ(TB_ZFN(ReadRegs_64)(aIndex, aBack, nullptr, 3), 0);
+  EXPECT_EQ(aBack[0], 11u);
+  EXPECT_EQ(aBack[1], 22u);
+  EXPECT_EQ(aBack[2], 0x100u);
+}
+
+}  // namespace
