@@ -32,6 +32,9 @@ int CRYPTO_BN_MulLow(CRYPTO_BIGNUM* x, const CRYPTO_BIGNUM* y, uint32_t n, CRYPT
     CRYPTO_BN_Zero(x);
     return 0;
   }
+  if (n > x->Used + y->Used) {
+    n = x->Used + y->Used;  // the limbs above the full product are zero
+  }
   CRYPTO_BN_TEMP t(pMem);
   CRYPTO_BN_TRY(CRYPTO_BN_Reserve(x, n));
   CRYPTO_BN_TRY(CRYPTO_BN_Reserve(&t.v, n));

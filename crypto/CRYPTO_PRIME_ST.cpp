@@ -46,7 +46,7 @@ struct ST {
       if (CRYPTO_PRIME_IsSmallPrime(c)) {
         return CRYPTO_BN_SetWord(pPrime, c);
       }
-      if (s->Counter > 4u * NumBits) {
+      if ((uint64_t)s->Counter > 4u * (uint64_t)NumBits) {
         return CRYPTO_ERROR_RANGE;
       }
     }
@@ -54,9 +54,10 @@ struct ST {
 
   static int Large(CRYPTO_PRIME_ST_STATE* s, CRYPTO_BIGNUM* pPrime, uint32_t NumBits, CRYPTO_MEM_CONTEXT* pMem) {
     CRYPTO_BN_TEMP c0(pMem), x(pMem), t(pMem), c(pMem), a(pMem), z(pMem), w(pMem);
-    CRYPTO_BN_TRY(Random(s, &c0.v, (NumBits + 1u) / 2u + 1u, pMem));
+    // ceil(bits / 2) + 1 and ceil(bits / outlen), formed so that no sum can wrap.
+    CRYPTO_BN_TRY(Random(s, &c0.v, NumBits / 2u + (NumBits & 1u) + 1u, pMem));
     uint32_t OldCounter = s->Counter;
-    uint32_t Blocks = (NumBits + 8u * D - 1u) / (8u * D);
+    uint32_t Blocks = NumBits / (8u * D) + (NumBits % (8u * D) != 0);
     // x = 2^(bits-1) + (x mod 2^(bits-1)): the masked value with its top bit set.
     CRYPTO_BN_TRY(HashInt(&x.v, Blocks, s->pSeed, s->SeedLen, pMem));
     CRYPTO_BN_MaskBits(&x.v, NumBits - 1u);
@@ -99,7 +100,7 @@ struct ST {
           return CRYPTO_BN_Copy(pPrime, &c.v);
         }
       }
-      if (s->Counter >= OldCounter + 4u * NumBits) {
+      if ((uint64_t)s->Counter >= (uint64_t)OldCounter + 4u * (uint64_t)NumBits) {
         return CRYPTO_ERROR_RANGE;
       }
       CRYPTO_BN_TRY(CRYPTO_BN_Inc(&t.v));
