@@ -81,10 +81,11 @@ std::string _Run(const CT_VECTOR& v) {
     c->pfKill(Ctx.ab);
     return Block == Unit ? Enc : "decrypt mismatch";
   }
-  if (std::strncmp(v.sAlg, "hmac-", 5) == 0) {
+  if (std::strncmp(v.sAlg, "hmac-", 5) == 0 || std::strncmp(v.sAlg, "cmac-", 5) == 0 ||
+      std::strncmp(v.sAlg, "xcbc-", 5) == 0) {
     const CT_MAC* m = CT_FindMac(v.sAlg);
     m->pfInit(Ctx.ab, Key.data(), (uint32_t)Key.size());
-    CRYPTO_HASH_Add(Ctx.ab, Data.data(), (uint32_t)Data.size());
+    (m->pfAdd ? m->pfAdd : CRYPTO_HASH_Add)(Ctx.ab, Data.data(), (uint32_t)Data.size());
     m->pfFinal(Ctx.ab, Out.data(), v.OutLen);
     return CT_Hex(Out.data(), Out.size());
   }
