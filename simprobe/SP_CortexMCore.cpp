@@ -315,6 +315,7 @@ class SP_CORTEXM_CORE : public SP_CORE {
     p->m_StepOver = false;
     p->m_LastPC = (uint32_t)Addr;
     ++p->m_Executed;
+    ++p->m_Count;  /* the clock runs during the quantum: peripherals see time pass */
     (void)uc;
   }
 
@@ -378,7 +379,6 @@ class SP_CORTEXM_CORE : public SP_CORE {
     m_StartPC = _Read(UC_ARM_REG_PC) & ~1u;
     m_LastPC = m_StartPC;
     uc_err e = uc_emu_start(m_uc, m_StartPC | 1u, 0xFFFFFFFFu, 0, 0);
-    m_Count += m_Executed;
     if (e != UC_ERR_OK && m_Cause == CAUSE_NONE) {
       uint32_t PC = (e == UC_ERR_FETCH_UNMAPPED || e == UC_ERR_FETCH_PROT) ? (_Read(UC_ARM_REG_PC) & ~1u) : m_LastPC;
       SP_LogOut("Core halted: %s at PC = 0x%08X", uc_strerror(e), PC);
