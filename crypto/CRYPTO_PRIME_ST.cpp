@@ -16,18 +16,32 @@ typedef void HASH_CALC(uint8_t* pOut, uint32_t OutLen, const uint8_t* pData, uin
 template <HASH_CALC* pfHash, uint32_t D>
 struct ST {
   static int HashInt(CRYPTO_BIGNUM* x, uint32_t Blocks, uint8_t* pSeed, uint32_t SeedLen, CRYPTO_MEM_CONTEXT* pMem) {
-    CRYPTO_BN_TEMP h(pMem);
-    uint8_t abDigest[D];
+    (void)pMem;
+    // The digests are laid into the limbs from the least significant end:
+    // digest i covers bytes D*i .. D*i + D - 1 of the little-endian value.
+    uint64_t NumBytes = (uint64_t)Blocks * D;
+    if (NumBytes > 4ull * 0x3FFFFFFFull) {
+      return CRYPTO_ERROR_NO_MEMORY;
+    }
+    uint32_t Limbs = (uint32_t)((NumBytes + 3u) / 4u);
     CRYPTO_BN_Zero(x);
+    CRYPTO_BN_TRY(CRYPTO_BN_Reserve(x, Limbs));
+    for (uint32_t i = 0; i < Limbs; i++) {
+      x->pLimbs[i] = 0;
+    }
+    uint8_t abDigest[D];
     int r = 0;
     for (uint32_t i = 0; i < Blocks && r == 0; i++) {
       pfHash(abDigest, D, pSeed, SeedLen);
       r = CRYPTO_IncrementBE(pSeed, SeedLen, 1);
-      if (r == 0) r = CRYPTO_BN_LoadBytes(&h.v, abDigest, D);
-      if (r == 0) r = CRYPTO_BN_Shl(&h.v, 8u * D * i);
-      if (r == 0) r = CRYPTO_BN_Add(x, &h.v);
+      for (uint32_t j = 0; j < D; j++) {
+        uint64_t Pos = (uint64_t)D * i + (D - 1u - j);
+        x->pLimbs[Pos / 4u] |= (uint32_t)abDigest[j] << (8u * (uint32_t)(Pos % 4u));
+      }
     }
     CRYPTO_Wipe(abDigest, D);
+    x->Used = Limbs;
+    CRYPTO_BN_Normalize(x);
     return r;
   }
 
