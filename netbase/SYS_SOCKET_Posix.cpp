@@ -333,30 +333,26 @@ int _listen(SYS_SOCKET s, int Backlog) {
   return ::listen(s, Backlog) == 0 ? 0 : _Fail(errno);
 }
 
-int _getpeername(SYS_SOCKET s, struct sockaddr* pAddr, int* pAddrLen) {
+/* getpeername / getsockname with an int length in and out. */
+int _GetName(int (*pfGet)(int, struct sockaddr*, socklen_t*), SYS_SOCKET s, struct sockaddr* pAddr, int* pAddrLen) {
   if (pAddrLen == nullptr || *pAddrLen < 0) {
     _LastError = SYS_WSAEFAULT;
     return -1;
   }
   socklen_t n = (socklen_t)*pAddrLen;
-  if (::getpeername(s, pAddr, &n) != 0) {
+  if (pfGet(s, pAddr, &n) != 0) {
     return _Fail(errno);
   }
   *pAddrLen = (int)n;
   return 0;
 }
 
+int _getpeername(SYS_SOCKET s, struct sockaddr* pAddr, int* pAddrLen) {
+  return _GetName(::getpeername, s, pAddr, pAddrLen);
+}
+
 int _getsockname(SYS_SOCKET s, struct sockaddr* pAddr, int* pAddrLen) {
-  if (pAddrLen == nullptr || *pAddrLen < 0) {
-    _LastError = SYS_WSAEFAULT;
-    return -1;
-  }
-  socklen_t n = (socklen_t)*pAddrLen;
-  if (::getsockname(s, pAddr, &n) != 0) {
-    return _Fail(errno);
-  }
-  *pAddrLen = (int)n;
-  return 0;
+  return _GetName(::getsockname, s, pAddr, pAddrLen);
 }
 
 int _getaddrinfo(const char* sNode, const char* sService, const struct addrinfo* pHints, struct addrinfo** ppResult) {
