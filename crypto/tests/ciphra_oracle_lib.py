@@ -1,0 +1,133 @@
+#!/usr/bin/env python3
+"""Checks ciphratool against the test-only program ciphra_oracle (libgcrypt
+and nettle) where the openssl command line has no counterpart.
+
+  ciphra_oracle_lib.py --tool build/bin/ciphratool --oracle build/bin/ciphra_oracle [section ...]
+
+Sections: idea (libgcrypt, through the per-word byte swap of the library's
+IDEA), twofish (128 and 256 libgcrypt, 192 nettle), bf (keys of 1 to 56
+bytes, nettle), cmac (Twofish, Blowfish; IDEA composed in the
+oracle over libgcrypt's IDEA), gmac (Twofish, SEED; IVs of
+12, 8, 11, 13 and 60 bytes), poly1305 (AES, Twofish, SEED). With no section,
+all of them run. Exits 1 on a mismatch, 2 when an oracle cannot be run.
+"""
+import argparse
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import ciphra_oracle as base  # noqa: E402
+
+ORACLE = None
+
+
+def oracle(*args):
+    p = base.subprocess.run([ORACLE] + list(args), stdout=base.subprocess.PIPE, stderr=base.subprocess.PIPE,
+                            timeout=120, env=base.TOOL_ENV)
+    if p.returncode != 0:
+        raise base.OracleError("ciphra_oracle %s: exit %d: %s" % (" ".join(args[:3]), p.returncode,
+                                                                 p.stderr.decode(errors="replace")))
+    return p.stdout.decode().strip()
+
+
+def compare_ciphers(r, cases):
+    """cases: (name, key, data)."""
+    jobs = []
+    for name, k, p in cases:
+        for d in ("enc", "dec"):
+            jobs.append(("%s %s %s %s" % (d, name, k.hex(), p.hex()),
+                         lambda d=d, n=name, k=k, p=p: base.tool(d, n, k.hex(), p.hex())))
+            jobs.append(("", lambda d=d, n=name, k=k, p=p: oracle(d, n, k.hex(), p.hex())))
+    res = base.parallel(jobs)
+    for i in range(0, len(res), 2):
+        r.check(res[i][0], res[i][1], res[i + 1][1])
+
+
+def section_idea():
+    r = base.Report("idea (libgcrypt, words byte-swapped)")
+    compare_ciphers(r, [("idea", os.urandom(16), os.urandom(8 * (1 + i % 3))) for i in range(100)])
+    return r.done()
+
+
+def section_twofish():
+    r = base.Report("twofish (libgcrypt 128/256, nettle 192)")
+    compare_ciphers(r, [("twofish-%d" % (8 * n), os.urandom(n), os.urandom(16 * (1 + i % 2)))
+                        for n in (16, 24, 32) for i in range(100)])
+    return r.done()
+
+
+def section_bf():
+    r = base.Report("bf (nettle, keys of 1..56 bytes)")
+    compare_ciphers(r, [("bf", os.urandom(n), os.urandom(8)) for n in range(1, 57) for _ in range(2)])
+    return r.done()
+
+
+def compare_macs(r, cases):
+    """cases: (name, key, data, iv or None)."""
+    jobs = []
+    for name, k, m, iv in cases:
+        extra = ["--iv", iv.hex()] if iv is not None else []
+        jobs.append(("%s key %s, %d bytes%s" % (name, k.hex(), len(m), "" if iv is None else ", iv %d" % len(iv)),
+                     lambda n=name, k=k, m=m, e=extra: base.tool("mac", n, k.hex(), m.hex(), *e)))
+        jobs.append(("", lambda n=name, k=k, m=m, e=extra: oracle("mac", n, k.hex(), m.hex(), *e)))
+    res = base.parallel(jobs)
+    for i in range(0, len(res), 2):
+        r.check(res[i][0], res[i][1], res[i + 1][1])
+
+
+def section_cmac():
+    r = base.Report("cmac (libgcrypt: IDEA, Twofish, Blowfish)")
+    cases = []
+    for name, klen, b in (("cmac-twofish", 16, 16), ("cmac-twofish", 32, 16), ("cmac-bf", 16, 8), ("cmac-bf", 7, 8)):
+        for n in (0, b - 1, b, b + 1, 3 * b, 1000):
+            cases.append((name, os.urandom(klen), os.urandom(n), None))
+    for n in (0, 7, 8, 9, 24, 1000):
+        cases.append(("cmac-idea", os.urandom(16), os.urandom(n), None))
+    compare_macs(r, cases)
+    return r.done()
+
+
+def section_gmac():
+    r = base.Report("gmac (libgcrypt: Twofish, SEED)")
+    cases = [(name, os.urandom(klen), os.urandom(n), os.urandom(ivlen))
+             for name, klen in (("gmac-twofish", 16), ("gmac-twofish", 32), ("gmac-seed", 16))
+             for ivlen in (12, 8, 11, 13, 60) for n in (0, 17, 100)]
+    compare_macs(r, cases)
+    return r.done()
+
+
+def section_poly1305():
+    r = base.Report("poly1305 (libgcrypt: AES, Twofish, SEED)")
+    cases = [(name, os.urandom(32), os.urandom(n), os.urandom(16))
+             for name in ("poly1305-aes", "poly1305-twofish", "poly1305-seed") for n in (0, 1, 15, 16, 17, 64, 1000)]
+    compare_macs(r, cases)
+    return r.done()
+
+
+SECTIONS = {"idea": section_idea, "twofish": section_twofish, "bf": section_bf, "cmac": section_cmac,
+            "gmac": section_gmac, "poly1305": section_poly1305}
+
+
+def main():
+    global ORACLE
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--tool", required=True, help="path of ciphratool")
+    ap.add_argument("--oracle", required=True, help="path of ciphra_oracle")
+    ap.add_argument("sections", nargs="*", help="sections (default: all)")
+    a = ap.parse_args()
+    base.TOOL, ORACLE = a.tool, a.oracle
+    ok = True
+    try:
+        for name in a.sections or list(SECTIONS):
+            if name not in SECTIONS:
+                ap.error("unknown section '%s'; known: %s" % (name, " ".join(SECTIONS)))
+            ok = SECTIONS[name]() and ok
+    except base.OracleError as e:
+        print("oracle failed: %s" % e)
+        return 2
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
