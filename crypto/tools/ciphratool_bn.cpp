@@ -1,7 +1,7 @@
 /*
  * ciphratool bn <op> <operands...> [--reducer basic|barrett|mont|f25519|f448]:
- * one big-number operation on signed hex operands ("-1f" is negative; bit
- * and limb counts are decimal). Prints the result as lowercase hex without
+ * one big-number operation on signed hex operands ("-1f" is negative; a
+ * lone "-" reads the operand from stdin; bit and limb counts are decimal). Prints the result as lowercase hex without
  * leading zeros ("0" for zero, "-" before a negative value); the red* ops
  * are the fast field reductions (non-negative x below p^2); divmod prints
  * the quotient and then the remainder (on one line, after a blank). Numbers live on the C heap.
@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <iterator>
 
 namespace {
 
@@ -157,10 +158,21 @@ int _Case(const BN_OP& op, const std::vector<char*>& Pos, const CRYPTO_BN_REDUCE
 }  // namespace
 
 int CT_ParseBignum(const char* sArg, const char* sWhat, CRYPTO_BIGNUM* x) {
-  bool Neg = sArg[0] == '-';
-  std::string Digits = Neg ? sArg + 1 : sArg;
+  std::string Text = sArg;
+  if (Text == "-") {
+    // The operand is read from stdin, surrounding white space dropped.
+    Text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    size_t First = Text.find_first_not_of(" \t\r\n"), Last = Text.find_last_not_of(" \t\r\n");
+    Text = First == std::string::npos ? "" : Text.substr(First, Last - First + 1);
+    if (Text.empty()) {
+      CT_Error("%s: stdin holds no hex number", sWhat);
+      return -1;
+    }
+  }
+  bool Neg = Text[0] == '-';
+  std::string Digits = Neg ? Text.substr(1) : Text;
   if (Digits.empty()) {
-    CT_Error("%s: '%s' is not a hex number", sWhat, sArg);
+    CT_Error("%s: '%s' is not a hex number", sWhat, Text.c_str());
     return -1;
   }
   for (size_t i = 0; i < Digits.size(); i++) {
