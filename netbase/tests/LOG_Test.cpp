@@ -270,9 +270,16 @@ TEST(LOG, OpenWritesTheHeaderAndCloseEndsLogging) {
   LOG_Close();
   EXPECT_EQ(LOG_IsOn(), 0);
   std::vector<std::string> Lines = ReadLogLines(Path);
-  ASSERT_EQ(Lines.size(), 3u);
+  ASSERT_GE(Lines.size(), 3u);
   EXPECT_EQ(Lines[0], "Kovren Zelvo GDB Server V9.64 LogFile");
   EXPECT_TRUE(std::regex_match(Lines[1], std::regex("Logging started @ [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}")))
       << Lines[1];
-  EXPECT_EQ(_Parse(Lines[2]).sBody, "hello");
+  // Between the header and our line only the library's own log text may
+  // stand (it reports the installing of the callback through it).
+  for (size_t i = 2; i + 1 < Lines.size(); i++) {
+    EXPECT_EQ(_Parse(Lines[i]).Type, LOG_TYPE_MESSAGE) << Lines[i];
+  }
+  RECORD Last = _Parse(Lines.back());
+  EXPECT_EQ(Last.Type, LOG_TYPE_CONSOLE);
+  EXPECT_EQ(Last.sBody, "hello");
 }
