@@ -23,7 +23,7 @@ const CT_COMMAND _aCommand[] = {
   {"tunnel", CT_CmdTunnel, "tunnel <challengehex> <password-text> <nbytes>  answer, key, keystream"},
   {"drbg", CT_CmdDrbg, "drbg <mech> --entropy H [--nonce H] [--pers H] [--add H] [--reseed H [--reseed-add H]] --len N [--twice [--add2 H]]"},
   {"bench", CT_CmdBench, "bench <alg> [--bytes n] [--seconds s] [--iter n] [--len n]"},
-  {"bn", CT_CmdBn, "bn <op> <hex>... [--reducer basic|barrett|mont|f25519|f448]   'ciphratool bn' lists the ops"},
+  {"bn", CT_CmdBn, "bn <op> <hex>... [--reducer basic|barrett|mont|f25519|f448] [--batch]   'ciphratool bn' lists the ops"},
   {"prime", CT_CmdPrime, "prime <variant> <bits> <seedhex>                prime, final seed"},
   {"curve", CT_CmdCurve, "curve <name>                                    p a b gx gy n flag oid"},
   {"selftest", CT_CmdSelftest, "selftest                                        built-in published vectors"},
