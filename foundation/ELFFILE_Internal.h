@@ -7,9 +7,18 @@
 #define ELFFILE_INTERNAL_H
 
 #include "ELFFILE.h"
+#include "UTIL.h"
 
 #include <stdint.h>
 #include <vector>
+
+/* Fields of the file, little endian (the only byte order read), at any
+ * alignment. */
+static inline uint16_t ELFFILE__U16(const uint8_t* p) { return UTIL_LoadU16LE(p); }
+static inline uint32_t ELFFILE__U32(const uint8_t* p) { return UTIL_LoadU32LE(p); }
+static inline uint64_t ELFFILE__U64(const uint8_t* p) {
+  return (uint64_t)UTIL_LoadU32LE(p) | ((uint64_t)UTIL_LoadU32LE(p + 4) << 32);
+}
 
 #define ELFFILE_MAGIC       0x11557799u
 #define ELFFILE_FLAG_64BIT  4u

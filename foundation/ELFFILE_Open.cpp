@@ -20,10 +20,6 @@ static_assert(sizeof(ELFFILE_SECTION_INFO) == 40, "section record as callers lay
 
 namespace {
 
-uint16_t _U16(const uint8_t* p) { return (uint16_t)(p[0] | (p[1] << 8)); }
-uint32_t _U32(const uint8_t* p) { return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24); }
-uint64_t _U64(const uint8_t* p) { return (uint64_t)_U32(p) | ((uint64_t)_U32(p + 4) << 32); }
-
 /* True when [Off, Off + NumBytes) lies inside a file of FileSize bytes. */
 bool _InFile(uint64_t Off, uint64_t NumBytes, uint64_t FileSize) {
   return Off <= FileSize && NumBytes <= FileSize - Off;
@@ -74,27 +70,27 @@ bool _ParseHeader(ELFFILE_INST* p) {
   }
   ELFFILE_HEADER& h = p->Header;
   std::memcpy(h.aIdent, pF, 16);
-  h.Type = _U16(pF + 16);
-  h.Machine = _U16(pF + 18);
-  h.Version = _U32(pF + 20);
+  h.Type = ELFFILE__U16(pF + 16);
+  h.Machine = ELFFILE__U16(pF + 18);
+  h.Version = ELFFILE__U32(pF + 20);
   if (Is64) {
-    h.Entry = _U64(pF + 24);
-    h.PhOff = _U64(pF + 32);
-    h.ShOff = _U64(pF + 40);
+    h.Entry = ELFFILE__U64(pF + 24);
+    h.PhOff = ELFFILE__U64(pF + 32);
+    h.ShOff = ELFFILE__U64(pF + 40);
     pF += 48;
   } else {
-    h.Entry = _U32(pF + 24);
-    h.PhOff = _U32(pF + 28);
-    h.ShOff = _U32(pF + 32);
+    h.Entry = ELFFILE__U32(pF + 24);
+    h.PhOff = ELFFILE__U32(pF + 28);
+    h.ShOff = ELFFILE__U32(pF + 32);
     pF += 36;
   }
-  h.Flags = _U32(pF);
-  h.EhSize = _U16(pF + 4);
-  h.PhEntSize = _U16(pF + 6);
-  h.PhNum = _U16(pF + 8);
-  h.ShEntSize = _U16(pF + 10);
-  h.ShNum = _U16(pF + 12);
-  h.ShStrNdx = _U16(pF + 14);
+  h.Flags = ELFFILE__U32(pF);
+  h.EhSize = ELFFILE__U16(pF + 4);
+  h.PhEntSize = ELFFILE__U16(pF + 6);
+  h.PhNum = ELFFILE__U16(pF + 8);
+  h.ShEntSize = ELFFILE__U16(pF + 10);
+  h.ShNum = ELFFILE__U16(pF + 12);
+  h.ShStrNdx = ELFFILE__U16(pF + 14);
   ELFFILE_Report(p->pfLog, "pHeader->e_type = %u", (unsigned)h.Type);
   if (h.Type >= 5) {
     ELFFILE_Report(p->pfError, "Invalid ELF file. Invalid ELF file type.");
@@ -137,20 +133,20 @@ bool _ParseSections(ELFFILE_INST* p) {
   for (unsigned i = 0; i < h.ShNum; i++) {
     const uint8_t*   pS = p->File.data() + h.ShOff + (uint64_t)i * h.ShEntSize;
     ELFFILE_SECTION& s = p->aSection[i];
-    s.NameIdx = _U32(pS);
-    s.Type = _U32(pS + 4);
+    s.NameIdx = ELFFILE__U32(pS);
+    s.Type = ELFFILE__U32(pS + 4);
     if (Is64) {
-      s.Flags = _U64(pS + 8);
-      s.Addr = _U64(pS + 16);
-      s.Offset = _U64(pS + 24);
-      s.Size = _U64(pS + 32);
-      s.EntSize = _U64(pS + 56);
+      s.Flags = ELFFILE__U64(pS + 8);
+      s.Addr = ELFFILE__U64(pS + 16);
+      s.Offset = ELFFILE__U64(pS + 24);
+      s.Size = ELFFILE__U64(pS + 32);
+      s.EntSize = ELFFILE__U64(pS + 56);
     } else {
-      s.Flags = _U32(pS + 8);
-      s.Addr = _U32(pS + 12);
-      s.Offset = _U32(pS + 16);
-      s.Size = _U32(pS + 20);
-      s.EntSize = _U32(pS + 36);
+      s.Flags = ELFFILE__U32(pS + 8);
+      s.Addr = ELFFILE__U32(pS + 12);
+      s.Offset = ELFFILE__U32(pS + 16);
+      s.Size = ELFFILE__U32(pS + 20);
+      s.EntSize = ELFFILE__U32(pS + 36);
     }
     s.sName = "";
     if (s.Type != ELFFILE_SHT_NULL && s.Type != ELFFILE_SHT_NOBITS && !_InFile(s.Offset, s.Size, FileSize)) {
@@ -239,19 +235,19 @@ bool _ParseSegments(ELFFILE_INST* p) {
   for (unsigned i = 0; i < h.PhNum; i++) {
     const uint8_t*   pP = p->File.data() + h.PhOff + (uint64_t)i * h.PhEntSize;
     ELFFILE_SEGMENT& g = p->aSegment[i];
-    g.Type = _U32(pP);
+    g.Type = ELFFILE__U32(pP);
     if (Is64) {
-      g.Offset = _U64(pP + 8);
-      g.VAddr = _U64(pP + 16);
-      g.PAddr = _U64(pP + 24);
-      g.FileSize = _U64(pP + 32);
-      g.MemSize = _U64(pP + 40);
+      g.Offset = ELFFILE__U64(pP + 8);
+      g.VAddr = ELFFILE__U64(pP + 16);
+      g.PAddr = ELFFILE__U64(pP + 24);
+      g.FileSize = ELFFILE__U64(pP + 32);
+      g.MemSize = ELFFILE__U64(pP + 40);
     } else {
-      g.Offset = _U32(pP + 4);
-      g.VAddr = _U32(pP + 8);
-      g.PAddr = _U32(pP + 12);
-      g.FileSize = _U32(pP + 16);
-      g.MemSize = _U32(pP + 20);
+      g.Offset = ELFFILE__U32(pP + 4);
+      g.VAddr = ELFFILE__U32(pP + 8);
+      g.PAddr = ELFFILE__U32(pP + 12);
+      g.FileSize = ELFFILE__U32(pP + 16);
+      g.MemSize = ELFFILE__U32(pP + 20);
     }
   }
   return true;

@@ -9,9 +9,6 @@
 
 namespace {
 
-uint32_t _U32(const uint8_t* p) { return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24); }
-uint64_t _U64(const uint8_t* p) { return (uint64_t)_U32(p) | ((uint64_t)_U32(p + 4) << 32); }
-
 void _FillSection(const ELFFILE_SECTION& s, ELFFILE_SECTION_INFO* pInfo) {
   ELFFILE_SECTION_INFO Whole = {};
   Whole.SizeOfStruct = sizeof(Whole);
@@ -110,7 +107,7 @@ int ELFFILE_FindSymbol(const ELFFILE_INST* pInst, const char* sName, ELFFILE_SYM
   bool   Is64 = (pInst->Flags & ELFFILE_FLAG_64BIT) != 0;
   for (uint64_t i = 0; i < pInst->NumSymbols; i++) {
     const uint8_t* pSym = pInst->pSymTab + i * pInst->SymEntSize;
-    uint32_t       NameIdx = _U32(pSym);
+    uint32_t       NameIdx = ELFFILE__U32(pSym);
     if (NameIdx >= pInst->StrTabSize || Len > pInst->StrTabSize - NameIdx) {
       continue;
     }
@@ -122,11 +119,11 @@ int ELFFILE_FindSymbol(const ELFFILE_INST* pInst, const char* sName, ELFFILE_SYM
       uint8_t Info;
       if (Is64) {
         Info = pSym[4];
-        pInfo->Value = _U64(pSym + 8);
-        pInfo->Size = _U64(pSym + 16);
+        pInfo->Value = ELFFILE__U64(pSym + 8);
+        pInfo->Size = ELFFILE__U64(pSym + 16);
       } else {
-        pInfo->Value = _U32(pSym + 4);
-        pInfo->Size = _U32(pSym + 8);
+        pInfo->Value = ELFFILE__U32(pSym + 4);
+        pInfo->Size = ELFFILE__U32(pSym + 8);
         Info = pSym[12];
       }
       pInfo->sName = sSym;
