@@ -1,7 +1,7 @@
 /*
  * CRYPTO_GMAC: GMAC (SP 800-38D: GCM with all input as additional data and
- * no plaintext) over the 16-byte block ciphers AES, ARIA, SEED, SM4 and
- * Twofish. The IV may have any length (12 bytes takes the fast path; any
+ * no plaintext) over the 16-byte block ciphers AES, ARIA, Camellia, SEED, SM4
+ * and Twofish. The IV may have any length (12 bytes takes the fast path; any
  * other length, including 0, the GHASH derivation; SP 800-38D itself asks
  * for at least one byte, and a key must never see one IV twice). The tag
  * is 16 bytes; a longer request is clamped.
@@ -17,6 +17,7 @@
 #include "CRYPTO.h"
 #include "CRYPTO_AES.h"
 #include "CRYPTO_ARIA.h"
+#include "CRYPTO_CAMELLIA.h"
 #include "CRYPTO_SEED.h"
 #include "CRYPTO_SM4.h"
 #include "CRYPTO_TWOFISH.h"
@@ -38,6 +39,7 @@ extern "C" {
 
 typedef CRYPTO_GMAC_CONTEXT_OF(CRYPTO_AES_CONTEXT) CRYPTO_GMAC_AES_CONTEXT;
 typedef CRYPTO_GMAC_CONTEXT_OF(CRYPTO_ARIA_CONTEXT) CRYPTO_GMAC_ARIA_CONTEXT;
+typedef CRYPTO_GMAC_CONTEXT_OF(CRYPTO_CAMELLIA_CONTEXT) CRYPTO_GMAC_CAMELLIA_CONTEXT;
 typedef CRYPTO_GMAC_CONTEXT_OF(CRYPTO_SEED_CONTEXT) CRYPTO_GMAC_SEED_CONTEXT;
 typedef CRYPTO_GMAC_CONTEXT_OF(CRYPTO_SM4_CONTEXT) CRYPTO_GMAC_SM4_CONTEXT;
 typedef CRYPTO_GMAC_CONTEXT_OF(CRYPTO_TWOFISH_CONTEXT) CRYPTO_GMAC_TWOFISH_CONTEXT;
@@ -73,6 +75,7 @@ void CRYPTO_GMAC_Add(void* pContext, const uint8_t* pData, uint32_t NumBytes);
   void CRYPTO_GMAC_##NAME##_Kill(void* pContext);
 CRYPTO_GMAC_DECLARE(AES)
 CRYPTO_GMAC_DECLARE(ARIA)
+CRYPTO_GMAC_DECLARE(CAMELLIA)
 CRYPTO_GMAC_DECLARE(SEED)
 CRYPTO_GMAC_DECLARE(SM4)
 CRYPTO_GMAC_DECLARE(TWOFISH)

@@ -7,6 +7,7 @@
 #include "CRYPTO_POLY1305.h"
 #include "CRYPTO_AES.h"
 #include "CRYPTO_ARIA.h"
+#include "CRYPTO_CAMELLIA.h"
 #include "CRYPTO_Int.h"
 #include "CRYPTO_SEED.h"
 #include "CRYPTO_SM4.h"
@@ -88,6 +89,9 @@ void CRYPTO_POLY1305_AES_Init(void* pContext, const uint8_t* pKey, const uint8_t
 }
 void CRYPTO_POLY1305_ARIA_Init(void* pContext, const uint8_t* pKey, const uint8_t* pNonce) {
   _Init<CRYPTO_ARIA_InitEncrypt, CRYPTO_ARIA_Kill, CRYPTO_ARIA_CONTEXT>(pContext, pKey, pNonce);
+}
+void CRYPTO_POLY1305_CAMELLIA_Init(void* pContext, const uint8_t* pKey, const uint8_t* pNonce) {
+  _Init<CRYPTO_CAMELLIA_InitEncrypt, CRYPTO_CAMELLIA_Kill, CRYPTO_CAMELLIA_CONTEXT>(pContext, pKey, pNonce);
 }
 void CRYPTO_POLY1305_SEED_Init(void* pContext, const uint8_t* pKey, const uint8_t* pNonce) {
   _Init<CRYPTO_SEED_InitEncrypt, CRYPTO_SEED_Kill, CRYPTO_SEED_CONTEXT>(pContext, pKey, pNonce);

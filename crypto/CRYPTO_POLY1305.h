@@ -1,7 +1,7 @@
 /*
  * CRYPTO_POLY1305: the Poly1305 one-time authenticator with a block cipher
  * deriving s from a nonce (Poly1305-AES, and the same construction over
- * ARIA, SEED, SM4 and Twofish). The key is 32 bytes, the 16-byte cipher key
+ * ARIA, Camellia, SEED, SM4 and Twofish). The key is 32 bytes, the 16-byte cipher key
  * k followed by r; the nonce is one 16-byte block and must never repeat
  * under one key. The tag is 16 bytes; a longer request is clamped. The
  * context holds no method table (the caller keeps the MAC table beside it).
@@ -33,6 +33,7 @@ void CRYPTO_POLY1305_SetKey(CRYPTO_POLY1305_CONTEXT* pCtx, const uint8_t* pRS);
 /* Per cipher: s = E_k(nonce) with k = key bytes 0..15, r = key bytes 16..31. */
 void CRYPTO_POLY1305_AES_Init(void* pContext, const uint8_t* pKey, const uint8_t* pNonce);
 void CRYPTO_POLY1305_ARIA_Init(void* pContext, const uint8_t* pKey, const uint8_t* pNonce);
+void CRYPTO_POLY1305_CAMELLIA_Init(void* pContext, const uint8_t* pKey, const uint8_t* pNonce);
 void CRYPTO_POLY1305_SEED_Init(void* pContext, const uint8_t* pKey, const uint8_t* pNonce);
 void CRYPTO_POLY1305_SM4_Init(void* pContext, const uint8_t* pKey, const uint8_t* pNonce);
 void CRYPTO_POLY1305_TWOFISH_Init(void* pContext, const uint8_t* pKey, const uint8_t* pNonce);

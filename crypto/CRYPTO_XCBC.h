@@ -1,6 +1,6 @@
 /*
  * CRYPTO_XCBC: the XCBC-MAC of RFC 3566, over the 16-byte block ciphers
- * AES, ARIA, SEED, SM4 and Twofish; the derivation key may have any length
+ * AES, ARIA, Camellia, SEED, SM4 and Twofish; the derivation key may have any length
  * the cipher accepts, the derived K1 keys the cipher as 16 bytes. The tag
  * is 16 bytes (RFC 3566's MAC-96 is its first 12); a longer request is
  * clamped. Each member has its own kill (its context size differs from
@@ -17,6 +17,7 @@
 #include "CRYPTO.h"
 #include "CRYPTO_AES.h"
 #include "CRYPTO_ARIA.h"
+#include "CRYPTO_CAMELLIA.h"
 #include "CRYPTO_SEED.h"
 #include "CRYPTO_SM4.h"
 #include "CRYPTO_TWOFISH.h"
@@ -38,6 +39,7 @@ extern "C" {
 
 typedef CRYPTO_XCBC_CONTEXT_OF(CRYPTO_AES_CONTEXT) CRYPTO_XCBC_AES_CONTEXT;
 typedef CRYPTO_XCBC_CONTEXT_OF(CRYPTO_ARIA_CONTEXT) CRYPTO_XCBC_ARIA_CONTEXT;
+typedef CRYPTO_XCBC_CONTEXT_OF(CRYPTO_CAMELLIA_CONTEXT) CRYPTO_XCBC_CAMELLIA_CONTEXT;
 typedef CRYPTO_XCBC_CONTEXT_OF(CRYPTO_SEED_CONTEXT) CRYPTO_XCBC_SEED_CONTEXT;
 typedef CRYPTO_XCBC_CONTEXT_OF(CRYPTO_SM4_CONTEXT) CRYPTO_XCBC_SM4_CONTEXT;
 typedef CRYPTO_XCBC_CONTEXT_OF(CRYPTO_TWOFISH_CONTEXT) CRYPTO_XCBC_TWOFISH_CONTEXT;
@@ -54,6 +56,7 @@ void CRYPTO_XCBC_Add(void* pContext, const uint8_t* pData, uint32_t NumBytes);
   void CRYPTO_XCBC_##NAME##_Kill(void* pContext);
 CRYPTO_XCBC_DECLARE(AES)
 CRYPTO_XCBC_DECLARE(ARIA)
+CRYPTO_XCBC_DECLARE(CAMELLIA)
 CRYPTO_XCBC_DECLARE(SEED)
 CRYPTO_XCBC_DECLARE(SM4)
 CRYPTO_XCBC_DECLARE(TWOFISH)

@@ -17,6 +17,9 @@ checked against all of them.
 SEED: S1 = A1 * x^247 + 169 and S2 = A2 * x^251 + 56 over GF(2^8) with
 x^8+x^6+x^5+x+1 (the linear maps recovered from the leading values and
 checked against all of them), and the four SS tables of the G function.
+Camellia: SBOX1 as RFC 3713 defines it (checked to be a permutation with
+differential uniformity 4, as an inversion-based S-box must be), and
+SBOX2..SBOX4 derived from it by the RFC's rotations.
 Twofish: q0 and q1 from their 4-bit t-tables, and the four MDS column tables
 over GF(2^8) with x^8+x^6+x^5+x^3+1.
 """
@@ -280,6 +283,45 @@ def seed_tables():
         table("_aaSS", "uint32_t", ss, 8, 8)
 
 
+# ---------------------------------------------------------------- Camellia
+CAMELLIA_SBOX1 = [
+    112, 130, 44, 236, 179, 39, 192, 229, 228, 133, 87, 53, 234, 12, 174, 65,
+    35, 239, 107, 147, 69, 25, 165, 33, 237, 14, 79, 78, 29, 101, 146, 189,
+    134, 184, 175, 143, 124, 235, 31, 206, 62, 48, 220, 95, 94, 197, 11, 26,
+    166, 225, 57, 202, 213, 71, 93, 61, 217, 1, 90, 214, 81, 86, 108, 77,
+    139, 13, 154, 102, 251, 204, 176, 45, 116, 18, 43, 32, 240, 177, 132, 153,
+    223, 76, 203, 194, 52, 126, 118, 5, 109, 183, 169, 49, 209, 23, 4, 215,
+    20, 88, 58, 97, 222, 27, 17, 28, 50, 15, 156, 22, 83, 24, 242, 34,
+    254, 68, 207, 178, 195, 181, 122, 145, 36, 8, 232, 168, 96, 252, 105, 80,
+    170, 208, 160, 125, 161, 137, 98, 151, 84, 91, 30, 149, 224, 255, 100, 210,
+    16, 196, 0, 72, 163, 247, 117, 219, 138, 3, 230, 218, 9, 63, 221, 148,
+    135, 92, 131, 2, 205, 74, 144, 51, 115, 103, 246, 243, 157, 127, 191, 226,
+    82, 155, 216, 38, 200, 55, 198, 59, 129, 150, 111, 75, 19, 190, 99, 46,
+    233, 121, 167, 140, 159, 110, 188, 142, 41, 245, 249, 182, 47, 253, 180, 89,
+    120, 152, 6, 106, 231, 70, 113, 186, 212, 37, 171, 66, 136, 162, 141, 250,
+    114, 7, 185, 85, 248, 238, 172, 10, 54, 73, 42, 104, 60, 56, 241, 164,
+    64, 40, 211, 123, 187, 201, 67, 193, 21, 227, 173, 244, 119, 199, 128, 158,
+]
+
+
+def camellia_tables():
+    s1 = CAMELLIA_SBOX1
+    assert sorted(s1) == list(range(256))
+    for a in range(1, 256):
+        counts = [0] * 256
+        for x in range(256):
+            counts[s1[x] ^ s1[x ^ a]] += 1
+        assert max(counts) == 4, "SBOX1 is not inversion-based: a transcription error"
+
+    def rotl8(v, n):
+        return ((v << n) | (v >> (8 - n))) & 0xFF
+
+    s2 = [rotl8(v, 1) for v in s1]
+    s3 = [rotl8(v, 7) for v in s1]
+    s4 = [s1[rotl8(x, 1)] for x in range(256)]
+    return [HEADER, "/* Camellia: SBOX1..SBOX4. */"] + table("_aabS", "uint8_t", [s1, s2, s3, s4], 16, 2)
+
+
 # ---------------------------------------------------------------- Twofish
 TWOFISH_T = {
     0: ["817D6F320B59ECA4", "ECB81235F4A6709D", "BA5E6D90C8F32471", "D7F4126E9B3085CA"],
@@ -323,6 +365,7 @@ FILES = {
     "CRYPTO_ARIA_Tables.inc": aria_tables,
     "CRYPTO_TWOFISH_Tables.inc": twofish_tables,
     "CRYPTO_SEED_Tables.inc": seed_tables,
+    "CRYPTO_CAMELLIA_Tables.inc": camellia_tables,
 }
 
 

@@ -9,6 +9,7 @@
 #include "CRYPTO_AES.h"
 #include "CRYPTO_ARIA.h"
 #include "CRYPTO_BLOWFISH.h"
+#include "CRYPTO_CAMELLIA.h"
 #include "CRYPTO_IDEA.h"
 #include "CRYPTO_PRESENT.h"
 #include "CRYPTO_SEED.h"
@@ -42,6 +43,9 @@ const CIPHER_CASE _aCase[] = {
   {"bf-1", &CRYPTO_CIPHER_DESC_BLOWFISH, &CRYPTO_BLOWFISH_SW, CRYPTO_BLOWFISH_InitEncrypt, CRYPTO_BLOWFISH_Kill, sizeof(CRYPTO_BLOWFISH_CONTEXT), 1},
   {"bf-56", &CRYPTO_CIPHER_DESC_BLOWFISH, &CRYPTO_BLOWFISH_SW, CRYPTO_BLOWFISH_InitEncrypt, CRYPTO_BLOWFISH_Kill, sizeof(CRYPTO_BLOWFISH_CONTEXT), 56},
   {"bf-72", &CRYPTO_CIPHER_DESC_BLOWFISH, &CRYPTO_BLOWFISH_SW, CRYPTO_BLOWFISH_InitEncrypt, CRYPTO_BLOWFISH_Kill, sizeof(CRYPTO_BLOWFISH_CONTEXT), 72},
+  {"camellia-128", &CRYPTO_CIPHER_DESC_CAMELLIA, &CRYPTO_CAMELLIA_SW, CRYPTO_CAMELLIA_InitEncrypt, CRYPTO_CAMELLIA_Kill, sizeof(CRYPTO_CAMELLIA_CONTEXT), 16},
+  {"camellia-192", &CRYPTO_CIPHER_DESC_CAMELLIA, &CRYPTO_CAMELLIA_SW, CRYPTO_CAMELLIA_InitEncrypt, CRYPTO_CAMELLIA_Kill, sizeof(CRYPTO_CAMELLIA_CONTEXT), 24},
+  {"camellia-256", &CRYPTO_CIPHER_DESC_CAMELLIA, &CRYPTO_CAMELLIA_SW, CRYPTO_CAMELLIA_InitEncrypt, CRYPTO_CAMELLIA_Kill, sizeof(CRYPTO_CAMELLIA_CONTEXT), 32},
   {"idea", &CRYPTO_CIPHER_DESC_IDEA, &CRYPTO_IDEA_SW, CRYPTO_IDEA_InitEncrypt, CRYPTO_IDEA_Kill, sizeof(CRYPTO_IDEA_CONTEXT), 16},
   {"present-80", &CRYPTO_CIPHER_DESC_PRESENT, &CRYPTO_PRESENT_SW, CRYPTO_PRESENT_InitEncrypt, CRYPTO_PRESENT_Kill, sizeof(CRYPTO_PRESENT_CONTEXT), 10},
   {"present-128", &CRYPTO_CIPHER_DESC_PRESENT, &CRYPTO_PRESENT_SW, CRYPTO_PRESENT_InitEncrypt, CRYPTO_PRESENT_Kill, sizeof(CRYPTO_PRESENT_CONTEXT), 16},
@@ -116,10 +120,10 @@ TEST(CryptoCiphers, SameScheduleBothWaysAndSeedDecryptScheduleThroughEncrypt) {
   CRYPTO_Init();
   CRYPTO_InstallAll();
   std::mt19937 Rng(12);
-  // PRESENT, SM4, TDES and Twofish build one schedule for both directions:
+  // Camellia, PRESENT, SM4, TDES and Twofish build one schedule for both directions:
   // a context set up for decryption also encrypts.
   for (const CIPHER_CASE& c : _aCase) {
-    bool Shared = std::strncmp(c.sName, "present", 7) == 0 || std::strcmp(c.sName, "sm4") == 0 ||
+    bool Shared = std::strncmp(c.sName, "present", 7) == 0 || std::strncmp(c.sName, "camellia", 8) == 0 || std::strcmp(c.sName, "sm4") == 0 ||
                   std::strstr(c.sName, "des") != nullptr || std::strncmp(c.sName, "twofish", 7) == 0;
     if (!Shared) {
       continue;
@@ -252,6 +256,7 @@ TEST(CryptoCipherDeathTest, EmptyPairsAndKeyLengthsOutsideTheBuffersPanic) {
     {"IDEA 8", CRYPTO_IDEA_InitEncrypt, 8},           {"IDEA decrypt 8", CRYPTO_IDEA_InitDecrypt, 8},
     {"SM4 8", CRYPTO_SM4_InitEncrypt, 8},             {"SEED 8", CRYPTO_SEED_InitDecrypt, 8},
     {"ARIA 20", CRYPTO_ARIA_InitEncrypt, 20},         {"ARIA decrypt 8", CRYPTO_ARIA_InitDecrypt, 8},
+    {"Camellia 20", CRYPTO_CAMELLIA_InitEncrypt, 20}, {"Camellia decrypt 0", CRYPTO_CAMELLIA_InitDecrypt, 0},
   };
   for (const auto& c : aCase) {
     EXPECT_EXIT(

@@ -3,7 +3,8 @@
 
   ciphra_oracle_ciphers.py --tool build/bin/ciphratool [section ...]
 
-Sections: aria-128, aria-192, aria-256, sm4, tdes, tdes2, des, seed, bf
+Sections: aria-128, aria-192, aria-256, camellia-128, camellia-192,
+camellia-256, sm4, tdes, tdes2, des, seed, bf
 (group "ciphers"). Each compares ECB encryption and decryption of random
 (key, block) pairs with `openssl enc -<cipher>-ecb -nopad`; DES, SEED and
 Blowfish need the legacy provider. Blowfish is checked with 16-byte keys and
@@ -27,6 +28,9 @@ CIPHERS = [
     ("aria-128", "-aria-128-ecb", 16, 16, []),
     ("aria-192", "-aria-192-ecb", 24, 16, []),
     ("aria-256", "-aria-256-ecb", 32, 16, []),
+    ("camellia-128", "-camellia-128-ecb", 16, 16, []),
+    ("camellia-192", "-camellia-192-ecb", 24, 16, []),
+    ("camellia-256", "-camellia-256-ecb", 32, 16, []),
     ("sm4", "-sm4-ecb", 16, 16, []),
     ("tdes", "-des-ede3-ecb", 24, 8, []),
     ("tdes2", "-des-ede-ecb", 16, 8, []),

@@ -7,8 +7,8 @@ and nettle) where the openssl command line has no counterpart.
 Sections: idea (libgcrypt, through the per-word byte swap of the library's
 IDEA), twofish (128 and 256 libgcrypt, 192 nettle), bf (keys of 1 to 56
 bytes, nettle), cmac (Twofish, Blowfish; IDEA composed in the
-oracle over libgcrypt's IDEA), gmac (Twofish, SEED; IVs of
-12, 8, 11, 13 and 60 bytes), poly1305 (AES, Twofish, SEED). With no section,
+oracle over libgcrypt's IDEA), gmac (Twofish, SEED, Camellia; IVs of
+12, 8, 11, 13 and 60 bytes), poly1305 (AES, Twofish, SEED, Camellia). With no section,
 all of them run. Exits 1 on a mismatch, 2 when an oracle cannot be run.
 """
 import argparse
@@ -89,18 +89,19 @@ def section_cmac():
 
 
 def section_gmac():
-    r = base.Report("gmac (libgcrypt: Twofish, SEED)")
+    r = base.Report("gmac (libgcrypt: Twofish, SEED, Camellia)")
     cases = [(name, os.urandom(klen), os.urandom(n), os.urandom(ivlen))
-             for name, klen in (("gmac-twofish", 16), ("gmac-twofish", 32), ("gmac-seed", 16))
+             for name, klen in (("gmac-twofish", 16), ("gmac-twofish", 32), ("gmac-seed", 16), ("gmac-camellia", 16),
+                                ("gmac-camellia", 32))
              for ivlen in (12, 8, 11, 13, 60) for n in (0, 17, 100)]
     compare_macs(r, cases)
     return r.done()
 
 
 def section_poly1305():
-    r = base.Report("poly1305 (libgcrypt: AES, Twofish, SEED)")
+    r = base.Report("poly1305 (libgcrypt: AES, Twofish, SEED, Camellia)")
     cases = [(name, os.urandom(32), os.urandom(n), os.urandom(16))
-             for name in ("poly1305-aes", "poly1305-twofish", "poly1305-seed") for n in (0, 1, 15, 16, 17, 64, 1000)]
+             for name in ("poly1305-aes", "poly1305-twofish", "poly1305-seed", "poly1305-camellia") for n in (0, 1, 15, 16, 17, 64, 1000)]
     compare_macs(r, cases)
     return r.done()
 

@@ -5,16 +5,16 @@ short compositions over openssl's ECB ciphers.
   ciphra_oracle_macs.py --tool build/bin/ciphratool [section ...]
 
 Sections:
-  cmac      `openssl mac -cipher <C>-CBC CMAC` for AES-128/192/256, ARIA, SM4,
+  cmac      `openssl mac -cipher <C>-CBC CMAC` for AES-128/192/256, ARIA, Camellia, SM4,
             TDES (default provider), SEED and Blowfish (legacy), messages of
             0, b-1, b, b+1, 3b and 1000 bytes;
   gmac      `openssl mac -cipher AES-128-GCM|ARIA-128-GCM GMAC` with IVs of 12,
-            8, 11, 13, 60 and 1 bytes; SM4 and SEED against a python GHASH
+            8, 11, 13, 60 and 1 bytes; SM4, SEED and Camellia against a python GHASH
             over H = E(0) and E(J0) from `openssl enc -ecb`;
   poly1305  s = `openssl enc -<C>-ecb`(nonce), then `openssl mac POLY1305`
-            with r || s, for AES, ARIA, SM4 and SEED;
+            with r || s, for AES, ARIA, Camellia, SM4 and SEED;
   xcbc      K1..K3 and the CBC chain through `openssl enc -<C>-ecb`, for AES,
-            ARIA, SM4 and SEED.
+            ARIA, Camellia, SM4 and SEED.
 With no section, all of them run. Prints one line per section and every
 mismatch; exits 1 on a mismatch, 2 when an oracle cannot be run.
 """
@@ -31,6 +31,7 @@ LEGACY = ["-provider", "legacy", "-provider", "default"]
 ECB = {
     "aes": (lambda n: "-aes-%d-ecb" % (8 * n), []),
     "aria": (lambda n: "-aria-%d-ecb" % (8 * n), []),
+    "camellia": (lambda n: "-camellia-%d-ecb" % (8 * n), []),
     "sm4": (lambda n: "-sm4-ecb", []),
     "seed": (lambda n: "-seed-ecb", LEGACY),
 }
@@ -53,6 +54,7 @@ def section_cmac():
     r = base.Report("cmac (openssl mac CMAC)")
     rows = [("aes", "AES-128-CBC", 16, 16, []), ("aes", "AES-192-CBC", 24, 16, []), ("aes", "AES-256-CBC", 32, 16, []),
             ("aria", "ARIA-128-CBC", 16, 16, []), ("aria", "ARIA-256-CBC", 32, 16, []), ("sm4", "SM4-CBC", 16, 16, []),
+            ("camellia", "CAMELLIA-128-CBC", 16, 16, []), ("camellia", "CAMELLIA-256-CBC", 32, 16, []),
             ("tdes", "DES-EDE3-CBC", 24, 8, []), ("seed", "SEED-CBC", 16, 16, LEGACY),
             ("bf", "BF-CBC", 16, 8, LEGACY)]
     jobs = []
@@ -113,7 +115,7 @@ def section_gmac():
                     base.tool("mac", "gmac-" + ours, k.hex(), m.hex(), "--iv", iv.hex()),
                     ossl_mac(["-cipher", theirs, "-macopt", "hexkey:" + k.hex(), "-macopt", "hexiv:" + iv.hex(),
                               "GMAC"], m))
-        for ours in ("sm4", "seed", "aes"):
+        for ours in ("sm4", "seed", "aes", "camellia"):
             k, iv, m = os.urandom(16), os.urandom(ivlen), os.urandom(ivlen * 3)
             r.check("gmac-%s iv %d bytes vs composition" % (ours, ivlen),
                     base.tool("mac", "gmac-" + ours, k.hex(), m.hex(), "--iv", iv.hex()),
@@ -126,7 +128,7 @@ def section_gmac():
 
 def section_poly1305():
     r = base.Report("poly1305 (openssl mac POLY1305 with s from openssl enc)")
-    for ours in ("aes", "aria", "sm4", "seed"):
+    for ours in ("aes", "aria", "camellia", "sm4", "seed"):
         for n in (0, 1, 15, 16, 17, 64, 1000):
             k, rr, nonce, m = os.urandom(16), os.urandom(16), os.urandom(16), os.urandom(n)
             s = ecb(ours, k, nonce)
@@ -152,7 +154,7 @@ def xcbc_reference(cipher, key, m):
 
 def section_xcbc():
     r = base.Report("xcbc (composition over openssl enc)")
-    for ours, klens in (("aes", (16, 24, 32)), ("aria", (16, 32)), ("sm4", (16,)), ("seed", (16,))):
+    for ours, klens in (("aes", (16, 24, 32)), ("aria", (16, 32)), ("camellia", (16, 24)), ("sm4", (16,)), ("seed", (16,))):
         for klen in klens:
             for n in (0, 3, 15, 16, 17, 32, 34):
                 k, m = os.urandom(klen), os.urandom(n)

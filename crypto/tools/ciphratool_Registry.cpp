@@ -8,6 +8,7 @@
 #include "CRYPTO_AES.h"
 #include "CRYPTO_ARIA.h"
 #include "CRYPTO_BLOWFISH.h"
+#include "CRYPTO_CAMELLIA.h"
 #include "CRYPTO_CMAC.h"
 #include "CRYPTO_GMAC.h"
 #include "CRYPTO_IDEA.h"
@@ -48,6 +49,9 @@ const CT_CIPHER _aCipher[] = {
   {"aria-192", &CRYPTO_CIPHER_DESC_ARIA, 24, _Size<CRYPTO_ARIA_CONTEXT>(), CRYPTO_ARIA_Kill, 0},
   {"aria-256", &CRYPTO_CIPHER_DESC_ARIA, 32, _Size<CRYPTO_ARIA_CONTEXT>(), CRYPTO_ARIA_Kill, 0},
   {"bf", &CRYPTO_CIPHER_DESC_BLOWFISH, 1, _Size<CRYPTO_BLOWFISH_CONTEXT>(), CRYPTO_BLOWFISH_Kill, 72},
+  {"camellia-128", &CRYPTO_CIPHER_DESC_CAMELLIA, 16, _Size<CRYPTO_CAMELLIA_CONTEXT>(), CRYPTO_CAMELLIA_Kill, 0},
+  {"camellia-192", &CRYPTO_CIPHER_DESC_CAMELLIA, 24, _Size<CRYPTO_CAMELLIA_CONTEXT>(), CRYPTO_CAMELLIA_Kill, 0},
+  {"camellia-256", &CRYPTO_CIPHER_DESC_CAMELLIA, 32, _Size<CRYPTO_CAMELLIA_CONTEXT>(), CRYPTO_CAMELLIA_Kill, 0},
   {"des", &CRYPTO_CIPHER_DESC_TDES, 8, _Size<CRYPTO_TDES_CONTEXT>(), CRYPTO_TDES_Kill, 0},
   {"tdes2", &CRYPTO_CIPHER_DESC_TDES, 16, _Size<CRYPTO_TDES_CONTEXT>(), CRYPTO_TDES_Kill, 0},
   {"tdes", &CRYPTO_CIPHER_DESC_TDES, 24, _Size<CRYPTO_TDES_CONTEXT>(), CRYPTO_TDES_Kill, 0},
@@ -138,6 +142,7 @@ const CT_MAC _aMac[] = {
   CT_CMAC_ROW("cmac-aes", AES, 16),
   CT_CMAC_ROW("cmac-aria", ARIA, 16),
   CT_CMAC_ROW("cmac-bf", BLOWFISH, 8),
+  CT_CMAC_ROW("cmac-camellia", CAMELLIA, 16),
   CT_CMAC_ROW("cmac-idea", IDEA, 8),
   CT_CMAC_ROW("cmac-present", PRESENT, 8),
   CT_CMAC_ROW("cmac-seed", SEED, 16),
@@ -146,16 +151,19 @@ const CT_MAC _aMac[] = {
   CT_CMAC_ROW("cmac-twofish", TWOFISH, 16),
   CT_GMAC_ROW("gmac-aes", AES),
   CT_GMAC_ROW("gmac-aria", ARIA),
+  CT_GMAC_ROW("gmac-camellia", CAMELLIA),
   CT_GMAC_ROW("gmac-seed", SEED),
   CT_GMAC_ROW("gmac-sm4", SM4),
   CT_GMAC_ROW("gmac-twofish", TWOFISH),
   CT_XCBC_ROW("xcbc-aes", AES),
   CT_XCBC_ROW("xcbc-aria", ARIA),
+  CT_XCBC_ROW("xcbc-camellia", CAMELLIA),
   CT_XCBC_ROW("xcbc-seed", SEED),
   CT_XCBC_ROW("xcbc-sm4", SM4),
   CT_XCBC_ROW("xcbc-twofish", TWOFISH),
   CT_POLY1305_ROW("poly1305-aes", AES),
   CT_POLY1305_ROW("poly1305-aria", ARIA),
+  CT_POLY1305_ROW("poly1305-camellia", CAMELLIA),
   CT_POLY1305_ROW("poly1305-seed", SEED),
   CT_POLY1305_ROW("poly1305-sm4", SM4),
   CT_POLY1305_ROW("poly1305-twofish", TWOFISH),

@@ -5,8 +5,9 @@
  *   ciphra_oracle enc|dec <cipher> <keyhex> <datahex>     idea, twofish-128/192/256, bf (any key length)
  *   ciphra_oracle mac <mac> <keyhex> <datahex> [--iv hex]  cmac-idea (composed over libgcrypt's IDEA),
  *                                                           cmac-twofish, cmac-bf,
- *                                                           gmac-twofish, gmac-seed,
- *                                                           poly1305-aes, poly1305-twofish, poly1305-seed
+ *                                                           gmac-twofish, gmac-seed, gmac-camellia,
+ *                                                           poly1305-aes, poly1305-twofish, poly1305-seed,
+ *                                                           poly1305-camellia
  *
  * Lowercase hex on one line; exit 0, or 2 with a message on stderr. Only
  * the tests use it; it is the one program that links libgcrypt and nettle.
@@ -167,7 +168,8 @@ int _Mac(const char* sName, BYTES Key, const BYTES& Data, const BYTES* pIV) {
     int Algo;
   } aMac[] = {
     {"cmac-twofish", GCRY_MAC_CMAC_TWOFISH},         {"cmac-bf", GCRY_MAC_CMAC_BLOWFISH},
-    {"gmac-twofish", GCRY_MAC_GMAC_TWOFISH},         {"gmac-seed", GCRY_MAC_GMAC_SEED},
+    {"gmac-twofish", GCRY_MAC_GMAC_TWOFISH},         {"gmac-seed", GCRY_MAC_GMAC_SEED},               {"gmac-camellia", GCRY_MAC_GMAC_CAMELLIA},
+    {"poly1305-camellia", GCRY_MAC_POLY1305_CAMELLIA},
     {"poly1305-aes", GCRY_MAC_POLY1305_AES},         {"poly1305-twofish", GCRY_MAC_POLY1305_TWOFISH},
     {"poly1305-seed", GCRY_MAC_POLY1305_SEED},
   };
