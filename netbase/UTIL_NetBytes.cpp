@@ -40,7 +40,7 @@ uint32_t UTIL_AbsDiff(int32_t a, int32_t b) {
 }
 
 int UTIL_LoadU16LEAsInt(const void* p) {
-  return (int)(_B(p)[0] | (_B(p)[1] << 8));
+  return (int)UTIL_LoadU16LE(p);
 }
 
 uint32_t UTIL_LoadU24BE(const void* p) {
