@@ -15,7 +15,8 @@
  * block left as it was. The buddy pool never resizes; the fixed pool "resizes"
  * within its block size; the linear pool resizes only its most recent block.
  * Requests that would wrap a 32-bit size sum are refused, and the buddy and
- * linear pools ignore frees of pointers that are not theirs.
+ * linear pools ignore frees of pointers that are not theirs. A buddy pool
+ * record holds its own list heads: it must not be copied or moved once set up.
  */
 #ifndef CRYPTO_ALLOC_H
 #define CRYPTO_ALLOC_H
