@@ -8,7 +8,8 @@ Sections: idea (libgcrypt, through the per-word byte swap of the library's
 IDEA), twofish (128 and 256 libgcrypt, 192 nettle), bf (keys of 1 to 56
 bytes, nettle), cmac (Twofish, Blowfish; IDEA composed in the
 oracle over libgcrypt's IDEA), gmac (Twofish, SEED, Camellia; IVs of
-12, 8, 11, 13 and 60 bytes), poly1305 (AES, Twofish, SEED, Camellia). With no section,
+12, 8, 11, 13 and 60 bytes), poly1305 (AES, Twofish, SEED, Camellia; AES also
+against nettle). With no section,
 all of them run. Exits 1 on a mismatch, 2 when an oracle cannot be run.
 """
 import argparse
@@ -103,6 +104,12 @@ def section_poly1305():
     cases = [(name, os.urandom(32), os.urandom(n), os.urandom(16))
              for name in ("poly1305-aes", "poly1305-twofish", "poly1305-seed", "poly1305-camellia") for n in (0, 1, 15, 16, 17, 64, 1000)]
     compare_macs(r, cases)
+    # Poly1305-AES a second time, against nettle
+    for n in (0, 1, 16, 17, 1000):
+        k, m, iv = os.urandom(32), os.urandom(n), os.urandom(16)
+        r.check("poly1305-aes vs nettle, %d bytes" % n,
+                base.tool("mac", "poly1305-aes", k.hex(), m.hex(), "--iv", iv.hex()),
+                oracle("mac", "poly1305-aes-nettle", k.hex(), m.hex(), "--iv", iv.hex()))
     return r.done()
 
 

@@ -7,13 +7,14 @@
  *                                                           cmac-twofish, cmac-bf,
  *                                                           gmac-twofish, gmac-seed, gmac-camellia,
  *                                                           poly1305-aes, poly1305-twofish, poly1305-seed,
- *                                                           poly1305-camellia
+ *                                                           poly1305-camellia, poly1305-aes-nettle (nettle)
  *
  * Lowercase hex on one line; exit 0, or 2 with a message on stderr. Only
  * the tests use it; it is the one program that links libgcrypt and nettle.
  */
 #include <gcrypt.h>
 #include <nettle/blowfish.h>
+#include <nettle/poly1305.h>
 #include <nettle/twofish.h>
 
 #include <cstdio>
@@ -162,6 +163,21 @@ int _CmacIdea(const BYTES& Key, const BYTES& Msg) {
 int _Mac(const char* sName, BYTES Key, const BYTES& Data, const BYTES* pIV) {
   if (std::strcmp(sName, "cmac-idea") == 0) {
     return _CmacIdea(Key, Data);
+  }
+  if (std::strcmp(sName, "poly1305-aes-nettle") == 0) {  // nettle's Poly1305-AES: key k || r, nonce
+    if (Key.size() != 32 || pIV == nullptr || pIV->size() != 16) {
+      return _Fail("poly1305-aes-nettle: key 32 bytes, --iv 16 bytes");
+    }
+    poly1305_aes_ctx Ctx;
+    poly1305_aes_set_key(&Ctx, Key.data());
+    poly1305_aes_set_nonce(&Ctx, pIV->data());
+    if (!Data.empty()) {
+      poly1305_aes_update(&Ctx, Data.size(), Data.data());
+    }
+    BYTES Tag(16);
+    poly1305_aes_digest(&Ctx, Tag.size(), Tag.data());
+    _Print(Tag);
+    return 0;
   }
   static const struct {
     const char* sName;
