@@ -8,7 +8,8 @@ Sections: idea (libgcrypt, through the per-word byte swap of the library's
 IDEA), twofish (128 and 256 libgcrypt, 192 nettle), bf (keys of 1 to 56
 bytes, nettle), cmac (Twofish, Blowfish; IDEA composed in the
 oracle over libgcrypt's IDEA), gmac (Twofish, SEED, Camellia; IVs of
-12, 8, 11, 13 and 60 bytes), poly1305 (AES, Twofish, SEED, Camellia; AES also
+12, 8, 11, 13 and 60 bytes), xcbc (Twofish, composed over the
+oracle's Twofish), poly1305 (AES, Twofish, SEED, Camellia; AES also
 against nettle). With no section,
 all of them run. Exits 1 on a mismatch, 2 when an oracle cannot be run.
 """
@@ -113,8 +114,32 @@ def section_poly1305():
     return r.done()
 
 
+def section_xcbc():
+    """XCBC-Twofish composed over the oracle's Twofish ECB (RFC 3566's steps)."""
+    r = base.Report("xcbc-twofish (composition over the oracle's Twofish)")
+
+    def ecb(key, block):
+        return bytes.fromhex(oracle("enc", "twofish-%d" % (8 * len(key)), key.hex(), block.hex()))
+
+    def xor(a, b):
+        return bytes(x ^ y for x, y in zip(a, b))
+
+    for klen in (16, 24, 32):
+        for n in (0, 3, 15, 16, 17, 32, 34):
+            k, m = os.urandom(klen), os.urandom(n)
+            k1, k2, k3 = (ecb(k, bytes([i]) * 16) for i in (1, 2, 3))
+            blocks = [m[i:i + 16] for i in range(0, n, 16)] or [b""]
+            last, e = blocks.pop(), bytes(16)
+            for b in blocks:
+                e = ecb(k1, xor(e, b))
+            last = xor(last, k2) if len(last) == 16 else xor(last + b"\x80" + bytes(15 - len(last)), k3)
+            r.check("xcbc-twofish %d-byte key, %d bytes" % (klen, n), base.tool("mac", "xcbc-twofish", k.hex(), m.hex()),
+                    ecb(k1, xor(e, last)).hex())
+    return r.done()
+
+
 SECTIONS = {"idea": section_idea, "twofish": section_twofish, "bf": section_bf, "cmac": section_cmac,
-            "gmac": section_gmac, "poly1305": section_poly1305}
+            "gmac": section_gmac, "poly1305": section_poly1305, "xcbc": section_xcbc}
 
 
 def main():
