@@ -45,6 +45,7 @@ SP_BACKDOOR_EXPORT int SIMPROBE_WriteMem(uint32_t Addr, uint32_t n, const void* 
     uint32_t Chunk = std::min<uint32_t>(n - Done, r->Win.Size - Off);
     if (r->Win.Kind == SP_WIN_FLASH) {
       std::copy(p + Done, p + Done + Chunk, r->Data.begin() + Off);
+      pT->Bus.Changed((uint64_t)Addr + Done, Chunk);
     } else if (pT->Bus.Write((uint64_t)Addr + Done, Chunk, p + Done) != Chunk) {
       break;
     }

@@ -81,6 +81,9 @@ uint32_t SP_BUS::Write(uint64_t Addr, uint32_t n, const void* pData) {
     uint32_t Off = (uint32_t)(Addr + Done - r->Win.Base);
     uint32_t Chunk = std::min<uint32_t>(n - Done, r->Win.Size - Off);
     std::memcpy(r->Data.data() + Off, pIn + Done, Chunk);
+    if (r->Win.Kind == SP_WIN_RAM) {
+      Changed(Addr + Done, Chunk);
+    }
     if (r->pMmio) {
       for (uint32_t i = 0; i < Chunk; ++i) {
         r->pMmio->Write8(Off + i, pIn[Done + i]);

@@ -60,9 +60,24 @@ class SP_BUS {
   /* Sectors [first, end) of a flash region touched by [Off, Off+n). */
   void TouchedSectors(const SP_BUS_REGION& Reg, uint32_t Off, uint32_t n, size_t* pFirst, size_t* pEnd) const;
   std::vector<SP_BUS_REGION>& Regions() { return m_Regions; }
+  /* Whoever keeps copies of memory contents (the core's translated code)
+   * is told of bytes changed behind its back: host writes to RAM through
+   * Write(), and flash arrays changed by the flash download or the flash
+   * controller, which call Changed(). */
+  void SetChangeListener(void (*pfChanged)(void* pUser, uint64_t Addr, uint32_t n), void* pUser) {
+    m_pfChanged = pfChanged;
+    m_pChangedUser = pUser;
+  }
+  void Changed(uint64_t Addr, uint32_t n) {
+    if (m_pfChanged != nullptr && n > 0) {
+      m_pfChanged(m_pChangedUser, Addr, n);
+    }
+  }
 
  private:
   std::vector<SP_BUS_REGION> m_Regions;
+  void (*m_pfChanged)(void*, uint64_t, uint32_t) = nullptr;
+  void* m_pChangedUser = nullptr;
 };
 
 #endif

@@ -6,16 +6,22 @@
  * through the flash controller alone. Register windows are emulator MMIO
  * windows that call the bus, where peripheral models hang.
  *
- * One code hook over all addresses counts instructions (the virtual clock),
- * ends a quantum, halts on code breakpoints and turns a watchpoint hit of
- * the previous instruction into a halt before the next one. BKPT halts on
- * the BKPT; a fault (unmapped access, write to flash, undefined instruction,
- * any other exception) halts on the faulting instruction with a log line.
- * Interrupts and exception entry are not modelled. */
+ * A block hook counts the instructions of each translated block as it
+ * starts (the virtual clock; a block cut short by a halt counts whole) and
+ * ends a quantum at a block start. Code breakpoints are code hooks on their
+ * address alone. A code hook over all addresses keeps the address of the
+ * instruction about to run (the emulator reports faults per block) and
+ * turns a watchpoint hit of the previous instruction into a halt.
+ * BKPT halts on the BKPT; a fault (unmapped access, write to flash,
+ * undefined instruction, any other exception) halts on the faulting
+ * instruction with a log line. Interrupts and exception entry are not
+ * modelled. Host changes of RAM or flash drop the translations of the
+ * changed bytes, so new code in RAM runs as written. */
 #include <unicorn/unicorn.h>
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 
 #include "SP.h"
 
@@ -30,6 +36,7 @@ class SP_CORTEXM_CORE : public SP_CORE {
  public:
   SP_CORTEXM_CORE(SP_BUS* pBus, const SP_CORE_CONF& Conf) : m_pBus(pBus), m_Conf(Conf) {}
   ~SP_CORTEXM_CORE() override {
+    m_pBus->SetChangeListener(nullptr, nullptr);
     if (m_uc != nullptr) {
       uc_close(m_uc);
     }
@@ -52,8 +59,10 @@ class SP_CORTEXM_CORE : public SP_CORE {
       }
     }
     uc_hook h;
-    uc_hook_add(m_uc, &h, UC_HOOK_CODE, (void*)&_OnCode, this, 1, 0);
+    uc_hook_add(m_uc, &h, UC_HOOK_BLOCK, (void*)&_OnBlock, this, 1, 0);
+    uc_hook_add(m_uc, &m_PreciseHook, UC_HOOK_CODE, (void*)&_OnCode, this, 1, 0);
     uc_hook_add(m_uc, &h, UC_HOOK_INTR, (void*)&_OnIntr, this, 1, 0);
+    m_pBus->SetChangeListener(&_OnChanged, this);
     if (m_Conf.FPU) {
       _EnableFPU();
     }
@@ -104,7 +113,7 @@ class SP_CORTEXM_CORE : public SP_CORE {
     }
     m_StepOver = true;
     m_Halted = false;
-    _Run(1);
+    _Run(1, true);
     if (!m_Halted) {
       _SetHalt(ZELVO_HALT_REASON_DBGRQ, -1);  /* stepped: the reason stays a halt request */
     }
@@ -194,13 +203,24 @@ class SP_CORTEXM_CORE : public SP_CORE {
   bool Executes() const override { return true; }
 
   int AddCodeBP(int32_t Handle, uint32_t Addr) override {
-    m_CodeBPs[Handle] = Addr & ~1u;
+    Addr &= ~1u;
+    BP b{Addr, 0};
+    if (uc_hook_add(m_uc, &b.Hook, UC_HOOK_CODE, (void*)&_OnBP, this, Addr, Addr) != UC_ERR_OK) {
+      return -1;
+    }
+    uc_ctl_remove_cache(m_uc, Addr, Addr + 4);  /* code translated before gets the hook too */
+    m_CodeBPs[Handle] = b;
     _RebuildBPs();
     return 0;
   }
   void RemoveCodeBP(int32_t Handle) override {
-    m_CodeBPs.erase(Handle);
-    _RebuildBPs();
+    auto it = m_CodeBPs.find(Handle);
+    if (it != m_CodeBPs.end()) {
+      uc_hook_del(m_uc, it->second.Hook);
+      uc_ctl_remove_cache(m_uc, it->second.Addr, it->second.Addr + 4);
+      m_CodeBPs.erase(it);
+      _RebuildBPs();
+    }
   }
 
   int AddWatch(const SP_WATCH& W) override {
@@ -212,6 +232,7 @@ class SP_CORTEXM_CORE : public SP_CORE {
       return -1;
     }
     m_Watches[W.Handle] = w;
+    _DropAllCode();  /* translated again with the new hooks */
     return 0;
   }
   void RemoveWatch(int32_t Handle) override {
@@ -219,12 +240,17 @@ class SP_CORTEXM_CORE : public SP_CORE {
     if (it != m_Watches.end()) {
       uc_hook_del(m_uc, it->second.Hook);
       m_Watches.erase(it);
+      _DropAllCode();
     }
   }
 
  private:
   struct WATCH {
     SP_WATCH W;
+    uc_hook  Hook;
+  };
+  struct BP {
+    uint32_t Addr;
     uc_hook  Hook;
   };
 
@@ -295,37 +321,96 @@ class SP_CORTEXM_CORE : public SP_CORE {
     }
   }
 
-  static void _OnCode(uc_engine* uc, uint64_t Addr, uint32_t, void* pUser) {
+  /* Start of a translated block: the clock and the end of the quantum. */
+  static void _OnBlock(uc_engine*, uint64_t Addr, uint32_t Size, void* pUser) {
     SP_CORTEXM_CORE* p = static_cast<SP_CORTEXM_CORE*>(pUser);
-    if (p->m_WatchHit >= 0) {  /* the previous instruction hit a watchpoint: halt after it */
+    if (p->m_Stepping || p->m_Cause != CAUSE_NONE) {
+      return;
+    }
+    if (p->m_WatchHit >= 0) {  /* the block before ended with a hit */
       p->_Stop(CAUSE_WATCH, (uint32_t)Addr, ZELVO_HALT_REASON_DATA_BP, p->m_WatchHit);
       return;
     }
     if (p->m_Executed >= p->m_Budget) {
+      p->m_StopBlockSize = Size;
       p->_Stop(CAUSE_QUANTUM, (uint32_t)Addr, 0, -1);
       return;
     }
-    if (!p->m_BPAddrs.empty() && !(p->m_StepOver && Addr == p->m_StartPC)) {
-      auto it = p->m_BPAddrs.find((uint32_t)Addr);
-      if (it != p->m_BPAddrs.end()) {
-        p->_Stop(CAUSE_CODE_BP, (uint32_t)Addr, ZELVO_HALT_REASON_CODE_BP, it->second);
-        return;
+    uint32_t n = p->_NumInsts((uint32_t)Addr, Size);
+    p->m_Executed += n;
+    p->m_Count += n;  /* the clock runs during the quantum: peripherals see time pass */
+  }
+
+  /* A code breakpoint's address is about to execute. */
+  static void _OnBP(uc_engine*, uint64_t Addr, uint32_t, void* pUser) {
+    SP_CORTEXM_CORE* p = static_cast<SP_CORTEXM_CORE*>(pUser);
+    auto it = p->m_BPAddrs.find((uint32_t)Addr);
+    if (it != p->m_BPAddrs.end()) {
+      p->_Stop(CAUSE_CODE_BP, (uint32_t)Addr, ZELVO_HALT_REASON_CODE_BP, it->second);
+    }
+  }
+
+  /* Every instruction: a watchpoint hit halts before the next one; the
+   * address is kept for a fault, which the emulator reports per block. */
+  static void _OnCode(uc_engine*, uint64_t Addr, uint32_t, void* pUser) {
+    SP_CORTEXM_CORE* p = static_cast<SP_CORTEXM_CORE*>(pUser);
+    if (p->m_Stepping && ++p->m_StepCalls > 1) {
+      p->_Stop(CAUSE_QUANTUM, (uint32_t)Addr, 0, -1);  /* one instruction done */
+      return;
+    }
+    if (p->m_WatchHit >= 0 && !p->m_Stepping) {
+      p->_Stop(CAUSE_WATCH, (uint32_t)Addr, ZELVO_HALT_REASON_DATA_BP, p->m_WatchHit);
+      return;
+    }
+    p->m_LastPC = (uint32_t)Addr;
+  }
+
+  /* Instructions of a block of Thumb code (16- and 32-bit encodings). */
+  uint32_t _NumInsts(uint32_t Addr, uint32_t Size) {
+    auto it = m_BlockInsts.find(Addr);
+    if (it != m_BlockInsts.end() && it->second.first == Size) {
+      return it->second.second;
+    }
+    std::vector<uint8_t> Code(Size + 2, 0);
+    m_pBus->Read(Addr, Size, Code.data());
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < Size; ++n) {
+      uint32_t Hw = Code[i] | ((uint32_t)Code[i + 1] << 8);
+      i += (Hw >> 11) >= 0x1Du ? 4 : 2;
+    }
+    m_BlockInsts[Addr] = {Size, n};
+    return n;
+  }
+
+  /* Bytes changed behind the emulator's back: drop their translations. */
+  static void _OnChanged(void* pUser, uint64_t Addr, uint32_t n) {
+    SP_CORTEXM_CORE* p = static_cast<SP_CORTEXM_CORE*>(pUser);
+    if (p->m_InRun) {
+      p->m_Pending.push_back({Addr, n});  /* changed by the running code's peripherals: after the run */
+    } else {
+      p->_DropCode(Addr, n);
+    }
+  }
+  void _DropAllCode() {
+    for (const SP_BUS_REGION& r : m_pBus->Regions()) {
+      if (r.Win.Kind != SP_WIN_MMIO) {
+        uc_ctl_remove_cache(m_uc, r.Win.Base, (uint64_t)r.Win.Base + r.Win.Size);
       }
     }
-    p->m_StepOver = false;
-    p->m_LastPC = (uint32_t)Addr;
-    ++p->m_Executed;
-    ++p->m_Count;  /* the clock runs during the quantum: peripherals see time pass */
-    (void)uc;
+  }
+  void _DropCode(uint64_t Addr, uint32_t n) {
+    uc_ctl_remove_cache(m_uc, Addr, Addr + n);
+    m_BlockInsts.clear();
   }
 
   static void _OnIntr(uc_engine*, uint32_t IntNo, void* pUser) {
     SP_CORTEXM_CORE* p = static_cast<SP_CORTEXM_CORE*>(pUser);
+    uint32_t PC = p->m_LastPC;
     if (IntNo == kExcpBkpt) {
-      p->_Stop(CAUSE_BKPT, p->m_LastPC, ZELVO_HALT_REASON_CODE_BP, -1);
+      p->_Stop(CAUSE_BKPT, PC, ZELVO_HALT_REASON_CODE_BP, -1);
     } else {
-      SP_LogOut("Core halted: exception %u at PC = 0x%08X (not modelled)", IntNo, p->m_LastPC);
-      p->_Stop(CAUSE_FAULT, p->m_LastPC, ZELVO_HALT_REASON_VCATCH, -1);
+      SP_LogOut("Core halted: exception %u at PC = 0x%08X (not modelled)", IntNo, PC);
+      p->_Stop(CAUSE_FAULT, PC, ZELVO_HALT_REASON_VCATCH, -1);
     }
   }
 
@@ -363,24 +448,64 @@ class SP_CORTEXM_CORE : public SP_CORE {
   }
 
   void _Fault(uint64_t Addr, const char* sWhat) {
+    uint32_t PC = m_LastPC;
     if (m_Cause == CAUSE_NONE) {
-      SP_LogOut("Core halted: %s unmapped or protected address 0x%08X at PC = 0x%08X", sWhat, (uint32_t)Addr,
-                m_LastPC);
+      SP_LogOut("Core halted: %s unmapped or protected address 0x%08X at PC = 0x%08X", sWhat, (uint32_t)Addr, PC);
     }
-    _Stop(CAUSE_FAULT, m_LastPC, ZELVO_HALT_REASON_VCATCH, -1);
+    _Stop(CAUSE_FAULT, PC, ZELVO_HALT_REASON_VCATCH, -1);
   }
 
-  /* Runs up to n instructions from PC (step-over armed by Go/Step). */
-  void _Run(uint64_t n) {
+  /* Runs about n instructions from PC, to the end of a block (exactly one
+   * instruction when stepping); a Go or Step arms the step-over. */
+  void _Run(uint64_t n, bool Step = false) {
     m_Budget = n;
     m_Executed = 0;
     m_Cause = CAUSE_NONE;
     m_WatchHit = -1;
-    m_StartPC = _Read(UC_ARM_REG_PC) & ~1u;
-    m_LastPC = m_StartPC;
-    uc_err e = uc_emu_start(m_uc, m_StartPC | 1u, 0xFFFFFFFFu, 0, 0);
+    m_Stepping = Step;
+    m_StartPC = _Read(UC_ARM_REG_PC);
+    uc_err e = UC_ERR_OK;
+    auto itBP = m_StepOver ? m_BPAddrs.find(m_StartPC) : m_BPAddrs.end();
+    m_StepOver = false;
+    if (itBP != m_BPAddrs.end()) {
+      /* resuming from a breakpoint: its instruction runs once without it, as a debugger steps over */
+      BP& b = m_CodeBPs[itBP->second];
+      uc_hook_del(m_uc, b.Hook);
+      uc_ctl_remove_cache(m_uc, b.Addr, b.Addr + 4);
+      m_InRun = true;
+      m_Stepping = true;
+      m_StepCalls = 0;
+      e = uc_emu_start(m_uc, m_StartPC | 1u, 0xFFFFFFFFu, 0, 0);
+      m_InRun = false;
+      m_Stepping = Step;
+      if (m_Cause == CAUSE_QUANTUM) {
+        m_Cause = CAUSE_NONE;
+      }
+      uc_hook_add(m_uc, &b.Hook, UC_HOOK_CODE, (void*)&_OnBP, this, b.Addr, b.Addr);
+      uc_ctl_remove_cache(m_uc, b.Addr, b.Addr + 4);
+      if (m_Cause == CAUSE_NONE && e == UC_ERR_OK) {
+        ++m_Count;
+        ++m_Executed;
+        if (!Step) {
+          uc_reg_read(m_uc, UC_ARM_REG_PC, &m_StartPC);
+          m_StartPC &= ~1u;
+          m_InRun = true;
+          e = uc_emu_start(m_uc, m_StartPC | 1u, 0xFFFFFFFFu, 0, 0);
+          m_InRun = false;
+        }
+      }
+      Step = false;  /* the stepped instruction is counted */
+    } else {
+      m_InRun = true;
+      m_StepCalls = 0;
+      e = uc_emu_start(m_uc, m_StartPC | 1u, 0xFFFFFFFFu, 0, 0);
+      m_InRun = false;
+      if (Step && m_Cause == CAUSE_QUANTUM) {
+        m_Cause = CAUSE_NONE;
+      }
+    }
     if (e != UC_ERR_OK && m_Cause == CAUSE_NONE) {
-      uint32_t PC = (e == UC_ERR_FETCH_UNMAPPED || e == UC_ERR_FETCH_PROT) ? (_Read(UC_ARM_REG_PC) & ~1u) : m_LastPC;
+      uint32_t PC = (e == UC_ERR_FETCH_UNMAPPED || e == UC_ERR_FETCH_PROT) ? _Read(UC_ARM_REG_PC) : m_LastPC;
       SP_LogOut("Core halted: %s at PC = 0x%08X", uc_strerror(e), PC);
       m_Cause = CAUSE_FAULT;
       m_StopPC = PC;
@@ -389,16 +514,28 @@ class SP_CORTEXM_CORE : public SP_CORE {
     }
     if (m_WatchHit >= 0 && m_Cause == CAUSE_NONE) {  /* hit by the last instruction of the run */
       m_Cause = CAUSE_WATCH;
-      m_StopPC = _Read(UC_ARM_REG_PC) & ~1u;
+      m_StopPC = _Read(UC_ARM_REG_PC);
       m_StopReason = ZELVO_HALT_REASON_DATA_BP;
       m_StopIndex = m_WatchHit;
     }
-    if (m_Cause != CAUSE_NONE && m_Cause != CAUSE_QUANTUM) {
+    if (Step && (m_Cause == CAUSE_NONE || m_Cause == CAUSE_WATCH)) {
+      ++m_Count;  /* the stepped instruction */
+    }
+    if (m_Cause == CAUSE_QUANTUM) {
+      if (_Read(UC_ARM_REG_PC) != m_StopPC) {  /* the block ran after all: count it */
+        uint32_t k = _NumInsts(m_StopPC, m_StopBlockSize);
+        m_Executed += k;
+        m_Count += k;
+      }
+      m_Cause = CAUSE_NONE;
+    } else if (m_Cause != CAUSE_NONE) {
       _Write(UC_ARM_REG_PC, m_StopPC | 1u);
       _SetHalt(m_StopReason, m_StopIndex);
-    } else if (m_Cause == CAUSE_QUANTUM) {
-      _Write(UC_ARM_REG_PC, m_StopPC | 1u);
     }
+    for (const auto& c : m_Pending) {
+      _DropCode(c.first, c.second);
+    }
+    m_Pending.clear();
   }
 
   void _SetHalt(uint32_t Reason, int32_t Index) {
@@ -410,7 +547,7 @@ class SP_CORTEXM_CORE : public SP_CORE {
   void _RebuildBPs() {
     m_BPAddrs.clear();
     for (const auto& kv : m_CodeBPs) {
-      m_BPAddrs.emplace(kv.second, kv.first);
+      m_BPAddrs.emplace(kv.second.Addr, kv.first);
     }
   }
 
@@ -486,17 +623,21 @@ class SP_CORTEXM_CORE : public SP_CORE {
   uc_engine* m_uc = nullptr;
   std::map<uint64_t, std::unique_ptr<MMIO_PAGE>> m_MmioPages;
   std::map<uint32_t, uint64_t> m_Stored;        /* registers the emulator lacks */
-  std::map<int32_t, uint32_t> m_CodeBPs;        /* handle -> address */
+  std::map<int32_t, BP> m_CodeBPs;              /* handle -> address and hook */
   std::map<uint32_t, int32_t> m_BPAddrs;        /* address -> handle */
   std::map<int32_t, WATCH> m_Watches;           /* handle -> watch */
+  uc_hook m_PreciseHook = 0;                    /* per-instruction hook */
+  std::unordered_map<uint32_t, std::pair<uint32_t, uint32_t>> m_BlockInsts;  /* block -> size, count */
+  std::vector<std::pair<uint64_t, uint32_t>> m_Pending;  /* changes made during a run */
   bool m_Halted = true;
   uint32_t m_Reason = ZELVO_HALT_REASON_DBGRQ;
   int32_t m_Index = -1;
   uint64_t m_Count = 0;
   /* the current run */
   uint64_t m_Budget = 0, m_Executed = 0;
-  bool m_StepOver = false;
-  uint32_t m_StartPC = 0, m_LastPC = 0;
+  bool m_StepOver = false, m_Stepping = false, m_InRun = false;
+  uint32_t m_StartPC = 0, m_StopBlockSize = 0, m_LastPC = 0;
+  uint32_t m_StepCalls = 0;                     /* instructions begun while stepping */
   int32_t m_WatchHit = -1;
   HALT_CAUSE m_Cause = CAUSE_NONE;
   uint32_t m_StopPC = 0, m_StopReason = 0;

@@ -183,6 +183,7 @@ void SP_FLASH_CTRL::_Program(uint32_t Value) {
       p[i] ^= 0x01u;
     }
   }
+  m_pBus->Changed(Addr, 4);
   _StartBusy(0);
 }
 
@@ -201,6 +202,7 @@ void SP_FLASH_CTRL::_EraseSector(uint32_t Index) {
     return;
   }
   std::memset(s.pReg->Data.data() + s.Off, 0xFF, s.Size);
+  m_pBus->Changed((uint64_t)s.pReg->Win.Base + s.Off, s.Size);
   _StartBusy(0);
 }
 
@@ -217,6 +219,7 @@ void SP_FLASH_CTRL::_MassErase() {
   }
   for (const SECTOR& s : m_Sectors) {
     std::memset(s.pReg->Data.data() + s.Off, 0xFF, s.Size);
+    m_pBus->Changed((uint64_t)s.pReg->Win.Base + s.Off, s.Size);
   }
   m_Secured = false;  /* a mass erase removes the protection */
   _StartBusy(0);

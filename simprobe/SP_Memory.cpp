@@ -36,6 +36,7 @@ bool _ProgramFlash(SP_TARGET* pT, SP_BUS_REGION& r, uint32_t Off, uint32_t n, co
   _Progress("Erase", "Erasing sectors", 100);
   _Progress("Program", "Programming", 0);
   std::memcpy(r.Data.data() + SecStart, Merged.data(), Merged.size());
+  pT->Bus.Changed((uint64_t)r.Win.Base + SecStart, SecEnd - SecStart);
   _Progress("Program", "Programming", 100);
   _Progress("Verify", "Verifying", 0);
   bool Ok = std::memcmp(r.Data.data() + SecStart, Merged.data(), Merged.size()) == 0;

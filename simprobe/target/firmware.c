@@ -1,7 +1,8 @@
 /* Test firmware for the simulated Cortex-M devices: a vector table, a
  * counter in RAM that a loop increments through a function (a place to
  * break in), and small routines the tests start by setting PC: one that
- * scribbles over RAM, one that faults, one with an undefined instruction.
+ * scribbles over RAM, one that faults, one with an undefined instruction,
+ * one that spins in registers.
  * Routines end in BKPT so the host sees them finish. */
 #include <stdint.h>
 
@@ -44,6 +45,14 @@ __attribute__((noinline)) void Fw_Scribble(uint32_t* p, uint32_t n) {
 __attribute__((noinline)) void Fw_Fault(void) {
   Fw_Last = *(volatile uint32_t*)0x60000000u;
   __asm volatile("bkpt #2");
+}
+
+/* Counts R0 down to 0 in registers only (a tight loop), then stops at a BKPT. */
+__attribute__((noinline)) void Fw_Spin(uint32_t n) {
+  do {
+    __asm volatile("" : "+r"(n));  /* keeps the loop: n lives in a register */
+  } while (--n != 0);
+  __asm volatile("bkpt #4");
 }
 
 /* An undefined instruction. */

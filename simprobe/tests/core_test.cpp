@@ -213,8 +213,8 @@ TEST_F(Core, FaultingInstructionHaltsWithPCOnIt) {
     if (c.PCOffset >= 0) {
       EXPECT_EQ(PC, Entry + (uint32_t)c.PCOffset);
     } else {
-      EXPECT_GE(PC, Entry);
-      EXPECT_LT(PC, Entry + 0x20);
+      EXPECT_GE(PC, Entry) << std::hex << PC;
+      EXPECT_LT(PC, Entry + 0x20) << std::hex << PC;
       uint16_t Op = 0;
       ASSERT_EQ(m_pfRead(PC, 2, &Op), 2);
       EXPECT_TRUE((Op & 0xE000u) == 0x6000u || (Op & 0xF000u) == 0x5000u) << std::hex << Op;  /* LDR/STR */
@@ -317,6 +317,27 @@ TEST_F(Core, SameCallsGiveTheSameStateAndVirtualTime) {
   Snapshot b = Run();
   EXPECT_GT(a.InstCount, 0u);
   EXPECT_TRUE(a == b) << a.InstCount << " vs " << b.InstCount;
+}
+
+TEST_F(Core, CodeRewrittenByTheHostRunsAsWritten) {
+  /* movs r0, #imm; bkpt #0 -- run, rewritten with another imm, run again */
+  const uint32_t aAddr[] = {TB_RAM + 0x2000, 0x8000};  /* RAM, and flash through the library's download */
+  for (uint32_t Addr : aAddr) {
+    SCOPED_TRACE(Addr);
+    Start(kCore);
+    for (uint8_t Imm = 1; Imm <= 3; ++Imm) {
+      const uint8_t abCode[] = {Imm, 0x20, 0x00, 0xBE};
+      ASSERT_EQ(VEZOREVI_WriteMem(Addr, sizeof(abCode), abCode), 0);
+      VEZOREVI_WriteReg(TB_PC, Addr);
+      VEZOREVI_Go();
+      ASSERT_TRUE(WaitHalted(5));
+      EXPECT_EQ(Reg(TB_R0), Imm);
+      EXPECT_EQ(Reg(TB_PC), Addr + 2);
+    }
+    TearDown();
+    m_Open = false;
+    m_sDir.clear();
+  }
 }
 
 TEST_F(Core, RegisterViewsAndAliases) {
