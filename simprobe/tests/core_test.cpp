@@ -46,6 +46,12 @@ TEST_F(Core, ResetHaltsAtTheResetHandlerAndGoRunsTheFirmware) {
   }
   EXPECT_EQ(U32(Fw("Fw_Counter")), Halted);
   EXPECT_EQ(m_pfInstCount(), Count);
+
+  /* ResetNoHalt: from the reset handler again, running */
+  TB_FN(ResetNoHalt)();
+  EXPECT_EQ(VEZOREVI_IsHalted(), 0);
+  VEZOREVI_Halt();
+  EXPECT_LT(U32(Fw("Fw_Counter")), Halted);  /* start-up code cleared it */
 }
 
 TEST_F(Core, BreakpointHaltsOnTheFunctionAndStepMovesOneInstruction) {
@@ -358,6 +364,36 @@ TEST_F(Core, RegisterViewsAndAliases) {
   EXPECT_EQ(aBack[0], 11u);
   EXPECT_EQ(aBack[1], 22u);
   EXPECT_EQ(aBack[2], 0x100u);
+}
+
+TEST(CoreConfig, BadTargetKeysAreConfigErrors) {
+  struct CASE { const char* sTarget; const char* sText; };
+  const CASE aCase[] = {
+      {R"({"core": "arm"})", "\"core\" must be"},
+      {R"({"quantum": 0})", "\"quantum\" must be at least 1"},
+      {R"({"flash_ctrl": {"lock": [1]}})", "lock"},
+      {R"({"flash_ctrl": {"busy_us": "soon"}})", "busy_us"},
+  };
+  for (const CASE& c : aCase) {
+    SCOPED_TRACE(c.sTarget);
+    char acTemplate[] = "/tmp/simcfg-XXXXXX";
+    ASSERT_NE(mkdtemp(acTemplate), nullptr);
+    std::string sFile = std::string(acTemplate) + "/config.json";
+    std::ofstream(sFile) << "{\"targets\": {\"board1\": " << c.sTarget << "}}";
+    setenv("SIMPROBE_CONFIG", sFile.c_str(), 1);
+    ASSERT_NE(PROBEDLL_Load(0), PROBEDLL_LOAD_NOT_FOUND);
+    void* h = dlopen((std::string(ZELVO_BIN_DIR) + "/libZelvo_x64.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(h, nullptr);
+    reinterpret_cast<SIMPROBE_PF_Restart*>(dlsym(h, "SIMPROBE_Restart"))();
+    const char* sErr = VEZOREVI_OpenEx(nullptr, nullptr);
+    ASSERT_NE(sErr, nullptr);
+    EXPECT_NE(std::string(sErr).find(sFile), std::string::npos) << sErr;
+    EXPECT_NE(std::string(sErr).find(c.sText), std::string::npos) << sErr;
+    VEZOREVI_Close();
+    unsetenv("SIMPROBE_CONFIG");
+    std::string sCmd = std::string("rm -rf '") + acTemplate + "'";
+    EXPECT_EQ(system(sCmd.c_str()), 0);
+  }
 }
 
 }  // namespace

@@ -221,6 +221,20 @@ TEST_F(FlashAlgo, HostDownloadRespectsLocksAndReadBackFaultsShowOnlyToTheHost) {
   EXPECT_EQ(Call("Verify", 0, 0x100, D), 0x100u);
 }
 
+TEST_F(FlashAlgo, SecuredDeviceHidesItsFlashUntilAMassErase) {
+  Load(R"({"core": "cortex-m", "initial_state": "halted", "flash_ctrl": {"secured": true}})");
+  std::vector<uint8_t> Buf(0x100);
+  EXPECT_NE(VEZOREVI_ReadMem(0, 0x100, Buf.data()), 0);
+  EXPECT_NE(VEZOREVI_WriteMem(0, 0x100, Buf.data()), 0);
+  EXPECT_EQ(VEZOREVI_ReadMem(kW, 0x100, Buf.data()), 0);  /* RAM stays readable */
+  ASSERT_EQ(Call("Init", 0, 64000000, 1), 0u);
+  EXPECT_EQ(Call("EraseSector", 0), 1u);
+  EXPECT_EQ(Call("EraseChip"), 0u);
+  ASSERT_EQ(VEZOREVI_ReadMem(0, 0x100, Buf.data()), 0);
+  EXPECT_EQ(Buf, std::vector<uint8_t>(0x100, 0xFF));
+  EXPECT_EQ(Call("EraseSector", 0), 0u);
+}
+
 TEST_F(FlashAlgo, DeviceDatabaseNamesTheAlgorithmAsTheDefaultLoader) {
   Start(kTarget);
   ZELVO_DEVICE_INFO Info = {};
