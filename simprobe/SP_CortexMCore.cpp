@@ -419,8 +419,9 @@ class SP_CORTEXM_CORE : public SP_CORE {
     bool Write = Type == UC_MEM_WRITE;
     uint8_t Acc = (uint8_t)((Write ? 1u : 0u) | ((Size == 4 ? 2u : Size == 2 ? 1u : 0u) << 1) | 8u);
     uint32_t Data = (uint32_t)Value;
-    if (!Write) {
-      p->m_pBus->Read(Addr, (uint32_t)std::min(Size, 4), &Data);
+    SP_BUS_REGION* r = p->m_pBus->Find(Addr);
+    if (!Write && r != nullptr && r->Win.Kind != SP_WIN_MMIO) {
+      p->m_pBus->Read(Addr, (uint32_t)std::min(Size, 4), &Data);  /* a register read is not repeated */
     }
     for (const auto& kv : p->m_Watches) {
       const SP_WATCH& W = kv.second.W;

@@ -346,6 +346,19 @@ TEST_F(Core, CodeRewrittenByTheHostRunsAsWritten) {
   }
 }
 
+TEST_F(Core, FloatingPointInstructionsRunOnACoreWithAnFPU) {
+  Start(kCore);
+  /* vmov s0, r0; vadd.f32 s1, s0, s0; vmov r1, s1; bkpt #0 */
+  const uint8_t abCode[] = {0x00, 0xEE, 0x10, 0x0A, 0x70, 0xEE, 0x00, 0x0A, 0x10, 0xEE, 0x90, 0x1A, 0x00, 0xBE};
+  ASSERT_EQ(VEZOREVI_WriteMem(TB_RAM + 0x3000, sizeof(abCode), abCode), 0);
+  VEZOREVI_WriteReg(TB_R0, 0x3FC00000u);  /* 1.5f */
+  VEZOREVI_WriteReg(TB_PC, TB_RAM + 0x3000);
+  VEZOREVI_Go();
+  ASSERT_TRUE(WaitHalted(5));
+  EXPECT_EQ(Reg(TB_PC), TB_RAM + 0x3000 + 12);
+  EXPECT_EQ(Reg(1), 0x40400000u);  /* 3.0f */
+}
+
 TEST_F(Core, RegisterViewsAndAliases) {
   Start(kCore);
   ASSERT_EQ(VEZOREVI_WriteReg(24, 1), 0);     /* PRIMASK */
