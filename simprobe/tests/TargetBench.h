@@ -82,12 +82,14 @@ class TargetBench : public ::testing::Test {
     }
   }
 
-  /* Fresh library state with target "board1" as given (JSON object), open and connected. */
-  void Start(const std::string& sTarget) {
+  /* Fresh library state with target "board1" as given (JSON object) and,
+   * when given, the device list (JSON array); open and connected. */
+  void Start(const std::string& sTarget, const std::string& sDevices = std::string()) {
     char acTemplate[] = "/tmp/simtarget-XXXXXX";
     ASSERT_NE(mkdtemp(acTemplate), nullptr);
     m_sDir = acTemplate;
-    std::ofstream(m_sDir + "/config.json") << "{\"targets\": {\"board1\": " << sTarget << "}}";
+    std::ofstream(m_sDir + "/config.json") << "{" << (sDevices.empty() ? "" : "\"devices\": " + sDevices + ", ")
+                                           << "\"targets\": {\"board1\": " << sTarget << "}}";
     setenv("SIMPROBE_CONFIG", (m_sDir + "/config.json").c_str(), 1);
     ASSERT_NE(PROBEDLL_Load(0), PROBEDLL_LOAD_NOT_FOUND);
     /* the back door of the same file */

@@ -359,6 +359,49 @@ TEST_F(Core, FloatingPointInstructionsRunOnACoreWithAnFPU) {
   EXPECT_EQ(Reg(1), 0x40400000u);  /* 3.0f */
 }
 
+TEST_F(Core, EveryCortexMCoreIdRunsTheFirmware) {
+  const char* const aCoreId[] = {"0x010000FF", "0x030000FF", "0x0E0100FF", "0x0E0200FF", "0x0C0000FF"};
+  for (const char* sCoreId : aCoreId) {
+    SCOPED_TRACE(sCoreId);
+    Start(kCore, std::string(R"([{"name": "DEV", "core_id": ")") + sCoreId +
+                     R"(", "banks": [{"name": "Flash", "base": 0, "regions": [[16, "0x4000", 0]]}]}])");
+    EXPECT_EQ(TB_FN(CORE_GetFound)(), std::stoul(sCoreId, nullptr, 16));
+    LoadFirmware();
+    ASSERT_EQ(VEZOREVI_Reset(), 0);
+    ASSERT_GT(TB_FN(SetBPEx)(Fw("Fw_Tick"), 0), 0);
+    for (uint32_t Round = 1; Round <= 3; ++Round) {
+      VEZOREVI_Go();
+      ASSERT_TRUE(WaitHalted(10));
+      EXPECT_EQ(Reg(TB_PC), Fw("Fw_Tick"));
+      EXPECT_EQ(U32(Fw("Fw_Counter")), Round - 1);
+    }
+    TearDown();
+    m_Open = false;
+    m_sDir.clear();
+  }
+}
+
+TEST_F(Core, SetWPHaltsOnAMaskedRange) {
+  Start(kCore);
+  LoadFirmware();
+  ASSERT_EQ(VEZOREVI_Reset(), 0);
+  VEZOREVI_Go();
+  VEZOREVI_IsHalted();
+  VEZOREVI_Halt();
+  /* any write to the 8 bytes at Fw_Last (the counter is the second word) */
+  int h = TB_FN(SetWP)(Fw("Fw_Last"), 7, 0, 0xFFFFFFFFu, 9, 0xF6);
+  ASSERT_GT(h, 0);
+  VEZOREVI_Go();
+  ASSERT_TRUE(WaitHalted(100));
+  EXPECT_EQ(HaltInfo().HaltReason, ZELVO_HALT_REASON_DATA_BP);
+  EXPECT_EQ(HaltInfo().Index, h);
+  TB_FN(ClrWP)(h);
+  EXPECT_EQ(TB_FN(GetNumWPs)(), 0);
+  VEZOREVI_Go();
+  EXPECT_FALSE(WaitHalted(10));
+  VEZOREVI_Halt();
+}
+
 TEST_F(Core, RegisterViewsAndAliases) {
   Start(kCore);
   ASSERT_EQ(VEZOREVI_WriteReg(24, 1), 0);     /* PRIMASK */
