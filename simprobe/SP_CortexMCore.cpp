@@ -44,12 +44,18 @@ class SP_CORTEXM_CORE : public SP_CORE {
 
   /* Opens the emulator and maps the bus; "" or the reason it failed. */
   std::string Init() {
-    uc_err e = uc_open(UC_ARCH_ARM, (uc_mode)(UC_MODE_THUMB | UC_MODE_MCLASS), &m_uc);
+    /* Thumb mode and an M-profile model; the M-class mode flag would fix
+     * the model at Cortex-M33 whatever is asked for. */
+    uc_err e = uc_open(UC_ARCH_ARM, UC_MODE_THUMB, &m_uc);
     if (e != UC_ERR_OK) {
       m_uc = nullptr;
       return std::string("cannot open the emulator: ") + uc_strerror(e);
     }
-    uc_ctl_set_cpu_model(m_uc, _Model(m_Conf.CoreId));
+    uc_cpu_arm Model = _Model(m_Conf.CoreId);
+    if (!m_Conf.FPU && Model == UC_CPU_ARM_CORTEX_M4) {
+      Model = UC_CPU_ARM_CORTEX_M3;  /* the same instruction set without the floating-point unit */
+    }
+    uc_ctl_set_cpu_model(m_uc, Model);
     for (SP_BUS_REGION& r : m_pBus->Regions()) {
       e = _Map(r);
       if (e != UC_ERR_OK) {
@@ -63,9 +69,6 @@ class SP_CORTEXM_CORE : public SP_CORE {
     uc_hook_add(m_uc, &m_PreciseHook, UC_HOOK_CODE, (void*)&_OnCode, this, 1, 0);
     uc_hook_add(m_uc, &h, UC_HOOK_INTR, (void*)&_OnIntr, this, 1, 0);
     m_pBus->SetChangeListener(&_OnChanged, this);
-    if (m_Conf.FPU) {
-      _EnableFPU();
-    }
     return std::string();
   }
 
@@ -86,9 +89,6 @@ class SP_CORTEXM_CORE : public SP_CORE {
     _Write(UC_ARM_REG_XPSR, 0x01000000u);
     _Write(UC_ARM_REG_PC, (av[1] & ~1u) | 1u);
     m_Stored.clear();
-    if (m_Conf.FPU) {
-      _EnableFPU();
-    }
     _SetHalt(ZELVO_HALT_REASON_DBGRQ, -1);
     return r;
   }
@@ -550,12 +550,6 @@ class SP_CORTEXM_CORE : public SP_CORE {
     for (const auto& kv : m_CodeBPs) {
       m_BPAddrs.emplace(kv.second.Addr, kv.first);
     }
-  }
-
-  /* CPACR: full access to CP10/CP11, as start-up code of an FPU device does. */
-  void _EnableFPU() {
-    uint32_t v = 0x00F00000u;
-    uc_reg_write(m_uc, UC_ARM_REG_C1_C0_2, &v);
   }
 
   static uint32_t _Alias(uint32_t Index) {

@@ -346,22 +346,37 @@ TEST_F(Core, CodeRewrittenByTheHostRunsAsWritten) {
   }
 }
 
-TEST_F(Core, FloatingPointInstructionsRunOnACoreWithAnFPU) {
-  Start(kCore);
-  /* vmov s0, r0; vadd.f32 s1, s0, s0; vmov r1, s1; bkpt #0 */
-  const uint8_t abCode[] = {0x00, 0xEE, 0x10, 0x0A, 0x70, 0xEE, 0x00, 0x0A, 0x10, 0xEE, 0x90, 0x1A, 0x00, 0xBE};
-  ASSERT_EQ(VEZOREVI_WriteMem(TB_RAM + 0x3000, sizeof(abCode), abCode), 0);
-  VEZOREVI_WriteReg(TB_R0, 0x3FC00000u);  /* 1.5f */
-  VEZOREVI_WriteReg(TB_PC, TB_RAM + 0x3000);
-  VEZOREVI_Go();
-  ASSERT_TRUE(WaitHalted(5));
-  EXPECT_EQ(Reg(TB_PC), TB_RAM + 0x3000 + 12);
-  EXPECT_EQ(Reg(1), 0x40400000u);  /* 3.0f */
+TEST_F(Core, FloatingPointInstructionsRunOnlyWithAnFPU) {
+  const bool aFPU[] = {true, false};
+  for (bool FPU : aFPU) {
+    SCOPED_TRACE(FPU);
+    Start(std::string(R"({"core": "cortex-m", "initial_state": "halted", "fpu": )") + (FPU ? "true" : "false") + "}");
+    /* vmov s0, r0; vadd.f32 s1, s0, s0; vmov r1, s1; bkpt #0 */
+    const uint8_t abCode[] = {0x00, 0xEE, 0x10, 0x0A, 0x70, 0xEE, 0x00, 0x0A, 0x10, 0xEE, 0x90, 0x1A, 0x00, 0xBE};
+    ASSERT_EQ(VEZOREVI_WriteMem(TB_RAM + 0x3000, sizeof(abCode), abCode), 0);
+    VEZOREVI_WriteReg(TB_R0, 0x3FC00000u);  /* 1.5f */
+    VEZOREVI_WriteReg(TB_PC, TB_RAM + 0x3000);
+    VEZOREVI_Go();
+    ASSERT_TRUE(WaitHalted(5));
+    if (FPU) {
+      EXPECT_EQ(Reg(TB_PC), TB_RAM + 0x3000 + 12);
+      EXPECT_EQ(Reg(1), 0x40400000u);  /* 3.0f */
+    } else {
+      EXPECT_EQ(Reg(TB_PC), TB_RAM + 0x3000);  /* the coprocessor is off: a fault on the first one */
+      EXPECT_EQ(HaltInfo().HaltReason, ZELVO_HALT_REASON_VCATCH);
+    }
+    TearDown();
+    m_Open = false;
+    m_sDir.clear();
+  }
 }
 
-TEST_F(Core, EveryCortexMCoreIdRunsTheFirmware) {
-  const char* const aCoreId[] = {"0x010000FF", "0x030000FF", "0x0E0100FF", "0x0E0200FF", "0x0C0000FF"};
-  for (const char* sCoreId : aCoreId) {
+TEST_F(Core, TheCoreModelFollowsTheDevicesCoreId) {
+  struct CASE { const char* sCoreId; bool Thumb2; };
+  const CASE aCase[] = {{"0x010000FF", false}, {"0x030000FF", true}, {"0x0E0100FF", true}, {"0x0E0200FF", true},
+                        {"0x0C0000FF", true}};
+  for (const CASE& c : aCase) {
+    const char* sCoreId = c.sCoreId;
     SCOPED_TRACE(sCoreId);
     Start(kCore, std::string(R"([{"name": "DEV", "core_id": ")") + sCoreId +
                      R"(", "banks": [{"name": "Flash", "base": 0, "regions": [[16, "0x4000", 0]]}]}])");
@@ -374,6 +389,19 @@ TEST_F(Core, EveryCortexMCoreIdRunsTheFirmware) {
       ASSERT_TRUE(WaitHalted(10));
       EXPECT_EQ(Reg(TB_PC), Fw("Fw_Tick"));
       EXPECT_EQ(U32(Fw("Fw_Counter")), Round - 1);
+    }
+    /* movw r0, #0x1234 (32-bit Thumb-2, not on ARMv6-M); bkpt #0 */
+    const uint8_t abCode[] = {0x41, 0xF2, 0x34, 0x20, 0x00, 0xBE};
+    ASSERT_EQ(VEZOREVI_WriteMem(TB_RAM + 0x3000, sizeof(abCode), abCode), 0);
+    VEZOREVI_WriteReg(TB_PC, TB_RAM + 0x3000);
+    VEZOREVI_Go();
+    ASSERT_TRUE(WaitHalted(5));
+    if (c.Thumb2) {
+      EXPECT_EQ(Reg(TB_R0), 0x1234u);
+      EXPECT_EQ(Reg(TB_PC), TB_RAM + 0x3004);
+    } else {
+      EXPECT_EQ(Reg(TB_PC), TB_RAM + 0x3000);  /* undefined on this core: halts on it */
+      EXPECT_EQ(HaltInfo().HaltReason, ZELVO_HALT_REASON_VCATCH);
     }
     TearDown();
     m_Open = false;
