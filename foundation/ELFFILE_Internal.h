@@ -10,7 +10,34 @@
 #include "UTIL.h"
 
 #include <stdint.h>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
+
+/* Allocator of the file buffer: resizing leaves new bytes uninitialised
+ * (the file is read over them at once), so a large file is not cleared
+ * before it is read. */
+template <class T>
+struct ELFFILE_RAW_ALLOC : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    typedef ELFFILE_RAW_ALLOC<U> other;
+  };
+  ELFFILE_RAW_ALLOC() noexcept = default;
+  template <class U>
+  ELFFILE_RAW_ALLOC(const ELFFILE_RAW_ALLOC<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new ((void*)p) U;
+  }
+  template <class U, class... ARGS>
+  void construct(U* p, ARGS&&... Args) {
+    ::new ((void*)p) U(std::forward<ARGS>(Args)...);
+  }
+};
+
+typedef std::vector<uint8_t, ELFFILE_RAW_ALLOC<uint8_t>> ELFFILE_BUFFER;
 
 /* Fields of the file, little endian (the only byte order read), at any
  * alignment. */
@@ -80,7 +107,7 @@ struct ELFFILE_INST {
   uint32_t                        Magic;       /* ELFFILE_MAGIC while open */
   uint32_t                        Flags;       /* ELFFILE_FLAG_* */
   ELFFILE_HEADER                  Header;      /* the header, widened */
-  std::vector<uint8_t>            File;        /* the whole file */
+  ELFFILE_BUFFER                  File;        /* the whole file */
   std::vector<ELFFILE_SECTION>    aSection;    /* empty when the file has no usable section table */
   std::vector<ELFFILE_SEGMENT>    aSegment;    /* program headers */
   std::vector<APP_IMG_RANGE_INFO> aRange;      /* merged application image */

@@ -102,6 +102,12 @@ void     MEMAREA_SetChangeCnt(MEMAREA* pImg, uint32_t ChangeCnt);
  * NumBytes 0, which adds nothing), MEMAREA_ERR_OVERLAP, MEMAREA_ERR_NOMEM,
  * MEMAREA_ERR_RANGE; on failure the ranges are unchanged. */
 int MEMAREA_AddData(MEMAREA* pImg, uint64_t Addr, uint64_t NumBytes, const void* pData);
+/* As MEMAREA_AddData, but takes over pBuf (NumBytes bytes from malloc)
+ * instead of copying it: the range keeps the buffer, or, when the bytes join
+ * a neighbouring range, they are copied there and pBuf is freed. The image
+ * owns pBuf after every call (it is freed on failure and for NumBytes 0);
+ * the caller must not use it again. A null pBuf adds nothing and returns 0. */
+int MEMAREA_AddBuffer(MEMAREA* pImg, uint64_t Addr, uint64_t NumBytes, void* pBuf);
 /* As MEMAREA_AddData with every byte set to Fill. */
 int MEMAREA_AddFill(MEMAREA* pImg, uint64_t Addr, uint64_t NumBytes, uint8_t Fill);
 /* Removes the inclusive [First, Last] from the ranges (edits untouched).

@@ -8,7 +8,9 @@
 #include "SYS_MEM.h"
 
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -59,46 +61,44 @@ int MEMAREA__LoadElf(MEMAREA* pImg, ELFFILE_INST* pElf, MEMAREA_REPORT_FUNC* pfR
     }
     ELFFILE_GetImageRanges(pElf, paRange, (uint32_t)NumRanges);
   }
-  int      Result = 0;
-  uint8_t  acSmall[1024];
-  uint8_t* pBuf = acSmall;
-  uint64_t BufSize = sizeof(acSmall);
+  //
+  // Short ranges go through a buffer on the stack and are copied into the
+  // image; a longer one is read into a buffer the image then takes over, so
+  // its bytes are copied only once, from the file buffer into the image.
+  //
+  int     Result = 0;
+  uint8_t acSmall[1024];
   for (int i = 0; i < NumRanges && Result == 0; i++) {
     const ELFFILE_RANGE_INFO& r = paRange[i];
     char                      acFrom[24], acTo[24];
     _FormatAddr(acFrom, sizeof(acFrom), r.LoadAddr);
     _FormatAddr(acTo, sizeof(acTo), r.LoadAddr + r.NumBytes);
     MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_PROGRESS, "Reading data range %s - %s...", acFrom, acTo);
-    if (r.NumBytes > BufSize) {
+    uint8_t* pBuf = acSmall;
+    if (r.NumBytes > sizeof(acSmall)) {
       // The range lies inside the file (the ELF reader checked it), so its
-      // length is bounded; the + 256 must still fit the allocator's size.
-      if (r.NumBytes > 0xFFFFFFFFu - 256u) {
-        MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_ERROR, "Failed to read ELF file. Not enough memory!");
-        Result = -1;
-        break;
-      }
-      if (pBuf != acSmall) {
-        SYS_MEM_Free(pBuf);
-      }
-      BufSize = r.NumBytes + 256;
-      pBuf = (uint8_t*)SYS_MEM_Alloc((uint32_t)BufSize, "MEMAREA: ELF range buffer");
+      // length is bounded; it must still fit the allocator's size.
+      pBuf = r.NumBytes <= (uint64_t)PTRDIFF_MAX ? (uint8_t*)std::malloc((size_t)r.NumBytes) : nullptr;
       if (pBuf == nullptr) {
-        pBuf = acSmall;
         MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_ERROR, "Failed to read ELF file. Not enough memory!");
         Result = -1;
         break;
       }
     }
     if (ELFFILE_ReadImageRange(pElf, &r, pBuf, r.NumBytes) != 0) {
+      if (pBuf != acSmall) {
+        std::free(pBuf);
+      }
       MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_ERROR, "Failed to get ELF file application image data!");
       Result = -1;
-    } else if (MEMAREA_AddData(pImg, r.LoadAddr, r.NumBytes, pBuf) != 0) {
+      break;
+    }
+    int rAdd = pBuf != acSmall ? MEMAREA_AddBuffer(pImg, r.LoadAddr, r.NumBytes, pBuf)  // takes pBuf over
+                               : MEMAREA_AddData(pImg, r.LoadAddr, r.NumBytes, pBuf);
+    if (rAdd != 0) {
       MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_ERROR, "Failed to create memory area for ELF file!");
       Result = -1;
     }
-  }
-  if (pBuf != acSmall) {
-    SYS_MEM_Free(pBuf);
   }
   if (paRange != aLocal) {
     SYS_MEM_Free(paRange);

@@ -65,6 +65,8 @@ static inline void MEMAREA__Touch(MEMAREA* pImg) {
 #define MEMAREA_SRC_NONE 0  /* address-only range */
 #define MEMAREA_SRC_DATA 1  /* copy pSrc */
 #define MEMAREA_SRC_FILL 2  /* every byte = Fill */
+#define MEMAREA_SRC_TAKE 3  /* pSrc: a malloc buffer of NumBytes; on success a new range keeps it, a join
+                               copies and frees it; on failure it is untouched (still the caller's) */
 
 /* Adds [Addr, Addr+NumBytes) (the add algorithm; no lock). 0 or a
  * MEMAREA_ERR_* value; the list is unchanged on failure. */

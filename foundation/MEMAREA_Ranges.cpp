@@ -67,10 +67,17 @@ void _ShrinkToFit(MEMAREA_RANGE* pRange) {
 }
 
 void _PutBytes(uint8_t* pDest, uint64_t NumBytes, int SrcKind, const uint8_t* pSrc, uint8_t Fill) {
-  if (SrcKind == MEMAREA_SRC_DATA) {
+  if (SrcKind == MEMAREA_SRC_DATA || SrcKind == MEMAREA_SRC_TAKE) {
     std::memcpy(pDest, pSrc, (size_t)NumBytes);
   } else if (SrcKind == MEMAREA_SRC_FILL) {
     std::memset(pDest, Fill, (size_t)NumBytes);
+  }
+}
+
+/* Frees a taken-over buffer once its bytes were copied into a range. */
+void _DropTaken(int SrcKind, const uint8_t* pSrc) {
+  if (SrcKind == MEMAREA_SRC_TAKE) {
+    std::free(const_cast<uint8_t*>(pSrc));
   }
 }
 
@@ -159,6 +166,7 @@ int MEMAREA__AddRange(MEMAREA* pImg, uint64_t Addr, uint64_t NumBytes, int SrcKi
       if (JoinNext) {
         std::memcpy(pPrev->pData + pPrev->NumBytes + NumBytes, pNext->pData, (size_t)pNext->NumBytes);
       }
+      _DropTaken(SrcKind, pSrc);
     }
     pPrev->NumBytes = Total;
     if (JoinNext) {
@@ -183,6 +191,7 @@ int MEMAREA__AddRange(MEMAREA* pImg, uint64_t Addr, uint64_t NumBytes, int SrcKi
       }
       std::memmove(pNext->pData + NumBytes, pNext->pData, (size_t)pNext->NumBytes);
       _PutBytes(pNext->pData, NumBytes, SrcKind, pSrc, Fill);
+      _DropTaken(SrcKind, pSrc);
     }
     pNext->Addr = Addr;
     pNext->NumBytes += NumBytes;
@@ -197,7 +206,10 @@ int MEMAREA__AddRange(MEMAREA* pImg, uint64_t Addr, uint64_t NumBytes, int SrcKi
   }
   pNew->Addr = Addr;
   pNew->NumBytes = NumBytes;
-  if (HasData) {
+  if (SrcKind == MEMAREA_SRC_TAKE) {
+    pNew->pData = const_cast<uint8_t*>(pSrc);  // the caller's buffer becomes the range's
+    pNew->Capacity = NumBytes;
+  } else if (HasData) {
     uint64_t Cap = NumBytes < _MinBufSize ? _MinBufSize : NumBytes;
     if (!_Resize(pNew, Cap)) {
       SYS_MEM_Free(pNew);
@@ -310,6 +322,26 @@ int MEMAREA_AddData(MEMAREA* pImg, uint64_t Addr, uint64_t NumBytes, const void*
   }
   return MEMAREA__AddRange(pImg, Addr, NumBytes, pData != nullptr ? MEMAREA_SRC_DATA : MEMAREA_SRC_NONE,
                            static_cast<const uint8_t*>(pData), 0);
+}
+
+int MEMAREA_AddBuffer(MEMAREA* pImg, uint64_t Addr, uint64_t NumBytes, void* pBuf) {
+  MEMAREA_LOCK_GUARD Lock(pImg);
+  if (pBuf == nullptr) {
+    return 0;
+  }
+  int r = 0;
+  if (pImg == nullptr || NumBytes == 0) {
+    r = 0;
+  } else if (!Lock.Ok()) {
+    r = -1;
+  } else {
+    r = MEMAREA__AddRange(pImg, Addr, NumBytes, MEMAREA_SRC_TAKE, static_cast<const uint8_t*>(pBuf), 0);
+    if (r == 0) {
+      return 0;  // kept by the new range, or copied into a neighbour and freed
+    }
+  }
+  std::free(pBuf);
+  return r;
 }
 
 int MEMAREA_AddFill(MEMAREA* pImg, uint64_t Addr, uint64_t NumBytes, uint8_t Fill) {

@@ -67,4 +67,42 @@ TEST(ElfFileReader, WarningsFailuresAndManyRanges) {
   EXPECT_EQ(MEMAREA_GetChangeCnt(Img2), 0u);
 }
 
+TEST(ElfFileReader, LongRangesLoadedNextToEachOtherJoin) {
+  readtest::TempFolder Tmp;
+  // Three ranges longer than the stack buffer whose load addresses touch:
+  // the first stays a range of its own, the second is appended to it and
+  // the third, loaded just below, is prepended.
+  elftest::MiniElf m;
+  m.AddProgbits(".a", 0x1000, elftest::Bytes(1500, 1));
+  m.AddProgbits(".b", 0x2000, elftest::Bytes(1500, 2));
+  m.AddProgbits(".c", 0x3000, elftest::Bytes(1500, 3));
+  m.AddSegment(0x1000, 0x8000000, 1500, 1500);
+  m.AddSegment(0x2000, 0x8000000 + 1500, 1500, 1500);
+  m.AddSegment(0x3000, 0x8000000 - 1500, 1500, 1500);
+  std::vector<uint8_t> f = m.Build();
+  std::string          Path = Tmp.Path("j.elf");
+  elftest::WriteAll(Path, f.data(), f.size());
+  Image   Img;
+  Reports Rep;
+  ASSERT_EQ(MEMAREA_ReadElfFile(Img, Path.c_str(), Reports::Func, &Rep), 0) << Rep.Error();
+  auto r = readtest::Ranges(Img);
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].Addr, 0x8000000u - 1500);
+  std::vector<uint8_t> Want = elftest::Bytes(1500, 3);
+  for (uint8_t First : {1, 2}) {
+    std::vector<uint8_t> b = elftest::Bytes(1500, First);
+    Want.insert(Want.end(), b.begin(), b.end());
+  }
+  EXPECT_EQ(r[0].Data, Want);
+  EXPECT_EQ(Rep.Of(MEMAREA_REPORT_PROGRESS).size(), 4u);
+  // Read again into the same image: the first long range overlaps, is
+  // refused, and the image keeps what it had.
+  Reports Rep2;
+  EXPECT_EQ(MEMAREA_ReadElfFile(Img, Path.c_str(), Reports::Func, &Rep2), -1);
+  EXPECT_EQ(Rep2.Error(), "Failed to create memory area for ELF file!");
+  auto r2 = readtest::Ranges(Img);
+  ASSERT_EQ(r2.size(), 1u);
+  EXPECT_EQ(r2[0].Data, Want);
+}
+
 }  // namespace
