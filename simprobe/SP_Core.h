@@ -80,6 +80,22 @@ class SP_CORE {
   virtual bool Executes() const { return false; }  /* runs target code */
 };
 
+/* The probe's Cortex-M register numbering over a core's own register file.
+ * Aliases, RAZ, CFBP and the partial XPSR views (APSR, EPSR, IPSR and their
+ * combinations) are derived here from the plain registers, so every
+ * Cortex-M core model numbers its registers alike; a core supplies only the
+ * registers it holds. */
+class SP_CORTEXM_REGS : public SP_CORE {
+ public:
+  uint64_t ReadReg(uint32_t Index) final;
+  int WriteReg(uint32_t Index, uint64_t Value) final;  /* always 0 */
+
+ protected:
+  /* A register with its own storage (not an alias or view); unknown ones read 0. */
+  virtual uint64_t _ReadPlain(uint32_t Index) = 0;
+  virtual void _WritePlain(uint32_t Index, uint64_t Value) = 0;
+};
+
 std::unique_ptr<SP_CORE> SP_CreateVirtualCore(SP_BUS* pBus, const SP_CORE_CONF& Conf);
 /* An emulated Cortex-M core over the bus (which must outlive it); null with
  * *psError set when the emulator cannot be set up. */

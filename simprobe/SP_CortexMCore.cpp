@@ -32,7 +32,7 @@ constexpr uint32_t kExcpBkpt = 7;  /* the emulator's exception number of BKPT */
 
 enum HALT_CAUSE { CAUSE_NONE, CAUSE_QUANTUM, CAUSE_CODE_BP, CAUSE_WATCH, CAUSE_BKPT, CAUSE_FAULT };
 
-class SP_CORTEXM_CORE : public SP_CORE {
+class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
  public:
   SP_CORTEXM_CORE(SP_BUS* pBus, const SP_CORE_CONF& Conf) : m_pBus(pBus), m_Conf(Conf) {}
   ~SP_CORTEXM_CORE() override {
@@ -125,74 +125,6 @@ class SP_CORTEXM_CORE : public SP_CORE {
   void Advance(uint64_t NumInsts) override {
     if (!m_Halted && NumInsts > 0) {
       _Run(NumInsts);
-    }
-  }
-
-  uint64_t ReadReg(uint32_t Index) override {
-    Index = _Alias(Index);
-    int Reg = _UcReg(Index);
-    if (Reg != UC_ARM_REG_INVALID) {
-      return _Read(Reg);
-    }
-    uint32_t Xpsr = _Read(UC_ARM_REG_XPSR);
-    switch (Index) {
-      case SP_REG_RAZ:
-        return 0;
-      case SP_REG_CFBP:
-        return ((_Read(UC_ARM_REG_CONTROL) & 0xFFu) << 24) | ((_Read(UC_ARM_REG_FAULTMASK) & 0xFFu) << 16) |
-               ((_Read(UC_ARM_REG_BASEPRI) & 0xFFu) << 8) | (_Read(UC_ARM_REG_PRIMASK) & 0xFFu);
-      case SP_REG_APSR:
-        return Xpsr & 0xF80F0000u;
-      case SP_REG_EPSR:
-        return Xpsr & 0x0700FC00u;
-      case SP_REG_IPSR:
-        return Xpsr & 0x1FFu;
-      case SP_REG_IAPSR:
-        return Xpsr & 0xF80F01FFu;
-      case SP_REG_EAPSR:
-        return Xpsr & 0xFF0FFC00u;
-      case SP_REG_IEPSR:
-        return Xpsr & 0x0700FDFFu;
-      default: {
-        auto it = m_Stored.find(Index);
-        return it != m_Stored.end() ? it->second : 0;
-      }
-    }
-  }
-
-  int WriteReg(uint32_t Index, uint64_t Value) override {
-    Index = _Alias(Index);
-    uint32_t v = (uint32_t)Value;
-    if (Index == SP_REG_PC) {
-      v |= 1u;  /* the core always runs Thumb code */
-    }
-    int Reg = _UcReg(Index);
-    if (Reg != UC_ARM_REG_INVALID) {
-      _Write(Reg, v);
-      return 0;
-    }
-    uint32_t Xpsr = _Read(UC_ARM_REG_XPSR);
-    switch (Index) {
-      case SP_REG_RAZ:
-        return 0;
-      case SP_REG_CFBP:
-        _Write(UC_ARM_REG_PRIMASK, v & 0xFFu);
-        _Write(UC_ARM_REG_BASEPRI, (v >> 8) & 0xFFu);
-        _Write(UC_ARM_REG_FAULTMASK, (v >> 16) & 0xFFu);
-        _Write(UC_ARM_REG_CONTROL, (v >> 24) & 0xFFu);
-        return 0;
-      case SP_REG_APSR:
-        _Write(UC_ARM_REG_XPSR, (Xpsr & ~0xF80F0000u) | (v & 0xF80F0000u));
-        return 0;
-      case SP_REG_EPSR:
-        _Write(UC_ARM_REG_XPSR, (Xpsr & ~0x0700FC00u) | (v & 0x0700FC00u));
-        return 0;
-      case SP_REG_IPSR:
-        _Write(UC_ARM_REG_XPSR, (Xpsr & ~0x1FFu) | (v & 0x1FFu));
-        return 0;
-      default:
-        m_Stored[Index] = Index < SP_REG_NUM ? (uint64_t)v : Value;  /* not modelled: storage */
-        return 0;
     }
   }
 
@@ -552,21 +484,25 @@ class SP_CORTEXM_CORE : public SP_CORE {
     }
   }
 
-  static uint32_t _Alias(uint32_t Index) {
-    switch (Index) {
-      case SP_REG_BASEPRI_MAX:
-      case SP_REG_BASEPRI_ALT:
-        return SP_REG_BASEPRI;
-      case SP_REG_FAULTMASK_ALT:
-        return SP_REG_FAULTMASK;
-      case SP_REG_CONTROL_ALT:
-        return SP_REG_CONTROL;
-      case SP_REG_MSPLIM:
-        return SP_REG_MSPLIM_S;
-      case SP_REG_PSPLIM:
-        return SP_REG_PSPLIM_S;
-      default:
-        return Index;
+  /* Registers the emulator holds go to it; the others are storage. */
+  uint64_t _ReadPlain(uint32_t Index) override {
+    int Reg = _UcReg(Index);
+    if (Reg != UC_ARM_REG_INVALID) {
+      return _Read(Reg);
+    }
+    auto it = m_Stored.find(Index);
+    return it != m_Stored.end() ? it->second : 0;
+  }
+  void _WritePlain(uint32_t Index, uint64_t Value) override {
+    uint32_t v = (uint32_t)Value;
+    if (Index == SP_REG_PC) {
+      v |= 1u;  /* the core always runs Thumb code */
+    }
+    int Reg = _UcReg(Index);
+    if (Reg != UC_ARM_REG_INVALID) {
+      _Write(Reg, v);
+    } else {
+      m_Stored[Index] = Index < SP_REG_NUM ? (uint64_t)v : Value;  /* not modelled: storage */
     }
   }
 

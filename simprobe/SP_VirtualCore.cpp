@@ -9,7 +9,7 @@
 
 namespace {
 
-class SP_VIRTUAL_CORE : public SP_CORE {
+class SP_VIRTUAL_CORE : public SP_CORTEXM_REGS {
  public:
   SP_VIRTUAL_CORE(SP_BUS* pBus, const SP_CORE_CONF& Conf) : m_pBus(pBus), m_Conf(Conf) {
     m_aReg[SP_REG_XPSR] = 0x01000000u;
@@ -54,96 +54,32 @@ class SP_VIRTUAL_CORE : public SP_CORE {
     }
   }
 
-  uint64_t ReadReg(uint32_t Index) override {
-    Index = _Alias(Index);
-    uint32_t Control = (uint32_t)m_aReg[SP_REG_CONTROL];
-    switch (Index) {
-      case SP_REG_SP:
-        return (Control & 2u) ? m_aReg[SP_REG_PSP] : m_aReg[SP_REG_MSP];
-      case SP_REG_RAZ:
-        return 0;
-      case SP_REG_CFBP:
-        return ((Control & 0xFFu) << 24) | ((m_aReg[SP_REG_FAULTMASK] & 0xFFu) << 16) |
-               ((m_aReg[SP_REG_BASEPRI] & 0xFFu) << 8) | (m_aReg[SP_REG_PRIMASK] & 0xFFu);
-      case SP_REG_APSR:
-        return m_aReg[SP_REG_XPSR] & 0xF80F0000u;
-      case SP_REG_EPSR:
-        return m_aReg[SP_REG_XPSR] & 0x0700FC00u;
-      case SP_REG_IPSR:
-        return m_aReg[SP_REG_XPSR] & 0x1FFu;
-      case SP_REG_IAPSR:
-        return m_aReg[SP_REG_XPSR] & 0xF80F01FFu;
-      case SP_REG_EAPSR:
-        return m_aReg[SP_REG_XPSR] & 0xFF0FFC00u;
-      case SP_REG_IEPSR:
-        return m_aReg[SP_REG_XPSR] & 0x0700FDFFu;
-      default:
-        if (Index < SP_REG_NUM) {
-          return m_aReg[Index];
-        } else {
-          auto it = m_Extra.find(Index);
-          return it != m_Extra.end() ? it->second : 0;
-        }
-    }
-  }
-
-  int WriteReg(uint32_t Index, uint64_t Value) override {
-    Index = _Alias(Index);
-    if (Index >= SP_REG_NUM) {
-      m_Extra[Index] = Value;  /* numbers of other core families: storage */
-      return 0;
-    }
-    Value &= 0xFFFFFFFFu;
-    switch (Index) {
-      case SP_REG_SP:
-        m_aReg[((uint32_t)m_aReg[SP_REG_CONTROL] & 2u) ? SP_REG_PSP : SP_REG_MSP] = Value;
-        return 0;
-      case SP_REG_RAZ:
-        return 0;
-      case SP_REG_CFBP:
-        m_aReg[SP_REG_PRIMASK] = Value & 0xFFu;
-        m_aReg[SP_REG_BASEPRI] = (Value >> 8) & 0xFFu;
-        m_aReg[SP_REG_FAULTMASK] = (Value >> 16) & 0xFFu;
-        m_aReg[SP_REG_CONTROL] = (Value >> 24) & 0xFFu;
-        return 0;
-      case SP_REG_APSR:
-        m_aReg[SP_REG_XPSR] = (m_aReg[SP_REG_XPSR] & ~0xF80F0000ull) | (Value & 0xF80F0000u);
-        return 0;
-      case SP_REG_EPSR:
-        m_aReg[SP_REG_XPSR] = (m_aReg[SP_REG_XPSR] & ~0x0700FC00ull) | (Value & 0x0700FC00u);
-        return 0;
-      case SP_REG_IPSR:
-        m_aReg[SP_REG_XPSR] = (m_aReg[SP_REG_XPSR] & ~0x1FFull) | (Value & 0x1FFu);
-        return 0;
-      default:
-        m_aReg[Index] = Value;
-        return 0;
-    }
-  }
-
   uint64_t InstCount() const override { return m_Count; }
   uint32_t HaltReason() const override { return m_Reason; }
   int32_t HaltIndex() const override { return m_Index; }
   const SP_CORE_CONF& Conf() const override { return m_Conf; }
 
  private:
-  /* Register numbers that name the same register. */
-  static uint32_t _Alias(uint32_t Index) {
-    switch (Index) {
-      case SP_REG_BASEPRI_MAX:
-      case SP_REG_BASEPRI_ALT:
-        return SP_REG_BASEPRI;
-      case SP_REG_FAULTMASK_ALT:
-        return SP_REG_FAULTMASK;
-      case SP_REG_CONTROL_ALT:
-        return SP_REG_CONTROL;
-      case SP_REG_MSPLIM:
-        return SP_REG_MSPLIM_S;
-      case SP_REG_PSPLIM:
-        return SP_REG_PSPLIM_S;
-      default:
-        return Index;
+  /* SP follows CONTROL.SPSEL; numbers of other core families are storage. */
+  uint64_t _ReadPlain(uint32_t Index) override {
+    if (Index == SP_REG_SP) {
+      Index = ((uint32_t)m_aReg[SP_REG_CONTROL] & 2u) ? SP_REG_PSP : SP_REG_MSP;
     }
+    if (Index < SP_REG_NUM) {
+      return m_aReg[Index];
+    }
+    auto it = m_Extra.find(Index);
+    return it != m_Extra.end() ? it->second : 0;
+  }
+  void _WritePlain(uint32_t Index, uint64_t Value) override {
+    if (Index >= SP_REG_NUM) {
+      m_Extra[Index] = Value;
+      return;
+    }
+    if (Index == SP_REG_SP) {
+      Index = ((uint32_t)m_aReg[SP_REG_CONTROL] & 2u) ? SP_REG_PSP : SP_REG_MSP;
+    }
+    m_aReg[Index] = Value & 0xFFFFFFFFu;
   }
 
   SP_BUS* m_pBus;
