@@ -225,8 +225,8 @@ SP_SESSION& SP_Session();            /* the one session (config loaded on first 
  * again, as a freshly loaded library would; the caller holds the lock. */
 void SP_RestartSession();
 
-/* Config memory of a probe in the state folder (empty without one). */
-std::string SP_ConfigMemFile(const SP_PROBE_CONF& Probe);
+/* Config memory file of the probe with SerialNo in a state folder (empty without one). */
+std::string SP_ConfigMemFile(const std::string& sStateDir, uint32_t SerialNo);
 
 /* Output: each handler is called on the calling thread, inside the call. */
 void SP_ErrorOut(const char* sFmt, ...) __attribute__((format(printf, 1, 2)));
@@ -254,5 +254,9 @@ void SP_JsonString(std::string& s, const char* sText);  /* appends a JSON string
 bool SP_IEquals(const std::string& a, const std::string& b);
 std::string SP_Lower(const std::string& s);
 int  SP_CopyText(char* sBuf, uint64_t BufSize, const std::string& sText);  /* bounded; length copied */
+/* Whole file into *pData; false when it cannot be opened or read. */
+bool SP_ReadFile(const std::string& sPath, std::vector<uint8_t>* pData);
+/* Saves Data through a temporary file beside sPath; 0, or -1 (old file kept). */
+int  SP_SaveFile(const std::string& sPath, const std::vector<uint8_t>& Data);
 
 #endif

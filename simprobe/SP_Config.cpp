@@ -4,7 +4,6 @@
  * place and keeps the error text, which OpenEx then returns. */
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -74,11 +73,11 @@ void _GetNum(const json& j, const char* sKey, uint32_t* pOut) {
 }
 
 std::vector<uint8_t> _ReadFile(const std::string& sPath) {
-  std::ifstream f(sPath, std::ios::binary);
-  if (!f) {
+  std::vector<uint8_t> Data;
+  if (!SP_ReadFile(sPath, &Data)) {
     throw std::runtime_error("cannot open \"" + sPath + "\"");
   }
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  return Data;
 }
 
 void _ParseProbe(const json& j, const std::string& sBase, SP_PROBE_CONF* p) {
@@ -394,11 +393,6 @@ void SP_DefaultConfig(SP_CONFIG* c) {
   c->Targets.push_back(T);
 }
 
-std::string SP_ConfigMemFile(const SP_PROBE_CONF& Probe) {
-  const std::string& sDir = SP_Session().Config.sStateDir;
-  return sDir.empty() ? std::string() : sDir + "/probe_" + std::to_string(Probe.SerialNo) + "_config.bin";
-}
-
 void SP_LoadConfig(SP_CONFIG* c) {
   SP_DefaultConfig(c);
   const char* sFile = std::getenv("SIMPROBE_CONFIG");
@@ -420,11 +414,9 @@ void SP_LoadConfig(SP_CONFIG* c) {
     }
     _Parse(Root, _DirOf(sPath), &Loaded);
     for (SP_PROBE_CONF& p : Loaded.Probes) {
-      std::string sState = Loaded.sStateDir.empty() ? std::string() :
-          Loaded.sStateDir + "/probe_" + std::to_string(p.SerialNo) + "_config.bin";
-      std::ifstream f(sState, std::ios::binary);
-      if (!sState.empty() && f) {
-        std::vector<uint8_t> Mem((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+      std::string sState = SP_ConfigMemFile(Loaded.sStateDir, p.SerialNo);
+      std::vector<uint8_t> Mem;
+      if (!sState.empty() && SP_ReadFile(sState, &Mem)) {
         std::copy(Mem.begin(), Mem.begin() + std::min(Mem.size(), p.ConfigMem.size()), p.ConfigMem.begin());
       }
     }

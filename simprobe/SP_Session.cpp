@@ -288,17 +288,10 @@ void SPI_Close(void) {
     SP_PersistTarget(S.pTarget);
   }
   const SP_PROBE_CONF& P = S.Config.Probes[S.OpenProbe];
-  std::string sMem = SP_ConfigMemFile(P);
+  std::string sMem = SP_ConfigMemFile(S.Config.sStateDir, P.SerialNo);
   if (!sMem.empty()) {
     mkdir(S.Config.sStateDir.c_str(), 0777);
-    std::string sTmp = sMem + ".tmp";
-    FILE* f = std::fopen(sTmp.c_str(), "wb");
-    bool Ok = f != nullptr && std::fwrite(P.ConfigMem.data(), 1, P.ConfigMem.size(), f) == P.ConfigMem.size();
-    if (f != nullptr) {
-      Ok = std::fclose(f) == 0 && Ok;
-    }
-    if (!Ok || std::rename(sTmp.c_str(), sMem.c_str()) != 0) {
-      std::remove(sTmp.c_str());
+    if (SP_SaveFile(sMem, P.ConfigMem) != 0) {
       SP_ErrorOut("Cannot save the probe's config memory to %s", sMem.c_str());
     }
   }

@@ -5,8 +5,6 @@
  * real board that stays powered between two sessions. */
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sys/stat.h>
 
 #include "SP.h"
@@ -17,15 +15,6 @@ std::string _FlashFile(const SP_TARGET* pT, const SP_BUS_REGION& r) {
   char ac[32];
   std::snprintf(ac, sizeof(ac), "_flash_%08X.bin", r.Win.Base);
   return SP_Session().Config.sStateDir + "/" + pT->pConf->sName + ac;
-}
-
-bool _ReadFile(const std::string& sPath, std::vector<uint8_t>* pData) {
-  std::ifstream f(sPath, std::ios::binary);
-  if (!f) {
-    return false;
-  }
-  pData->assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  return true;
 }
 
 const SP_DEVICE_CONF* _DeviceOf(const SP_TARGET_CONF* pConf) {
@@ -116,7 +105,7 @@ SP_TARGET* SP_GetTarget(const SP_TARGET_CONF* pConf) {
   if (!S.Config.sStateDir.empty()) {
     for (SP_BUS_REGION& r : pT->Bus.Regions()) {
       std::vector<uint8_t> Data;
-      if (r.Win.Kind == SP_WIN_FLASH && _ReadFile(_FlashFile(pT, r), &Data)) {
+      if (r.Win.Kind == SP_WIN_FLASH && SP_ReadFile(_FlashFile(pT, r), &Data)) {
         std::memcpy(r.Data.data(), Data.data(), std::min(Data.size(), r.Data.size()));
         FromState = true;
       }
@@ -125,7 +114,7 @@ SP_TARGET* SP_GetTarget(const SP_TARGET_CONF* pConf) {
   if (!FromState && !pConf->sFlashImage.empty()) {
     std::vector<uint8_t> Image;
     SP_BUS_REGION* pFlash = pT->Bus.Find(VectorTable);
-    if (!_ReadFile(pConf->sFlashImage, &Image)) {
+    if (!SP_ReadFile(pConf->sFlashImage, &Image)) {
       SP_WarnOut("Target %s: cannot read flash image %s", pConf->sName.c_str(), pConf->sFlashImage.c_str());
     } else if (pFlash != nullptr && pFlash->Win.Kind == SP_WIN_FLASH) {
       std::memcpy(pFlash->Data.data(), Image.data(), std::min(Image.size(), pFlash->Data.size()));
@@ -160,14 +149,7 @@ void SP_PersistTarget(SP_TARGET* pT) {
       continue;
     }
     std::string sPath = _FlashFile(pT, r);
-    std::string sTmp = sPath + ".tmp";
-    FILE* f = std::fopen(sTmp.c_str(), "wb");
-    bool Ok = f != nullptr && std::fwrite(r.Data.data(), 1, r.Data.size(), f) == r.Data.size();
-    if (f != nullptr) {
-      Ok = std::fclose(f) == 0 && Ok;
-    }
-    if (!Ok || std::rename(sTmp.c_str(), sPath.c_str()) != 0) {
-      std::remove(sTmp.c_str());
+    if (SP_SaveFile(sPath, r.Data) != 0) {
       SP_ErrorOut("Cannot save flash contents to %s", sPath.c_str());
     }
   }
