@@ -64,6 +64,14 @@ int _ClrBP(SP_TARGET* pT, int32_t Handle) {
   return 0;
 }
 
+/* Clears the breakpoint set under a numbered slot of SetBP, if any. */
+void _ClrIndexedBP(SP_TARGET* pT, uint32_t BPIndex) {
+  auto it = pT->IndexedBPs.find(BPIndex);
+  if (it != pT->IndexedBPs.end()) {
+    _ClrBP(pT, it->second);
+  }
+}
+
 int _FindBP(uint64_t Addr) {
   SP_TARGET* pT = _Target();
   if (pT == nullptr) {
@@ -145,10 +153,7 @@ void SPI_SetBP(uint32_t BPIndex, uint32_t Addr) {
   if (pT == nullptr) {
     return;
   }
-  auto it = pT->IndexedBPs.find(BPIndex);
-  if (it != pT->IndexedBPs.end()) {
-    _ClrBP(pT, it->second);
-  }
+  _ClrIndexedBP(pT, BPIndex);
   int h = _SetBP(Addr, 0);
   if (h > 0) {
     pT->IndexedBPs[BPIndex] = h;
@@ -169,12 +174,8 @@ int SPI_ClrBPEx(int32_t Handle) {
 
 void SPI_ClrBP(uint32_t BPIndex) {
   SP_TARGET* pT = _Target();
-  if (pT == nullptr) {
-    return;
-  }
-  auto it = pT->IndexedBPs.find(BPIndex);
-  if (it != pT->IndexedBPs.end()) {
-    _ClrBP(pT, it->second);
+  if (pT != nullptr) {
+    _ClrIndexedBP(pT, BPIndex);
   }
 }
 

@@ -113,6 +113,23 @@ TEST_F(Core, HardwareBreakpointUnitsLimitFlashBreakpoints) {
   EXPECT_EQ(TB_FN(FindBP)(TB_RAM + 0x100), 0);
 }
 
+TEST_F(Core, NumberedBreakpointSlotsReplaceAndClear) {
+  Start(R"({"core": "cortex-m", "initial_state": "halted"})");
+  TB_FN(SetBP)(1, TB_RAM + 0x100);
+  TB_FN(SetBP)(2, TB_RAM + 0x200);
+  EXPECT_EQ(TB_FN(GetNumBPs)(), 2);
+  TB_FN(SetBP)(1, TB_RAM + 0x300);  /* the slot's old breakpoint goes */
+  EXPECT_EQ(TB_FN(FindBP)(TB_RAM + 0x100), 0);
+  EXPECT_GT(TB_FN(FindBP)(TB_RAM + 0x300), 0);
+  EXPECT_EQ(TB_FN(GetNumBPs)(), 2);
+  TB_FN(ClrBP)(2);
+  EXPECT_EQ(TB_FN(FindBP)(TB_RAM + 0x200), 0);
+  TB_FN(ClrBP)(2);                  /* an empty slot: nothing to clear */
+  EXPECT_EQ(TB_FN(ClrBPEx)(TB_FN(FindBP)(TB_RAM + 0x300)), 0);
+  TB_FN(ClrBP)(1);                  /* cleared by handle: the slot is empty too */
+  EXPECT_EQ(TB_FN(GetNumBPs)(), 0);
+}
+
 TEST_F(Core, WatchpointOnTheCounterHaltsAfterTheWrite) {
   Start(kCore);
   LoadFirmware();
