@@ -69,9 +69,11 @@ class TargetBench : public ::testing::Test {
   }
 
  protected:
+  /* Closes and removes the bench; a test may Start again afterwards. */
   void TearDown() override {
     if (m_Open) {
       VEZOREVI_Close();
+      m_Open = false;
     }
     unsetenv("SIMPROBE_CONFIG");
     if (!m_sDir.empty()) {
@@ -79,6 +81,7 @@ class TargetBench : public ::testing::Test {
       if (system(sCmd.c_str()) != 0) {
         /* a left-over temporary folder is harmless */
       }
+      m_sDir.clear();
     }
   }
 

@@ -255,8 +255,6 @@ TEST_F(Core, FaultingInstructionHaltsWithPCOnIt) {
       EXPECT_EQ(Now, Bin);
     }
     TearDown();
-    m_Open = false;
-    m_sDir.clear();
   }
 }
 
@@ -332,8 +330,6 @@ TEST_F(Core, SameCallsGiveTheSameStateAndVirtualTime) {
     s.RAM = Bytes(TB_RAM, TB_RAM_SIZE);
     s.InstCount = m_pfInstCount();
     TearDown();
-    m_Open = false;
-    m_sDir.clear();
     return s;
   };
   Snapshot a = Run();
@@ -358,8 +354,6 @@ TEST_F(Core, CodeRewrittenByTheHostRunsAsWritten) {
       EXPECT_EQ(Reg(TB_PC), Addr + 2);
     }
     TearDown();
-    m_Open = false;
-    m_sDir.clear();
   }
 }
 
@@ -383,8 +377,6 @@ TEST_F(Core, FloatingPointInstructionsRunOnlyWithAnFPU) {
       EXPECT_EQ(HaltInfo().HaltReason, ZELVO_HALT_REASON_VCATCH);
     }
     TearDown();
-    m_Open = false;
-    m_sDir.clear();
   }
 }
 
@@ -421,8 +413,6 @@ TEST_F(Core, TheCoreModelFollowsTheDevicesCoreId) {
       EXPECT_EQ(HaltInfo().HaltReason, ZELVO_HALT_REASON_VCATCH);
     }
     TearDown();
-    m_Open = false;
-    m_sDir.clear();
   }
 }
 

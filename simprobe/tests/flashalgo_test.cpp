@@ -165,8 +165,6 @@ TEST_F(FlashAlgo, InjectedFaultsReachTheAlgorithm) {
     EXPECT_FALSE(TimedOut);
     EXPECT_EQ(r, c.Expected);
     TearDown();
-    m_Open = false;
-    m_sDir.clear();
   }
 }
 
@@ -186,8 +184,6 @@ TEST_F(FlashAlgo, BusyTimeIsVirtualTimeAtTheTargetClock) {
     EXPECT_GT(Took, Previous);
     Previous = Took;
     TearDown();
-    m_Open = false;
-    m_sDir.clear();
   }
 }
 
