@@ -40,6 +40,15 @@ void _TraceCallback(const char* sKind, const std::string& sText) {
   SP_TraceLine(s);
 }
 
+/* An error or warning: traced, logged and given to its handler. */
+void _Report(const char* sKind, const char* sLogPrefix, ZELVO_LOG_FUNC* pfHandler, const std::string& s) {
+  _TraceCallback(sKind, s);
+  _ToLogFile(sLogPrefix, s);
+  if (pfHandler != nullptr) {
+    pfHandler(s.c_str());
+  }
+}
+
 /* Index of the probe a selection names, or -1. */
 int _FindProbe(bool (*pfMatch)(const SP_PROBE_CONF&, const void*), const void* pKey) {
   const std::vector<SP_PROBE_CONF>& v = SP_Session().Config.Probes;
@@ -142,12 +151,7 @@ void SP_ErrorOut(const char* sFmt, ...) {
   va_start(Args, sFmt);
   std::string s = _Format(sFmt, Args);
   va_end(Args);
-  SP_SESSION& S = SP_Session();
-  _TraceCallback("error", s);
-  _ToLogFile("ERROR: ", s);
-  if (S.pfError != nullptr) {
-    S.pfError(s.c_str());
-  }
+  _Report("error", "ERROR: ", SP_Session().pfError, s);
 }
 
 void SP_WarnOut(const char* sFmt, ...) {
@@ -155,12 +159,7 @@ void SP_WarnOut(const char* sFmt, ...) {
   va_start(Args, sFmt);
   std::string s = _Format(sFmt, Args);
   va_end(Args);
-  SP_SESSION& S = SP_Session();
-  _TraceCallback("warning", s);
-  _ToLogFile("WARNING: ", s);
-  if (S.pfWarn != nullptr) {
-    S.pfWarn(s.c_str());
-  }
+  _Report("warning", "WARNING: ", SP_Session().pfWarn, s);
 }
 
 void SP_LogOut(const char* sFmt, ...) {
