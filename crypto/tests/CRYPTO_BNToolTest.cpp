@@ -7,31 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 namespace {
-
-struct Result {
-  int Exit;
-  std::string Out;  /* stdout and stderr together */
-};
-
-Result _Run(const std::string& sArgs, const std::string& sStdin = "") {
-  std::string Cmd = "printf '" + sStdin + "' | ASAN_OPTIONS=detect_leaks=0 " ZELVO_BIN_DIR "/ciphratool " + sArgs +
-                    " 2>&1";
-  Result r{-1, ""};
-  FILE* p = popen(Cmd.c_str(), "r");
-  if (p == nullptr) {
-    return r;
-  }
-  int c;
-  while ((c = std::fgetc(p)) != EOF) {
-    r.Out += (char)c;
-  }
-  int Status = pclose(p);
-  r.Exit = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
-  return r;
-}
 
 TEST(CryptoBigNumTool, ErrorsNameTheValueAtFault) {
   struct {
@@ -60,7 +36,7 @@ TEST(CryptoBigNumTool, ErrorsNameTheValueAtFault) {
     {"curve", 2, "usage: ciphratool curve <name>"},
   };
   for (auto& c : aCase) {
-    Result r = _Run(c.sArgs);
+    TOOL_RESULT r = RunTool(c.sArgs);
     EXPECT_EQ(c.Exit, r.Exit) << c.sArgs << ": " << r.Out;
     EXPECT_NE(std::string::npos, r.Out.find(c.sMessage)) << c.sArgs << ": " << r.Out;
   }
@@ -90,7 +66,7 @@ TEST(CryptoBigNumTool, ResultsSignsAndBatchLines) {
      "fffffffffffffffffffffffffffffffebaaedce6af48a03bbfd25e8cd0364141\n0\n2b8104000a\n"},
   };
   for (auto& c : aCase) {
-    Result r = _Run(c.sArgs, c.sStdin);
+    TOOL_RESULT r = RunTool(c.sArgs, c.sStdin);
     EXPECT_EQ(0, r.Exit) << c.sArgs << ": " << r.Out;
     EXPECT_EQ(c.sOut, r.Out) << c.sArgs;
   }

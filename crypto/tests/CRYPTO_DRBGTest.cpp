@@ -355,13 +355,9 @@ TEST(CryptoDrbgInit, FirstInitSeedsTheSha256HashDrbgFrom55BytesOnce) {
   CRYPTO_HASHDRBG_SHA256_Generate(&S, Want.data(), 64, nullptr, 0);
   EXPECT_EQ(ToHex(Got), ToHex(Want));
   // ciphratool drbg with the same 55 bytes gives the same stream.
-  std::string Cmd = ZELVO_BIN_DIR "/ciphratool drbg hash-sha256 --entropy " + ToHex(Seed) + " --len 64";
-  FILE* p = popen(Cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  char sLine[256] = {0};
-  ASSERT_NE(std::fgets(sLine, sizeof(sLine), p), nullptr) << Cmd;
-  EXPECT_EQ(pclose(p), 0) << Cmd;
-  EXPECT_EQ(std::string(sLine), ToHex(Want) + "\n");
+  TOOL_RESULT r = RunTool("drbg hash-sha256 --entropy " + ToHex(Seed) + " --len 64");
+  EXPECT_EQ(r.Exit, 0) << r.Out;
+  EXPECT_EQ(r.Out, ToHex(Want) + "\n");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 /*
- * Helpers of the crypto tests: hex conversion and running an outside oracle
- * (python3, openssl) whose standard output is read back line by line.
+ * Helpers of the crypto tests: hex conversion, running an outside oracle
+ * (python3, openssl) whose standard output is read back line by line, and
+ * running ciphratool with its exit code and output.
  */
 #ifndef CRYPTO_TESTUTIL_H
 #define CRYPTO_TESTUTIL_H
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -67,6 +69,30 @@ inline std::vector<std::string> RunPython(const std::string& sProgram) {
   }
   std::remove(Name.data());
   return Lines;
+}
+
+/* The exit code and output of one ciphratool run. */
+struct TOOL_RESULT {
+  int Exit;         /* exit code, -1 when the tool did not exit normally */
+  std::string Out;  /* stdout and stderr together */
+};
+
+/* Runs ciphratool with sArgs (shell words) and sStdin on its standard input;
+ * backslash escapes in sStdin (such as \n) are expanded. */
+inline TOOL_RESULT RunTool(const std::string& sArgs, const std::string& sStdin = "") {
+  std::string Cmd = "printf '%b' '" + sStdin + "' | " ZELVO_BIN_DIR "/ciphratool " + sArgs + " 2>&1";
+  TOOL_RESULT r{-1, ""};
+  FILE* p = popen(Cmd.c_str(), "r");
+  if (p == nullptr) {
+    return r;
+  }
+  int c;
+  while ((c = std::fgetc(p)) != EOF) {
+    r.Out += (char)c;
+  }
+  int Status = pclose(p);
+  r.Exit = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+  return r;
 }
 
 /* A reproducible byte string: byte i of stream Seed. */

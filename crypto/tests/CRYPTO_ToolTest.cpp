@@ -6,30 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 namespace {
-
-struct Result {
-  int Exit;
-  std::string Out;  /* stdout and stderr together */
-};
-
-Result _Run(const std::string& sArgs, const std::string& sStdin = "") {
-  std::string Cmd = "printf '%s' '" + sStdin + "' | " ZELVO_BIN_DIR "/ciphratool " + sArgs + " 2>&1";
-  Result r{-1, ""};
-  FILE* p = popen(Cmd.c_str(), "r");
-  if (p == nullptr) {
-    return r;
-  }
-  int c;
-  while ((c = std::fgetc(p)) != EOF) {
-    r.Out += (char)c;
-  }
-  int Status = pclose(p);
-  r.Exit = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
-  return r;
-}
 
 TEST(CiphraTool, UsageErrorsNameTheValueAtFault) {
   const std::string Key16 = "000102030405060708090a0b0c0d0e0f";
@@ -59,7 +36,7 @@ TEST(CiphraTool, UsageErrorsNameTheValueAtFault) {
     {"selftest extra", "usage: ciphratool selftest"},
   };
   for (const auto& c : aCase) {
-    Result r = _Run(c.sArgs);
+    TOOL_RESULT r = RunTool(c.sArgs);
     EXPECT_EQ(r.Exit, 2) << c.sArgs << "\n" << r.Out;
     EXPECT_NE(r.Out.find(c.sMessage), std::string::npos) << c.sArgs << "\n" << r.Out;
   }
@@ -81,12 +58,12 @@ TEST(CiphraTool, ResultsOnOneLineAndDataFromStdin) {
      "3d7016fea1226eb55be68666f8ab7c1a99ea41c0\n"},
   };
   for (const auto& c : aCase) {
-    Result r = _Run(c.sArgs, c.sStdin);
+    TOOL_RESULT r = RunTool(c.sArgs, c.sStdin);
     EXPECT_EQ(r.Exit, 0) << c.sArgs << "\n" << r.Out;
     EXPECT_EQ(r.Out, c.sOut) << c.sArgs;
   }
-  EXPECT_EQ(_Run("dgst SHA256 616263").Exit, 2);  // names are lower case
-  Result Null = _Run("mac hmac-sha256 -null 00 --len 4"), Empty = _Run("mac hmac-sha256 '' 00 --len 4");
+  EXPECT_EQ(RunTool("dgst SHA256 616263").Exit, 2);  // names are lower case
+  TOOL_RESULT Null = RunTool("mac hmac-sha256 -null 00 --len 4"), Empty = RunTool("mac hmac-sha256 '' 00 --len 4");
   EXPECT_EQ(Null.Exit, 0);
   EXPECT_EQ(Null.Out, Empty.Out);
   EXPECT_EQ(Null.Out.size(), 9u);
