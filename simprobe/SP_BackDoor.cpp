@@ -35,23 +35,16 @@ SP_BACKDOOR_EXPORT int SIMPROBE_WriteMem(uint32_t Addr, uint32_t n, const void* 
     return -1;
   }
   const uint8_t* p = static_cast<const uint8_t*>(pData);
-  uint32_t Done = 0;
-  while (Done < n) {
-    SP_BUS_REGION* r = pT->Bus.Find((uint64_t)Addr + Done);
-    if (r == nullptr) {
-      break;
+  SP_BUS& Bus = pT->Bus;
+  return (int)Bus.Walk(Addr, n, [&Bus, p](SP_BUS_REGION& r, uint32_t Off, uint32_t Done, uint32_t Chunk) {
+    uint64_t At = (uint64_t)r.Win.Base + Off;
+    if (r.Win.Kind != SP_WIN_FLASH) {
+      return Bus.Write(At, Chunk, p + Done) == Chunk;
     }
-    uint32_t Off = Addr + Done - r->Win.Base;
-    uint32_t Chunk = std::min<uint32_t>(n - Done, r->Win.Size - Off);
-    if (r->Win.Kind == SP_WIN_FLASH) {
-      std::copy(p + Done, p + Done + Chunk, r->Data.begin() + Off);
-      pT->Bus.Changed((uint64_t)Addr + Done, Chunk);
-    } else if (pT->Bus.Write((uint64_t)Addr + Done, Chunk, p + Done) != Chunk) {
-      break;
-    }
-    Done += Chunk;
-  }
-  return (int)Done;
+    std::copy(p + Done, p + Done + Chunk, r.Data.begin() + Off);  /* past the flash rules */
+    Bus.Changed(At, Chunk);
+    return true;
+  });
 }
 
 SP_BACKDOOR_EXPORT void SIMPROBE_Restart(void) {

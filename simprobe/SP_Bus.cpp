@@ -50,48 +50,35 @@ bool SP_BUS::IsFlash(uint64_t Addr) {
 
 uint32_t SP_BUS::Read(uint64_t Addr, uint32_t n, void* pBuf) {
   uint8_t* pOut = static_cast<uint8_t*>(pBuf);
-  uint32_t Done = 0;
-  while (Done < n) {
-    SP_BUS_REGION* r = Find(Addr + Done);
-    if (r == nullptr) {
-      break;
-    }
-    uint32_t Off = (uint32_t)(Addr + Done - r->Win.Base);
-    uint32_t Chunk = std::min<uint32_t>(n - Done, r->Win.Size - Off);
-    if (r->pMmio) {
+  return Walk(Addr, n, [pOut](SP_BUS_REGION& r, uint32_t Off, uint32_t Done, uint32_t Chunk) {
+    if (r.pMmio) {
       for (uint32_t i = 0; i < Chunk; ++i) {
-        pOut[Done + i] = r->pMmio->Read8(Off + i, r->Data[Off + i]);
+        pOut[Done + i] = r.pMmio->Read8(Off + i, r.Data[Off + i]);
       }
     } else {
-      std::memcpy(pOut + Done, r->Data.data() + Off, Chunk);
+      std::memcpy(pOut + Done, r.Data.data() + Off, Chunk);
     }
-    Done += Chunk;
-  }
-  return Done;
+    return true;
+  });
 }
 
 uint32_t SP_BUS::Write(uint64_t Addr, uint32_t n, const void* pData) {
   const uint8_t* pIn = static_cast<const uint8_t*>(pData);
-  uint32_t Done = 0;
-  while (Done < n) {
-    SP_BUS_REGION* r = Find(Addr + Done);
-    if (r == nullptr || r->Win.Kind == SP_WIN_FLASH) {
-      break;
+  return Walk(Addr, n, [this, pIn](SP_BUS_REGION& r, uint32_t Off, uint32_t Done, uint32_t Chunk) {
+    if (r.Win.Kind == SP_WIN_FLASH) {
+      return false;
     }
-    uint32_t Off = (uint32_t)(Addr + Done - r->Win.Base);
-    uint32_t Chunk = std::min<uint32_t>(n - Done, r->Win.Size - Off);
-    std::memcpy(r->Data.data() + Off, pIn + Done, Chunk);
-    if (r->Win.Kind == SP_WIN_RAM) {
-      Changed(Addr + Done, Chunk);
+    std::memcpy(r.Data.data() + Off, pIn + Done, Chunk);
+    if (r.Win.Kind == SP_WIN_RAM) {
+      Changed((uint64_t)r.Win.Base + Off, Chunk);
     }
-    if (r->pMmio) {
+    if (r.pMmio) {
       for (uint32_t i = 0; i < Chunk; ++i) {
-        r->pMmio->Write8(Off + i, pIn[Done + i]);
+        r.pMmio->Write8(Off + i, pIn[Done + i]);
       }
     }
-    Done += Chunk;
-  }
-  return Done;
+    return true;
+  });
 }
 
 void SP_BUS::TouchedSectors(const SP_BUS_REGION& Reg, uint32_t Off, uint32_t n, size_t* pFirst,

@@ -6,14 +6,15 @@
  *   SP_BUS Bus; Bus.AddWindow({0x20000000, 0x10000, SP_WIN_RAM});
  *   uint32_t n = Bus.Read(0x2000FFF8, 16, buf);   // 8: the readable prefix
  *
- * Flash windows are not written by Write(): the caller programs them through
- * Program(), which erases the touched sectors and merges untouched bytes.
- * Register windows hold what was written (peripheral models come later and
- * plug in through SP_MMIO).
+ * Flash windows are not written by Write(): the library's flash download
+ * and the flash controller change their arrays and report it (Changed()).
+ * Register windows hold what was written; a peripheral model behind one
+ * plugs in through SP_MMIO.
  */
 #ifndef SP_BUS_H
 #define SP_BUS_H
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -53,6 +54,27 @@ class SP_BUS {
   /* Writes up to n bytes to RAM/MMIO; stops at the first byte that is
    * unmapped or in flash and returns the count written. */
   uint32_t Write(uint64_t Addr, uint32_t n, const void* pData);
+  /* Walks [Addr, Addr+n) window by window: Visit(Region, Off, Done, Chunk)
+   * for each piece (Off in the region, Done bytes before it), up to the
+   * first unmapped byte or a Visit that returns false; the bytes visited
+   * with success. */
+  template <typename VISIT>
+  uint32_t Walk(uint64_t Addr, uint32_t n, VISIT Visit) {
+    uint32_t Done = 0;
+    while (Done < n) {
+      SP_BUS_REGION* r = Find(Addr + Done);
+      if (r == nullptr) {
+        break;
+      }
+      uint32_t Off = (uint32_t)(Addr + Done - r->Win.Base);
+      uint32_t Chunk = std::min<uint32_t>(n - Done, r->Win.Size - Off);
+      if (!Visit(*r, Off, Done, Chunk)) {
+        break;
+      }
+      Done += Chunk;
+    }
+    return Done;
+  }
   /* Region of an address, or null. */
   SP_BUS_REGION* Find(uint64_t Addr);
   /* true when [Addr, Addr+n) lies in flash (at least its first byte). */

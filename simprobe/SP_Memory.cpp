@@ -54,34 +54,26 @@ uint32_t SP_WriteTarget(uint64_t Addr, uint32_t n, const void* pData) {
     return 0;
   }
   const uint8_t* p = static_cast<const uint8_t*>(pData);
-  uint32_t Done = 0;
-  while (Done < n) {
-    SP_BUS_REGION* r = pT->Bus.Find(Addr + Done);
-    if (r == nullptr) {
-      break;
+  return pT->Bus.Walk(Addr, n, [&](SP_BUS_REGION& r, uint32_t Off, uint32_t Done, uint32_t Chunk) {
+    uint32_t At = r.Win.Base + Off;
+    if (r.Win.Kind != SP_WIN_FLASH) {
+      return pT->Bus.Write(At, Chunk, p + Done) == Chunk;
     }
-    uint32_t Off = (uint32_t)(Addr + Done - r->Win.Base);
-    uint32_t Chunk = std::min<uint32_t>(n - Done, r->Win.Size - Off);
-    if (r->Win.Kind == SP_WIN_FLASH) {
-      if (!S.FlashDL) {
-        SP_ErrorOut("Writing flash at 0x%08X failed: flash download is disabled", (uint32_t)(Addr + Done));
-        break;
-      }
-      if (pT->pFlashCtrl && !pT->pFlashCtrl->HostMayProgram(Addr + Done, Chunk)) {
-        SP_ErrorOut("Writing flash at 0x%08X failed: the flash is %s", (uint32_t)(Addr + Done),
-                    pT->pFlashCtrl->IsSecured() ? "secured" : "write protected");
-        break;
-      }
-      if (!_ProgramFlash(pT, *r, Off, Chunk, p + Done)) {
-        SP_ErrorOut("Programming flash at 0x%08X failed", (uint32_t)(Addr + Done));
-        break;
-      }
-    } else if (pT->Bus.Write(Addr + Done, Chunk, p + Done) != Chunk) {
-      break;
+    if (!S.FlashDL) {
+      SP_ErrorOut("Writing flash at 0x%08X failed: flash download is disabled", At);
+      return false;
     }
-    Done += Chunk;
-  }
-  return Done;
+    if (pT->pFlashCtrl && !pT->pFlashCtrl->HostMayProgram(At, Chunk)) {
+      SP_ErrorOut("Writing flash at 0x%08X failed: the flash is %s", At,
+                  pT->pFlashCtrl->IsSecured() ? "secured" : "write protected");
+      return false;
+    }
+    if (!_ProgramFlash(pT, r, Off, Chunk, p + Done)) {
+      SP_ErrorOut("Programming flash at 0x%08X failed", At);
+      return false;
+    }
+    return true;
+  });
 }
 
 /* Bytes readable from the start of [Addr, Addr+n). */
