@@ -78,6 +78,10 @@ typedef struct ELFFILE_SYMBOL_INFO {
 ELFFILE_INST* ELFFILE_Open(const char* sPath, const ELFFILE_CALLBACKS* pCallbacks);
 /* The same for a file image in memory, which is copied. */
 ELFFILE_INST* ELFFILE_OpenMem(const void* pData, uint64_t NumBytes, const ELFFILE_CALLBACKS* pCallbacks);
+/* As ELFFILE_OpenMem, but reads the caller's bytes in place (no copy); they
+ * must stay unchanged until ELFFILE_Close, and names, symbols and range data
+ * returned point into them. */
+ELFFILE_INST* ELFFILE_OpenMemInPlace(const void* pData, uint64_t NumBytes, const ELFFILE_CALLBACKS* pCallbacks);
 /* Frees the instance and everything it holds: 0, or -2. */
 int ELFFILE_Close(ELFFILE_INST* pInst);
 /* 0 when pInst is an open instance, else -2. */
@@ -111,6 +115,10 @@ int ELFFILE_ReadImage(const ELFFILE_INST* pInst, uint64_t VAddr, uint64_t NumByt
  * 0; -1 index out of range; -2 invalid handle or null argument. */
 int ELFFILE_ReadImageRange(const ELFFILE_INST* pInst, const ELFFILE_RANGE_INFO* pRange, void* pDest,
                            uint64_t NumBytes);
+/* The bytes of the range pRange->Index where they lie in the file's bytes
+ * (valid until ELFFILE_Close); null for an invalid handle, a null argument
+ * or an index out of range. */
+const void* ELFFILE_GetImageRangeData(const ELFFILE_INST* pInst, const ELFFILE_RANGE_INFO* pRange);
 
 #ifdef __cplusplus
 }

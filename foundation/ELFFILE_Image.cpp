@@ -3,7 +3,7 @@
  * (ALLOC, not NOBITS, not empty) are given the load address of the segment
  * that covers them and merged, in section order, into ranges of bytes that
  * are contiguous in the file and in the virtual address space and belong to
- * one segment. Every range lies inside the file buffer (checked at open).
+ * one segment. Every range lies inside the file's bytes (checked at open).
  */
 #include "ELFFILE_Internal.h"
 
@@ -125,7 +125,7 @@ int ELFFILE_ReadImage(const ELFFILE_INST* pInst, uint64_t VAddr, uint64_t NumByt
     if (n > NumBytes) {
       n = NumBytes;
     }
-    std::memcpy(pD, pInst->File.data() + r.FileOff + Off, (size_t)n);
+    std::memcpy(pD, pInst->pFile + r.FileOff + Off, (size_t)n);
     pD += n;
     VAddr += n;
     NumBytes -= n;
@@ -147,7 +147,14 @@ int ELFFILE_ReadImageRange(const ELFFILE_INST* pInst, const ELFFILE_RANGE_INFO* 
   const APP_IMG_RANGE_INFO& r = pInst->aRange[pRange->Index];
   uint64_t                  n = NumBytes < r.NumBytes ? NumBytes : r.NumBytes;
   if (n != 0) {
-    std::memcpy(pDest, pInst->File.data() + r.FileOff, (size_t)n);
+    std::memcpy(pDest, pInst->pFile + r.FileOff, (size_t)n);
   }
   return 0;
+}
+
+const void* ELFFILE_GetImageRangeData(const ELFFILE_INST* pInst, const ELFFILE_RANGE_INFO* pRange) {
+  if (ELFFILE_CheckHandle(pInst) != 0 || pRange == nullptr || pRange->Index >= pInst->aRange.size()) {
+    return nullptr;
+  }
+  return pInst->pFile + pInst->aRange[pRange->Index].FileOff;
 }

@@ -1,7 +1,7 @@
 /*
  * Instance record of the ELF reader, shared by its files (not part of the
  * module's contract). All tables are widened to the 64-bit layout at open
- * and checked against the file; pointers point into the file buffer.
+ * and checked against the file; pointers point into the file's bytes.
  */
 #ifndef ELFFILE_INTERNAL_H
 #define ELFFILE_INTERNAL_H
@@ -107,7 +107,9 @@ struct ELFFILE_INST {
   uint32_t                        Magic;       /* ELFFILE_MAGIC while open */
   uint32_t                        Flags;       /* ELFFILE_FLAG_* */
   ELFFILE_HEADER                  Header;      /* the header, widened */
-  ELFFILE_BUFFER                  File;        /* the whole file */
+  ELFFILE_BUFFER                  File;        /* the whole file (empty when it is the caller's) */
+  const uint8_t*                  pFile;       /* the file's bytes: File's or the caller's */
+  uint64_t                        FileSize;    /* their number */
   std::vector<ELFFILE_SECTION>    aSection;    /* empty when the file has no usable section table */
   std::vector<ELFFILE_SEGMENT>    aSegment;    /* program headers */
   std::vector<APP_IMG_RANGE_INFO> aRange;      /* merged application image */

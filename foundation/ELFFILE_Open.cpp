@@ -26,8 +26,8 @@ bool _InFile(uint64_t Off, uint64_t NumBytes, uint64_t FileSize) {
 }
 
 bool _ParseHeader(ELFFILE_INST* p) {
-  const uint8_t* pF = p->File.data();
-  uint64_t       FileSize = p->File.size();
+  const uint8_t* pF = p->pFile;
+  uint64_t       FileSize = p->FileSize;
   if (FileSize < 4 || pF[0] != 0x7F || pF[1] != 'E' || pF[2] != 'L' || pF[3] != 'F') {
     ELFFILE_Report(p->pfError, "Invalid ELFId at start of file");
     return false;
@@ -113,7 +113,7 @@ bool _ParseHeader(ELFFILE_INST* p) {
 bool _ParseSections(ELFFILE_INST* p) {
   const ELFFILE_HEADER& h = p->Header;
   bool                  Is64 = (p->Flags & ELFFILE_FLAG_64BIT) != 0;
-  uint64_t              FileSize = p->File.size();
+  uint64_t              FileSize = p->FileSize;
   if (h.ShNum == 0 || h.ShEntSize == 0 || h.ShOff == 0) {
     return true;
   }
@@ -131,7 +131,7 @@ bool _ParseSections(ELFFILE_INST* p) {
   }
   p->aSection.resize(h.ShNum);
   for (unsigned i = 0; i < h.ShNum; i++) {
-    const uint8_t*   pS = p->File.data() + h.ShOff + (uint64_t)i * h.ShEntSize;
+    const uint8_t*   pS = p->pFile + h.ShOff + (uint64_t)i * h.ShEntSize;
     ELFFILE_SECTION& s = p->aSection[i];
     s.NameIdx = ELFFILE__U32(pS);
     s.Type = ELFFILE__U32(pS + 4);
@@ -167,7 +167,7 @@ bool _ParseSections(ELFFILE_INST* p) {
       return false;
     }
     const ELFFILE_SECTION& t = p->aSection[h.ShStrNdx];
-    const char*            pTab = (const char*)p->File.data() + t.Offset;
+    const char*            pTab = (const char*)p->pFile + t.Offset;
     p->pShStrTab = pTab;
     for (unsigned i = 0; i < h.ShNum; i++) {
       ELFFILE_SECTION& s = p->aSection[i];
@@ -191,7 +191,7 @@ bool _ParseSections(ELFFILE_INST* p) {
                        (unsigned long long)s.EntSize, WantSym);
         return false;
       }
-      p->pSymTab = p->File.data() + s.Offset;
+      p->pSymTab = p->pFile + s.Offset;
       p->SymEntSize = WantSym;
       p->NumSymbols = s.Size / WantSym;
       break;
@@ -203,7 +203,7 @@ bool _ParseSections(ELFFILE_INST* p) {
       ELFFILE_Report(p->pfLog, "Symbol string table (.strtab) found: iSection = %u, Off = 0x%llX", i,
                      (unsigned long long)s.Offset);
       if (s.Type != ELFFILE_SHT_NOBITS && s.Type != ELFFILE_SHT_NULL && s.Size != 0) {
-        p->pStrTab = (const char*)p->File.data() + s.Offset;
+        p->pStrTab = (const char*)p->pFile + s.Offset;
         p->StrTabSize = s.Size;
       }
       break;
@@ -224,16 +224,16 @@ bool _ParseSegments(ELFFILE_INST* p) {
                    (unsigned)h.PhEntSize, Want);
     return false;
   }
-  if (!_InFile(h.PhOff, (uint64_t)h.PhNum * h.PhEntSize, p->File.size())) {
+  if (!_InFile(h.PhOff, (uint64_t)h.PhNum * h.PhEntSize, p->FileSize)) {
     ELFFILE_Report(p->pfError,
                    "Invalid ELF file. Program header table (offset 0x%llX, %u entries) lies outside the file "
                    "(0x%llX bytes)",
-                   (unsigned long long)h.PhOff, (unsigned)h.PhNum, (unsigned long long)p->File.size());
+                   (unsigned long long)h.PhOff, (unsigned)h.PhNum, (unsigned long long)p->FileSize);
     return false;
   }
   p->aSegment.resize(h.PhNum);
   for (unsigned i = 0; i < h.PhNum; i++) {
-    const uint8_t*   pP = p->File.data() + h.PhOff + (uint64_t)i * h.PhEntSize;
+    const uint8_t*   pP = p->pFile + h.PhOff + (uint64_t)i * h.PhEntSize;
     ELFFILE_SEGMENT& g = p->aSegment[i];
     g.Type = ELFFILE__U32(pP);
     if (Is64) {
@@ -361,6 +361,8 @@ ELFFILE_INST* ELFFILE_Open(const char* sPath, const ELFFILE_CALLBACKS* pCallback
     ELFFILE_Report(p->pfError, "Failed to read ELF file");
     return _Fail(p);
   }
+  p->pFile = p->File.data();
+  p->FileSize = p->File.size();
   if (!_Parse(p)) {
     return _Fail(p);
   }
@@ -382,6 +384,25 @@ ELFFILE_INST* ELFFILE_OpenMem(const void* pData, uint64_t NumBytes, const ELFFIL
   if (NumBytes != 0) {
     std::memcpy(p->File.data(), pData, (size_t)NumBytes);
   }
+  p->pFile = p->File.data();
+  p->FileSize = p->File.size();
+  if (!_Parse(p)) {
+    return _Fail(p);
+  }
+  return p;
+}
+
+ELFFILE_INST* ELFFILE_OpenMemInPlace(const void* pData, uint64_t NumBytes, const ELFFILE_CALLBACKS* pCallbacks) {
+  ELFFILE_INST* p = _NewInst(pCallbacks);
+  if (p == nullptr) {
+    return nullptr;
+  }
+  if (pData == nullptr) {
+    ELFFILE_Report(p->pfError, "Failed to open source data for reading");
+    return _Fail(p);
+  }
+  p->pFile = (const uint8_t*)pData;
+  p->FileSize = NumBytes;
   if (!_Parse(p)) {
     return _Fail(p);
   }

@@ -87,11 +87,11 @@ int ELFFILE_ReadSection(const ELFFILE_INST* pInst, uint64_t Index, void* pDest, 
   if (Offset >= s.Size || NumBytes > s.Size - Offset) {
     return -3;
   }
-  if (s.Offset > pInst->File.size() || s.Size > pInst->File.size() - s.Offset) {
+  if (s.Offset > pInst->FileSize || s.Size > pInst->FileSize - s.Offset) {
     return -3;  // only a NULL-type section can get here with data outside the file
   }
   if (NumBytes != 0) {
-    std::memcpy(pDest, pInst->File.data() + s.Offset + Offset, (size_t)NumBytes);
+    std::memcpy(pDest, pInst->pFile + s.Offset + Offset, (size_t)NumBytes);
   }
   return 0;
 }

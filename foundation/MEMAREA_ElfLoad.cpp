@@ -1,16 +1,24 @@
 /*
  * ELF reader of the memory image: the application image of an ELF file
- * (ELFFILE.h), each range added at its load address.
+ * (ELFFILE.h), each range added at its load address, in range order.
+ *
+ * Reading a file, the whole file is read into one heap buffer that the ELF
+ * reader parses in place; the longest range then keeps that buffer (its
+ * bytes moved to the front), so the bulk of an image is neither copied nor
+ * held twice. Every range lies inside the file (checked by the ELF reader).
  */
 #include "MEMAREA_READ.h"
 #include "MEMAREA_ReadInternal.h"
 
+#include "SYS.h"
 #include "SYS_MEM.h"
 
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -38,11 +46,15 @@ void _FormatAddr(char* ac, size_t Size, uint64_t Addr) {
 
 }  // namespace
 
-int MEMAREA__LoadElf(MEMAREA* pImg, ELFFILE_INST* pElf, MEMAREA_REPORT_FUNC* pfReport, void* pContext) {
-  ELFFILE_RANGE_INFO  aLocal[5];
-  ELFFILE_RANGE_INFO* paRange = aLocal;
-  for (ELFFILE_RANGE_INFO& r : aLocal) {
-    r.SizeOfStruct = sizeof(r);
+namespace {
+
+/* The range records of pElf in *ppaRange (aLocal, 5 entries, or a heap
+ * block the caller frees): their number, or -1 after reporting. */
+int _GetRanges(ELFFILE_INST* pElf, ELFFILE_RANGE_INFO* aLocal, ELFFILE_RANGE_INFO** ppaRange,
+               MEMAREA_REPORT_FUNC* pfReport, void* pContext) {
+  *ppaRange = aLocal;
+  for (int i = 0; i < 5; i++) {
+    aLocal[i].SizeOfStruct = sizeof(ELFFILE_RANGE_INFO);
   }
   int NumRanges = ELFFILE_GetImageRanges(pElf, aLocal, 5);
   if (NumRanges < 0) {
@@ -50,8 +62,8 @@ int MEMAREA__LoadElf(MEMAREA* pImg, ELFFILE_INST* pElf, MEMAREA_REPORT_FUNC* pfR
     return -1;
   }
   if (NumRanges > 5) {
-    paRange = (ELFFILE_RANGE_INFO*)SYS_MEM_Alloc((uint32_t)NumRanges * (uint32_t)sizeof(ELFFILE_RANGE_INFO),
-                                                 "MEMAREA: ELF range records");
+    ELFFILE_RANGE_INFO* paRange = (ELFFILE_RANGE_INFO*)SYS_MEM_Alloc(
+        (uint32_t)NumRanges * (uint32_t)sizeof(ELFFILE_RANGE_INFO), "MEMAREA: ELF range records");
     if (paRange == nullptr) {
       MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_ERROR, "Failed to read ELF file. Not enough memory!");
       return -1;
@@ -60,46 +72,187 @@ int MEMAREA__LoadElf(MEMAREA* pImg, ELFFILE_INST* pElf, MEMAREA_REPORT_FUNC* pfR
       paRange[i].SizeOfStruct = sizeof(ELFFILE_RANGE_INFO);
     }
     ELFFILE_GetImageRanges(pElf, paRange, (uint32_t)NumRanges);
+    *ppaRange = paRange;
+  }
+  return NumRanges;
+}
+
+void _ReportRange(const ELFFILE_RANGE_INFO& r, MEMAREA_REPORT_FUNC* pfReport, void* pContext) {
+  char acFrom[24], acTo[24];
+  _FormatAddr(acFrom, sizeof(acFrom), r.LoadAddr);
+  _FormatAddr(acTo, sizeof(acTo), r.LoadAddr + r.NumBytes);
+  MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_PROGRESS, "Reading data range %s - %s...", acFrom, acTo);
+}
+
+/* Reports a failed add of a range; -1. */
+int _AddFailed(MEMAREA_REPORT_FUNC* pfReport, void* pContext) {
+  MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_ERROR, "Failed to create memory area for ELF file!");
+  return -1;
+}
+
+/* Adds the ranges [First, Last) in order, each copied once from the file's
+ * bytes: 0, or -1 after reporting (the ranges added so far stay). */
+int _AddRanges(MEMAREA* pImg, ELFFILE_INST* pElf, const ELFFILE_RANGE_INFO* paRange, int First, int Last,
+               MEMAREA_REPORT_FUNC* pfReport, void* pContext) {
+  for (int i = First; i < Last; i++) {
+    const ELFFILE_RANGE_INFO& r = paRange[i];
+    _ReportRange(r, pfReport, pContext);
+    const void* pData = ELFFILE_GetImageRangeData(pElf, &r);
+    if (pData == nullptr) {
+      MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_ERROR, "Failed to get ELF file application image data!");
+      return -1;
+    }
+    if (MEMAREA_AddData(pImg, r.LoadAddr, r.NumBytes, pData) != 0) {
+      return _AddFailed(pfReport, pContext);
+    }
+  }
+  return 0;
+}
+
+/* Loads the image of pElf, opened in place over the heap buffer pFile of
+ * FileSize bytes, and closes pElf. The longest range (when longer than 512
+ * bytes) keeps pFile; the ranges after it are copied out first, so the
+ * ranges are still added in order. pFile is the image's or freed
+ * afterwards. 0, or -1 after reporting. */
+int _LoadTakingFile(MEMAREA* pImg, ELFFILE_INST* pElf, uint8_t* pFile, uint64_t FileSize,
+                    MEMAREA_REPORT_FUNC* pfReport, void* pContext) {
+  ELFFILE_RANGE_INFO  aLocal[5];
+  ELFFILE_RANGE_INFO* paRange;
+  int                 NumRanges = _GetRanges(pElf, aLocal, &paRange, pfReport, pContext);
+  int                 Big = -1;
+  for (int i = 0; i < NumRanges; i++) {
+    if (paRange[i].NumBytes > 512 && (Big < 0 || paRange[i].NumBytes > paRange[Big].NumBytes)) {
+      Big = i;
+    }
+  }
+  int Result = NumRanges < 0 ? -1 : 0;
+  //
+  // The ranges below the longest one, straight from the file's bytes.
+  //
+  if (Result == 0) {
+    Result = _AddRanges(pImg, pElf, paRange, 0, Big < 0 ? NumRanges : Big, pfReport, pContext);
   }
   //
-  // Short ranges go through a buffer on the stack and are copied into the
-  // image; a longer one is read into a buffer the image then takes over, so
-  // its bytes are copied only once, from the file buffer into the image.
+  // Copies of the ranges after it, taken before the file's bytes move;
+  // when they cannot be made, everything is copied as above.
   //
-  int     Result = 0;
-  uint8_t acSmall[1024];
-  for (int i = 0; i < NumRanges && Result == 0; i++) {
-    const ELFFILE_RANGE_INFO& r = paRange[i];
-    char                      acFrom[24], acTo[24];
-    _FormatAddr(acFrom, sizeof(acFrom), r.LoadAddr);
-    _FormatAddr(acTo, sizeof(acTo), r.LoadAddr + r.NumBytes);
-    MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_PROGRESS, "Reading data range %s - %s...", acFrom, acTo);
-    uint8_t* pBuf = acSmall;
-    if (r.NumBytes > sizeof(acSmall)) {
-      // The range lies inside the file (the ELF reader checked it), so its
-      // length is bounded; it must still fit the allocator's size.
-      pBuf = r.NumBytes <= (uint64_t)PTRDIFF_MAX ? (uint8_t*)std::malloc((size_t)r.NumBytes) : nullptr;
-      if (pBuf == nullptr) {
-        MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_ERROR, "Failed to read ELF file. Not enough memory!");
-        Result = -1;
-        break;
-      }
+  std::vector<uint8_t*> apLater;
+  uint64_t              Off = 0;
+  const uint8_t*        pBig = nullptr;
+  if (Big >= 0) {
+    pBig = (const uint8_t*)ELFFILE_GetImageRangeData(pElf, &paRange[Big]);
+  }
+  if (pBig != nullptr) {
+    Off = (uint64_t)(pBig - pFile);
+    if (Off > FileSize || paRange[Big].NumBytes > FileSize - Off) {
+      pBig = nullptr;  // not inside the buffer: never moved
     }
-    if (ELFFILE_ReadImageRange(pElf, &r, pBuf, r.NumBytes) != 0) {
-      if (pBuf != acSmall) {
-        std::free(pBuf);
-      }
-      MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_ERROR, "Failed to get ELF file application image data!");
-      Result = -1;
+  }
+  bool Take = Result == 0 && pBig != nullptr;
+  if (Take) {
+    try {
+      apLater.reserve((size_t)(NumRanges - Big - 1));
+    } catch (...) {
+      Take = false;
+    }
+  }
+  for (int i = Big + 1; Take && i < NumRanges; i++) {
+    const ELFFILE_RANGE_INFO& r = paRange[i];
+    const void*               pData = ELFFILE_GetImageRangeData(pElf, &r);
+    uint8_t*                  pCopy = nullptr;
+    if (r.NumBytes <= (uint64_t)PTRDIFF_MAX) {
+      pCopy = (uint8_t*)std::malloc(r.NumBytes != 0 ? (size_t)r.NumBytes : 1);
+    }
+    if (pData == nullptr || pCopy == nullptr) {
+      std::free(pCopy);
+      Take = false;
       break;
     }
-    int rAdd = pBuf != acSmall ? MEMAREA_AddBuffer(pImg, r.LoadAddr, r.NumBytes, pBuf)  // takes pBuf over
-                               : MEMAREA_AddData(pImg, r.LoadAddr, r.NumBytes, pBuf);
-    if (rAdd != 0) {
-      MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_ERROR, "Failed to create memory area for ELF file!");
-      Result = -1;
+    std::memcpy(pCopy, pData, (size_t)r.NumBytes);
+    apLater.push_back(pCopy);
+  }
+  if (Result == 0 && Big >= 0 && !Take) {
+    Result = _AddRanges(pImg, pElf, paRange, Big, NumRanges, pfReport, pContext);
+  }
+  ELFFILE_Close(pElf);  // the file's bytes are not read again
+  if (Take) {
+    //
+    // The longest range keeps the file buffer, then the copies follow.
+    //
+    const ELFFILE_RANGE_INFO& r = paRange[Big];
+    _ReportRange(r, pfReport, pContext);
+    if (Off != 0) {
+      std::memmove(pFile, pFile + Off, (size_t)r.NumBytes);
+    }
+    uint8_t* pKeep = (uint8_t*)std::realloc(pFile, (size_t)r.NumBytes);  // shrinks; kept as it is when refused
+    if (pKeep == nullptr) {
+      pKeep = pFile;
+    }
+    pFile = nullptr;
+    if (MEMAREA_AddBuffer(pImg, r.LoadAddr, r.NumBytes, pKeep) != 0) {  // takes pKeep over
+      Result = _AddFailed(pfReport, pContext);
+    }
+    for (size_t k = 0; k < apLater.size(); k++) {
+      if (Result == 0) {
+        const ELFFILE_RANGE_INFO& rLater = paRange[Big + 1 + (int)k];
+        _ReportRange(rLater, pfReport, pContext);
+        if (MEMAREA_AddBuffer(pImg, rLater.LoadAddr, rLater.NumBytes, apLater[k]) != 0) {  // takes it over
+          Result = _AddFailed(pfReport, pContext);
+        }
+      } else {
+        std::free(apLater[k]);
+      }
+    }
+  } else {
+    for (uint8_t* p : apLater) {
+      std::free(p);
     }
   }
+  std::free(pFile);
+  if (paRange != aLocal) {
+    SYS_MEM_Free(paRange);
+  }
+  return Result;
+}
+
+/* The whole file in a heap buffer (*pSize bytes), or null when it cannot
+ * be opened, sized, held or read. */
+uint8_t* _ReadWholeFile(const char* sPath, uint64_t* pSize) {
+  SYS_HANDLE hFile = sPath != nullptr ? SYS_FILE_Open(sPath, SYS_FILE_FLAG_READ | SYS_FILE_FLAG_SHARE_READ)
+                                      : SYS_INVALID_HANDLE;
+  if (hFile == SYS_INVALID_HANDLE || hFile == nullptr) {
+    return nullptr;
+  }
+  uint32_t Size = SYS_FILE_GetSize(hFile);
+  uint8_t* p = Size != 0xFFFFFFFFu ? (uint8_t*)std::malloc(Size != 0 ? Size : 1) : nullptr;
+  uint64_t Done = 0;
+  while (p != nullptr && Done < Size) {
+    uint32_t Chunk = (Size - Done) > 0x100000u ? 0x100000u : (uint32_t)(Size - Done);
+    int      r = SYS_FILE_Read(hFile, p + Done, Chunk);
+    if (r <= 0) {
+      break;
+    }
+    Done += (uint64_t)r;
+  }
+  SYS_FILE_Close(hFile);
+  if (p != nullptr && Done != Size) {
+    std::free(p);
+    p = nullptr;
+  }
+  *pSize = Size;
+  return p;
+}
+
+}  // namespace
+
+int MEMAREA__LoadElf(MEMAREA* pImg, ELFFILE_INST* pElf, MEMAREA_REPORT_FUNC* pfReport, void* pContext) {
+  ELFFILE_RANGE_INFO  aLocal[5];
+  ELFFILE_RANGE_INFO* paRange;
+  int                 NumRanges = _GetRanges(pElf, aLocal, &paRange, pfReport, pContext);
+  if (NumRanges < 0) {
+    return -1;
+  }
+  int Result = _AddRanges(pImg, pElf, paRange, 0, NumRanges, pfReport, pContext);
   if (paRange != aLocal) {
     SYS_MEM_Free(paRange);
   }
@@ -111,20 +264,25 @@ int MEMAREA_ReadElfFile(MEMAREA* pImg, const char* sPath, MEMAREA_REPORT_FUNC* p
     return -1;
   }
   MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_PROGRESS, "Parsing ELF file...");
-  _REPORT Saved = _CurrentReport;
-  _CurrentReport = {pfReport, pContext};
-  ELFFILE_CALLBACKS Callbacks = {sizeof(ELFFILE_CALLBACKS), 0, nullptr, pfReport != nullptr ? _OnWarning : nullptr,
-                                 nullptr};
-  ELFFILE_INST*     pElf = ELFFILE_Open(sPath, &Callbacks);
-  _CurrentReport = Saved;
+  uint64_t      FileSize = 0;
+  uint8_t*      pFile = _ReadWholeFile(sPath, &FileSize);
+  ELFFILE_INST* pElf = nullptr;
+  if (pFile != nullptr) {
+    _REPORT Saved = _CurrentReport;
+    _CurrentReport = {pfReport, pContext};
+    ELFFILE_CALLBACKS Callbacks = {sizeof(ELFFILE_CALLBACKS), 0, nullptr, pfReport != nullptr ? _OnWarning : nullptr,
+                                   nullptr};
+    pElf = ELFFILE_OpenMemInPlace(pFile, FileSize, &Callbacks);
+    _CurrentReport = Saved;
+  }
   int r;
   if (pElf == nullptr) {
+    std::free(pFile);
     MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_ERROR, "Failed to read ELF file [%s].",
                     sPath != nullptr ? sPath : "");
     r = -1;
   } else {
-    r = MEMAREA__LoadElf(pImg, pElf, pfReport, pContext);
-    ELFFILE_Close(pElf);
+    r = _LoadTakingFile(pImg, pElf, pFile, FileSize, pfReport, pContext);  // closes pElf, takes pFile
   }
   MEMAREA_SetChangeCnt(pImg, 0);
   MEMAREA_Unlock(pImg);

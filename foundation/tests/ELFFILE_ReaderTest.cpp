@@ -355,6 +355,10 @@ TEST(ElfHeader, ErrorTexts) {
     EXPECT_EQ(ELFFILE_OpenMem(f.data(), f.size(), &_Callbacks), nullptr);
     ASSERT_FALSE(_aError.empty());
     EXPECT_EQ(_aError.back(), c.sError);
+    _aError.clear();
+    EXPECT_EQ(ELFFILE_OpenMemInPlace(f.data(), f.size(), &_Callbacks), nullptr);
+    ASSERT_FALSE(_aError.empty());
+    EXPECT_EQ(_aError.back(), c.sError);
   }
   _aError.clear();
   EXPECT_EQ(ELFFILE_OpenMem(nullptr, 10, &_Callbacks), nullptr);
@@ -419,7 +423,50 @@ TEST(ElfHeader, TablesOutsideTheFileAreRefused) {
     EXPECT_EQ(ELFFILE_OpenMem(f.data(), f.size(), &_Callbacks), nullptr);
     ASSERT_FALSE(_aError.empty());
     EXPECT_EQ(_aError.back().rfind(c.sErrorStart, 0), 0u) << _aError.back();
+    _aError.clear();
+    EXPECT_EQ(ELFFILE_OpenMemInPlace(f.data(), f.size(), &_Callbacks), nullptr);
+    ASSERT_FALSE(_aError.empty());
+    EXPECT_EQ(_aError.back().rfind(c.sErrorStart, 0), 0u) << _aError.back();
   }
+}
+
+/* Opened in place, names and range data point into the caller's bytes. */
+TEST(ElfImage, InPlaceOpenPointsIntoTheCallersBytes) {
+  elftest::MiniElf m;
+  m.AddProgbits(".a", 0x1000, elftest::Bytes(8, 0));
+  m.AddProgbits(".b", 0x1008, elftest::Bytes(8, 8));
+  m.AddProgbits(".c", 0x1020, elftest::Bytes(8, 16));
+  m.AddSegment(0x1000, 0x8000000, 0x28, 0x28);
+  const std::vector<uint8_t> f = m.Build();
+  ELFFILE_INST*              p = ELFFILE_OpenMemInPlace(f.data(), f.size(), nullptr);
+  ASSERT_NE(p, nullptr);
+  ELFFILE_RANGE_INFO a[2];
+  for (ELFFILE_RANGE_INFO& r : a) {
+    r.SizeOfStruct = sizeof(r);
+  }
+  ASSERT_EQ(ELFFILE_GetImageRanges(p, a, 2), 2);
+  for (const ELFFILE_RANGE_INFO& r : a) {
+    const uint8_t* pData = (const uint8_t*)ELFFILE_GetImageRangeData(p, &r);
+    ASSERT_NE(pData, nullptr);
+    EXPECT_GE(pData, f.data());
+    EXPECT_LE(pData + r.NumBytes, f.data() + f.size());
+    std::vector<uint8_t> Copy(r.NumBytes);
+    EXPECT_EQ(ELFFILE_ReadImageRange(p, &r, Copy.data(), r.NumBytes), 0);
+    EXPECT_EQ(std::vector<uint8_t>(pData, pData + r.NumBytes), Copy);
+  }
+  EXPECT_EQ(((const uint8_t*)ELFFILE_GetImageRangeData(p, &a[1]))[0], 16);
+  ELFFILE_SECTION_INFO Info = {};
+  Info.SizeOfStruct = sizeof(Info);
+  ASSERT_EQ(ELFFILE_GetSectionInfo(p, 1, &Info), 0);
+  EXPECT_STREQ(Info.sName, ".a");
+  EXPECT_TRUE((const uint8_t*)Info.sName > f.data() && (const uint8_t*)Info.sName < f.data() + f.size());
+  ELFFILE_RANGE_INFO Past = a[1];
+  Past.Index = 2;
+  EXPECT_EQ(ELFFILE_GetImageRangeData(p, &Past), nullptr);
+  EXPECT_EQ(ELFFILE_GetImageRangeData(p, nullptr), nullptr);
+  ELFFILE_Close(p);
+  EXPECT_EQ(ELFFILE_GetImageRangeData(nullptr, &a[0]), nullptr);
+  EXPECT_EQ(ELFFILE_OpenMemInPlace(nullptr, 10, nullptr), nullptr);
 }
 
 TEST(ElfHeader, InvalidHandles) {
