@@ -26,7 +26,7 @@ bool SP_FLASH_CTRL::_Holds(const std::vector<uint32_t>& v, uint64_t Addr, uint32
 
 int SP_FLASH_CTRL::_SectorOf(uint64_t Addr) const {
   for (size_t i = 0; i < m_Sectors.size(); ++i) {
-    uint64_t Start = (uint64_t)m_Sectors[i].pReg->Win.Base + m_Sectors[i].Off;
+    uint64_t Start = m_Sectors[i].Start();
     if (Addr >= Start && Addr < Start + m_Sectors[i].Size) {
       return (int)i;
     }
@@ -197,13 +197,17 @@ void SP_FLASH_CTRL::_EraseSector(uint32_t Index) {
     return;
   }
   const SECTOR& s = m_Sectors[Index];
-  if (_Holds(m_Conf.EraseErrorAt, (uint64_t)s.pReg->Win.Base + s.Off, s.Size)) {
+  if (_Holds(m_Conf.EraseErrorAt, s.Start(), s.Size)) {
     _StartBusy(SP_FC_SR_ERR_PROG);
     return;
   }
-  std::memset(s.pReg->Data.data() + s.Off, 0xFF, s.Size);
-  m_pBus->Changed((uint64_t)s.pReg->Win.Base + s.Off, s.Size);
+  _Erase(s);
   _StartBusy(0);
+}
+
+void SP_FLASH_CTRL::_Erase(const SECTOR& s) {
+  std::memset(s.pReg->Data.data() + s.Off, 0xFF, s.Size);
+  m_pBus->Changed(s.Start(), s.Size);
 }
 
 void SP_FLASH_CTRL::_MassErase() {
@@ -212,14 +216,13 @@ void SP_FLASH_CTRL::_MassErase() {
     return;
   }
   for (const SECTOR& s : m_Sectors) {
-    if (_Holds(m_Conf.EraseErrorAt, (uint64_t)s.pReg->Win.Base + s.Off, s.Size)) {
+    if (_Holds(m_Conf.EraseErrorAt, s.Start(), s.Size)) {
       _StartBusy(SP_FC_SR_ERR_PROG);
       return;
     }
   }
   for (const SECTOR& s : m_Sectors) {
-    std::memset(s.pReg->Data.data() + s.Off, 0xFF, s.Size);
-    m_pBus->Changed((uint64_t)s.pReg->Win.Base + s.Off, s.Size);
+    _Erase(s);
   }
   m_Secured = false;  /* a mass erase removes the protection */
   _StartBusy(0);
@@ -231,7 +234,7 @@ bool SP_FLASH_CTRL::HostMayProgram(uint64_t Addr, uint32_t n) const {
   }
   for (uint32_t s : m_Conf.LockedSectors) {
     if (s < m_Sectors.size()) {
-      uint64_t Start = (uint64_t)m_Sectors[s].pReg->Win.Base + m_Sectors[s].Off;
+      uint64_t Start = m_Sectors[s].Start();
       if (Start < Addr + n && Addr < Start + m_Sectors[s].Size) {
         return false;
       }

@@ -63,12 +63,17 @@ class SP_FLASH_CTRL : public SP_MMIO {
   const SP_FLASHCTRL_CONF& Conf() const { return m_Conf; }
 
  private:
-  struct SECTOR { SP_BUS_REGION* pReg; uint32_t Off, Size; };
+  struct SECTOR {
+    SP_BUS_REGION* pReg;
+    uint32_t Off, Size;                 /* in the region */
+    uint64_t Start() const { return (uint64_t)pReg->Win.Base + Off; }  /* bus address */
+  };
   uint32_t _Reg(uint32_t Reg);
   void _Act(uint32_t Reg, uint32_t Value);
   void _Program(uint32_t Value);
   void _EraseSector(uint32_t Index);
   void _MassErase();
+  void _Erase(const SECTOR& s);         /* all 0xFF, changes reported */
   void _StartBusy(uint32_t ErrBits);
   bool _Busy();
   int  _SectorOf(uint64_t Addr) const;
