@@ -27,16 +27,9 @@ static_assert(offsetof(CRYPTO_CMAC_SM4_CONTEXT, Cipher) == _Offset16 &&
 
 template <uint32_t B>
 void _Add(void* pContext, const uint8_t* pData, uint32_t NumBytes) {
-  if (NumBytes == 0) {
-    return;  // an empty piece may come with a null pointer
-  }
   HEAD<B>* h = static_cast<HEAD<B>*>(pContext);
   void* pCipher = static_cast<uint8_t*>(pContext) + (B == 16 ? _Offset16 : _Offset8);
-  const uint8_t* pBlock;
-  while ((pBlock = CRYPTO_BLOCKBUF_NextLazy(&h->Acc, &pData, &NumBytes, B)) != nullptr) {
-    CRYPTO_XorBytes(h->abX, pBlock, B);
-    CRYPTO_CIPHER_Encrypt(pCipher, h->abX, h->abX);
-  }
+  CRYPTO_CBCMAC_Add(&h->Acc, h->abX, pCipher, B, pData, NumBytes);
 }
 
 /* K = L shifted left by one bit, R XORed into the last byte when a 1 fell out. */
@@ -69,17 +62,8 @@ struct MEMBER {
 
   static void Final(void* pContext, uint8_t* pOut, uint32_t OutLen) {
     Ctx* c = static_cast<Ctx*>(pContext);
-    const uint8_t* pSubKey = c->abK1;
-    if (c->Acc.Count != B) {
-      uint32_t Pad = B - c->Acc.Count;  // 0x80 then zeros: fills the buffer, processes nothing
-      _Add<B>(c, &CRYPTO_bPad80, 1);
-      _Add<B>(c, CRYPTO_abZeros, Pad - 1);
-      pSubKey = c->abK2;
-    }
-    CRYPTO_XorBytes(c->abBuffer, pSubKey, B);
-    CRYPTO_XorBytes(c->abX, c->abBuffer, B);
     uint8_t abTag[B];
-    CRYPTO_CIPHER_Encrypt(&c->Cipher, abTag, c->abX);
+    CRYPTO_CBCMAC_Final(&c->Acc, c->abX, &c->Cipher, B, c->abK1, c->abK2, abTag);
     Kill(c);
     memcpy(pOut, abTag, OutLen < B ? OutLen : B);
     CRYPTO_Wipe(abTag, B);

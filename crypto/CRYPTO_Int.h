@@ -75,4 +75,14 @@ static inline const API* CRYPTO_TableOf(const void* pContext) {
   return pAPI;
 }
 
+/* CBC-MAC chain of CMAC and XCBC over the accumulator pAcc and the chaining
+ * value pX (BlockSize bytes), with pCipher keyed for encryption. Add chains
+ * every block but the last one seen; Final pads a partial last block with
+ * 0x80 and zeros, XORs pKeyWhole (last block whole) or pKeyPadded into it
+ * and writes the BlockSize-byte tag to pTag. */
+void CRYPTO_CBCMAC_Add(CRYPTO_BLOCKBUF* pAcc, uint8_t* pX, void* pCipher, uint32_t BlockSize,
+                       const uint8_t* pData, uint32_t NumBytes);
+void CRYPTO_CBCMAC_Final(CRYPTO_BLOCKBUF* pAcc, uint8_t* pX, void* pCipher, uint32_t BlockSize,
+                         const uint8_t* pKeyWhole, const uint8_t* pKeyPadded, uint8_t* pTag);
+
 #endif

@@ -43,17 +43,8 @@ struct MEMBER {
 
   static void Final(void* pContext, uint8_t* pOut, uint32_t OutLen) {
     Ctx* c = static_cast<Ctx*>(pContext);
-    const uint8_t* pKey = c->abK2;
-    if (c->Acc.Count != 16) {
-      uint32_t Pad = 16 - c->Acc.Count;
-      CRYPTO_XCBC_Add(c, &CRYPTO_bPad80, 1);
-      CRYPTO_XCBC_Add(c, CRYPTO_abZeros, Pad - 1);
-      pKey = c->abK3;
-    }
-    CRYPTO_XorBytes(c->abBuffer, pKey, 16);
-    CRYPTO_XorBytes(c->abE, c->abBuffer, 16);
     uint8_t abTag[16];
-    CRYPTO_CIPHER_Encrypt(&c->Cipher, abTag, c->abE);
+    CRYPTO_CBCMAC_Final(&c->Acc, c->abE, &c->Cipher, 16, c->abK2, c->abK3, abTag);
     Kill(c);
     memcpy(pOut, abTag, OutLen < 16 ? OutLen : 16);
     CRYPTO_Wipe(abTag, sizeof(abTag));
@@ -63,16 +54,8 @@ struct MEMBER {
 }  // namespace
 
 void CRYPTO_XCBC_Add(void* pContext, const uint8_t* pData, uint32_t NumBytes) {
-  if (NumBytes == 0) {
-    return;
-  }
   HEAD* h = static_cast<HEAD*>(pContext);
-  void* pCipher = static_cast<uint8_t*>(pContext) + sizeof(HEAD);
-  const uint8_t* pBlock;
-  while ((pBlock = CRYPTO_BLOCKBUF_NextLazy(&h->Acc, &pData, &NumBytes, 16)) != nullptr) {
-    CRYPTO_XorBytes(h->abE, pBlock, 16);
-    CRYPTO_CIPHER_Encrypt(pCipher, h->abE, h->abE);
-  }
+  CRYPTO_CBCMAC_Add(&h->Acc, h->abE, static_cast<uint8_t*>(pContext) + sizeof(HEAD), 16, pData, NumBytes);
 }
 
 #define CRYPTO_XCBC_MEMBER(NAME)                                                                            \
