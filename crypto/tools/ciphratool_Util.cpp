@@ -3,6 +3,8 @@
  */
 #include "ciphratool.h"
 
+#include "UTIL.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstdarg>
@@ -17,13 +19,6 @@ int CT_Error(const char* sFormat, ...) {
   va_end(ap);
   std::fputc('\n', stderr);
   return CT_USAGE;
-}
-
-static int _HexDigit(int c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 int CT_ParseHex(const char* sArg, const char* sWhat, CT_BYTES* pOut) {
@@ -45,7 +40,7 @@ int CT_ParseHex(const char* sArg, const char* sWhat, CT_BYTES* pOut) {
     if (std::isspace((unsigned char)ch)) {
       continue;
     }
-    int d = _HexDigit((unsigned char)ch);
+    int d = UTIL_HexCharToVal((unsigned char)ch);
     if (d < 0) {
       CT_Error("%s: '%c' at position %zu is not a hex digit", sWhat, ch, Pos);
       return -1;
@@ -97,12 +92,11 @@ int CT_ParseList(const char* sArg, const char* sWhat, std::vector<uint32_t>* pOu
 }
 
 std::string CT_Hex(const uint8_t* p, size_t n) {
-  static const char s[] = "0123456789abcdef";
   std::string Out;
   Out.reserve(2 * n);
   for (size_t i = 0; i < n; i++) {
-    Out += s[p[i] >> 4];
-    Out += s[p[i] & 15];
+    Out += UTIL_HexDigitChar(p[i] >> 4, 1);
+    Out += UTIL_HexDigitChar(p[i], 1);
   }
   return Out;
 }
