@@ -224,6 +224,9 @@ SP_SESSION& SP_Session();            /* the one session (config loaded on first 
 /* Drops all state (targets and their flash too) and reads the configuration
  * again, as a freshly loaded library would; the caller holds the lock. */
 void SP_RestartSession();
+/* Builds the device database anew from the configuration at its next use;
+ * records handed out before stay valid. */
+void SP_RetireDeviceDb();
 
 /* Config memory file of the probe with SerialNo in a state folder (empty without one). */
 std::string SP_ConfigMemFile(const std::string& sStateDir, uint32_t SerialNo);

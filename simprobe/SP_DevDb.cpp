@@ -1,6 +1,9 @@
-/* SP_DevDb: the device database, built once from the configuration into
- * stable C records; every pointer handed out stays valid while the library
- * is loaded. */
+/* SP_DevDb: the device database, built from the configuration into stable
+ * C records on first use. Each record keeps its own copy of the device's
+ * configuration and points only into that copy. A restart of the library
+ * retires the database (the next call builds one from the new
+ * configuration) but keeps it, so every pointer handed out stays valid
+ * while the library is loaded. */
 #include <cstring>
 #include <deque>
 
@@ -13,11 +16,13 @@ struct DB_BANK {
 };
 
 struct DB_DEVICE {
+  SP_DEVICE_CONF Conf;                  /* what the record points into */
   ZELVO_DEVICE_INFO Info;
   std::deque<DB_BANK> Banks;
 };
 
 std::deque<DB_DEVICE>* _pDb = nullptr;
+std::vector<std::deque<DB_DEVICE>*>* _pRetired = nullptr;  /* databases before a restart */
 
 const char* _CStr(const std::string& s) { return s.empty() ? nullptr : s.c_str(); }
 
@@ -26,9 +31,11 @@ std::deque<DB_DEVICE>& _Db() {
     return *_pDb;
   }
   _pDb = new std::deque<DB_DEVICE>();  /* lives as long as the library */
-  for (const SP_DEVICE_CONF& D : SP_Session().Config.Devices) {
+  for (const SP_DEVICE_CONF& Conf : SP_Session().Config.Devices) {
     _pDb->emplace_back();
     DB_DEVICE& Rec = _pDb->back();
+    Rec.Conf = Conf;
+    const SP_DEVICE_CONF& D = Rec.Conf;
     ZELVO_DEVICE_INFO& I = Rec.Info;
     std::memset(&I, 0, sizeof(I));
     I.SizeOfStruct = sizeof(I);
@@ -41,12 +48,15 @@ std::deque<DB_DEVICE>& _Db() {
     I.aRAMArea[0][0] = D.RAMAddr;
     I.aRAMArea[0][1] = D.RAMSize;
     I.sScriptFile = _CStr(D.sScriptFile);
-    for (size_t b = 0; b < D.Banks.size() && b < 16; ++b) {
+    for (size_t b = 0; b < D.Banks.size(); ++b) {
       const SP_BANK_CONF& B = D.Banks[b];
       Rec.Banks.emplace_back();
       DB_BANK& DB = Rec.Banks.back();
       DB.Regions = B.Regions;
       DB.Regions.push_back({0, 0, 0});
+      if (b >= 16) {
+        continue;  /* the record holds 16 banks; the entries reach every bank */
+      }
       ZELVO_DEVICE_BANK& Bank = I.aBank[b];
       Bank.sName = B.sName.c_str();
       Bank.sLoader = B.Loaders.empty() ? nullptr : _CStr(B.Loaders[0].sPath);
@@ -65,24 +75,36 @@ std::deque<DB_DEVICE>& _Db() {
   return *_pDb;
 }
 
-/* Device config and bank config for (index, bank address); null when unknown. */
+/* The bank config of (index, bank address) in the database's copy; null when unknown. */
 const SP_BANK_CONF* _Bank(int32_t DevIndex, uint64_t BankAddr, size_t* pBankIndex) {
-  const std::vector<SP_DEVICE_CONF>& v = SP_Session().Config.Devices;
-  if (DevIndex < 0 || (size_t)DevIndex >= v.size()) {
+  std::deque<DB_DEVICE>& Db = _Db();
+  if (DevIndex < 0 || (size_t)DevIndex >= Db.size()) {
     return nullptr;
   }
-  for (size_t b = 0; b < v[DevIndex].Banks.size(); ++b) {
-    if (v[DevIndex].Banks[b].BaseAddr == BankAddr) {
+  const std::vector<SP_BANK_CONF>& v = Db[DevIndex].Conf.Banks;
+  for (size_t b = 0; b < v.size(); ++b) {
+    if (v[b].BaseAddr == BankAddr) {
       if (pBankIndex != nullptr) {
         *pBankIndex = b;
       }
-      return &v[DevIndex].Banks[b];
+      return &v[b];
     }
   }
   return nullptr;
 }
 
 }  // namespace
+
+void SP_RetireDeviceDb() {
+  if (_pDb == nullptr) {
+    return;
+  }
+  if (_pRetired == nullptr) {
+    _pRetired = new std::vector<std::deque<DB_DEVICE>*>();  /* lives as long as the library */
+  }
+  _pRetired->push_back(_pDb);
+  _pDb = nullptr;
+}
 
 const SP_DEVICE_CONF* SP_FindDevice(const char* sName, int* pIndex) {
   const std::vector<SP_DEVICE_CONF>& v = SP_Session().Config.Devices;
@@ -121,7 +143,6 @@ int SPI_DEVICE_GetInfo(int32_t DeviceIndex, ZELVO_DEVICE_INFO* pInfo) {
 }
 
 const char* SPI_DEVICE_GetLoaderName(int32_t DeviceIndex, uint64_t BankAddr, uint32_t LoaderIndex) {
-  _Db();
   const SP_BANK_CONF* B = _Bank(DeviceIndex, BankAddr, nullptr);
   if (B == nullptr || LoaderIndex >= B->Loaders.size()) {
     return nullptr;

@@ -140,6 +140,7 @@ void SP_RestartSession() {
   SP_SESSION& S = SP_Session();
   static_cast<SP_SESSION_STATE&>(S) = SP_SESSION_STATE();
   SP_LoadConfig(&S.Config);
+  SP_RetireDeviceDb();
   S.ConfigLoaded = true;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "SP_BackDoor.h"
 #include "SimLib.h"
 
 namespace {
@@ -34,6 +35,60 @@ TEST_F(Devices, IndexIgnoresCaseAndUnknownIsNegative) {
   EXPECT_EQ(SIM_FN(Lib, DEVICE_GetIndex)("unspecified"), 2);
   EXPECT_LT(SIM_FN(Lib, DEVICE_GetIndex)("NoSuchChip"), 0);
   EXPECT_LT(SIM_FN(Lib, DEVICE_GetIndex)(nullptr), 0);
+}
+
+TEST_F(Devices, RestartReadsTheNewDeviceListAndKeepsOldNamesValid) {
+  ZELVO_DEVICE_INFO Info;
+  std::memset(&Info, 0, sizeof(Info));
+  Info.SizeOfStruct = sizeof(Info);
+  ASSERT_EQ(SIM_FN(Lib, DEVICE_GetInfo)(0, &Info), 0);
+  const char* sOldName = Info.sName;
+  const char* sOldLoader = SIM_FN(Lib, DEVICE_GetLoaderName)(0, 0x08000000, 1);
+  ASSERT_STREQ(sOldLoader, "RAMCode");
+  Lib.WriteFile("other.json", R"({"devices": [{"name": "OTHER-M0", "core_id": "0x010000FF",
+    "ram": ["0x20000000", "0x2000"], "banks": [{"name": "Flash", "base": 0, "regions": [[4, 1024, 0]],
+    "loaders": [{"name": "Algo", "type": 12}]}]}]})");
+  setenv("SIMPROBE_CONFIG", Lib.Path("other.json").c_str(), 1);
+  auto pfRestart = reinterpret_cast<SIMPROBE_PF_Restart*>(Lib.Sym("SIMPROBE_Restart"));
+  ASSERT_NE(pfRestart, nullptr);
+  pfRestart();
+  unsetenv("SIMPROBE_CONFIG");
+  EXPECT_EQ(SIM_FN(Lib, DEVICE_GetInfo)(-1, nullptr), 1);
+  std::memset(&Info, 0, sizeof(Info));
+  Info.SizeOfStruct = sizeof(Info);
+  ASSERT_EQ(SIM_FN(Lib, DEVICE_GetInfo)(0, &Info), 0);
+  EXPECT_STREQ(Info.sName, "OTHER-M0");
+  EXPECT_STREQ(SIM_FN(Lib, DEVICE_GetLoaderName)(0, 0, 0), "Algo");
+  EXPECT_EQ(SIM_FN(Lib, DEVICE_GetLoaderName)(0, 0x08000000, 1), nullptr);
+  EXPECT_EQ(SIM_FN(Lib, DEVICE_GetIndex)("SIM-CM4F"), -1);
+  /* texts handed out before the restart still read as they did */
+  EXPECT_STREQ(sOldName, "SIM-CM4F");
+  EXPECT_STREQ(sOldLoader, "RAMCode");
+}
+
+TEST(SimprobeDevices, BanksBeyondTheRecordAreReachedThroughTheEntries) {
+  std::string sBanks;
+  for (int b = 0; b < 18; ++b) {  /* the device record holds 16 */
+    sBanks += std::string(b ? "," : "") + "{\"name\": \"Bank" + std::to_string(b) + "\", \"base\": " +
+              std::to_string(0x10000000 + b * 0x1000) + ", \"regions\": [[1, 4096, 0]]}";
+  }
+  SimLib Lib(R"({"devices": [{"name": "MANY", "core_id": "0x0E0100FF", "ram": ["0x20000000", "0x1000"],
+    "banks": [)" + sBanks + "]}]}");
+  ZELVO_DEVICE_INFO Info;
+  std::memset(&Info, 0, sizeof(Info));
+  Info.SizeOfStruct = sizeof(Info);
+  ASSERT_EQ(SIM_FN(Lib, DEVICE_GetInfo)(0, &Info), 0);
+  EXPECT_STREQ(Info.aBank[15].sName, "Bank15");
+  auto pfBank = reinterpret_cast<ZELVO_ENTRY_BANK_INFO*>(SIM_ZFN(Lib, GetpFunc)(70));
+  ASSERT_NE(pfBank, nullptr);
+  ZELVO_BANK_INFO B;
+  std::memset(&B, 0, sizeof(B));
+  B.SizeOfStruct = sizeof(B);
+  ASSERT_EQ(pfBank(0, 0x10000000 + 17 * 0x1000, &B), 0);
+  EXPECT_STREQ(B.sName, "Bank17");
+  ASSERT_NE(B.paRegions, nullptr);
+  EXPECT_EQ(B.paRegions[0].SectorSize, 4096u);
+  EXPECT_EQ(B.paRegions[1].NumSectors, 0u);
 }
 
 TEST_F(Devices, CountAndRecordsProbedUntilFailure) {
