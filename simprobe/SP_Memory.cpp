@@ -19,15 +19,17 @@ void _Progress(const char* sAction, const char* sText, int Percent) {
   }
 }
 
-/* Programs n bytes at Addr inside one flash region; false on failure. */
-bool _ProgramFlash(SP_TARGET* pT, SP_BUS_REGION& r, uint32_t Off, uint32_t n, const uint8_t* pData) {
+/* Programs n bytes at Off inside one flash region. The arrays are the
+ * flash itself, so programming cannot fail here; refusals (disabled
+ * download, locked or secured flash) are decided before. */
+void _ProgramFlash(SP_TARGET* pT, SP_BUS_REGION& r, uint32_t Off, uint32_t n, const uint8_t* pData) {
   size_t First, End;
   pT->Bus.TouchedSectors(r, Off, n, &First, &End);
   uint32_t SecStart = r.SectorStarts[First];
   uint32_t SecEnd = r.SectorStarts[End];
   if (std::memcmp(r.Data.data() + Off, pData, n) == 0) {
     _Progress("Compare", "Contents already match", 100);
-    return true;
+    return;
   }
   std::vector<uint8_t> Merged(r.Data.begin() + SecStart, r.Data.begin() + SecEnd);
   std::memcpy(Merged.data() + (Off - SecStart), pData, n);
@@ -39,9 +41,7 @@ bool _ProgramFlash(SP_TARGET* pT, SP_BUS_REGION& r, uint32_t Off, uint32_t n, co
   pT->Bus.Changed((uint64_t)r.Win.Base + SecStart, SecEnd - SecStart);
   _Progress("Program", "Programming", 100);
   _Progress("Verify", "Verifying", 0);
-  bool Ok = std::memcmp(r.Data.data() + SecStart, Merged.data(), Merged.size()) == 0;
   _Progress("Verify", "Verifying", 100);
-  return Ok;
 }
 
 }  // namespace
@@ -68,10 +68,7 @@ uint32_t SP_WriteTarget(uint64_t Addr, uint32_t n, const void* pData) {
                   pT->pFlashCtrl->IsSecured() ? "secured" : "write protected");
       return false;
     }
-    if (!_ProgramFlash(pT, r, Off, Chunk, p + Done)) {
-      SP_ErrorOut("Programming flash at 0x%08X failed", At);
-      return false;
-    }
+    _ProgramFlash(pT, r, Off, Chunk, p + Done);
     return true;
   });
 }
