@@ -119,6 +119,15 @@ class TargetBench : public ::testing::Test {
     ASSERT_FALSE(Bin.empty());
     ASSERT_EQ(VEZOREVI_WriteMem(0, (uint32_t)Bin.size(), Bin.data()), 0);
   }
+  /* The firmware in flash, run for one call's quantum (past its start-up
+   * code), then halted. */
+  void RunFirmwareThenHalt() {
+    LoadFirmware();
+    ASSERT_EQ(VEZOREVI_Reset(), 0);
+    VEZOREVI_Go();
+    VEZOREVI_IsHalted();  /* each call runs a quantum */
+    ASSERT_EQ(VEZOREVI_Halt(), 0);
+  }
   uint32_t Fw(const char* sName) const {
     auto it = m_Fw.find(sName);
     return it != m_Fw.end() ? it->second & ~1u : 0;

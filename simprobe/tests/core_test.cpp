@@ -132,11 +132,7 @@ TEST_F(Core, NumberedBreakpointSlotsReplaceAndClear) {
 
 TEST_F(Core, WatchpointOnTheCounterHaltsAfterTheWrite) {
   Start(kCore);
-  LoadFirmware();
-  ASSERT_EQ(VEZOREVI_Reset(), 0);
-  VEZOREVI_Go();
-  VEZOREVI_IsHalted();
-  ASSERT_EQ(VEZOREVI_Halt(), 0);
+  ASSERT_NO_FATAL_FAILURE(RunFirmwareThenHalt());
   uint32_t Before = U32(Fw("Fw_Counter"));
   ZELVO_DATA_EVENT Ev = {};
   Ev.SizeOfStruct = sizeof(Ev);
@@ -178,11 +174,7 @@ TEST_F(Core, WatchpointOnTheCounterHaltsAfterTheWrite) {
 
 TEST_F(Core, ReadWatchpointIgnoresWritesOfOtherAddresses) {
   Start(kCore);
-  LoadFirmware();
-  ASSERT_EQ(VEZOREVI_Reset(), 0);
-  VEZOREVI_Go();  /* past the start-up code, which clears both variables */
-  VEZOREVI_IsHalted();
-  VEZOREVI_Halt();
+  ASSERT_NO_FATAL_FAILURE(RunFirmwareThenHalt());  /* past the start-up code, which clears both variables */
   ZELVO_DATA_EVENT Ev = {};
   Ev.SizeOfStruct = sizeof(Ev);
   Ev.Type = 1;
@@ -280,11 +272,7 @@ TEST_F(Core, BkptHaltsOnTheBkpt) {
 
 TEST_F(Core, WorkAreaRestoreLeavesRAMIdentical) {
   Start(kCore);
-  LoadFirmware();
-  ASSERT_EQ(VEZOREVI_Reset(), 0);
-  VEZOREVI_Go();
-  VEZOREVI_IsHalted();
-  VEZOREVI_Halt();
+  ASSERT_NO_FATAL_FAILURE(RunFirmwareThenHalt());
   std::vector<uint8_t> Before = Bytes(TB_RAM, TB_RAM_SIZE);
   ASSERT_EQ(VEZOREVI_WA_AddRange(TB_RAM, TB_RAM_SIZE), 0);
   VEZOREVI_WriteReg(TB_R0, TB_RAM + 0x100);
@@ -418,11 +406,7 @@ TEST_F(Core, TheCoreModelFollowsTheDevicesCoreId) {
 
 TEST_F(Core, SetWPHaltsOnAMaskedRange) {
   Start(kCore);
-  LoadFirmware();
-  ASSERT_EQ(VEZOREVI_Reset(), 0);
-  VEZOREVI_Go();
-  VEZOREVI_IsHalted();
-  VEZOREVI_Halt();
+  ASSERT_NO_FATAL_FAILURE(RunFirmwareThenHalt());
   /* any write to the 8 bytes at Fw_Last (the counter is the second word) */
   int h = TB_FN(SetWP)(Fw("Fw_Last"), 7, 0, 0xFFFFFFFFu, 9, 0xF6);
   ASSERT_GT(h, 0);
