@@ -10,48 +10,14 @@
 
 namespace {
 
-CRYPTO_PAIR<CRYPTO_CIPHER_API> _Pair;
-
 inline uint32_t _F(const CRYPTO_BLOWFISH_CONTEXT* c, uint32_t x) {
   return ((c->aaS[0][x >> 24] + c->aaS[1][(x >> 16) & 0xFF]) ^ c->aaS[2][(x >> 8) & 0xFF]) + c->aaS[3][x & 0xFF];
 }
 
-const CRYPTO_CIPHER_API* _Select(uint32_t KeyLen) {
-  (void)KeyLen;
-  return &CRYPTO_BLOWFISH_SW;
-}
-
-const CRYPTO_CIPHER_API* _DescSelect(uint32_t KeyLen) {
-  (void)KeyLen;
-  return &CRYPTO_CIPHER_DESC_BLOWFISH;
-}
-
 }  // namespace
 
-constexpr CRYPTO_CIPHER_API CRYPTO_BLOWFISH_SW = {
-  8, _Select, CRYPTO_DoNothingContext, CRYPTO_BLOWFISH_SetKey, CRYPTO_BLOWFISH_SetDecryptKey,
-  CRYPTO_BLOWFISH_EncryptBlock, CRYPTO_BLOWFISH_DecryptBlock, {},
-};
-
-constexpr CRYPTO_CIPHER_API CRYPTO_CIPHER_DESC_BLOWFISH = {
-  8, _DescSelect, CRYPTO_DoNothingContext, CRYPTO_BLOWFISH_InitEncrypt, CRYPTO_BLOWFISH_InitDecrypt,
-  CRYPTO_CIPHER_Encrypt, CRYPTO_CIPHER_Decrypt, {},
-};
-
-void CRYPTO_BLOWFISH_Install(const CRYPTO_CIPHER_API* pPrimary, const CRYPTO_CIPHER_API* pSecondary) {
-  _Pair.pPrimary = pPrimary;
-  _Pair.pSecondary = pSecondary;
-}
-
-void CRYPTO_BLOWFISH_InitEncrypt(void* pContext, const uint8_t* pKey, uint32_t KeyLen) {
-  CRYPTO_CipherSetUp(_Pair, pContext, pKey, KeyLen, false);
-}
-
-void CRYPTO_BLOWFISH_InitDecrypt(void* pContext, const uint8_t* pKey, uint32_t KeyLen) {
-  CRYPTO_CipherSetUp(_Pair, pContext, pKey, KeyLen, true);
-}
-
-void CRYPTO_BLOWFISH_Kill(void* pContext) { CRYPTO_CipherKill<CRYPTO_BLOWFISH_CONTEXT>(pContext); }
+CRYPTO_CIPHER_MODULE(BLOWFISH, CRYPTO_BLOWFISH_CONTEXT, 8, CRYPTO_BLOWFISH_SetKey, CRYPTO_BLOWFISH_SetDecryptKey,
+                     CRYPTO_BLOWFISH_EncryptBlock, CRYPTO_BLOWFISH_DecryptBlock)
 
 void CRYPTO_BLOWFISH_Encipher(const CRYPTO_BLOWFISH_CONTEXT* pCtx, uint32_t* pL, uint32_t* pR) {
   uint32_t L = *pL, R = *pR;

@@ -12,8 +12,6 @@
 
 namespace {
 
-CRYPTO_PAIR<CRYPTO_CIPHER_API> _Pair;
-
 const uint8_t _abPC1[56] = {57, 49, 41, 33, 25, 17, 9,  1,  58, 50, 42, 34, 26, 18, 10, 2,  59, 51, 43,
                             35, 27, 19, 11, 3,  60, 52, 44, 36, 63, 55, 47, 39, 31, 23, 15, 7,  62, 54,
                             46, 38, 30, 22, 14, 6,  61, 53, 45, 37, 29, 21, 13, 5,  28, 20, 12, 4};
@@ -95,42 +93,10 @@ void _Rounds(const uint32_t* pSub, uint32_t& L, uint32_t& R, bool Decrypt) {
   R = t;
 }
 
-const CRYPTO_CIPHER_API* _DescSelect(uint32_t KeyLen) {
-  (void)KeyLen;
-  return &CRYPTO_CIPHER_DESC_TDES;
-}
-
-const CRYPTO_CIPHER_API* _Select(uint32_t KeyLen) {
-  (void)KeyLen;
-  return &CRYPTO_TDES_SW;
-}
-
 }  // namespace
 
-constexpr CRYPTO_CIPHER_API CRYPTO_TDES_SW = {
-  8, _Select, CRYPTO_DoNothingContext, CRYPTO_TDES_SetKey, CRYPTO_TDES_SetKey,
-  CRYPTO_TDES_EncryptBlock, CRYPTO_TDES_DecryptBlock, {},
-};
-
-constexpr CRYPTO_CIPHER_API CRYPTO_CIPHER_DESC_TDES = {
-  8, _DescSelect, CRYPTO_DoNothingContext, CRYPTO_TDES_InitEncrypt, CRYPTO_TDES_InitDecrypt,
-  CRYPTO_CIPHER_Encrypt, CRYPTO_CIPHER_Decrypt, {},
-};
-
-void CRYPTO_TDES_Install(const CRYPTO_CIPHER_API* pPrimary, const CRYPTO_CIPHER_API* pSecondary) {
-  _Pair.pPrimary = pPrimary;
-  _Pair.pSecondary = pSecondary;
-}
-
-void CRYPTO_TDES_InitEncrypt(void* pContext, const uint8_t* pKey, uint32_t KeyLen) {
-  CRYPTO_CipherSetUp(_Pair, pContext, pKey, KeyLen, false);
-}
-
-void CRYPTO_TDES_InitDecrypt(void* pContext, const uint8_t* pKey, uint32_t KeyLen) {
-  CRYPTO_CipherSetUp(_Pair, pContext, pKey, KeyLen, true);
-}
-
-void CRYPTO_TDES_Kill(void* pContext) { CRYPTO_CipherKill<CRYPTO_TDES_CONTEXT>(pContext); }
+CRYPTO_CIPHER_MODULE(TDES, CRYPTO_TDES_CONTEXT, 8, CRYPTO_TDES_SetKey, CRYPTO_TDES_SetKey,
+                     CRYPTO_TDES_EncryptBlock, CRYPTO_TDES_DecryptBlock)
 
 void CRYPTO_TDES_SetKey(void* pContext, const uint8_t* pKey, uint32_t KeyLen) {
   if (KeyLen != 8 && KeyLen != 16 && KeyLen != 24) {
