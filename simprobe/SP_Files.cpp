@@ -3,18 +3,25 @@
  * beside the target and renames it, so an interrupted save leaves the old
  * file in place. */
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include "SP.h"
 
 bool SP_ReadFile(const std::string& sPath, std::vector<uint8_t>* pData) {
-  std::ifstream f(sPath, std::ios::binary);
-  if (!f) {
+  FILE* f = std::fopen(sPath.c_str(), "rb");
+  if (f == nullptr) {
     return false;
   }
-  pData->assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  return !f.bad();
+  std::vector<uint8_t> Data;
+  uint8_t ac[16384];
+  for (size_t n; (n = std::fread(ac, 1, sizeof(ac), f)) > 0;) {
+    Data.insert(Data.end(), ac, ac + n);
+  }
+  bool Ok = std::ferror(f) == 0;  /* a folder opens, but reading it fails */
+  std::fclose(f);
+  if (Ok) {
+    *pData = std::move(Data);
+  }
+  return Ok;
 }
 
 int SP_SaveFile(const std::string& sPath, const std::vector<uint8_t>& Data) {

@@ -273,6 +273,13 @@ TEST(SimprobeTarget, StateFolderCarriesFlashToTheNextProcess) {
 
 namespace {
 
+TEST(SimprobeTarget, UnreadableConfigMemoryInitFailsTheOpen) {
+  SimLib Lib(R"({"probes": [{"serial": 9, "config_mem": {"init": "."}}]})");  /* a folder */
+  const char* sErr = SIM_FN(Lib, OpenEx)(nullptr, nullptr);
+  ASSERT_NE(sErr, nullptr);
+  EXPECT_NE(std::string(sErr).find("cannot open"), std::string::npos) << sErr;
+}
+
 TEST(SimprobeTarget, StateFolderKeepsConfigMemory) {
   char acDir[] = "/tmp/simcfg-XXXXXX";
   ASSERT_NE(mkdtemp(acDir), nullptr);
