@@ -1,11 +1,12 @@
 /*
  * SHA-256 and SHA-224 (FIPS 180-4): one compression function and context
  * shape; SHA-224 differs in its initial values and in a get that stops at 28
- * bytes. The message schedule is a ring of 16 words updated in place; the
- * rounds run two per loop pass.
+ * bytes. The rounds are the SHA-2 compression of CRYPTO_SHA2_Rounds.h on
+ * 32-bit words.
  */
 #include "CRYPTO_MDHash.h"
 #include "CRYPTO_SHA.h"
+#include "CRYPTO_SHA2_Rounds.h"
 
 #include "CRYPTO_SHA_Constants.inc"
 
@@ -14,14 +15,18 @@ namespace {
 CRYPTO_PAIR<CRYPTO_HASH_API> _Pair256;
 CRYPTO_PAIR<CRYPTO_HASH_API> _Pair224;
 
-// The sigma functions with their rotations nested, so that one temporary serves:
-// ROTR 2^13^22, ROTR 6^11^25, ROTR 7^18 ^ SHR 3, ROTR 17^19 ^ SHR 10.
-inline uint32_t _S0(uint32_t x) { return CRYPTO_Rotr32(CRYPTO_Rotr32(CRYPTO_Rotr32(x, 9) ^ x, 11) ^ x, 2); }
-inline uint32_t _S1(uint32_t x) { return CRYPTO_Rotr32(CRYPTO_Rotr32(CRYPTO_Rotr32(x, 14) ^ x, 5) ^ x, 6); }
-inline uint32_t _Ch(uint32_t x, uint32_t y, uint32_t z) { return z ^ (x & (y ^ z)); }
-inline uint32_t _Maj(uint32_t x, uint32_t y, uint32_t z) { return (x & y) ^ (z & (x ^ y)); }
-inline uint32_t _s0(uint32_t x) { return CRYPTO_Rotr32(CRYPTO_Rotr32(x, 11) ^ x, 7) ^ (x >> 3); }
-inline uint32_t _s1(uint32_t x) { return CRYPTO_Rotr32(CRYPTO_Rotr32(x, 2) ^ x, 17) ^ (x >> 10); }
+struct Words {
+  using Word = uint32_t;
+  static constexpr int Rounds = 64;
+  static const Word* K() { return _aSHA256_K; }
+  static Word Load(const uint8_t* p) { return CRYPTO_LoadBE32(p); }
+  // The sigma functions with their rotations nested, so that one temporary serves:
+  // ROTR 2^13^22, ROTR 6^11^25, ROTR 7^18 ^ SHR 3, ROTR 17^19 ^ SHR 10.
+  static uint32_t S0(uint32_t x) { return CRYPTO_Rotr32(CRYPTO_Rotr32(CRYPTO_Rotr32(x, 9) ^ x, 11) ^ x, 2); }
+  static uint32_t S1(uint32_t x) { return CRYPTO_Rotr32(CRYPTO_Rotr32(CRYPTO_Rotr32(x, 14) ^ x, 5) ^ x, 6); }
+  static uint32_t s0(uint32_t x) { return CRYPTO_Rotr32(CRYPTO_Rotr32(x, 11) ^ x, 7) ^ (x >> 3); }
+  static uint32_t s1(uint32_t x) { return CRYPTO_Rotr32(CRYPTO_Rotr32(x, 2) ^ x, 17) ^ (x >> 10); }
+};
 
 struct Traits {
   using Ctx = CRYPTO_SHA256_CONTEXT;
@@ -30,43 +35,7 @@ struct Traits {
   static constexpr uint32_t StateSize = 32;
   static constexpr bool BigEndianLength = true;
 
-  static void Compress(Ctx* pCtx, const uint8_t* p) {
-    uint32_t W[16];
-    for (int i = 0; i < 16; i++) {
-      W[i] = CRYPTO_LoadBE32(p + 4 * i);
-    }
-    uint32_t a = pCtx->aH[0], b = pCtx->aH[1], c = pCtx->aH[2], d = pCtx->aH[3];
-    uint32_t e = pCtx->aH[4], f = pCtx->aH[5], g = pCtx->aH[6], h = pCtx->aH[7];
-    // Two rounds per step on the working variables named by the caller; the
-    // loop passes rotate the names instead of moving the values.
-    auto TwoRounds = [&W](int t, uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, uint32_t& e, uint32_t& f, uint32_t& g, uint32_t& h) {
-      if (t >= 16) {
-        W[t & 15] += _s1(W[(t - 2) & 15]) + W[(t - 7) & 15] + _s0(W[(t - 15) & 15]);
-        W[(t + 1) & 15] += _s1(W[(t - 1) & 15]) + W[(t - 6) & 15] + _s0(W[(t - 14) & 15]);
-      }
-      uint32_t T1 = h + _S1(e) + _Ch(e, f, g) + _aSHA256_K[t] + W[t & 15];
-      d += T1;
-      h = T1 + _S0(a) + _Maj(a, b, c);
-      T1 = g + _S1(d) + _Ch(d, e, f) + _aSHA256_K[t + 1] + W[(t + 1) & 15];
-      c += T1;
-      g = T1 + _S0(h) + _Maj(h, a, b);
-    };
-    for (int t = 0; t < 64; t += 8) {
-      TwoRounds(t, a, b, c, d, e, f, g, h);
-      TwoRounds(t + 2, g, h, a, b, c, d, e, f);
-      TwoRounds(t + 4, e, f, g, h, a, b, c, d);
-      TwoRounds(t + 6, c, d, e, f, g, h, a, b);
-    }
-    pCtx->aH[0] += a;
-    pCtx->aH[1] += b;
-    pCtx->aH[2] += c;
-    pCtx->aH[3] += d;
-    pCtx->aH[4] += e;
-    pCtx->aH[5] += f;
-    pCtx->aH[6] += g;
-    pCtx->aH[7] += h;
-    CRYPTO_Wipe(W, sizeof(W));
-  }
+  static void Compress(Ctx* pCtx, const uint8_t* p) { CRYPTO_SHA2_Compress<Words>(pCtx->aH, p); }
 
   static void Output(const Ctx* pCtx, uint8_t* pState) {
     for (int i = 0; i < 8; i++) {

@@ -2,11 +2,13 @@
  * SHA-512 and the members that run on its table (FIPS 180-4): SHA-384,
  * SHA-512/224 and SHA-512/256 are SHA-512 with other initial values, put in
  * after the SHA-512 init; their contexts carry the SHA-512 table and their
- * one-shots cut the digest to the member's size. Ring of 16 schedule words,
- * two rounds per loop pass; the 128-bit length field's upper half is zero.
+ * one-shots cut the digest to the member's size. The rounds are the SHA-2
+ * compression of CRYPTO_SHA2_Rounds.h on 64-bit words; the 128-bit length
+ * field's upper half is zero.
  */
 #include "CRYPTO_MDHash.h"
 #include "CRYPTO_SHA.h"
+#include "CRYPTO_SHA2_Rounds.h"
 
 #include "CRYPTO_SHA_Constants.inc"
 
@@ -14,14 +16,18 @@ namespace {
 
 CRYPTO_PAIR<CRYPTO_HASH_API> _Pair;
 
-// The sigma functions with their rotations nested, so that one temporary serves:
-// ROTR 28^34^39, ROTR 14^18^41, ROTR 1^8 ^ SHR 7, ROTR 19^61 ^ SHR 6.
-inline uint64_t _S0(uint64_t x) { return CRYPTO_Rotr64(CRYPTO_Rotr64(CRYPTO_Rotr64(x, 5) ^ x, 6) ^ x, 28); }
-inline uint64_t _S1(uint64_t x) { return CRYPTO_Rotr64(CRYPTO_Rotr64(CRYPTO_Rotr64(x, 23) ^ x, 4) ^ x, 14); }
-inline uint64_t _Ch(uint64_t x, uint64_t y, uint64_t z) { return z ^ (x & (y ^ z)); }
-inline uint64_t _Maj(uint64_t x, uint64_t y, uint64_t z) { return (x & y) ^ (z & (x ^ y)); }
-inline uint64_t _s0(uint64_t x) { return CRYPTO_Rotr64(CRYPTO_Rotr64(x, 7) ^ x, 1) ^ (x >> 7); }
-inline uint64_t _s1(uint64_t x) { return CRYPTO_Rotr64(CRYPTO_Rotr64(x, 42) ^ x, 19) ^ (x >> 6); }
+struct Words {
+  using Word = uint64_t;
+  static constexpr int Rounds = 80;
+  static const Word* K() { return _aSHA512_K; }
+  static Word Load(const uint8_t* p) { return CRYPTO_LoadBE64(p); }
+  // The sigma functions with their rotations nested, so that one temporary serves:
+  // ROTR 28^34^39, ROTR 14^18^41, ROTR 1^8 ^ SHR 7, ROTR 19^61 ^ SHR 6.
+  static uint64_t S0(uint64_t x) { return CRYPTO_Rotr64(CRYPTO_Rotr64(CRYPTO_Rotr64(x, 5) ^ x, 6) ^ x, 28); }
+  static uint64_t S1(uint64_t x) { return CRYPTO_Rotr64(CRYPTO_Rotr64(CRYPTO_Rotr64(x, 23) ^ x, 4) ^ x, 14); }
+  static uint64_t s0(uint64_t x) { return CRYPTO_Rotr64(CRYPTO_Rotr64(x, 7) ^ x, 1) ^ (x >> 7); }
+  static uint64_t s1(uint64_t x) { return CRYPTO_Rotr64(CRYPTO_Rotr64(x, 42) ^ x, 19) ^ (x >> 6); }
+};
 
 struct Traits {
   using Ctx = CRYPTO_SHA512_CONTEXT;
@@ -30,43 +36,7 @@ struct Traits {
   static constexpr uint32_t StateSize = 64;
   static constexpr bool BigEndianLength = true;
 
-  static void Compress(Ctx* pCtx, const uint8_t* p) {
-    uint64_t W[16];
-    for (int i = 0; i < 16; i++) {
-      W[i] = CRYPTO_LoadBE64(p + 8 * i);
-    }
-    uint64_t a = pCtx->aH[0], b = pCtx->aH[1], c = pCtx->aH[2], d = pCtx->aH[3];
-    uint64_t e = pCtx->aH[4], f = pCtx->aH[5], g = pCtx->aH[6], h = pCtx->aH[7];
-    // Two rounds per step on the working variables named by the caller; the
-    // loop passes rotate the names instead of moving the values.
-    auto TwoRounds = [&W](int t, uint64_t& a, uint64_t& b, uint64_t& c, uint64_t& d, uint64_t& e, uint64_t& f, uint64_t& g, uint64_t& h) {
-      if (t >= 16) {
-        W[t & 15] += _s1(W[(t - 2) & 15]) + W[(t - 7) & 15] + _s0(W[(t - 15) & 15]);
-        W[(t + 1) & 15] += _s1(W[(t - 1) & 15]) + W[(t - 6) & 15] + _s0(W[(t - 14) & 15]);
-      }
-      uint64_t T1 = h + _S1(e) + _Ch(e, f, g) + _aSHA512_K[t] + W[t & 15];
-      d += T1;
-      h = T1 + _S0(a) + _Maj(a, b, c);
-      T1 = g + _S1(d) + _Ch(d, e, f) + _aSHA512_K[t + 1] + W[(t + 1) & 15];
-      c += T1;
-      g = T1 + _S0(h) + _Maj(h, a, b);
-    };
-    for (int t = 0; t < 80; t += 8) {
-      TwoRounds(t, a, b, c, d, e, f, g, h);
-      TwoRounds(t + 2, g, h, a, b, c, d, e, f);
-      TwoRounds(t + 4, e, f, g, h, a, b, c, d);
-      TwoRounds(t + 6, c, d, e, f, g, h, a, b);
-    }
-    pCtx->aH[0] += a;
-    pCtx->aH[1] += b;
-    pCtx->aH[2] += c;
-    pCtx->aH[3] += d;
-    pCtx->aH[4] += e;
-    pCtx->aH[5] += f;
-    pCtx->aH[6] += g;
-    pCtx->aH[7] += h;
-    CRYPTO_Wipe(W, sizeof(W));
-  }
+  static void Compress(Ctx* pCtx, const uint8_t* p) { CRYPTO_SHA2_Compress<Words>(pCtx->aH, p); }
 
   static void Output(const Ctx* pCtx, uint8_t* pState) {
     for (int i = 0; i < 8; i++) {
