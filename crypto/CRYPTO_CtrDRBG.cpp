@@ -181,25 +181,10 @@ using DTdes = CtrDrbg<CRYPTO_CTRDRBG_TDES_STATE, Tdes>;
 
 }  // namespace
 
-#define CRYPTO_CTRDRBG_MEMBER(MEMBER, D)                                                                      \
-  int CRYPTO_CTRDRBG_##MEMBER##_Instantiate(CRYPTO_CTRDRBG_##MEMBER##_STATE* pSt, const uint8_t* pE,           \
-                                            uint32_t nE, const uint8_t* pN, uint32_t nN, const uint8_t* pP,   \
-                                            uint32_t nP) {                                                    \
-    return D::Instantiate(pSt, pE, nE, pN, nN, pP, nP);                                                       \
-  }                                                                                                           \
-  int CRYPTO_CTRDRBG_##MEMBER##_Reseed(CRYPTO_CTRDRBG_##MEMBER##_STATE* pSt, const uint8_t* pE, uint32_t nE,   \
-                                       const uint8_t* pA, uint32_t nA) {                                      \
-    return D::Reseed(pSt, pE, nE, pA, nA);                                                                    \
-  }                                                                                                           \
-  int CRYPTO_CTRDRBG_##MEMBER##_Generate(CRYPTO_CTRDRBG_##MEMBER##_STATE* pSt, uint8_t* pOut, uint32_t NumBytes, \
-                                         const uint8_t* pA, uint32_t nA) {                                    \
-    return D::Generate(pSt, pOut, NumBytes, pA, nA);                                                          \
-  }
-
-CRYPTO_CTRDRBG_MEMBER(AES128, D128)
-CRYPTO_CTRDRBG_MEMBER(AES192, D192)
-CRYPTO_CTRDRBG_MEMBER(AES256, D256)
-CRYPTO_CTRDRBG_MEMBER(TDES, DTdes)
+CRYPTO_DRBG_MEMBER(CTRDRBG, AES128, D128)
+CRYPTO_DRBG_MEMBER(CTRDRBG, AES192, D192)
+CRYPTO_DRBG_MEMBER(CTRDRBG, AES256, D256)
+CRYPTO_DRBG_MEMBER(CTRDRBG, TDES, DTdes)
 
 void CRYPTO_CTRDRBG_AES128_Df(uint8_t* pOut, uint32_t N, const uint8_t* p1, uint32_t n1, const uint8_t* p2,
                               uint32_t n2, const uint8_t* p3, uint32_t n3) {

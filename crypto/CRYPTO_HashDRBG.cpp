@@ -132,25 +132,10 @@ using D512_256 = HashDrbg<CRYPTO_HASHDRBG_STATE55, 55, 32, CRYPTO_SHA512_CONTEXT
 
 }  // namespace
 
-#define CRYPTO_HASHDRBG_MEMBER(MEMBER, D)                                                                     \
-  int CRYPTO_HASHDRBG_##MEMBER##_Instantiate(CRYPTO_HASHDRBG_##MEMBER##_STATE* pSt, const uint8_t* pE,         \
-                                             uint32_t nE, const uint8_t* pN, uint32_t nN, const uint8_t* pP,  \
-                                             uint32_t nP) {                                                   \
-    return D::Instantiate(pSt, pE, nE, pN, nN, pP, nP);                                                       \
-  }                                                                                                           \
-  int CRYPTO_HASHDRBG_##MEMBER##_Reseed(CRYPTO_HASHDRBG_##MEMBER##_STATE* pSt, const uint8_t* pE, uint32_t nE, \
-                                        const uint8_t* pA, uint32_t nA) {                                     \
-    return D::Reseed(pSt, pE, nE, pA, nA);                                                                    \
-  }                                                                                                           \
-  int CRYPTO_HASHDRBG_##MEMBER##_Generate(CRYPTO_HASHDRBG_##MEMBER##_STATE* pSt, uint8_t* pOut,                \
-                                          uint32_t NumBytes, const uint8_t* pA, uint32_t nA) {                \
-    return D::Generate(pSt, pOut, NumBytes, pA, nA);                                                          \
-  }
-
-CRYPTO_HASHDRBG_MEMBER(SHA1, D1)
-CRYPTO_HASHDRBG_MEMBER(SHA224, D224)
-CRYPTO_HASHDRBG_MEMBER(SHA256, D256)
-CRYPTO_HASHDRBG_MEMBER(SHA384, D384)
-CRYPTO_HASHDRBG_MEMBER(SHA512, D512)
-CRYPTO_HASHDRBG_MEMBER(SHA512_224, D512_224)
-CRYPTO_HASHDRBG_MEMBER(SHA512_256, D512_256)
+CRYPTO_DRBG_MEMBER(HASHDRBG, SHA1, D1)
+CRYPTO_DRBG_MEMBER(HASHDRBG, SHA224, D224)
+CRYPTO_DRBG_MEMBER(HASHDRBG, SHA256, D256)
+CRYPTO_DRBG_MEMBER(HASHDRBG, SHA384, D384)
+CRYPTO_DRBG_MEMBER(HASHDRBG, SHA512, D512)
+CRYPTO_DRBG_MEMBER(HASHDRBG, SHA512_224, D512_224)
+CRYPTO_DRBG_MEMBER(HASHDRBG, SHA512_256, D512_256)

@@ -95,25 +95,10 @@ using D512_256 = HmacDrbg<CRYPTO_HMACDRBG_STATE32, 32, CRYPTO_HMAC_SHA512_256_CO
 
 }  // namespace
 
-#define CRYPTO_HMACDRBG_MEMBER(MEMBER, D)                                                                     \
-  int CRYPTO_HMACDRBG_##MEMBER##_Instantiate(CRYPTO_HMACDRBG_##MEMBER##_STATE* pSt, const uint8_t* pE,         \
-                                             uint32_t nE, const uint8_t* pN, uint32_t nN, const uint8_t* pP,  \
-                                             uint32_t nP) {                                                   \
-    return D::Instantiate(pSt, pE, nE, pN, nN, pP, nP);                                                       \
-  }                                                                                                           \
-  int CRYPTO_HMACDRBG_##MEMBER##_Reseed(CRYPTO_HMACDRBG_##MEMBER##_STATE* pSt, const uint8_t* pE, uint32_t nE, \
-                                        const uint8_t* pA, uint32_t nA) {                                     \
-    return D::Reseed(pSt, pE, nE, pA, nA);                                                                    \
-  }                                                                                                           \
-  int CRYPTO_HMACDRBG_##MEMBER##_Generate(CRYPTO_HMACDRBG_##MEMBER##_STATE* pSt, uint8_t* pOut,                \
-                                          uint32_t NumBytes, const uint8_t* pA, uint32_t nA) {                \
-    return D::Generate(pSt, pOut, NumBytes, pA, nA);                                                          \
-  }
-
-CRYPTO_HMACDRBG_MEMBER(SHA1, D1)
-CRYPTO_HMACDRBG_MEMBER(SHA224, D224)
-CRYPTO_HMACDRBG_MEMBER(SHA256, D256)
-CRYPTO_HMACDRBG_MEMBER(SHA384, D384)
-CRYPTO_HMACDRBG_MEMBER(SHA512, D512)
-CRYPTO_HMACDRBG_MEMBER(SHA512_224, D512_224)
-CRYPTO_HMACDRBG_MEMBER(SHA512_256, D512_256)
+CRYPTO_DRBG_MEMBER(HMACDRBG, SHA1, D1)
+CRYPTO_DRBG_MEMBER(HMACDRBG, SHA224, D224)
+CRYPTO_DRBG_MEMBER(HMACDRBG, SHA256, D256)
+CRYPTO_DRBG_MEMBER(HMACDRBG, SHA384, D384)
+CRYPTO_DRBG_MEMBER(HMACDRBG, SHA512, D512)
+CRYPTO_DRBG_MEMBER(HMACDRBG, SHA512_224, D512_224)
+CRYPTO_DRBG_MEMBER(HMACDRBG, SHA512_256, D512_256)
