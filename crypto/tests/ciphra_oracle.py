@@ -308,26 +308,39 @@ SECTIONS.update({"hmac": section_hmac, "pbkdf2": section_pbkdf2, "tunnel": secti
 GROUPS = {"aes": ["aes-128", "aes-192", "aes-256"], "sha": [row[0] for row in SHA]}
 
 
-def main():
+def run_main(doc, sections, groups=None, with_oracle=False, on_args=None):
+    """The command line of every comparison script: --tool (and --oracle when
+    with_oracle), then section or group names (default: every section).
+    on_args(args) runs after parsing. Exit code 0 when every section matched,
+    1 on a mismatch, 2 when an outside program failed."""
     global TOOL
-    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    groups = groups or {}
+    ap = argparse.ArgumentParser(description=doc.splitlines()[0])
     ap.add_argument("--tool", required=True, help="path of ciphratool")
+    if with_oracle:
+        ap.add_argument("--oracle", required=True, help="path of ciphra_oracle")
     ap.add_argument("sections", nargs="*", help="sections (default: all)")
     a = ap.parse_args()
     TOOL = a.tool
+    if on_args:
+        on_args(a)
     names = []
-    for name in a.sections or list(SECTIONS):
-        if name not in SECTIONS and name not in GROUPS:
-            ap.error("unknown section '%s'; known: %s" % (name, " ".join(list(GROUPS) + list(SECTIONS))))
-        names += GROUPS.get(name, [name])
+    for name in a.sections or list(sections):
+        if name not in sections and name not in groups:
+            ap.error("unknown section '%s'; known: %s" % (name, " ".join(list(groups) + list(sections))))
+        names += groups.get(name, [name])
     ok = True
     try:
         for name in names:
-            ok = SECTIONS[name]() and ok
+            ok = sections[name]() and ok
     except (OracleError, OSError, subprocess.TimeoutExpired) as e:
         print("oracle failure: %s" % e)
         return 2
     return 0 if ok else 1
+
+
+def main():
+    return run_main(__doc__, SECTIONS, GROUPS)
 
 
 if __name__ == "__main__":

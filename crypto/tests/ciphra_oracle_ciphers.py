@@ -13,7 +13,6 @@ with 1-, 2-, 4- and 8-byte keys against the same key repeated to 16 bytes
 Prints one line per section and every mismatch; exits 1 on a mismatch, 2
 when an oracle cannot be run.
 """
-import argparse
 import os
 import sys
 
@@ -85,24 +84,7 @@ GROUPS = {"ciphers": [row[0] for row in CIPHERS]}
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--tool", required=True, help="path of ciphratool")
-    ap.add_argument("sections", nargs="*", help="sections (default: all)")
-    a = ap.parse_args()
-    base.TOOL = a.tool
-    names = []
-    for name in a.sections or list(SECTIONS):
-        if name not in SECTIONS and name not in GROUPS:
-            ap.error("unknown section '%s'; known: %s" % (name, " ".join(list(GROUPS) + list(SECTIONS))))
-        names += GROUPS.get(name, [name])
-    ok = True
-    try:
-        for name in names:
-            ok = SECTIONS[name]() and ok
-    except base.OracleError as e:
-        print("oracle failed: %s" % e)
-        return 2
-    return 0 if ok else 1
+    return base.run_main(__doc__, SECTIONS, GROUPS)
 
 
 if __name__ == "__main__":

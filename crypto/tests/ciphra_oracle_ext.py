@@ -13,12 +13,10 @@ through openssl enc) and the committed CAVP
 DRBG cases in data/drbg_cavp.txt. Prints one line per section and every
 mismatch; exits 1 on a mismatch, 2 when an oracle cannot be run.
 """
-import argparse
 import hashlib
 import hmac
 import os
 import random
-import subprocess
 import sys
 import tempfile
 
@@ -301,24 +299,7 @@ GROUPS = {"hashes": [row[0] for row in HASHES]}
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--tool", required=True, help="path of ciphratool")
-    ap.add_argument("sections", nargs="*", help="sections (default: all)")
-    a = ap.parse_args()
-    base.TOOL = a.tool
-    names = []
-    for name in a.sections or list(SECTIONS):
-        if name not in SECTIONS and name not in GROUPS:
-            ap.error("unknown section '%s'; known: %s" % (name, " ".join(list(GROUPS) + list(SECTIONS))))
-        names += GROUPS.get(name, [name])
-    ok = True
-    try:
-        for name in names:
-            ok = SECTIONS[name]() and ok
-    except (base.OracleError, OSError, subprocess.TimeoutExpired) as e:
-        print("oracle failure: %s" % e)
-        return 2
-    return 0 if ok else 1
+    return base.run_main(__doc__, SECTIONS, GROUPS)
 
 
 if __name__ == "__main__":

@@ -13,7 +13,6 @@ oracle's Twofish), poly1305 (AES, Twofish, SEED, Camellia; AES also
 against nettle). With no section,
 all of them run. Exits 1 on a mismatch, 2 when an oracle cannot be run.
 """
-import argparse
 import os
 import sys
 
@@ -142,24 +141,13 @@ SECTIONS = {"idea": section_idea, "twofish": section_twofish, "bf": section_bf, 
             "gmac": section_gmac, "poly1305": section_poly1305, "xcbc": section_xcbc}
 
 
-def main():
+def _set_oracle(args):
     global ORACLE
-    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--tool", required=True, help="path of ciphratool")
-    ap.add_argument("--oracle", required=True, help="path of ciphra_oracle")
-    ap.add_argument("sections", nargs="*", help="sections (default: all)")
-    a = ap.parse_args()
-    base.TOOL, ORACLE = a.tool, a.oracle
-    ok = True
-    try:
-        for name in a.sections or list(SECTIONS):
-            if name not in SECTIONS:
-                ap.error("unknown section '%s'; known: %s" % (name, " ".join(SECTIONS)))
-            ok = SECTIONS[name]() and ok
-    except base.OracleError as e:
-        print("oracle failed: %s" % e)
-        return 2
-    return 0 if ok else 1
+    ORACLE = args.oracle
+
+
+def main():
+    return base.run_main(__doc__, SECTIONS, with_oracle=True, on_args=_set_oracle)
 
 
 if __name__ == "__main__":

@@ -18,7 +18,6 @@ Sections:
 With no section, all of them run. Prints one line per section and every
 mismatch; exits 1 on a mismatch, 2 when an oracle cannot be run.
 """
-import argparse
 import os
 import sys
 
@@ -167,21 +166,7 @@ SECTIONS = {"cmac": section_cmac, "gmac": section_gmac, "poly1305": section_poly
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--tool", required=True, help="path of ciphratool")
-    ap.add_argument("sections", nargs="*", help="sections (default: all)")
-    a = ap.parse_args()
-    base.TOOL = a.tool
-    ok = True
-    try:
-        for name in a.sections or list(SECTIONS):
-            if name not in SECTIONS:
-                ap.error("unknown section '%s'; known: %s" % (name, " ".join(SECTIONS)))
-            ok = SECTIONS[name]() and ok
-    except base.OracleError as e:
-        print("oracle failed: %s" % e)
-        return 2
-    return 0 if ok else 1
+    return base.run_main(__doc__, SECTIONS)
 
 
 if __name__ == "__main__":
