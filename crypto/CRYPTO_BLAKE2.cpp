@@ -63,11 +63,9 @@ void _Compress(typename T::Ctx* pCtx, const uint8_t* pBlock, bool Last) {
     v[i] = pCtx->aH[i];
     v[i + 8] = T::IV[i];
   }
-  if (sizeof(W) == 8) {
-    v[12] ^= (W)pCtx->Counter;  // t1 stays 0
-  } else {
-    v[12] ^= (W)pCtx->Counter;
-    v[13] ^= (W)(pCtx->Counter >> 32);
+  v[12] ^= (W)pCtx->Counter;
+  if (sizeof(W) == 4) {
+    v[13] ^= (W)(pCtx->Counter >> 32);  // BLAKE2b's t1 stays 0: its counter fits in t0
   }
   if (Last) {
     v[14] = ~v[14];
