@@ -299,6 +299,28 @@ ELFFILE_INST* _Fail(ELFFILE_INST* p) {
   return nullptr;
 }
 
+/* Points the instance at the bytes to read and checks them; on failure the
+ * instance is released and null is returned. */
+ELFFILE_INST* _ParseBytes(ELFFILE_INST* p, const uint8_t* pData, uint64_t NumBytes) {
+  p->pFile = pData;
+  p->FileSize = NumBytes;
+  if (!_Parse(p)) {
+    return _Fail(p);
+  }
+  return p;
+}
+
+/* A new instance for the memory opens, or null (after the report) when there
+ * is no source data. */
+ELFFILE_INST* _NewMemInst(const void* pData, const ELFFILE_CALLBACKS* pCallbacks) {
+  ELFFILE_INST* p = _NewInst(pCallbacks);
+  if (p != nullptr && pData == nullptr) {
+    ELFFILE_Report(p->pfError, "Failed to open source data for reading");
+    return _Fail(p);
+  }
+  return p;
+}
+
 }  // namespace
 
 void ELFFILE_Report(ELFFILE_TEXT_FUNC* pf, const char* sFormat, ...) {
@@ -361,22 +383,13 @@ ELFFILE_INST* ELFFILE_Open(const char* sPath, const ELFFILE_CALLBACKS* pCallback
     ELFFILE_Report(p->pfError, "Failed to read ELF file");
     return _Fail(p);
   }
-  p->pFile = p->File.data();
-  p->FileSize = p->File.size();
-  if (!_Parse(p)) {
-    return _Fail(p);
-  }
-  return p;
+  return _ParseBytes(p, p->File.data(), p->File.size());
 }
 
 ELFFILE_INST* ELFFILE_OpenMem(const void* pData, uint64_t NumBytes, const ELFFILE_CALLBACKS* pCallbacks) {
-  ELFFILE_INST* p = _NewInst(pCallbacks);
+  ELFFILE_INST* p = _NewMemInst(pData, pCallbacks);
   if (p == nullptr) {
     return nullptr;
-  }
-  if (pData == nullptr) {
-    ELFFILE_Report(p->pfError, "Failed to open source data for reading");
-    return _Fail(p);
   }
   if (!_AllocFile(p, NumBytes)) {
     return _Fail(p);
@@ -384,29 +397,15 @@ ELFFILE_INST* ELFFILE_OpenMem(const void* pData, uint64_t NumBytes, const ELFFIL
   if (NumBytes != 0) {
     std::memcpy(p->File.data(), pData, (size_t)NumBytes);
   }
-  p->pFile = p->File.data();
-  p->FileSize = p->File.size();
-  if (!_Parse(p)) {
-    return _Fail(p);
-  }
-  return p;
+  return _ParseBytes(p, p->File.data(), p->File.size());
 }
 
 ELFFILE_INST* ELFFILE_OpenMemInPlace(const void* pData, uint64_t NumBytes, const ELFFILE_CALLBACKS* pCallbacks) {
-  ELFFILE_INST* p = _NewInst(pCallbacks);
+  ELFFILE_INST* p = _NewMemInst(pData, pCallbacks);
   if (p == nullptr) {
     return nullptr;
   }
-  if (pData == nullptr) {
-    ELFFILE_Report(p->pfError, "Failed to open source data for reading");
-    return _Fail(p);
-  }
-  p->pFile = (const uint8_t*)pData;
-  p->FileSize = NumBytes;
-  if (!_Parse(p)) {
-    return _Fail(p);
-  }
-  return p;
+  return _ParseBytes(p, (const uint8_t*)pData, NumBytes);
 }
 
 int ELFFILE_CheckHandle(const ELFFILE_INST* pInst) {
