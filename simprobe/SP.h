@@ -6,9 +6,9 @@
  * that every exported function takes.
  *
  * Layers: SP_Exports (exported names, lock, trace, faults) -> SPI_<Name>
- * (implementations, one per ZELVO_API.h row; SP_Stubs.cpp gives a neutral
- * weak default for rows not built yet) -> session, config, device database,
- * target (bus + core).
+ * (implementations, one per ZELVO_API.h row; SP_Stubs.cpp gives a weak
+ * default that answers the row's missing value for rows not built yet) ->
+ * session, config, device database, target (bus + core).
  */
 #ifndef SP_H
 #define SP_H
