@@ -1,34 +1,221 @@
-# Helpers shared by the module folders.
+# The shape of every module and program of the suite.
 #
-# zelvo_module_tests(<name> LIBS <libs...> [SOURCES <files...>])
-#   Builds one GoogleTest executable <name>_tests from <dir>/tests/*.cpp (or the
-#   given SOURCES) and registers each test case with CTest as its own process,
-#   because many foundation values are process-wide and set on first use.
-function(zelvo_module_tests name)
+# zelvo_module(<name> [OBJECT] [WORKER] [NO_TESTS] [DEPS <targets...>]
+#              [TEST_DEPS <targets...>] [TEST_LABELS <labels...>]
+#              [TSAN | TSAN_FILTER <gtest filter>])
+#   One library from the folder's *.cpp (except *_main.cpp), static unless
+#   OBJECT is given. Its public include folder is the folder itself; headers
+#   named *_Internal.h live in the folder's internal/ subfolder, which only the
+#   module and its own tests see, so another module including one of them
+#   fails to build. DEPS are linked PUBLIC. WORKER marks one of the worker
+#   implementations: a program may link only one of them (checked when the
+#   project is configured). Unless NO_TESTS is given, the folder's tests/*.cpp
+#   become <name>_tests (see zelvo_tests).
+#     zelvo_module(netbase DEPS foundation TSAN_FILTER "FIFO*:LOG*")
+#
+# zelvo_tests(<name> [LIBS <targets...>] [LABELS <labels...>]
+#             [TSAN | TSAN_FILTER <gtest filter>])
+#   One GoogleTest executable <name>_tests from the folder's tests/*.cpp,
+#   linked with LIBS, testsupport and GoogleTest. The tests see the folder,
+#   its internal/ and its tests/ folders. Each test case is its own CTest
+#   process, because many foundation values are process-wide and set on first
+#   use. Threaded code runs its tests under ThreadSanitizer too: TSAN selects
+#   all cases, TSAN_FILTER the cases matching the gtest filter; in a build tree
+#   configured with ZELVO_TSAN only the selected cases are registered (label
+#   "tsan"), and target tsan_tests builds their executables.
+#
+# zelvo_program(<name> SOURCES <files...> LIBS <targets...>)
+#   A thin executable whose main lives in <name>_main.cpp (one of SOURCES),
+#   linked with LIBS; it lands in bin/<name>.
+#
+# zelvo_use_internals(<target> <module>)
+#   Lets a satellite of a module (a fuzz target or a benchmark driving the
+#   module's inner parsers) see the module's internal/ folder. Never for
+#   another module or a program.
+
+if(ZELVO_TSAN AND ZELVO_TESTS AND NOT TARGET tsan_tests)
+  add_custom_target(tsan_tests)
+endif()
+
+function(zelvo_module name)
+  cmake_parse_arguments(ARG "OBJECT;WORKER;NO_TESTS;TSAN" "TSAN_FILTER" "DEPS;TEST_DEPS;TEST_LABELS" ${ARGN})
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "zelvo_module(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER srcs EXCLUDE REGEX "_main\\.cpp$")
+  if(NOT srcs)
+    message(FATAL_ERROR "zelvo_module(${name}): no *.cpp in ${CMAKE_CURRENT_SOURCE_DIR}")
+  endif()
+  if(ARG_OBJECT)
+    add_library(${name} OBJECT ${srcs})
+  else()
+    add_library(${name} STATIC ${srcs})
+  endif()
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/internal)
+    target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/internal)
+  endif()
+  _zelvo_check_internal_names(${name})
+  if(ARG_DEPS)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  endif()
+  set_target_properties(${name} PROPERTIES ZELVO_MODULE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  if(ARG_WORKER)
+    set_target_properties(${name} PROPERTIES ZELVO_WORKER ON)
+  endif()
+  if(NOT ARG_NO_TESTS)
+    set(tsan "")
+    if(ARG_TSAN)
+      set(tsan TSAN)
+    elseif(ARG_TSAN_FILTER)
+      set(tsan TSAN_FILTER "${ARG_TSAN_FILTER}")
+    endif()
+    zelvo_tests(${name} LIBS ${name} ${ARG_TEST_DEPS} LABELS ${ARG_TEST_LABELS} ${tsan})
+  endif()
+endfunction()
+
+# Internal headers are found only through internal/, never beside the public
+# ones; a misplaced one would be visible to every module.
+function(_zelvo_check_internal_names name)
+  file(GLOB stray ${CMAKE_CURRENT_SOURCE_DIR}/*_Internal.h)
+  if(stray)
+    message(FATAL_ERROR "zelvo_module(${name}): move ${stray} into ${CMAKE_CURRENT_SOURCE_DIR}/internal/")
+  endif()
+  file(GLOB misnamed ${CMAKE_CURRENT_SOURCE_DIR}/internal/*.h)
+  list(FILTER misnamed EXCLUDE REGEX "_Internal\\.h$")
+  if(misnamed)
+    message(FATAL_ERROR "zelvo_module(${name}): headers in internal/ end in _Internal.h: ${misnamed}")
+  endif()
+endfunction()
+
+function(zelvo_tests name)
   if(NOT ZELVO_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES;LABELS" ${ARGN})
-  if(ARG_SOURCES)
-    set(srcs ${ARG_SOURCES})
-  else()
-    file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  cmake_parse_arguments(ARG "TSAN" "TSAN_FILTER" "LIBS;LABELS" ${ARGN})
+  if(ZELVO_TSAN AND NOT ARG_TSAN AND NOT ARG_TSAN_FILTER)
+    return()
   endif()
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(NOT srcs)
     return()
   endif()
   add_executable(${name}_tests ${srcs})
-  target_link_libraries(${name}_tests PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name}_tests PRIVATE ${ARG_LIBS} testsupport GTest::gtest GTest::gtest_main Threads::Threads)
+  target_include_directories(${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/internal)
+    target_include_directories(${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/internal)
+  endif()
   target_compile_definitions(${name}_tests PRIVATE
     ZELVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     ZELVO_BINARY_DIR="${CMAKE_BINARY_DIR}"
     ZELVO_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
-  set(labels ${name})
-  if(ARG_LABELS)
-    list(APPEND labels ${ARG_LABELS})
+  _zelvo_register_executable(${name}_tests)
+  set(labels ${name} ${ARG_LABELS})
+  set(extra "")
+  set(env "")
+  if(ZELVO_TSAN)
+    list(APPEND labels tsan)
+    set(env ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
+    if(ARG_TSAN_FILTER)
+      set(extra TEST_FILTER "${ARG_TSAN_FILTER}")
+    endif()
+    add_dependencies(tsan_tests ${name}_tests)
   endif()
   gtest_discover_tests(${name}_tests
+    ${extra}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${labels}" TIMEOUT 300)
+    PROPERTIES LABELS "${labels}" TIMEOUT 300 ${env})
+endfunction()
+
+function(zelvo_program name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "zelvo_program(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
+  set(has_main FALSE)
+  foreach(src ${ARG_SOURCES})
+    get_filename_component(file ${src} NAME)
+    if(file STREQUAL "${name}_main.cpp")
+      set(has_main TRUE)
+    endif()
+  endforeach()
+  if(NOT has_main)
+    message(FATAL_ERROR "zelvo_program(${name}): its main belongs in ${name}_main.cpp, one of SOURCES")
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin OUTPUT_NAME ${name})
+  _zelvo_register_executable(${name})
+endfunction()
+
+function(zelvo_use_internals target module)
+  get_target_property(dir ${module} ZELVO_MODULE_DIR)
+  if(NOT dir)
+    message(FATAL_ERROR "zelvo_use_internals(${target} ${module}): ${module} is not a zelvo_module")
+  endif()
+  target_include_directories(${target} PRIVATE ${dir}/internal)
+endfunction()
+
+# Every executable made here is checked, once all folders are read, for
+# linking more than one worker implementation: both export the same names, so
+# a static link would silently take whichever comes first.
+function(_zelvo_register_executable target)
+  set_property(GLOBAL APPEND PROPERTY ZELVO_EXECUTABLES ${target})
+  get_property(deferred GLOBAL PROPERTY ZELVO_WORKER_CHECK_DEFERRED)
+  if(NOT deferred)
+    set_property(GLOBAL PROPERTY ZELVO_WORKER_CHECK_DEFERRED ON)
+    cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _zelvo_check_workers)
+  endif()
+endfunction()
+
+# The link closure of <target>: every CMake target it links, directly or
+# through the libraries it links.
+function(_zelvo_link_closure target out)
+  set(seen "")
+  set(todo ${target})
+  while(todo)
+    list(POP_FRONT todo t)
+    if(NOT TARGET ${t} OR t IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${t})
+    get_target_property(type ${t} TYPE)
+    set(links "")
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(direct ${t} LINK_LIBRARIES)
+      if(direct)
+        list(APPEND links ${direct})
+      endif()
+    endif()
+    get_target_property(iface ${t} INTERFACE_LINK_LIBRARIES)
+    if(iface)
+      list(APPEND links ${iface})
+    endif()
+    foreach(l ${links})
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" l "${l}")
+      list(APPEND todo ${l})
+    endforeach()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+function(_zelvo_check_workers)
+  get_property(executables GLOBAL PROPERTY ZELVO_EXECUTABLES)
+  foreach(exe ${executables})
+    _zelvo_link_closure(${exe} closure)
+    set(workers "")
+    foreach(t ${closure})
+      get_target_property(is_worker ${t} ZELVO_WORKER)
+      if(is_worker)
+        list(APPEND workers ${t})
+      endif()
+    endforeach()
+    list(LENGTH workers n)
+    if(n GREATER 1)
+      message(FATAL_ERROR "${exe} links more than one worker (${workers}); a program links exactly one of them")
+    endif()
+  endforeach()
 endfunction()

@@ -9,7 +9,7 @@
  * install pair lets a hardware primary remove).
  */
 #include "CRYPTO_AES.h"
-#include "CRYPTO_Int.h"
+#include "CRYPTO_Internal.h"
 
 #include "CRYPTO_AES_Tables.inc"
 

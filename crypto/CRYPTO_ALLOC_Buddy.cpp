@@ -8,7 +8,7 @@
  * block pointer is 4 bytes past an aligned boundary.
  */
 #include "CRYPTO_ALLOC.h"
-#include "CRYPTO_Int.h"
+#include "CRYPTO_Internal.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
  * everything after it. Heap: the C library's malloc, free and realloc.
  */
 #include "CRYPTO_ALLOC.h"
-#include "CRYPTO_Int.h"
+#include "CRYPTO_Internal.h"
 
 #include <stdlib.h>
 

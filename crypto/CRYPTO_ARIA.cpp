@@ -5,7 +5,7 @@
  * schedule's rotations go through a 128-bit integer.
  */
 #include "CRYPTO_ARIA.h"
-#include "CRYPTO_CipherModule.h"
+#include "CRYPTO_CipherModule_Internal.h"
 
 #include "CRYPTO_ARIA_Tables.inc"
 

@@ -5,8 +5,8 @@
  * Each variant wipes exactly its own context size.
  */
 #include "CRYPTO_BLAKE2.h"
-#include "CRYPTO_Int.h"
-#include "CRYPTO_MDHash.h"
+#include "CRYPTO_Internal.h"
+#include "CRYPTO_MDHash_Internal.h"
 
 namespace {
 

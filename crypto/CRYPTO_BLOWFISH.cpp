@@ -4,7 +4,7 @@
  * block replace P and the S-boxes pair by pair.
  */
 #include "CRYPTO_BLOWFISH.h"
-#include "CRYPTO_CipherModule.h"
+#include "CRYPTO_CipherModule_Internal.h"
 
 #include "CRYPTO_BLOWFISH_Tables.inc"
 

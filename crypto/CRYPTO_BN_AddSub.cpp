@@ -3,7 +3,7 @@
  * with a 64-bit accumulator) and the shifts. The destination may be the same
  * record as the other operand.
  */
-#include "CRYPTO_BN_Int.h"
+#include "CRYPTO_BN_Internal.h"
 
 int CRYPTO_BN_AddAbs(CRYPTO_BIGNUM* x, const CRYPTO_BIGNUM* y) {
   uint32_t nY = y->Used;  // read before x grows: y may be x

@@ -5,7 +5,7 @@
  * normalising, a shifted copy is divided by instead. A zero divisor is
  * refused with CRYPTO_ERROR_RANGE.
  */
-#include "CRYPTO_BN_Int.h"
+#include "CRYPTO_BN_Internal.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
  * the leading 30 bits, applied to the full numbers as linear combinations).
  * Both give the non-negative gcd; gcd(a, 0) = |a|.
  */
-#include "CRYPTO_BN_Int.h"
+#include "CRYPTO_BN_Internal.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
  * division, Barrett (HAC 14.42) and Montgomery (HAC 14.36). Not constant
  * time: the engine branches on the exponent bits.
  */
-#include "CRYPTO_BN_Int.h"
+#include "CRYPTO_BN_Internal.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
  * truncated product forms only the limbs asked for), squaring with each
  * cross product formed once, and the word multiply-accumulate kernel.
  */
-#include "CRYPTO_BN_Int.h"
+#include "CRYPTO_BN_Internal.h"
 
 namespace {
 

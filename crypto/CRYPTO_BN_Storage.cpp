@@ -4,7 +4,7 @@
  * used <= capacity. Limbs come only through the number's memory context; a
  * number without one never grows (it gets CRYPTO_ERROR_NO_MEMORY).
  */
-#include "CRYPTO_BN_Int.h"
+#include "CRYPTO_BN_Internal.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
  * between calls of Next; NextLazy may leave a full buffer (Count ==
  * BlockSize) behind, which it hands out only once more data arrives.
  */
-#include "CRYPTO_Int.h"
+#include "CRYPTO_Internal.h"
 
 void CRYPTO_BLOCKBUF_Init(CRYPTO_BLOCKBUF* pAcc, uint8_t* pBuffer) {
   pAcc->Count = 0;

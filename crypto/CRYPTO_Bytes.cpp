@@ -3,7 +3,7 @@
  * shifts and big-endian addition, plus the shared constant bytes. Strings are
  * big-endian where an order matters: byte 0 is the most significant.
  */
-#include "CRYPTO_Int.h"
+#include "CRYPTO_Internal.h"
 
 const uint8_t CRYPTO_abZeros[128] = {0};
 const uint8_t CRYPTO_abSmall[4] = {0x00, 0x01, 0x02, 0x03};

@@ -6,7 +6,7 @@
  */
 #include "CRYPTO_ARIA.h"
 #include "CRYPTO_CAMELLIA.h"
-#include "CRYPTO_CipherModule.h"
+#include "CRYPTO_CipherModule_Internal.h"
 
 #include "CRYPTO_CAMELLIA_Tables.inc"
 

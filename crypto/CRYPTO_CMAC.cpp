@@ -6,7 +6,7 @@
  * so the two add routines reach the cipher at a fixed offset.
  */
 #include "CRYPTO_CMAC.h"
-#include "CRYPTO_Int.h"
+#include "CRYPTO_Internal.h"
 
 #include <stddef.h>
 

@@ -4,7 +4,7 @@
  * the lazy accumulator until the final step, which pads a partial block with
  * 0x80 and zeros and XORs the matching last-block key into it.
  */
-#include "CRYPTO_Int.h"
+#include "CRYPTO_Internal.h"
 
 void CRYPTO_CBCMAC_Add(CRYPTO_BLOCKBUF* pAcc, uint8_t* pX, void* pCipher, uint32_t BlockSize,
                        const uint8_t* pData, uint32_t NumBytes) {

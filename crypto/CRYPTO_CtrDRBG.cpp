@@ -8,7 +8,7 @@
  */
 #include "CRYPTO_AES.h"
 #include "CRYPTO_DRBG.h"
-#include "CRYPTO_DRBG_Int.h"
+#include "CRYPTO_DRBG_Internal.h"
 #include "CRYPTO_TDES.h"
 
 namespace {

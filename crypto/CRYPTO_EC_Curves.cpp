@@ -5,7 +5,7 @@
  * The values are transcribed from the two standards; the tests compare them
  * with an outside implementation and check that G lies on each curve.
  */
-#include "CRYPTO_EC_Int.h"
+#include "CRYPTO_EC_Internal.h"
 
 #include <string.h>
 

@@ -7,8 +7,8 @@
  * [0, p) for inputs below 2^(2 * bits); a word sum that ends negative is
  * brought back by adding p.
  */
-#include "CRYPTO_BN_Int.h"
-#include "CRYPTO_EC_Int.h"
+#include "CRYPTO_BN_Internal.h"
+#include "CRYPTO_EC_Internal.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
  * hash subkey, so neither routine branches on data: conditional XORs use
  * all-ones / all-zero masks.
  */
-#include "CRYPTO_Int.h"
+#include "CRYPTO_Internal.h"
 
 void CRYPTO_GF128_Double(uint8_t* pBlock) {
   unsigned Lsb = CRYPTO_ShiftRightBits(pBlock, 16, 1);

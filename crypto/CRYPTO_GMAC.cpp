@@ -4,7 +4,7 @@
  * blocks are taken from the caller's data where the buffer is empty.
  */
 #include "CRYPTO_GMAC.h"
-#include "CRYPTO_Int.h"
+#include "CRYPTO_Internal.h"
 
 #include <stddef.h>
 

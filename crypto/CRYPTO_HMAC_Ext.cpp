@@ -4,7 +4,7 @@
  * members, whose contexts have exactly their shape.
  */
 #include "CRYPTO_HMAC_Ext.h"
-#include "CRYPTO_HMAC_Template.h"
+#include "CRYPTO_HMAC_Template_Internal.h"
 
 namespace {
 

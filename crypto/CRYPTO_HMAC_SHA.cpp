@@ -3,7 +3,7 @@
  * one kill: SHA-224 with SHA-256, and SHA-384 and SHA-512/t with SHA-512.
  */
 #include "CRYPTO_HMAC.h"
-#include "CRYPTO_HMAC_Template.h"
+#include "CRYPTO_HMAC_Template_Internal.h"
 
 namespace {
 

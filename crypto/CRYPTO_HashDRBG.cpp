@@ -6,7 +6,7 @@
  * SHA-512/t contexts carry the SHA-512 table).
  */
 #include "CRYPTO_DRBG.h"
-#include "CRYPTO_DRBG_Int.h"
+#include "CRYPTO_DRBG_Internal.h"
 #include "CRYPTO_SHA.h"
 
 namespace {

@@ -5,7 +5,7 @@
  * initialised, and it has absorbed V before its output overwrites it.
  */
 #include "CRYPTO_DRBG.h"
-#include "CRYPTO_DRBG_Int.h"
+#include "CRYPTO_DRBG_Internal.h"
 #include "CRYPTO_HMAC.h"
 
 namespace {

@@ -5,7 +5,7 @@
  * routine serves both directions. No tables: every product is computed.
  */
 #include "CRYPTO_IDEA.h"
-#include "CRYPTO_CipherModule.h"
+#include "CRYPTO_CipherModule_Internal.h"
 
 namespace {
 

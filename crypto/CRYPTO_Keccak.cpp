@@ -3,7 +3,7 @@
  * input; only a lane split across calls is staged in Partial, so Fill stays
  * below 8 and LaneIndex below RateLanes between calls.
  */
-#include "CRYPTO_Int.h"
+#include "CRYPTO_Internal.h"
 #include "CRYPTO_KECCAK.h"
 
 #include "CRYPTO_Keccak_Tables.inc"

@@ -3,7 +3,7 @@
  * over the sine constants, shift amounts and message-word order below.
  */
 #include "CRYPTO_MD5.h"
-#include "CRYPTO_MDHash.h"
+#include "CRYPTO_MDHash_Internal.h"
 
 namespace {
 

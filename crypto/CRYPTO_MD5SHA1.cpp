@@ -2,7 +2,7 @@
  * MD5+SHA-1: two hash contexts fed the same data; the 36-byte digest is the
  * MD5 digest followed by the SHA-1 digest.
  */
-#include "CRYPTO_Int.h"
+#include "CRYPTO_Internal.h"
 #include "CRYPTO_MD5.h"
 
 namespace {

@@ -3,7 +3,7 @@
  * bound to a CRYPTO_MEM_CONTEXT. A context or allocator without the asked
  * entry answers null / 0 instead of calling through null.
  */
-#include "CRYPTO_Int.h"
+#include "CRYPTO_Internal.h"
 
 void* CRYPTO_MEM_Realloc(CRYPTO_MEM_CONTEXT* pMem, void* p, uint32_t NumBytes) {
   if (pMem == nullptr || pMem->pAPI == nullptr || pMem->pAPI->pfRealloc == nullptr) {

@@ -3,7 +3,7 @@
  * word is XORed into L and mixed by the block function. Final pads with 0x5A
  * and zeros up to one complete zero word after the word holding 0x5A.
  */
-#include "CRYPTO_Int.h"
+#include "CRYPTO_Internal.h"
 #include "CRYPTO_MICHAEL.h"
 
 namespace {

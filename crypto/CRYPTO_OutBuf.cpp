@@ -2,7 +2,7 @@
  * Bounded output writer: the derivation loops write whole blocks into it and
  * it keeps what fits. Invariant: pPos - pStart + Remaining == Capacity.
  */
-#include "CRYPTO_Int.h"
+#include "CRYPTO_Internal.h"
 
 void CRYPTO_OUTBUF_Init(CRYPTO_OUTBUF* pOut, uint8_t* pDest, uint32_t Capacity) {
   pOut->pPos = pDest;

@@ -7,7 +7,7 @@
 #include "CRYPTO_PBKDF2.h"
 
 #include "CRYPTO_HMAC.h"
-#include "CRYPTO_Int.h"
+#include "CRYPTO_Internal.h"
 
 int CRYPTO_PBKDF2_HMAC_SHA256_Calc(const uint8_t* pPassword, uint32_t PasswordLen, const uint8_t* pSalt,
                                    uint32_t SaltLen, uint32_t Iterations, uint8_t* pOut, uint32_t OutLen) {

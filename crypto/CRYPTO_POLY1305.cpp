@@ -8,7 +8,7 @@
 #include "CRYPTO_AES.h"
 #include "CRYPTO_ARIA.h"
 #include "CRYPTO_CAMELLIA.h"
-#include "CRYPTO_Int.h"
+#include "CRYPTO_Internal.h"
 #include "CRYPTO_SEED.h"
 #include "CRYPTO_SM4.h"
 #include "CRYPTO_TWOFISH.h"

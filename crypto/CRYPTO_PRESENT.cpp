@@ -5,7 +5,7 @@
  * register in a 128-bit integer; each round key is its top 64 bits.
  */
 #include "CRYPTO_PRESENT.h"
-#include "CRYPTO_CipherModule.h"
+#include "CRYPTO_CipherModule_Internal.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
  * number of a generation lives on the caller's memory context and is freed
  * on every way out; only the seed outlives the call.
  */
-#include "CRYPTO_BN_Int.h"
+#include "CRYPTO_BN_Internal.h"
 #include "CRYPTO_PRIME.h"
 #include "CRYPTO_SHA.h"
 #include "CRYPTO_SHA3.h"

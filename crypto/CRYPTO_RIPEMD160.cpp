@@ -3,7 +3,7 @@
  * selection, rotation and constant tables of the standard; message words,
  * length field and output little-endian.
  */
-#include "CRYPTO_MDHash.h"
+#include "CRYPTO_MDHash_Internal.h"
 #include "CRYPTO_RIPEMD160.h"
 
 namespace {

@@ -5,7 +5,7 @@
  * wiped after use.
  */
 #include "CRYPTO_DRBG.h"
-#include "CRYPTO_Int.h"
+#include "CRYPTO_Internal.h"
 #include "CRYPTO_RNG.h"
 
 namespace {

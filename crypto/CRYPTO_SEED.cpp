@@ -4,7 +4,7 @@
  * The key schedule rotates the key halves by 8 bits after every round key.
  */
 #include "CRYPTO_SEED.h"
-#include "CRYPTO_CipherModule.h"
+#include "CRYPTO_CipherModule_Internal.h"
 
 #include "CRYPTO_SEED_Tables.inc"
 

@@ -3,7 +3,7 @@
  * RIPEMD-160, whose context has the same shape and initial values. Ring of
  * 16 schedule words; four rounds per loop pass.
  */
-#include "CRYPTO_MDHash.h"
+#include "CRYPTO_MDHash_Internal.h"
 #include "CRYPTO_SHA.h"
 
 #include "CRYPTO_SHA_Constants.inc"

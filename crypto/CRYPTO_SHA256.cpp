@@ -1,12 +1,12 @@
 /*
  * SHA-256 and SHA-224 (FIPS 180-4): one compression function and context
  * shape; SHA-224 differs in its initial values and in a get that stops at 28
- * bytes. The rounds are the SHA-2 compression of CRYPTO_SHA2_Rounds.h on
+ * bytes. The rounds are the SHA-2 compression of CRYPTO_SHA2_Rounds_Internal.h on
  * 32-bit words.
  */
-#include "CRYPTO_MDHash.h"
+#include "CRYPTO_MDHash_Internal.h"
 #include "CRYPTO_SHA.h"
-#include "CRYPTO_SHA2_Rounds.h"
+#include "CRYPTO_SHA2_Rounds_Internal.h"
 
 #include "CRYPTO_SHA_Constants.inc"
 

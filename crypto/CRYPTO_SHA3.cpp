@@ -3,8 +3,8 @@
  * state after padding a copy with the domain byte 0x06. One add, get and
  * kill serve all four sizes; the size follows from the sponge's capacity.
  */
-#include "CRYPTO_Int.h"
-#include "CRYPTO_MDHash.h"
+#include "CRYPTO_Internal.h"
+#include "CRYPTO_MDHash_Internal.h"
 #include "CRYPTO_SHA3.h"
 
 namespace {

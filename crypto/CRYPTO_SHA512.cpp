@@ -3,12 +3,12 @@
  * SHA-512/224 and SHA-512/256 are SHA-512 with other initial values, put in
  * after the SHA-512 init; their contexts carry the SHA-512 table and their
  * one-shots cut the digest to the member's size. The rounds are the SHA-2
- * compression of CRYPTO_SHA2_Rounds.h on 64-bit words; the 128-bit length
+ * compression of CRYPTO_SHA2_Rounds_Internal.h on 64-bit words; the 128-bit length
  * field's upper half is zero.
  */
-#include "CRYPTO_MDHash.h"
+#include "CRYPTO_MDHash_Internal.h"
 #include "CRYPTO_SHA.h"
-#include "CRYPTO_SHA2_Rounds.h"
+#include "CRYPTO_SHA2_Rounds_Internal.h"
 
 #include "CRYPTO_SHA_Constants.inc"
 

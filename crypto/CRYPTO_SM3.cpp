@@ -2,7 +2,7 @@
  * SM3: message expansion to 68 + 64 words kept in a ring of 16 (word j + 4
  * is expanded just before round j needs it), 64 rounds.
  */
-#include "CRYPTO_MDHash.h"
+#include "CRYPTO_MDHash_Internal.h"
 #include "CRYPTO_SM3.h"
 
 namespace {

@@ -4,7 +4,7 @@
  * Decryption runs the encryption schedule backwards.
  */
 #include "CRYPTO_SM4.h"
-#include "CRYPTO_CipherModule.h"
+#include "CRYPTO_CipherModule_Internal.h"
 
 #include "CRYPTO_SM4_Tables.inc"
 

@@ -3,7 +3,7 @@
  * go through the table stored in a context. A context without a table (never
  * set up, or killed) panics instead of calling through null.
  */
-#include "CRYPTO_Int.h"
+#include "CRYPTO_Internal.h"
 
 const CRYPTO_CIPHER_API* CRYPTO_SelectCipher(const CRYPTO_CIPHER_API* pPrimary,
                                              const CRYPTO_CIPHER_API* pSecondary, uint32_t KeyLen) {

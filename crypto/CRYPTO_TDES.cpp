@@ -6,7 +6,7 @@
  * words of four 6-bit groups each (groups 0-3, then 4-7), one group per byte.
  */
 #include "CRYPTO_TDES.h"
-#include "CRYPTO_CipherModule.h"
+#include "CRYPTO_CipherModule_Internal.h"
 
 #include "CRYPTO_DES_Tables.inc"
 

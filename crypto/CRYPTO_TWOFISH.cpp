@@ -7,7 +7,7 @@
  * key-dependent S-boxes are built. Words are little-endian.
  */
 #include "CRYPTO_TWOFISH.h"
-#include "CRYPTO_CipherModule.h"
+#include "CRYPTO_CipherModule_Internal.h"
 
 #include "CRYPTO_TWOFISH_Tables.inc"
 

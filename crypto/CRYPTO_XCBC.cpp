@@ -5,7 +5,7 @@
  * between K2 (whole block) and K3 (0x80 and zeros appended).
  */
 #include "CRYPTO_XCBC.h"
-#include "CRYPTO_Int.h"
+#include "CRYPTO_Internal.h"
 
 #include <stddef.h>
 

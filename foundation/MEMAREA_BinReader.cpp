@@ -3,7 +3,7 @@
  * 32 KB chunks that join into one range.
  */
 #include "MEMAREA_READ.h"
-#include "MEMAREA_ReadInternal.h"
+#include "MEMAREA_READ_Internal.h"
 
 #include "SYS_MEM.h"
 

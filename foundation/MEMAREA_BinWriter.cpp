@@ -3,7 +3,7 @@
  * last data byte at or below Last, every missing byte 0xFF. A range without
  * data gives an empty file.
  */
-#include "MEMAREA_WriteInternal.h"
+#include "MEMAREA_WRITE_Internal.h"
 
 #include <vector>
 

@@ -5,7 +5,7 @@
  * every character that cannot appear in a C identifier turned into '_', so
  * that the file always compiles.
  */
-#include "MEMAREA_WriteInternal.h"
+#include "MEMAREA_WRITE_Internal.h"
 
 #include <cstdio>
 #include <cstring>

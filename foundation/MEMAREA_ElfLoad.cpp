@@ -8,7 +8,7 @@
  * held twice. Every range lies inside the file (checked by the ELF reader).
  */
 #include "MEMAREA_READ.h"
-#include "MEMAREA_ReadInternal.h"
+#include "MEMAREA_READ_Internal.h"
 
 #include "SYS.h"
 #include "SYS_MEM.h"

@@ -8,7 +8,7 @@
  * characters).
  */
 #include "MEMAREA_READ.h"
-#include "MEMAREA_ReadInternal.h"
+#include "MEMAREA_READ_Internal.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
  * 64 KB window, and the end record. Addresses above 0xFFFFFFFF cannot be
  * expressed in the format and are refused.
  */
-#include "MEMAREA_WriteInternal.h"
+#include "MEMAREA_WRITE_Internal.h"
 
 namespace {
 

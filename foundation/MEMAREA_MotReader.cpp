@@ -7,7 +7,7 @@
  * than 1000 characters remain (a record is at most 514 characters).
  */
 #include "MEMAREA_READ.h"
-#include "MEMAREA_ReadInternal.h"
+#include "MEMAREA_READ_Internal.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
  * line writer is shared with the block-aligned S-record converter.
  * Addresses above 0xFFFFFFFF cannot be expressed and are refused.
  */
-#include "MEMAREA_WriteInternal.h"
+#include "MEMAREA_WRITE_Internal.h"
 
 namespace {
 

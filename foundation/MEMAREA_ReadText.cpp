@@ -4,7 +4,7 @@
  * a NUL at pBuf[Len] (plus one spare byte), so a parser that looks at
  * most one character past a valid one never reads outside the buffer.
  */
-#include "MEMAREA_ReadInternal.h"
+#include "MEMAREA_READ_Internal.h"
 
 #include "SYS_MEM.h"
 

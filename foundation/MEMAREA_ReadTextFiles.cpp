@@ -5,7 +5,7 @@
  */
 #include "MEMAREA_Internal.h"
 #include "MEMAREA_READ.h"
-#include "MEMAREA_ReadInternal.h"
+#include "MEMAREA_READ_Internal.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
  * to an earlier record than any parse error, so its text wins.
  */
 #include "MEMAREA_READ.h"
-#include "MEMAREA_ReadInternal.h"
+#include "MEMAREA_READ_Internal.h"
 
 #include "SYS_MEM.h"
 

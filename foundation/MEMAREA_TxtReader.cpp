@@ -6,7 +6,7 @@
  * characters or fewer remain.
  */
 #include "MEMAREA_READ.h"
-#include "MEMAREA_ReadInternal.h"
+#include "MEMAREA_READ_Internal.h"
 
 #include "SYS_MEM.h"
 

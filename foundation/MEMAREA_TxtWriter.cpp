@@ -4,7 +4,7 @@
  * separated by blanks, and the closing "Q" line. Blocks start at even
  * addresses; a missing byte before an odd start is written as FF.
  */
-#include "MEMAREA_WriteInternal.h"
+#include "MEMAREA_WRITE_Internal.h"
 
 #include <cstdio>
 

@@ -3,7 +3,7 @@
  * A failed write leaves the target file as it was and the image marked as
  * modified; only a complete file replaces the target.
  */
-#include "MEMAREA_WriteInternal.h"
+#include "MEMAREA_WRITE_Internal.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,12 +1,12 @@
 /*
  * Loading and saving the registry stand-in's text store (format in
- * SYS_RegStore.h). Store files: $KOVREN_REGISTRY_DIR/HKCU.reg and HKLM.reg
+ * SYS_RegStore_Internal.h). Store files: $KOVREN_REGISTRY_DIR/HKCU.reg and HKLM.reg
  * when the variable is set, else the user's "<config>/Kovren/registry/HKCU.reg"
  * and the machine's "/var/lib/Kovren/registry/HKLM.reg". Writers hold an
  * exclusive flock on "<store>.lock", readers a shared one.
  */
 #include "SYS_Internal.h"
-#include "SYS_RegStore.h"
+#include "SYS_RegStore_Internal.h"
 #include "UTIL.h"
 
 #include <errno.h>

@@ -7,7 +7,7 @@
  */
 #include "SYS_Internal.h"
 #include "UTIL.h"
-#include "SYS_RegStore.h"
+#include "SYS_RegStore_Internal.h"
 
 #include <string.h>
 #include <new>

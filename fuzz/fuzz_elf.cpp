@@ -2,7 +2,7 @@
  * arbitrary input; every query runs against what was parsed. */
 #include "ELFFILE.h"
 #include "MEMAREA.h"
-#include "MEMAREA_ReadInternal.h"
+#include "MEMAREA_READ_Internal.h"
 
 #include <stddef.h>
 #include <stdint.h>

@@ -3,7 +3,7 @@
 #define FUZZ_TEXT_COMMON_H
 
 #include "MEMAREA.h"
-#include "MEMAREA_ReadInternal.h"
+#include "MEMAREA_READ_Internal.h"
 
 #include <stddef.h>
 #include <stdint.h>

@@ -7,12 +7,10 @@
 #define CRYPTO_TESTUTIL_H
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <string>
 #include <vector>
+
+#include "TESTSUPPORT.h"
 
 typedef std::vector<uint8_t> BYTES;
 
@@ -36,38 +34,18 @@ inline std::string ToHex(const uint8_t* p, size_t n) {
 
 inline std::string ToHex(const BYTES& b) { return ToHex(b.data(), b.size()); }
 
-/* Runs a python3 program given as text (fed on stdin); returns its output
- * lines, or an empty list when python3 fails. */
+/* Runs a python3 program given as text; returns its output lines, or an
+ * empty list when python3 fails. */
 inline std::vector<std::string> RunPython(const std::string& sProgram) {
-  std::string Path = "/tmp/crypto_test_oracle_XXXXXX";
-  std::vector<char> Name(Path.begin(), Path.end());
-  Name.push_back('\0');
-  int fd = mkstemp(Name.data());
   std::vector<std::string> Lines;
-  if (fd < 0) {
+  TestTempFolder Tmp("crypto_test_oracle_");
+  std::string Out;
+  if (Tmp.Dir().empty() || TestRunCommand("python3 '" + Tmp.Write("oracle.py", sProgram) + "'", &Out) != 0) {
     return Lines;
   }
-  FILE* f = fdopen(fd, "w");
-  std::fwrite(sProgram.data(), 1, sProgram.size(), f);
-  std::fclose(f);
-  std::string Cmd = std::string("python3 ") + Name.data();
-  FILE* p = popen(Cmd.c_str(), "r");
-  if (p != nullptr) {
-    std::string Line;
-    int c;
-    while ((c = std::fgetc(p)) != EOF) {
-      if (c == '\n') {
-        Lines.push_back(Line);
-        Line.clear();
-      } else {
-        Line += (char)c;
-      }
-    }
-    if (pclose(p) != 0) {
-      Lines.clear();
-    }
+  for (size_t Pos = 0, End; (End = Out.find('\n', Pos)) != std::string::npos; Pos = End + 1) {
+    Lines.push_back(Out.substr(Pos, End - Pos));
   }
-  std::remove(Name.data());
   return Lines;
 }
 
@@ -80,18 +58,8 @@ struct TOOL_RESULT {
 /* Runs ciphratool with sArgs (shell words) and sStdin on its standard input;
  * backslash escapes in sStdin (such as \n) are expanded. */
 inline TOOL_RESULT RunTool(const std::string& sArgs, const std::string& sStdin = "") {
-  std::string Cmd = "printf '%b' '" + sStdin + "' | " ZELVO_BIN_DIR "/ciphratool " + sArgs + " 2>&1";
   TOOL_RESULT r{-1, ""};
-  FILE* p = popen(Cmd.c_str(), "r");
-  if (p == nullptr) {
-    return r;
-  }
-  int c;
-  while ((c = std::fgetc(p)) != EOF) {
-    r.Out += (char)c;
-  }
-  int Status = pclose(p);
-  r.Exit = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+  r.Exit = TestRunCommand("printf '%b' '" + sStdin + "' | " ZELVO_BIN_DIR "/ciphratool " + sArgs + " 2>&1", &r.Out);
   return r;
 }
 

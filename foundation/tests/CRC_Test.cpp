@@ -2,7 +2,7 @@
 // a bit-by-bit reference, independence of polynomials across threads, and
 // agreement with python3's zlib.
 #include "CRC.h"
-#include "SYS_TestDir.h"
+#include "TESTSUPPORT.h"
 
 #include <gtest/gtest.h>
 
@@ -124,19 +124,16 @@ std::string RunCommand(const std::string& Cmd) {
 TEST(CRC, FdnMatchesPythonZlib) {
   const std::string Fdn = std::string(ZELVO_BIN_DIR) + "/fdn";
   ASSERT_EQ(0, access(Fdn.c_str(), X_OK)) << Fdn << " is not built";
-  const std::string Dir = std::string(ZELVO_BINARY_DIR) + "/crc_fdn_test_" + std::to_string(getpid());
-  ASSERT_EQ(0, system(("mkdir -p '" + Dir + "'").c_str()));
+  TestTempFolder    Tmp("crc_fdn_test_");
+  const std::string Dir = Tmp.Dir();
   // All files first, then one python3 run over all of them.
   const size_t aSize[] = {0, 1, 9, 63, 64, 1000, 65536 + 3, 1048576 + 17};
   std::string  Paths;
   std::vector<std::vector<uint8_t>> aData;
   for (size_t Size : aSize) {
     aData.push_back(RandomBytes(Size, (uint32_t)Size + 5));
-    const std::string Path = Dir + "/data_" + std::to_string(Size) + ".bin";
-    FILE*             f    = fopen(Path.c_str(), "wb");
-    ASSERT_NE(nullptr, f);
-    ASSERT_EQ(Size, Size == 0 ? 0 : fwrite(aData.back().data(), 1, Size, f));
-    fclose(f);
+    const std::string Path = Tmp.Write("data_" + std::to_string(Size) + ".bin",
+                                       std::string(aData.back().begin(), aData.back().end()));
     Paths += " '" + Path + "'";
   }
   std::string Py = RunCommand("python3 -c \"import sys,zlib\n"
@@ -151,7 +148,7 @@ TEST(CRC, FdnMatchesPythonZlib) {
     EXPECT_EQ(acWant, RunCommand("'" + Fdn + "' crc32c '" + Path + "'")) << aSize[i];
   }
   EXPECT_NE(0, system(("'" + Fdn + "' crc32 '" + Dir + "/missing.bin' 2>/dev/null").c_str()));
-  EXPECT_EQ(0, system(("rm -rf '" + Dir + "'").c_str()));
+  EXPECT_TRUE(Tmp.Remove());
 }
 
 }  // namespace

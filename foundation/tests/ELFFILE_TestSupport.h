@@ -7,7 +7,7 @@
 #ifndef ELFFILE_TESTSUPPORT_H
 #define ELFFILE_TESTSUPPORT_H
 
-#include "SYS_TestDir.h"
+#include "TESTSUPPORT.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -5,10 +5,10 @@ namespace {
 
 using readtest::Image;
 using readtest::Reports;
-using readtest::TempFolder;
+
 
 TEST(BinReader, SeventyThousandBytesGiveOneRange) {
-  TempFolder           Dir;
+  TestTempFolder       Dir{"zelvo_read_"};
   std::vector<uint8_t> Data = readtest::Seq(70000, 3);
   std::string          Path = Dir.Write("a.bin", std::string(Data.begin(), Data.end()));
   Image                Img;
@@ -29,7 +29,7 @@ TEST(BinReader, SeventyThousandBytesGiveOneRange) {
 }
 
 TEST(BinReader, OverlapAndOpenErrors) {
-  TempFolder Dir;
+  TestTempFolder Dir{"zelvo_read_"};
   Image      Img;
   uint8_t    b = 0;
   ASSERT_EQ(MEMAREA_AddData(Img, 0x40000, 1, &b), 0);
@@ -42,8 +42,8 @@ TEST(BinReader, OverlapAndOpenErrors) {
   char ac[200];
   EXPECT_EQ(MEMAREA_ReadBinFile(Img, Dir.Path("none.bin").c_str(), ac, (uint32_t)sizeof(ac), 0), -1);
   EXPECT_EQ(std::string(ac), "Could not open file [" + Dir.Path("none.bin") + "]\nFile not found!");
-  EXPECT_EQ(MEMAREA_ReadBinFile(Img, Dir.sDir.c_str(), ac, (uint32_t)sizeof(ac), 0), -1);
-  EXPECT_EQ(std::string(ac), "Could not open file [" + Dir.sDir + "]\nAccess is denied!");
+  EXPECT_EQ(MEMAREA_ReadBinFile(Img, Dir.Dir().c_str(), ac, (uint32_t)sizeof(ac), 0), -1);
+  EXPECT_EQ(std::string(ac), "Could not open file [" + Dir.Dir() + "]\nAccess is denied!");
   EXPECT_EQ(MEMAREA_ReadBinFile(nullptr, Path.c_str(), 0, nullptr, nullptr), -1);
 }
 

@@ -30,7 +30,7 @@ TEST(ElfFileReader, CortexMImageAtLoadAddresses) {
 }
 
 TEST(ElfFileReader, WarningsFailuresAndManyRanges) {
-  readtest::TempFolder Tmp;
+  TestTempFolder Tmp{"zelvo_read_"};
   // Six sections with gaps: more ranges than the reader keeps on its stack;
   // one of them in no segment gives the warning at level 1.
   elftest::MiniElf m;
@@ -68,7 +68,7 @@ TEST(ElfFileReader, WarningsFailuresAndManyRanges) {
 }
 
 TEST(ElfFileReader, LongRangesLoadedNextToEachOtherJoin) {
-  readtest::TempFolder Tmp;
+  TestTempFolder Tmp{"zelvo_read_"};
   // Three ranges longer than the stack buffer whose load addresses touch:
   // the first stays a range of its own, the second is appended to it and
   // the third, loaded just below, is prepended.

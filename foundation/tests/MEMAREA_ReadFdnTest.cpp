@@ -11,7 +11,7 @@ std::string _Fdn() { return std::string(ZELVO_BIN_DIR) + "/fdn"; }
 
 TEST(FdnConvert, ChainOfFormatsMatchesSrecCat) {
   ASSERT_EQ(access(_Fdn().c_str(), X_OK), 0) << _Fdn() << " is not built";
-  readtest::TempFolder Dir;
+  TestTempFolder Dir{"zelvo_read_"};
   std::string          In = Dir.Path("in.hex");
   ASSERT_EQ(std::system(("srec_cat -generate 0x08000000 0x08010000 -random -generate 0x08020000 0x08020100 "
                          "-constant 0x11 -o '" + In + "' -intel")
@@ -40,7 +40,7 @@ TEST(FdnConvert, ChainOfFormatsMatchesSrecCat) {
 
 TEST(FdnConvert, ReaderErrorsGoToStderr) {
   ASSERT_EQ(access(_Fdn().c_str(), X_OK), 0) << _Fdn() << " is not built";
-  readtest::TempFolder Dir;
+  TestTempFolder Dir{"zelvo_read_"};
   std::string          Bad = Dir.Write("bad.hex", ":0100000001FF\n");
   std::string          Err = elftest::RunOutput(_Fdn() + " convert '" + Bad + "' '" + Dir.Path("x.bin") + "' 2>&1 >/dev/null; echo rc=$?");
   EXPECT_EQ(Err, "Error in line 1: Checksum error !\nExpected: 0xFE, found: 0xFF\nrc=1\n");

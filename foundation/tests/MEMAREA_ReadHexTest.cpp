@@ -10,10 +10,10 @@ namespace {
 using readtest::HexRecord;
 using readtest::Image;
 using readtest::Reports;
-using readtest::TempFolder;
+
 
 TEST(HexReader, LinearAddressRecordMovesTheData) {
-  TempFolder  Dir;
+  TestTempFolder Dir{"zelvo_read_"};
   std::string Path = Dir.Write("a.hex", ":020000040800F2\n" + HexRecord(0, 0, {0xDE, 0xAD, 0xBE, 0xEF}) + "\n" +
                                             ":00000001FF\n");
   Image       Img;
@@ -28,7 +28,7 @@ TEST(HexReader, LinearAddressRecordMovesTheData) {
 }
 
 TEST(HexReader, SegmentRecordsAndRecordsAfterTheEndRecord) {
-  TempFolder  Dir;
+  TestTempFolder Dir{"zelvo_read_"};
   std::string Text = HexRecord(2, 0, {0x12, 0x34}) + "\r\n" +           // base 0x12340
                      HexRecord(0, 0x0010, {1, 2}) + "\r\n" +             // 0x12350
                      ":00000001FF\r\n" +                                 // end record: reading goes on
@@ -68,7 +68,7 @@ TEST(HexReader, ErrorTextsNameThePhysicalLine) {
   for (const char* sEol : {"\n", "\r\n", "\r"}) {
     for (const Case& c : aCase) {
       SCOPED_TRACE(std::string(c.sWhat) + (sEol[0] == '\n' ? " LF" : sEol[1] ? " CRLF" : " CR"));
-      TempFolder  Dir;
+      TestTempFolder Dir{"zelvo_read_"};
       std::string Path = Dir.Write("e.hex", Good0 + sEol + Good1 + sEol + c.Line3 + sEol + Good1 + sEol);
       Image       Img;
       Reports     Rep;
@@ -85,7 +85,7 @@ TEST(HexReader, ErrorTextsNameThePhysicalLine) {
 }
 
 TEST(HexReader, NotAHexFileAndOpenErrors) {
-  TempFolder Dir;
+  TestTempFolder Dir{"zelvo_read_"};
   Image      Img;
   Reports    Rep;
   EXPECT_EQ(MEMAREA_ReadHexFile(Img, Dir.Write("s.hex", "S00600004844521B\n").c_str(), Reports::Func, &Rep), -4);
@@ -125,7 +125,7 @@ TEST(HexReader, EndOfFileMarks) {
   };
   for (const Case& c : aCase) {
     SCOPED_TRACE(c.sWhat);
-    TempFolder Dir;
+    TestTempFolder Dir{"zelvo_read_"};
     Image      Img;
     Reports    Rep;
     EXPECT_EQ(MEMAREA_ReadHexFile(Img, Dir.Write("m.hex", c.Text).c_str(), Reports::Func, &Rep), c.Result);
@@ -135,7 +135,7 @@ TEST(HexReader, EndOfFileMarks) {
 }
 
 TEST(HexReader, DataOverExistingDataOverlaps) {
-  TempFolder Dir;
+  TestTempFolder Dir{"zelvo_read_"};
   Image      Img;
   uint8_t    ac[4] = {};
   ASSERT_EQ(MEMAREA_AddData(Img, 0x08000002, 4, ac), 0);
@@ -149,7 +149,7 @@ TEST(HexReader, DataOverExistingDataOverlaps) {
 }
 
 TEST(HexReader, ErrorBufferForm) {
-  TempFolder  Dir;
+  TestTempFolder Dir{"zelvo_read_"};
   std::string Path = Dir.Write("c.hex", HexRecord(0, 0, {1}, 0x55) + "\n");
   Image       Img;
   char        ac[80];
@@ -184,7 +184,7 @@ TEST(HexReader, OverlapInsideALongRunNamesItsLine) {
   } aCase[] = {{"end of file", ""}, {"later checksum error", readtest::HexRecord(0, 0x4000, {1}, 0) + "\n"}};
   for (const Case& c : aCase) {
     SCOPED_TRACE(c.sWhat);
-    readtest::TempFolder Dir;
+    TestTempFolder Dir{"zelvo_read_"};
     readtest::Image      Img;
     uint8_t              b = 0;
     ASSERT_EQ(MEMAREA_AddData(Img, 0x20000000 + 50 * 16 + 3, 1, &b), 0);  // inside the record of line 52

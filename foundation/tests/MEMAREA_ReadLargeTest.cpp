@@ -23,7 +23,7 @@ struct Case {
 };
 
 void _Check(const Case& c) {
-  readtest::TempFolder Dir;
+  TestTempFolder Dir{"zelvo_read_"};
   std::string          Path = Dir.Path(c.sName);
   std::string          Bin = Dir.Path("ref.bin");
   char                 acBase[32];

@@ -7,10 +7,10 @@ namespace {
 using readtest::Image;
 using readtest::MotRecord;
 using readtest::Reports;
-using readtest::TempFolder;
+
 
 TEST(MotReader, AddressSizesAndIgnoredTypes) {
-  TempFolder  Dir;
+  TestTempFolder Dir{"zelvo_read_"};
   std::string Text = MotRecord('0', 2, 0, {'h', 'd', 'r'}) + "\n" + MotRecord('1', 2, 0x1234, {1, 2}) + "\n" +
                      MotRecord('2', 3, 0x123456, {3}) + "\n" + MotRecord('3', 4, 0x89ABCDEF, {4, 5, 6}) + "\n" +
                      MotRecord('5', 2, 3, {}) + "\n" + MotRecord('9', 2, 0, {}) + "\n" +
@@ -29,7 +29,7 @@ TEST(MotReader, AddressSizesAndIgnoredTypes) {
 }
 
 TEST(MotReader, RecordsNeedNoLineEnds) {
-  TempFolder  Dir;
+  TestTempFolder Dir{"zelvo_read_"};
   std::string Text = MotRecord('1', 2, 0x100, {1}) + MotRecord('1', 2, 0x101, {2}) + "  \t" +
                      MotRecord('1', 2, 0x102, {3}) + "S 9030000FC";  // blank between S and type is skipped
   Image Img;
@@ -65,7 +65,7 @@ TEST(MotReader, ErrorTexts) {
   };
   for (const Case& c : aCase) {
     SCOPED_TRACE(c.sWhat);
-    TempFolder Dir;
+    TestTempFolder Dir{"zelvo_read_"};
     Image      Img;
     Reports    Rep;
     EXPECT_EQ(MEMAREA_ReadMotFile(Img, Dir.Write("e.mot", c.Text).c_str(), Reports::Func, &Rep), c.Result);
@@ -75,7 +75,7 @@ TEST(MotReader, ErrorTexts) {
 }
 
 TEST(MotReader, ErrorBufferFormAndOpenError) {
-  TempFolder Dir;
+  TestTempFolder Dir{"zelvo_read_"};
   Image      Img;
   char       ac[200];
   std::string Missing = Dir.Path("none.s19");
@@ -98,7 +98,7 @@ TEST(MotReader, OverlapInsideALongRunNamesItsLine) {
   for (unsigned i = 0; i < 300; i++) {
     Text += readtest::MotRecord('3', 4, 0x08000000 + i * 32, readtest::Seq(32, (uint8_t)i)) + "\r\n";
   }
-  readtest::TempFolder Dir;
+  TestTempFolder Dir{"zelvo_read_"};
   readtest::Image      Img;
   uint8_t              b = 0;
   ASSERT_EQ(MEMAREA_AddData(Img, 0x08000000 + 250 * 32, 1, &b), 0);  // first byte of line 251

@@ -1,44 +1,24 @@
 /*
- * Test support for the data-file readers: files in a private temporary
- * folder, a report collector, record builders with correct checksums and
- * a flat view of an image's ranges.
+ * Test support for the data-file readers: a report collector, record
+ * builders with correct checksums and a flat view of an image's ranges.
+ * Files go into a TestTempFolder (testsupport).
  */
 #ifndef MEMAREA_READTESTSUPPORT_H
 #define MEMAREA_READTESTSUPPORT_H
 
 #include "MEMAREA.h"
 #include "MEMAREA_READ.h"
-#include "SYS_TestDir.h"
+#include "TESTSUPPORT.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace readtest {
-
-/* A folder of its own per test process, removed at the end. A folder that
- * cannot be made fails the test. */
-class TempFolder {
- public:
-  TempFolder() {
-    EXPECT_TRUE(m_Folder.Make("zelvo_read_"));
-    sDir = m_Folder.Dir();
-  }
-  std::string Path(const std::string& sName) const { return m_Folder.Path(sName); }
-  std::string Write(const std::string& sName, const std::string& sContent) const {
-    std::ofstream(Path(sName), std::ios::binary) << sContent;
-    return Path(sName);
-  }
-  std::string sDir;
-
- private:
-  TestTempFolder m_Folder;
-};
 
 /* Collects the texts a reader reports. */
 struct Reports {

@@ -6,10 +6,10 @@ namespace {
 
 using readtest::Image;
 using readtest::Reports;
-using readtest::TempFolder;
+
 
 TEST(TxtReader, ThreeBytesAndTheClosingQ) {
-  TempFolder Dir;
+  TestTempFolder Dir{"zelvo_read_"};
   Image      Img;
   Reports    Rep;
   ASSERT_EQ(MEMAREA_ReadTxtFile(Img, Dir.Write("a.txt", "@1000\n01 02 03\nq\n").c_str(), Reports::Func, &Rep), 0);
@@ -24,7 +24,7 @@ TEST(TxtReader, ThreeBytesAndTheClosingQ) {
 }
 
 TEST(TxtReader, SectionsCaseAndLongSections) {
-  TempFolder  Dir;
+  TestTempFolder Dir{"zelvo_read_"};
   std::string Text = "@abCD\r\n0a 0B\r\n@10000000f\r\n";
   for (int i = 0; i < 1300; i++) {  // more than two record buffers
     Text += readtest::Hex2((unsigned)i) + ((i % 16) == 15 ? "\r\n" : " ");
@@ -64,13 +64,13 @@ TEST(TxtReader, ErrorTexts) {
   };
   for (const Case& c : aCase) {
     SCOPED_TRACE(c.sWhat);
-    TempFolder Dir;
+    TestTempFolder Dir{"zelvo_read_"};
     Image      Img;
     Reports    Rep;
     EXPECT_EQ(MEMAREA_ReadTxtFile(Img, Dir.Write("e.txt", c.Text).c_str(), Reports::Func, &Rep), c.Result);
     EXPECT_EQ(Rep.Error(), c.sWant);
   }
-  TempFolder Dir;
+  TestTempFolder Dir{"zelvo_read_"};
   Image      Img;
   char       ac[100];
   EXPECT_EQ(MEMAREA_ReadTxtFile(Img, Dir.Path("missing.txt").c_str(), ac, (uint32_t)sizeof(ac)), -1);

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "MEMAREA.h"
-#include "SYS_TestDir.h"
+#include "TESTSUPPORT.h"
 
 #include <string>
 #include <utility>
@@ -59,7 +59,7 @@ inline bool MemTestDataIntact(MEMAREA* pImg) {
 
 /* A fresh temporary folder per test (removed with its contents afterwards),
  * with file helpers and the fdn tool. */
-class MemTempDir : public SysTempDir {
+class MemTempDir : public TempDirTest {
 protected:
   static std::string ReadFile(const std::string& Path) { return TestReadFile(Path); }
   static void WriteFile(const std::string& Path, const std::string& Text) { TestWriteFile(Path, Text); }

@@ -8,28 +8,16 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
 
 #include "PROBEDLL.h"
-#include "SYS_TestDir.h"
+#include "TESTSUPPORT.h"
 
 namespace {
 
-std::string Slurp(const std::string& sPath) {
-  std::ifstream f(sPath, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 void Copy(const std::string& sFrom, const std::string& sTo) {
-  std::ifstream in(sFrom, std::ios::binary);
-  ASSERT_TRUE(in.good()) << "missing " << sFrom;
-  std::ofstream out(sTo, std::ios::binary);
-  out << in.rdbuf();
-  out.close();
+  ASSERT_TRUE(TestCopyFile(sFrom, sTo)) << "cannot copy " << sFrom;
   chmod(sTo.c_str(), 0755);
 }
 
@@ -68,7 +56,7 @@ struct Search : public ::testing::Test {
     std::string sCmd = "cd / && '" + sRoot + "/exe/fdn' probedll " + sSteps + " 2>'" + sRoot + "/stderr.txt'";
     sOut.clear();
     ExitCode = TestRunCommand(sCmd, &sOut);
-    sErr = Slurp(sRoot + "/stderr.txt");
+    sErr = TestReadFile(sRoot + "/stderr.txt", "");
   }
 };
 
@@ -215,13 +203,13 @@ TEST_F(Search, CandidatesAreOpenedInSearchOrder) {
   std::string sCmd = "cd / && ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace=openat -o '" + sTrace + "' '" +
                      sRoot + "/exe/fdn' probedll load > '" + sRoot + "/out.txt' 2>&1";
   int Status = system(sCmd.c_str());
-  std::string sOutput = Slurp(sRoot + "/out.txt");
+  std::string sOutput = TestReadFile(sRoot + "/out.txt", "");
   if (sOutput.find("Operation not permitted") != std::string::npos) {
     GTEST_SKIP() << "tracing is not permitted here: " << sOutput;
   }
   ASSERT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << sOutput;
   EXPECT_EQ(sOutput, "load 255\n");
-  std::istringstream Lines(Slurp(sTrace));
+  std::istringstream Lines(TestReadFile(sTrace, ""));
   std::string sOpened;
   for (std::string sLine; std::getline(Lines, sLine);) {
     size_t p = sLine.find("libZelvo_x64.so\"");

@@ -8,7 +8,7 @@
 
 #include "SETTINGS.h"
 #include "SYS.h"
-#include "SYS_TestDir.h"
+#include "TESTSUPPORT.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 /* Folders: recursive creation and its level limit, sorted listings, the
  * application-data, writable and executable folders. */
 #include "SYS.h"
-#include "SYS_TestDir.h"
+#include "TESTSUPPORT.h"
 
 #include <limits.h>
 #include <string.h>
@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
-class SYS_Dir : public SysTempDir {};
+class SYS_Dir : public TempDirTest {};
 
 namespace {
 

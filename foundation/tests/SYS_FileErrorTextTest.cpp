@@ -1,11 +1,11 @@
 /* The user's message for a failed file operation, from real failures. */
 #include "SYS.h"
 #include "UTIL.h"
-#include "SYS_TestDir.h"
+#include "TESTSUPPORT.h"
 
 #include <sys/stat.h>
 
-class SYS_FileErrorText : public SysTempDir {};
+class SYS_FileErrorText : public TempDirTest {};
 
 TEST_F(SYS_FileErrorText, TextPerFailure) {
   WriteText(P("ro.bin"), "x");

@@ -1,7 +1,7 @@
 /* Files: the open-flag table, sharing, read-only files, error numbers,
  * seeking and sizes at the 4 GiB limit, times, delete and rename. */
 #include "SYS.h"
-#include "SYS_TestDir.h"
+#include "TESTSUPPORT.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,7 +10,7 @@
 #include <atomic>
 #include <thread>
 
-class SYS_File : public SysTempDir {};
+class SYS_File : public TempDirTest {};
 
 namespace {
 

@@ -1,7 +1,7 @@
 /* Locks: null locks, re-entry, time-outs, and named locks shared between
  * processes, including a holder that dies. */
 #include "SYS.h"
-#include "SYS_TestDir.h"
+#include "TESTSUPPORT.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -44,10 +44,10 @@ struct Holder {
 }  // namespace
 
 /* Named locks keep their lock files in a private folder of the test. */
-class SYS_NamedMutex : public SysTempDir {
+class SYS_NamedMutex : public TempDirTest {
 protected:
   void SetUp() override {
-    SysTempDir::SetUp();
+    TempDirTest::SetUp();
     setenv("XDG_RUNTIME_DIR", Dir.c_str(), 1);
   }
 };

@@ -1,12 +1,12 @@
 /* Path texts: split, join, extension, base name, resolving against a base
  * and separator conversion. */
 #include "SYS.h"
-#include "SYS_TestDir.h"
+#include "TESTSUPPORT.h"
 
 #include <string.h>
 #include <sys/stat.h>
 
-class SYS_Path : public SysTempDir {};
+class SYS_Path : public TempDirTest {};
 
 TEST(SYS_PathText, SplitTable) {
   struct {

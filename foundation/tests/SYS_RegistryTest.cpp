@@ -1,17 +1,17 @@
 /* The registry stand-in: keys, values, case-insensitive names, error
  * numbers, two writing processes, a damaged store, and the OS version. */
 #include "SYS.h"
-#include "SYS_TestDir.h"
+#include "TESTSUPPORT.h"
 
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-class SYS_Registry : public SysTempDir {
+class SYS_Registry : public TempDirTest {
 protected:
   void SetUp() override {
-    SysTempDir::SetUp();
+    TempDirTest::SetUp();
     setenv("KOVREN_REGISTRY_DIR", Dir.c_str(), 1);
   }
   void SetText(SYS_HKEY hKey, const char* sName, const char* sText) {

@@ -8,7 +8,7 @@
  * ring after the shut-down job has emptied it. The wake-up event is set
  * while the lock is held, because the shut-down job closes it under the lock.
  */
-#include "WORKER_State.h"
+#include "WORKER_State_Internal.h"
 
 #include <string.h>
 

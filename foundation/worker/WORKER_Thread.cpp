@@ -7,7 +7,7 @@
  * ring under the ring lock; the jobs queued behind it still get their
  * cleanups, so their memory is freed and nobody waits on them for ever.
  */
-#include "WORKER_State.h"
+#include "WORKER_State_Internal.h"
 
 /* Reads the handler for an id under the ring lock (the table may be
  * replaced by another thread). Returns 1 for the shut-down id, else 0. */

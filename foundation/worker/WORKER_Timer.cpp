@@ -6,7 +6,7 @@
  * the current tick, so the millisecond counter's wrap does not stall timers;
  * a due time of 0 means "at once" and is never computed for a running timer.
  */
-#include "WORKER_State.h"
+#include "WORKER_State_Internal.h"
 
 void WORKER_AddTimer(WORKER_TIMER* pTimer) {
   WORKER_STATE* p = &WORKER_State;

@@ -7,8 +7,8 @@
 #include "LOG.h"
 #include "PROBEDLL.h"
 #include "SYS.h"
-#include "NETBASE_TestFiles.h"
-#include "NETBASE_TestPeer.h"
+#include "NETBASE_TestLog.h"
+#include "TESTSUPPORT.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@
 #include <map>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -60,8 +61,8 @@ std::string _ChildBody(const std::string& Who, int Seq) {
 }  // namespace
 
 TEST(LOG, RecordsCarryTypeTagFlagTimeAndLength) {
-  TestDir Dir;
-  std::string Path = Dir.File("sub/dir/gdb.log");  /* folders are created */
+  TestTempFolder Dir("zelvo-netbase-");
+  std::string Path = Dir.Path("sub/dir/gdb.log");  /* folders are created */
   ASSERT_EQ(LOG_OpenFile(Path.c_str()), 0);
   EXPECT_EQ(LOG_IsOn(), 1);
   std::string Long(3000, 'L');
@@ -103,8 +104,8 @@ TEST(LOG, RecordsCarryTypeTagFlagTimeAndLength) {
 }
 
 TEST(LOG, ProbeLibraryTextBecomesOneRecordPerLine) {
-  TestDir Dir;
-  ASSERT_EQ(LOG_OpenFile(Dir.File("dll.log").c_str()), 0);
+  TestTempFolder Dir("zelvo-netbase-");
+  ASSERT_EQ(LOG_OpenFile(Dir.Path("dll.log").c_str()), 0);
   std::string Huge(5000, 'H');
   struct CASE {
     std::string sText;
@@ -121,7 +122,7 @@ TEST(LOG, ProbeLibraryTextBecomesOneRecordPerLine) {
   for (const CASE& c : aCase) {
     SCOPED_TRACE(c.sText.substr(0, 20));
     LOG_OnDLLLog(c.sText.c_str());
-    std::vector<std::string> Lines = ReadLogLines(Dir.File("dll.log"));
+    std::vector<std::string> Lines = ReadLogLines(Dir.Path("dll.log"));
     ASSERT_EQ(Lines.size(), Seen + c.aRecords.size());
     for (size_t i = 0; i < c.aRecords.size(); i++) {
       RECORD r = _Parse(Lines[Seen + i]);
@@ -138,19 +139,19 @@ TEST(LOG, ProbeLibraryTextBecomesOneRecordPerLine) {
   LOG_OnDLLLog(nullptr);
   LOG_CloseFile();
   LOG_OnDLLLog("ignored while off\n");
-  EXPECT_EQ(ReadLogLines(Dir.File("dll.log")).size(), Seen);
+  EXPECT_EQ(ReadLogLines(Dir.Path("dll.log")).size(), Seen);
 }
 
 TEST(LOG, FileStopsGrowingAtTheLimit) {
-  TestDir Dir;
-  std::string Path = Dir.File("cap.log");
+  TestTempFolder Dir("zelvo-netbase-");
+  std::string Path = Dir.Path("cap.log");
   LOG_TEST_SetMaxFileSize(1000);
   ASSERT_EQ(LOG_OpenFile(Path.c_str()), 0);
   std::string Body(60, 'r');
   for (int i = 0; i < 100; i++) {
     LOG_Write(Body.data(), (int)Body.size(), LOG_TYPE_MESSAGE);
   }
-  std::string All = ReadWholeFile(Path);
+  std::string All = TestReadFile(Path, "");
   EXPECT_LE(All.size(), 1000u);
   EXPECT_GT(All.size(), 900u);
   std::vector<std::string> Lines = ReadLogLines(Path);
@@ -162,15 +163,15 @@ TEST(LOG, FileStopsGrowingAtTheLimit) {
   std::string Big(Room + 1, 'b');
   EXPECT_EQ(LOG_WriteRaw(Big.data(), (uint32_t)Big.size()), -1);
   EXPECT_EQ(LOG_WriteRaw(Big.data(), (uint32_t)Room), Room ? 0 : -1);
-  EXPECT_EQ(ReadWholeFile(Path).size(), 1000u);
+  EXPECT_EQ(TestReadFile(Path, "").size(), 1000u);
   LOG_CloseFile();
   EXPECT_EQ(LOG_WriteRaw("x", 1), -1);
   LOG_TEST_SetMaxFileSize(0);
 }
 
 TEST(LOG, ReopeningReplacesTheFileAndBadPathsLeaveLoggingOff) {
-  TestDir Dir;
-  std::string Path = Dir.File("re.log");
+  TestTempFolder Dir("zelvo-netbase-");
+  std::string Path = Dir.Path("re.log");
   ASSERT_EQ(LOG_OpenFile(Path.c_str()), 0);
   LOG_Write("first", 5, LOG_TYPE_MESSAGE);
   ASSERT_EQ(LOG_OpenFile(Path.c_str()), 0);
@@ -221,8 +222,8 @@ TEST(LOG, Child) {
 }
 
 TEST(LOG, TwoProcessesAppendWholeLines) {
-  TestDir Dir;
-  std::string Path = Dir.File("shared.log");
+  TestTempFolder Dir("zelvo-netbase-");
+  std::string Path = Dir.Path("shared.log");
   /* Hold the log lock until both writers have opened the file, so that
    * neither one's create can cut the other's records. */
   ASSERT_EQ(LOG_Lock(), 0);
@@ -262,8 +263,8 @@ TEST(LOG, OpenWritesTheHeaderAndCloseEndsLogging) {
   // The simulated probe library is built beside the tests; without it the
   // log callback cannot be installed, which is a fault, not a reason to skip.
   ASSERT_NE(PROBEDLL_Load(0), PROBEDLL_LOAD_NOT_FOUND) << "the probe library for the log callback is missing";
-  TestDir Dir;
-  std::string Path = Dir.File("open.log");
+  TestTempFolder Dir("zelvo-netbase-");
+  std::string Path = Dir.Path("open.log");
   LOG_Open(Path.c_str());
   EXPECT_EQ(LOG_IsOn(), 1);
   LOG_Write("hello", 5, LOG_TYPE_CONSOLE);

@@ -7,7 +7,7 @@
 #include "LOG.h"
 #include "OUT.h"
 #include "ZELVO_API.h"
-#include "NETBASE_TestFiles.h"
+#include "NETBASE_TestLog.h"
 
 #include <gtest/gtest.h>
 
@@ -63,8 +63,8 @@ extern "C" void OUT_ConsoleWrite(const char* sText, const char* sColor) {
 }
 
 TEST(OUT, ErrorAndWarningLinesReachConsoleAndLog) {
-  TestDir Dir;
-  ASSERT_EQ(LOG_OpenFile(Dir.File("out.log").c_str()), 0);
+  TestTempFolder Dir("zelvo-netbase-");
+  ASSERT_EQ(LOG_OpenFile(Dir.Path("out.log").c_str()), 0);
   struct CASE {
     bool        IsError;
     const char* sMessage;
@@ -86,7 +86,7 @@ TEST(OUT, ErrorAndWarningLinesReachConsoleAndLog) {
   }
   LOG_CloseFile();
   std::vector<CONSOLE_LINE> Console = _TakeConsole();
-  std::vector<std::string>  Log     = ReadLogLines(Dir.File("out.log"));
+  std::vector<std::string>  Log     = ReadLogLines(Dir.Path("out.log"));
   ASSERT_EQ(Console.size(), sizeof(aCase) / sizeof(aCase[0]));
   ASSERT_EQ(Log.size(), Console.size());
   for (size_t i = 0; i < Console.size(); i++) {
@@ -98,14 +98,14 @@ TEST(OUT, ErrorAndWarningLinesReachConsoleAndLog) {
 }
 
 TEST(OUT, PrintfExWithTheFlagWritesOnlyTheLog) {
-  TestDir Dir;
-  ASSERT_EQ(LOG_OpenFile(Dir.File("out.log").c_str()), 0);
+  TestTempFolder Dir("zelvo-netbase-");
+  ASSERT_EQ(LOG_OpenFile(Dir.Path("out.log").c_str()), 0);
   OUT_PrintfEx(1, "log only %d\n", 1);
   OUT_PrintfEx(0, "both %s\n", "places");
   OUT_Printf("plain %u", 7u);
   LOG_CloseFile();
   EXPECT_EQ(_ConsoleText(), "both places\nplain 7");
-  std::vector<std::string> Log = ReadLogLines(Dir.File("out.log"));
+  std::vector<std::string> Log = ReadLogLines(Dir.Path("out.log"));
   ASSERT_EQ(Log.size(), 3u);
   EXPECT_EQ(_RecordBody(Log[0], LOG_TYPE_CONSOLE), "log only 1\n");
   EXPECT_EQ(_RecordBody(Log[1], LOG_TYPE_CONSOLE), "both places\n");

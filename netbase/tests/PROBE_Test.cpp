@@ -14,7 +14,7 @@
 #include <string>
 
 #include "PROBE.h"
-#include "SYS_TestDir.h"
+#include "TESTSUPPORT.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
  */
 #include "SYS_SOCKET.h"
 #include "SYS.h"
-#include "NETBASE_TestPeer.h"
+#include "TESTSUPPORT.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 /* SimLib: a fresh instance of the simulated probe library for one test.
- * The library is copied into a temporary folder and loaded from there, so
- * every instance starts with its own state, reads the configuration given
- * here and writes its own trace file.
+ * The library is copied into a temporary folder (removed when the instance
+ * ends) and loaded from there, so every instance starts with its own state,
+ * reads the configuration given here and writes its own trace file.
  *
  *   SimLib Lib(R"({"probes": [{"serial": 5}]})");
  *   auto GetSN = SIM_FN(Lib, GetSN);
@@ -11,14 +11,13 @@
 
 #include <dlfcn.h>
 #include <stdlib.h>
-#include <unistd.h>
 
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "TESTSUPPORT.h"
 #include "ZELVO_API.h"
 
 class SimLib {
@@ -26,16 +25,16 @@ class SimLib {
   /* sConfig: JSON text, or empty for the built-in default. sVariant: a
    * sub-folder of bin/simprobe-variants, or null for the main library. */
   explicit SimLib(const std::string& sConfig, const char* sVariant = nullptr) {
-    char acTemplate[] = "/tmp/simlib-XXXXXX";
-    if (mkdtemp(acTemplate) == nullptr) {
-      throw std::runtime_error("mkdtemp failed");
+    if (!m_Dir.Make("simlib-")) {
+      throw std::runtime_error("cannot make a temporary folder");
     }
-    m_sDir = acTemplate;
     std::string sSrc = std::string(ZELVO_BIN_DIR) +
                        (sVariant != nullptr ? std::string("/simprobe-variants/") + sVariant : std::string()) +
                        "/libZelvo_x64.so";
-    std::string sLib = m_sDir + "/libZelvo_x64.so";
-    Copy(sSrc, sLib);
+    std::string sLib = Path("libZelvo_x64.so");
+    if (!TestCopyFile(sSrc, sLib)) {
+      throw std::runtime_error("cannot copy " + sSrc);
+    }
     if (!sConfig.empty()) {
       WriteFile("config.json", sConfig);
       setenv("SIMPROBE_CONFIG", Path("config.json").c_str(), 1);
@@ -50,12 +49,6 @@ class SimLib {
       throw std::runtime_error(std::string("dlopen failed: ") + dlerror());
     }
   }
-  ~SimLib() {
-    std::string sCmd = "rm -rf '" + m_sDir + "'";
-    if (system(sCmd.c_str()) != 0) {
-      /* a left-over temporary folder is harmless */
-    }
-  }
 
   template <typename F>
   F* Fn(const char* sName) const {
@@ -67,12 +60,10 @@ class SimLib {
   }
   void* Sym(const char* sName) const { return dlsym(m_h, sName); }
 
-  std::string Path(const std::string& sRel) const { return m_sDir + "/" + sRel; }
-  void WriteFile(const std::string& sRel, const std::string& sData) const {
-    std::ofstream f(Path(sRel), std::ios::binary);
-    f << sData;
-  }
-  std::string ReadFile(const std::string& sRel) const { return Slurp(Path(sRel)); }
+  std::string Path(const std::string& sRel) const { return m_Dir.Path(sRel); }
+  void WriteFile(const std::string& sRel, const std::string& sData) const { m_Dir.Write(sRel, sData); }
+  /* A file of the instance's folder; empty when it does not exist. */
+  std::string ReadFile(const std::string& sRel) const { return TestReadFile(Path(sRel), ""); }
   /* Lines of the trace file written so far. */
   std::vector<std::string> Trace() const {
     std::vector<std::string> v;
@@ -83,23 +74,8 @@ class SimLib {
     return v;
   }
 
-  static std::string Slurp(const std::string& sPath) {
-    std::ifstream f(sPath, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
-  static void Copy(const std::string& sFrom, const std::string& sTo) {
-    std::ifstream in(sFrom, std::ios::binary);
-    if (!in) {
-      throw std::runtime_error("cannot read " + sFrom);
-    }
-    std::ofstream out(sTo, std::ios::binary);
-    out << in.rdbuf();
-  }
-
  private:
-  std::string m_sDir;
+  TestTempFolder m_Dir;  /* removed with the library copy and its files */
   void* m_h = nullptr;
 };
 

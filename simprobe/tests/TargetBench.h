@@ -16,7 +16,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -24,6 +23,7 @@
 
 #include "PROBEDLL.h"
 #include "SP_BackDoor.h"
+#include "TESTSUPPORT.h"
 
 #define TB_FN(Name) reinterpret_cast<ZELVO_PF_##Name*>(PROBEDLL_GetFunc("VEZOREVI_" #Name))
 #define TB_ZFN(Name) reinterpret_cast<ZELVO_PF_##Name*>(PROBEDLL_GetFunc("ZELVO_" #Name))
@@ -39,27 +39,23 @@ class TargetBench : public ::testing::Test {
   /* Symbols of an ELF file (arm-none-eabi-nm). */
   static std::map<std::string, uint32_t> Symbols(const std::string& sElf) {
     std::map<std::string, uint32_t> m;
-    std::string sCmd = "arm-none-eabi-nm '" + sElf + "'";
-    FILE* p = popen(sCmd.c_str(), "r");
-    if (p == nullptr) {
-      return m;
-    }
-    char acLine[512];
-    while (fgets(acLine, sizeof(acLine), p) != nullptr) {
+    std::string sOut;
+    TestRunCommand("arm-none-eabi-nm '" + sElf + "'", &sOut);
+    std::istringstream s(sOut);
+    for (std::string sLine; std::getline(s, sLine);) {
       unsigned Addr = 0;
       char cType = 0;
       char acName[400];
-      if (sscanf(acLine, "%x %c %399s", &Addr, &cType, acName) == 3) {
+      if (sscanf(sLine.c_str(), "%x %c %399s", &Addr, &cType, acName) == 3) {
         m[acName] = Addr;
       }
     }
-    pclose(p);
     return m;
   }
 
   static std::vector<uint8_t> ReadBinary(const std::string& sPath) {
-    std::ifstream f(sPath, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::string s = TestReadFile(sPath, "");
+    return std::vector<uint8_t>(s.begin(), s.end());
   }
 
   /* Log lines of the library (the open call's log handler). */
@@ -76,24 +72,16 @@ class TargetBench : public ::testing::Test {
       m_Open = false;
     }
     unsetenv("SIMPROBE_CONFIG");
-    if (!m_sDir.empty()) {
-      std::string sCmd = "rm -rf '" + m_sDir + "'";
-      if (system(sCmd.c_str()) != 0) {
-        /* a left-over temporary folder is harmless */
-      }
-      m_sDir.clear();
-    }
+    m_Dir.Remove();
   }
 
   /* Fresh library state with target "board1" as given (JSON object) and,
    * when given, the device list (JSON array); open and connected. */
   void Start(const std::string& sTarget, const std::string& sDevices = std::string()) {
-    char acTemplate[] = "/tmp/simtarget-XXXXXX";
-    ASSERT_NE(mkdtemp(acTemplate), nullptr);
-    m_sDir = acTemplate;
-    std::ofstream(m_sDir + "/config.json") << "{" << (sDevices.empty() ? "" : "\"devices\": " + sDevices + ", ")
-                                           << "\"targets\": {\"board1\": " << sTarget << "}}";
-    setenv("SIMPROBE_CONFIG", (m_sDir + "/config.json").c_str(), 1);
+    ASSERT_TRUE(m_Dir.Make("simtarget-"));
+    std::string sConfig = m_Dir.Write("config.json", "{" + (sDevices.empty() ? "" : "\"devices\": " + sDevices + ", ") +
+                                                         "\"targets\": {\"board1\": " + sTarget + "}}");
+    setenv("SIMPROBE_CONFIG", sConfig.c_str(), 1);
     ASSERT_NE(PROBEDLL_Load(0), PROBEDLL_LOAD_NOT_FOUND);
     /* the back door of the same file */
     void* h = dlopen((std::string(ZELVO_BIN_DIR) + "/libZelvo_x64.so").c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -155,7 +143,7 @@ class TargetBench : public ::testing::Test {
     return v;
   }
 
-  std::string m_sDir;
+  TestTempFolder m_Dir;  /* the configuration of the running bench */
   bool m_Open = false;
   std::map<std::string, uint32_t> m_Fw;
   SIMPROBE_PF_ReadMem* m_pfRead = nullptr;

@@ -451,10 +451,8 @@ TEST(CoreConfig, BadTargetKeysAreConfigErrors) {
   };
   for (const CASE& c : aCase) {
     SCOPED_TRACE(c.sTarget);
-    char acTemplate[] = "/tmp/simcfg-XXXXXX";
-    ASSERT_NE(mkdtemp(acTemplate), nullptr);
-    std::string sFile = std::string(acTemplate) + "/config.json";
-    std::ofstream(sFile) << "{\"targets\": {\"board1\": " << c.sTarget << "}}";
+    TestTempFolder Tmp("simcfg-");
+    std::string sFile = Tmp.Write("config.json", std::string("{\"targets\": {\"board1\": ") + c.sTarget + "}}");
     setenv("SIMPROBE_CONFIG", sFile.c_str(), 1);
     ASSERT_NE(PROBEDLL_Load(0), PROBEDLL_LOAD_NOT_FOUND);
     void* h = dlopen((std::string(ZELVO_BIN_DIR) + "/libZelvo_x64.so").c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -466,8 +464,7 @@ TEST(CoreConfig, BadTargetKeysAreConfigErrors) {
     EXPECT_NE(std::string(sErr).find(c.sText), std::string::npos) << sErr;
     VEZOREVI_Close();
     unsetenv("SIMPROBE_CONFIG");
-    std::string sCmd = std::string("rm -rf '") + acTemplate + "'";
-    EXPECT_EQ(system(sCmd.c_str()), 0);
+    EXPECT_TRUE(Tmp.Remove());
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "SimLib.h"
@@ -18,17 +19,15 @@ const char* const kRows[] = {
 
 std::set<std::string> DefinedDynamicSymbols(const std::string& sLib) {
   std::set<std::string> Names;
-  std::string sCmd = "nm -D --defined-only '" + sLib + "'";
-  FILE* p = popen(sCmd.c_str(), "r");
-  EXPECT_NE(p, nullptr);
-  char acLine[512];
-  while (p != nullptr && std::fgets(acLine, sizeof(acLine), p) != nullptr) {
+  std::string sOut;
+  EXPECT_EQ(TestRunCommand("nm -D --defined-only '" + sLib + "'", &sOut), 0);
+  std::istringstream s(sOut);
+  for (std::string sLine; std::getline(s, sLine);) {
     char acAddr[64], acType[8], acName[400];
-    if (std::sscanf(acLine, "%63s %7s %399s", acAddr, acType, acName) == 3) {
+    if (std::sscanf(sLine.c_str(), "%63s %7s %399s", acAddr, acType, acName) == 3) {
       Names.insert(acName);
     }
   }
-  EXPECT_EQ(p != nullptr ? pclose(p) : -1, 0);
   return Names;
 }
 

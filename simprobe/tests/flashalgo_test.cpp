@@ -25,7 +25,7 @@ struct FlashAlgo : public TargetBench {
                           "FlashDevice"}) {
       ASSERT_GT(Sym.count(s), 0u) << s;
     }
-    std::string sImage = m_sDir + "/algo.bin";
+    std::string sImage = m_Dir.Path("algo.bin");
     std::string sCmd = "arm-none-eabi-objcopy -O binary -j PrgCode -j PrgData '" + sElf + "' '" + sImage + "'";
     ASSERT_EQ(system(sCmd.c_str()), 0);
     std::vector<uint8_t> Image = ReadBinary(sImage);

@@ -242,8 +242,8 @@ TEST(SimprobeTarget, ChainAndCoreIdentity) {
 }
 
 TEST(SimprobeTarget, StateFolderCarriesFlashToTheNextProcess) {
-  char acDir[] = "/tmp/simstate-XXXXXX";
-  ASSERT_NE(mkdtemp(acDir), nullptr);
+  TestTempFolder State("simstate-");
+  const char* acDir = State.Dir().c_str();
   std::string sLib = std::string(R"({"state_dir": ")") + acDir + "\"}";
   pid_t Pid = fork();
   ASSERT_GE(Pid, 0);
@@ -262,11 +262,10 @@ TEST(SimprobeTarget, StateFolderCarriesFlashToTheNextProcess) {
   uint32_t w = 0;
   EXPECT_EQ(SIM_FN(Second, ReadMemU32)(0x1000, 1, &w, nullptr), 1);
   EXPECT_EQ(w, 0xA1B2C3D4u);
-  std::string sFile = SimLib::Slurp(std::string(acDir) + "/b_flash_00000000.bin");
+  std::string sFile = TestReadFile(std::string(acDir) + "/b_flash_00000000.bin", "");
   ASSERT_EQ(sFile.size(), 0x4000u);
   EXPECT_EQ((uint8_t)sFile[0x1000], 0xD4);
-  std::string sCmd = std::string("rm -rf '") + acDir + "'";
-  EXPECT_EQ(system(sCmd.c_str()), 0);
+  EXPECT_TRUE(State.Remove());
 }
 
 }  // namespace
@@ -281,9 +280,8 @@ TEST(SimprobeTarget, UnreadableConfigMemoryInitFailsTheOpen) {
 }
 
 TEST(SimprobeTarget, StateFolderKeepsConfigMemory) {
-  char acDir[] = "/tmp/simcfg-XXXXXX";
-  ASSERT_NE(mkdtemp(acDir), nullptr);
-  std::string sConfig = std::string(R"({"library": {"state_dir": ")") + acDir + R"("}, "probes": [{"serial": 9}]})";
+  TestTempFolder State("simcfg-");
+  std::string sConfig = std::string(R"({"library": {"state_dir": ")") + State.Dir() + R"("}, "probes": [{"serial": 9}]})";
   {
     SimLib First(sConfig);
     ASSERT_EQ(SIM_FN(First, OpenEx)(nullptr, nullptr), nullptr);
@@ -296,8 +294,7 @@ TEST(SimprobeTarget, StateFolderKeepsConfigMemory) {
   uint8_t Back[3] = {0, 0, 0};
   ASSERT_EQ(SIM_FN(Second, ReadEmuConfigMem)(Back, 100, 3), 0);
   EXPECT_EQ(Back[2], 9);
-  std::string sCmd = std::string("rm -rf '") + acDir + "'";
-  EXPECT_EQ(system(sCmd.c_str()), 0);
+  EXPECT_TRUE(State.Remove());
 }
 
 }  // namespace

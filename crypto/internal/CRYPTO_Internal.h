@@ -3,8 +3,8 @@
  * stores (memcpy based, so any alignment is fine), the install-pair record
  * and the checked call of a table entry. Not part of the library interface.
  */
-#ifndef CRYPTO_INT_H
-#define CRYPTO_INT_H
+#ifndef CRYPTO_INTERNAL_H
+#define CRYPTO_INTERNAL_H
 
 #include "CRYPTO.h"
 

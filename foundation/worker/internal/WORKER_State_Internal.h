@@ -11,8 +11,8 @@
  *   shut-down flag change only under the ring lock.
  * - The read index and the timer list belong to the worker thread.
  */
-#ifndef WORKER_STATE_H
-#define WORKER_STATE_H
+#ifndef WORKER_STATE_INTERNAL_H
+#define WORKER_STATE_INTERNAL_H
 
 #include "SYS.h"
 #include "WORKER.h"

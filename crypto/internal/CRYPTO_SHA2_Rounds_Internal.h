@@ -11,10 +11,10 @@
  * two per step and the loop passes rotate the names of the working variables
  * instead of moving their values. Internal to the crypto library.
  */
-#ifndef CRYPTO_SHA2_ROUNDS_H
-#define CRYPTO_SHA2_ROUNDS_H
+#ifndef CRYPTO_SHA2_ROUNDS_INTERNAL_H
+#define CRYPTO_SHA2_ROUNDS_INTERNAL_H
 
-#include "CRYPTO_Int.h"
+#include "CRYPTO_Internal.h"
 
 /* Compresses the block p into the eight chaining words aH. */
 template <typename W>

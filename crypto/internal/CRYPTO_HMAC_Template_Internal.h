@@ -8,10 +8,10 @@
  *   using M = CRYPTO_HMAC<CRYPTO_HMAC_SHA256_CONTEXT, 32, CRYPTO_SHA256_Init, CRYPTO_SHA256_Calc>;
  *   void CRYPTO_HMAC_SHA256_Init(void* p, const uint8_t* k, uint32_t n) { M::Init(p, k, n); }
  */
-#ifndef CRYPTO_HMAC_TEMPLATE_H
-#define CRYPTO_HMAC_TEMPLATE_H
+#ifndef CRYPTO_HMAC_TEMPLATE_INTERNAL_H
+#define CRYPTO_HMAC_TEMPLATE_INTERNAL_H
 
-#include "CRYPTO_Int.h"
+#include "CRYPTO_Internal.h"
 
 typedef void CRYPTO_HASH_INIT_FUNC(void* pContext);
 typedef void CRYPTO_HASH_CALC_FUNC(uint8_t* pOut, uint32_t OutLen, const uint8_t* pData, uint32_t NumBytes);

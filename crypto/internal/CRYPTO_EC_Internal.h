@@ -5,8 +5,8 @@
  *   constexpr auto _P = CRYPTO_EC_Limbs<CRYPTO_EC_LIMBS("ff..ff")>("ff..ff");
  *   const CRYPTO_BIGNUM P = CRYPTO_EC_Const(_P);
  */
-#ifndef CRYPTO_EC_INT_H
-#define CRYPTO_EC_INT_H
+#ifndef CRYPTO_EC_INTERNAL_H
+#define CRYPTO_EC_INTERNAL_H
 
 #include "CRYPTO_EC.h"
 

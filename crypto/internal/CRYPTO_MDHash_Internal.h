@@ -12,10 +12,10 @@
  * LenField is 8 or 16 bytes; only the low 64 bits of the length are set.
  * Internal to the crypto library.
  */
-#ifndef CRYPTO_MDHASH_H
-#define CRYPTO_MDHASH_H
+#ifndef CRYPTO_MDHASH_INTERNAL_H
+#define CRYPTO_MDHASH_INTERNAL_H
 
-#include "CRYPTO_Int.h"
+#include "CRYPTO_Internal.h"
 
 template <typename T>
 void CRYPTO_MD_Add(void* pContext, const uint8_t* pData, uint32_t NumBytes) {

@@ -3,10 +3,10 @@
  * (pointer, length), concatenated by the caller's hash, HMAC or
  * derivation function without copying. Internal to the crypto library.
  */
-#ifndef CRYPTO_DRBG_INT_H
-#define CRYPTO_DRBG_INT_H
+#ifndef CRYPTO_DRBG_INTERNAL_H
+#define CRYPTO_DRBG_INTERNAL_H
 
-#include "CRYPTO_Int.h"
+#include "CRYPTO_Internal.h"
 
 struct CRYPTO_DRBG_PIECE {
   const uint8_t* p;  /* may be null when n is 0 */

@@ -11,8 +11,8 @@
  * In key paths and value names the bytes % " [ ] = and control characters
  * are written as %XX. Lines starting with "#" and empty lines are ignored.
  */
-#ifndef SYS_REGSTORE_H
-#define SYS_REGSTORE_H
+#ifndef SYS_REGSTORE_INTERNAL_H
+#define SYS_REGSTORE_INTERNAL_H
 
 #include "SYS.h"
 

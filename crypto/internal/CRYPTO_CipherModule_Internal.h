@@ -4,10 +4,10 @@
  * table in the context, and the kill that wipes exactly one context type.
  * Not part of the library interface.
  */
-#ifndef CRYPTO_CIPHERMODULE_H
-#define CRYPTO_CIPHERMODULE_H
+#ifndef CRYPTO_CIPHERMODULE_INTERNAL_H
+#define CRYPTO_CIPHERMODULE_INTERNAL_H
 
-#include "CRYPTO_Int.h"
+#include "CRYPTO_Internal.h"
 
 /* The implementation for this key length; an empty pair (or one whose
  * members all decline) ends the process instead of calling through null. */

@@ -3,11 +3,11 @@
  * on every way out of the function that made it, and the magnitude kernels
  * shared by the arithmetic files. Not part of the library interface.
  */
-#ifndef CRYPTO_BN_INT_H
-#define CRYPTO_BN_INT_H
+#ifndef CRYPTO_BN_INTERNAL_H
+#define CRYPTO_BN_INTERNAL_H
 
 #include "CRYPTO_BN.h"
-#include "CRYPTO_Int.h"
+#include "CRYPTO_Internal.h"
 
 /* A number on a memory context, released when it goes out of scope. */
 struct CRYPTO_BN_TEMP {

@@ -4,8 +4,8 @@
  * text buffer of the text readers, open-error texts and reporting. The
  * parsers take a source, so they can also be driven from memory (fuzzing).
  */
-#ifndef MEMAREA_READINTERNAL_H
-#define MEMAREA_READINTERNAL_H
+#ifndef MEMAREA_READ_INTERNAL_H
+#define MEMAREA_READ_INTERNAL_H
 
 #include <stdint.h>
 

@@ -3,8 +3,8 @@
  * common frame of a write (lock, commit, safe output file, error report,
  * change counter) and the hex formatting helpers.
  */
-#ifndef MEMAREA_WRITEINTERNAL_H
-#define MEMAREA_WRITEINTERNAL_H
+#ifndef MEMAREA_WRITE_INTERNAL_H
+#define MEMAREA_WRITE_INTERNAL_H
 
 #include "MEMAREA_Internal.h"
 #include "MEMAREA_WRITE.h"

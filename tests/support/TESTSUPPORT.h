@@ -1,0 +1,117 @@
+/*
+ * TESTSUPPORT: the helpers every module's tests share. A private temporary
+ * folder removed with its contents (write-protected ones too), whole-file
+ * reads, writes and copies, a shell command run for its output, and an
+ * outside program run as a peer with pipes to its standard input and output,
+ * read with time-outs and always reaped. Tests link the testsupport library;
+ * no module's tests reach into another module's tests/ folder.
+ *
+ *   TestTempFolder Tmp("mytest_");            // made now, removed at scope end
+ *   TestWriteFile(Tmp.Path("a.txt"), "text");
+ *   std::string s;  int Exit = TestRunCommand("ls " + Tmp.Dir(), &s);
+ */
+#ifndef TESTSUPPORT_H
+#define TESTSUPPORT_H
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+/* A folder of its own below /tmp; removed with everything in it when it goes
+ * out of scope. */
+class TestTempFolder {
+public:
+  TestTempFolder() = default;
+  /* Makes the folder at once; a folder that cannot be made fails the test. */
+  explicit TestTempFolder(const std::string& sPrefix) { EXPECT_TRUE(Make(sPrefix)) << "/tmp/" << sPrefix; }
+  TestTempFolder(const TestTempFolder&) = delete;
+  TestTempFolder& operator=(const TestTempFolder&) = delete;
+  ~TestTempFolder() { Remove(); }
+  /* Makes /tmp/<sPrefix>XXXXXX (removing the previous one): true, or false
+   * (Dir() stays empty). */
+  bool Make(const std::string& sPrefix);
+  /* Removes the folder and everything in it: true when it is gone (or was
+   * never made). */
+  bool Remove();
+  /* The folder, without a final "/"; empty when none was made. */
+  const std::string& Dir() const { return m_Dir; }
+  /* A path inside the folder. */
+  std::string Path(const std::string& sRel) const { return m_Dir + "/" + sRel; }
+  /* Writes a file inside the folder (a test failure when it cannot be made);
+   * its path. */
+  std::string Write(const std::string& sRel, const std::string& sContent) const;
+
+private:
+  std::string m_Dir;
+};
+
+/* The whole file, or sIfMissing when it cannot be read. */
+std::string TestReadFile(const std::string& sPath, const std::string& sIfMissing = "<missing>");
+
+/* Writes the file byte for byte (a test failure when it cannot be made). */
+void TestWriteFile(const std::string& sPath, const std::string& sText);
+
+/* Copies a file byte for byte: true, or false when it cannot be read or the
+ * copy cannot be written. */
+bool TestCopyFile(const std::string& sFrom, const std::string& sTo);
+
+/* Runs a shell command: its exit status (-1 when it did not exit), its
+ * standard output in *pOutput. */
+int TestRunCommand(const std::string& sCmd, std::string* pOutput = nullptr);
+
+/* An outside program (python3, nc, socat, or this test binary again) run as a
+ * peer with pipes to its standard input and output. The destructor stops it
+ * (killed after a bounded wait), so no test can hang on a peer. */
+class TestPeer {
+public:
+  TestPeer() = default;
+  TestPeer(const TestPeer&) = delete;
+  TestPeer& operator=(const TestPeer&) = delete;
+  ~TestPeer() { Stop(2000); }
+  /* Starts Args[0] (searched in PATH) with extra "NAME=value" environment
+   * entries. True when it started. */
+  bool Start(const std::vector<std::string>& Args, const std::vector<std::string>& Env = {});
+  /* Runs a python3 script given as text with extra arguments. */
+  bool StartPython(const std::string& sScript, const std::vector<std::string>& Args = {});
+  /* One line of the peer's output without its line feed; empty on time-out or
+   * end of output. */
+  std::string ReadLine(int TimeoutMs = 5000);
+  /* Writes to the peer's standard input: true when all of it went. */
+  bool Write(const std::string& s);
+  void CloseInput();
+  /* Waits up to TimeoutMs for the peer to end, then kills it; its exit code
+   * (128 + signal when killed by one, -1 when none ran). */
+  int Stop(int TimeoutMs);
+
+private:
+  pid_t       m_Pid = -1;
+  int         m_InFd = -1;
+  int         m_OutFd = -1;
+  std::string m_Pending;
+};
+
+/* A fresh temporary folder per test, removed with its contents afterwards. */
+class TempDirTest : public ::testing::Test {
+protected:
+  std::string Dir; /* ends without "/" */
+  void SetUp() override {
+    ASSERT_TRUE(m_Folder.Make("zelvo_test_"));
+    Dir = m_Folder.Dir();
+  }
+  void TearDown() override {
+    std::string Was = Dir;
+    if (!m_Folder.Remove()) {
+      ADD_FAILURE() << "cannot remove " << Was;
+    }
+  }
+  std::string P(const std::string& Rel) const { return Dir + "/" + Rel; }
+  void WriteText(const std::string& Path, const std::string& Text) const { TestWriteFile(Path, Text); }
+  std::string ReadText(const std::string& Path) const { return TestReadFile(Path); }
+
+private:
+  TestTempFolder m_Folder;
+};
+
+#endif
