@@ -8,6 +8,7 @@
 #include "CRYPTO_ARIA.h"
 #include "CRYPTO_BLOWFISH.h"
 #include "CRYPTO_CAMELLIA.h"
+#include "CRYPTO_CAST.h"
 #include "CRYPTO_IDEA.h"
 #include "CRYPTO_PRESENT.h"
 #include "CRYPTO_SEED.h"
@@ -38,6 +39,7 @@ const CIPHER_ROW _aCipher[] = {
   {CRYPTO_ARIA_Install, &CRYPTO_ARIA_SW},
   {CRYPTO_BLOWFISH_Install, &CRYPTO_BLOWFISH_SW},
   {CRYPTO_CAMELLIA_Install, &CRYPTO_CAMELLIA_SW},
+  {CRYPTO_CAST_Install, &CRYPTO_CAST_SW},
   {CRYPTO_IDEA_Install, &CRYPTO_IDEA_SW},
   {CRYPTO_PRESENT_Install, &CRYPTO_PRESENT_SW},
   {CRYPTO_SEED_Install, &CRYPTO_SEED_SW},

@@ -22,6 +22,8 @@ differential uniformity 4, as an inversion-based S-box must be), and
 SBOX2..SBOX4 derived from it by the RFC's rotations.
 Twofish: q0 and q1 from their 4-bit t-tables, and the four MDS column tables
 over GF(2^8) with x^8+x^6+x^5+x^3+1.
+CAST-128: S1..S8 have no generating formula; they are read as data from
+cast128_sboxes.txt beside this script (RFC 2144 Appendix A as published).
 """
 import os
 import sys
@@ -358,6 +360,37 @@ def twofish_tables():
         table("_aabQ", "uint8_t", q, 16, 2) + table("_aaMDS", "uint32_t", mds, 8, 8)
 
 
+# ---------------------------------------------------------------- CAST-128
+CAST_SBOXES = os.path.join(HERE, "cast128_sboxes.txt")
+
+
+def cast_tables():
+    """S1..S8 from the data file: a line "S-Box S<n>" starts box n (in order), then
+    256 hexadecimal words; '#' starts a comment."""
+    boxes = []
+    with open(CAST_SBOXES) as f:
+        for number, line in enumerate(f, 1):
+            line = line.split("#")[0].strip()
+            where = "%s:%d" % (CAST_SBOXES, number)
+            if not line:
+                continue
+            if line.startswith("S-Box"):
+                if line != "S-Box S%d" % (len(boxes) + 1):
+                    sys.exit("%s: expected 'S-Box S%d', found '%s'" % (where, len(boxes) + 1, line))
+                boxes.append([])
+                continue
+            if not boxes:
+                sys.exit("%s: words before the first 'S-Box' line" % where)
+            for w in line.split():
+                if len(w) != 8 or any(c not in "0123456789abcdefABCDEF" for c in w):
+                    sys.exit("%s: '%s' is not an 8-digit hexadecimal word" % (where, w))
+                boxes[-1].append(int(w, 16))
+    if len(boxes) != 8 or any(len(b) != 256 for b in boxes):
+        sys.exit("%s: expected 8 boxes of 256 words, found %s" % (CAST_SBOXES, [len(b) for b in boxes]))
+    return [HEADER, "/* CAST-128: S1..S8 (RFC 2144 Appendix A, from gen/cast128_sboxes.txt). */"] + \
+        table("_aaS", "uint32_t", boxes, 8, 8)
+
+
 FILES = {
     "CRYPTO_DES_Tables.inc": des_tables,
     "CRYPTO_BLOWFISH_Tables.inc": blowfish_tables,
@@ -366,6 +399,7 @@ FILES = {
     "CRYPTO_TWOFISH_Tables.inc": twofish_tables,
     "CRYPTO_SEED_Tables.inc": seed_tables,
     "CRYPTO_CAMELLIA_Tables.inc": camellia_tables,
+    "CRYPTO_CAST_Tables.inc": cast_tables,
 }
 
 

@@ -1,6 +1,6 @@
 /*
- * The further block ciphers (ARIA, Blowfish, IDEA, PRESENT, SEED, SM4, TDES,
- * Twofish) through their descriptors and public functions: round trips,
+ * The further block ciphers (ARIA, Blowfish, Camellia, CAST-128, IDEA,
+ * PRESENT, SEED, SM4, TDES, Twofish) through their descriptors and public functions: round trips,
  * in-place operation, kill, the table a set-up leaves in the context, the
  * TDES packed key, the IDEA arithmetic and the key lengths that must end
  * the process. Outside oracles are in ciphra_oracle_ciphers.py and the
@@ -10,6 +10,7 @@
 #include "CRYPTO_ARIA.h"
 #include "CRYPTO_BLOWFISH.h"
 #include "CRYPTO_CAMELLIA.h"
+#include "CRYPTO_CAST.h"
 #include "CRYPTO_IDEA.h"
 #include "CRYPTO_PRESENT.h"
 #include "CRYPTO_SEED.h"
@@ -22,6 +23,7 @@
 
 #include <cstring>
 #include <random>
+#include <set>
 
 namespace {
 
@@ -46,6 +48,10 @@ const CIPHER_CASE _aCase[] = {
   {"camellia-128", &CRYPTO_CIPHER_DESC_CAMELLIA, &CRYPTO_CAMELLIA_SW, CRYPTO_CAMELLIA_InitEncrypt, CRYPTO_CAMELLIA_Kill, sizeof(CRYPTO_CAMELLIA_CONTEXT), 16},
   {"camellia-192", &CRYPTO_CIPHER_DESC_CAMELLIA, &CRYPTO_CAMELLIA_SW, CRYPTO_CAMELLIA_InitEncrypt, CRYPTO_CAMELLIA_Kill, sizeof(CRYPTO_CAMELLIA_CONTEXT), 24},
   {"camellia-256", &CRYPTO_CIPHER_DESC_CAMELLIA, &CRYPTO_CAMELLIA_SW, CRYPTO_CAMELLIA_InitEncrypt, CRYPTO_CAMELLIA_Kill, sizeof(CRYPTO_CAMELLIA_CONTEXT), 32},
+  {"cast5-5", &CRYPTO_CIPHER_DESC_CAST, &CRYPTO_CAST_SW, CRYPTO_CAST_InitEncrypt, CRYPTO_CAST_Kill, sizeof(CRYPTO_CAST_CONTEXT), 5},
+  {"cast5-10", &CRYPTO_CIPHER_DESC_CAST, &CRYPTO_CAST_SW, CRYPTO_CAST_InitEncrypt, CRYPTO_CAST_Kill, sizeof(CRYPTO_CAST_CONTEXT), 10},
+  {"cast5-11", &CRYPTO_CIPHER_DESC_CAST, &CRYPTO_CAST_SW, CRYPTO_CAST_InitEncrypt, CRYPTO_CAST_Kill, sizeof(CRYPTO_CAST_CONTEXT), 11},
+  {"cast5-16", &CRYPTO_CIPHER_DESC_CAST, &CRYPTO_CAST_SW, CRYPTO_CAST_InitEncrypt, CRYPTO_CAST_Kill, sizeof(CRYPTO_CAST_CONTEXT), 16},
   {"idea", &CRYPTO_CIPHER_DESC_IDEA, &CRYPTO_IDEA_SW, CRYPTO_IDEA_InitEncrypt, CRYPTO_IDEA_Kill, sizeof(CRYPTO_IDEA_CONTEXT), 16},
   {"present-80", &CRYPTO_CIPHER_DESC_PRESENT, &CRYPTO_PRESENT_SW, CRYPTO_PRESENT_InitEncrypt, CRYPTO_PRESENT_Kill, sizeof(CRYPTO_PRESENT_CONTEXT), 10},
   {"present-128", &CRYPTO_CIPHER_DESC_PRESENT, &CRYPTO_PRESENT_SW, CRYPTO_PRESENT_InitEncrypt, CRYPTO_PRESENT_Kill, sizeof(CRYPTO_PRESENT_CONTEXT), 16},
@@ -76,6 +82,11 @@ BYTES _Random(std::mt19937& Rng, size_t n) {
 TEST(CryptoCiphers, DescriptorRoundTripInPlaceAndKill) {
   CRYPTO_Init();
   CRYPTO_InstallAll();
+  std::set<const CRYPTO_CIPHER_API*> Descriptors;
+  for (const CIPHER_CASE& c : _aCase) {
+    Descriptors.insert(c.pDesc);
+  }
+  EXPECT_EQ(Descriptors.size(), 11u) << "every cipher descriptor of the library";
   std::mt19937 Rng(11);
   for (const CIPHER_CASE& c : _aCase) {
     SCOPED_TRACE(c.sName);
@@ -120,10 +131,11 @@ TEST(CryptoCiphers, SameScheduleBothWaysAndSeedDecryptScheduleThroughEncrypt) {
   CRYPTO_Init();
   CRYPTO_InstallAll();
   std::mt19937 Rng(12);
-  // Camellia, PRESENT, SM4, TDES and Twofish build one schedule for both directions:
-  // a context set up for decryption also encrypts.
+  // Camellia, CAST-128, PRESENT, SM4, TDES and Twofish build one schedule for both
+  // directions: a context set up for decryption also encrypts.
   for (const CIPHER_CASE& c : _aCase) {
     bool Shared = std::strncmp(c.sName, "present", 7) == 0 || std::strncmp(c.sName, "camellia", 8) == 0 || std::strcmp(c.sName, "sm4") == 0 ||
+                  std::strncmp(c.sName, "cast5", 5) == 0 ||
                   std::strstr(c.sName, "des") != nullptr || std::strncmp(c.sName, "twofish", 7) == 0;
     if (!Shared) {
       continue;
@@ -230,6 +242,8 @@ TEST(CryptoCiphers, IdeaArithmetic) {
 TEST(CryptoCiphers, ContextSizes) {
   // Contexts whose kill must not be shared: each kill wipes its own size.
   static_assert(sizeof(CRYPTO_SM4_CONTEXT) == 136, "SM4 context: table and 32 round keys");
+  static_assert(sizeof(CRYPTO_CAST_CONTEXT) == 144, "CAST-128 context: table, key length, Km and Kr (padded): "
+                                                    "wider than SM4's, so the two keep their own kills");
   static_assert(sizeof(CRYPTO_TDES_CONTEXT) == 8 + 4 + 3 * 32 * 4 + 4, "TDES context");
   static_assert(sizeof(CRYPTO_PRESENT_CONTEXT) == 8 + 32 * 8, "PRESENT context");
   static_assert(sizeof(CRYPTO_BLOWFISH_CONTEXT) == 8 + 18 * 4 + 4 * 256 * 4, "Blowfish context");
@@ -257,6 +271,7 @@ TEST(CryptoCipherDeathTest, EmptyPairsAndKeyLengthsOutsideTheBuffersPanic) {
     {"SM4 8", CRYPTO_SM4_InitEncrypt, 8},             {"SEED 8", CRYPTO_SEED_InitDecrypt, 8},
     {"ARIA 20", CRYPTO_ARIA_InitEncrypt, 20},         {"ARIA decrypt 8", CRYPTO_ARIA_InitDecrypt, 8},
     {"Camellia 20", CRYPTO_CAMELLIA_InitEncrypt, 20}, {"Camellia decrypt 0", CRYPTO_CAMELLIA_InitDecrypt, 0},
+    {"CAST-128 4", CRYPTO_CAST_InitEncrypt, 4},       {"CAST-128 decrypt 17", CRYPTO_CAST_InitDecrypt, 17},
   };
   for (const auto& c : aCase) {
     EXPECT_EXIT(

@@ -18,6 +18,7 @@ TEST(CiphraTool, UsageErrorsNameTheValueAtFault) {
     {"nosuch", "unknown command 'nosuch'"},
     {"enc aes-128 00 " + Key16, "aes-128 takes a 16-byte key, not 1 bytes"},
     {"enc aes-128 " + Key16 + " 0011", "data must be whole 16-byte blocks, not 2 bytes"},
+    {"enc cast5 01020304 0011223344556677", "cast5 takes a key of 5 to 16 bytes, not 4 bytes"},
     {"enc nosuchcipher 00 00", "unknown cipher 'nosuchcipher'; known:"},
     {"dgst nosuchhash 00", "unknown hash 'nosuchhash'; known:"},
     {"dgst sha256 0g", "data: 'g' at position 2 is not a hex digit"},

@@ -4,10 +4,11 @@
   ciphra_oracle_ciphers.py --tool build/bin/ciphratool [section ...]
 
 Sections: aria-128, aria-192, aria-256, camellia-128, camellia-192,
-camellia-256, sm4, tdes, tdes2, des, seed, bf
+camellia-256, sm4, tdes, tdes2, des, seed, bf, cast5
 (group "ciphers"). Each compares ECB encryption and decryption of random
-(key, block) pairs with `openssl enc -<cipher>-ecb -nopad`; DES, SEED and
-Blowfish need the legacy provider. Blowfish is checked with 16-byte keys and
+(key, block) pairs with `openssl enc -<cipher>-ecb -nopad`; DES, SEED,
+Blowfish and CAST-128 need the legacy provider (CAST-128 with 16-byte keys:
+openssl enc pads shorter ones to 16 bytes, which changes the round count). Blowfish is checked with 16-byte keys and
 with 1-, 2-, 4- and 8-byte keys against the same key repeated to 16 bytes
 (the key schedule cycles the key bytes). With no section, all of them run.
 Prints one line per section and every mismatch; exits 1 on a mismatch, 2
@@ -36,6 +37,7 @@ CIPHERS = [
     ("des", "-des-ecb", 8, 8, LEGACY),
     ("seed", "-seed-ecb", 16, 16, LEGACY),
     ("bf", "-bf-ecb", 16, 8, LEGACY),
+    ("cast5", "-cast5-ecb", 16, 8, LEGACY),
 ]
 PAIRS = 100
 

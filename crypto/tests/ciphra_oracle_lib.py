@@ -6,7 +6,8 @@ and nettle) where the openssl command line has no counterpart.
 
 Sections: idea (libgcrypt, through the per-word byte swap of the library's
 IDEA), twofish (128 and 256 libgcrypt, 192 nettle), bf (keys of 1 to 56
-bytes, nettle), cmac (Twofish, Blowfish; IDEA composed in the
+bytes, nettle), cast5 (keys of 5 to 16 bytes, nettle: 12 rounds up to 10
+bytes, 16 above; openssl enc only takes 16-byte keys), cmac (Twofish, Blowfish; IDEA composed in the
 oracle over libgcrypt's IDEA), gmac (Twofish, SEED, Camellia; IVs of
 12, 8, 11, 13 and 60 bytes), xcbc (Twofish, composed over the
 oracle's Twofish), poly1305 (AES, Twofish, SEED, Camellia; AES also
@@ -61,6 +62,12 @@ def section_twofish():
 def section_bf():
     r = base.Report("bf (nettle, keys of 1..56 bytes)")
     compare_ciphers(r, [("bf", os.urandom(n), os.urandom(8)) for n in range(1, 57) for _ in range(2)])
+    return r.done()
+
+
+def section_cast5():
+    r = base.Report("cast5 (nettle, keys of 5..16 bytes)")
+    compare_ciphers(r, [("cast5", os.urandom(n), os.urandom(8 * (1 + i % 2))) for n in range(5, 17) for i in range(10)])
     return r.done()
 
 
@@ -137,7 +144,8 @@ def section_xcbc():
     return r.done()
 
 
-SECTIONS = {"idea": section_idea, "twofish": section_twofish, "bf": section_bf, "cmac": section_cmac,
+SECTIONS = {"idea": section_idea, "twofish": section_twofish, "bf": section_bf, "cast5": section_cast5,
+            "cmac": section_cmac,
             "gmac": section_gmac, "poly1305": section_poly1305, "xcbc": section_xcbc}
 
 

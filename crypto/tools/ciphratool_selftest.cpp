@@ -41,8 +41,8 @@ CT_BYTES _Bytes(const char* sHex) {
 /* Cipher names of the vectors (checked before the lookup, which reports
  * unknown names). */
 bool _IsCipher(const char* sAlg) {
-  static const char* const apPrefix[] = {"aes-", "aria-", "bf", "camellia-", "des", "tdes", "idea", "present-", "seed", "sm4",
-                                         "twofish-"};
+  static const char* const apPrefix[] = {"aes-", "aria-", "bf", "camellia-", "cast5", "des", "tdes", "idea",
+                                         "present-", "seed", "sm4", "twofish-"};
   for (const char* sPrefix : apPrefix) {
     if (std::strncmp(sAlg, sPrefix, std::strlen(sPrefix)) == 0) {
       return true;

@@ -2,7 +2,8 @@
  * ciphra_oracle: a test-only outside implementation for what the openssl
  * command line cannot check, with ciphratool's command line:
  *
- *   ciphra_oracle enc|dec <cipher> <keyhex> <datahex>     idea, twofish-128/192/256, bf (any key length)
+ *   ciphra_oracle enc|dec <cipher> <keyhex> <datahex>     idea, twofish-128/192/256, bf (any key length),
+ *                                                           cast5 (5 to 16 key bytes, nettle)
  *   ciphra_oracle mac <mac> <keyhex> <datahex> [--iv hex]  cmac-idea (composed over libgcrypt's IDEA),
  *                                                           cmac-twofish, cmac-bf,
  *                                                           gmac-twofish, gmac-seed, gmac-camellia,
@@ -14,6 +15,7 @@
  */
 #include <gcrypt.h>
 #include <nettle/blowfish.h>
+#include <nettle/cast128.h>
 #include <nettle/poly1305.h>
 #include <nettle/twofish.h>
 
@@ -68,6 +70,17 @@ BYTES _SwapWords(BYTES b) {
 
 int _Enc(bool Encrypt, const char* sName, BYTES Key, BYTES Data) {
   std::string Name = sName;
+  if (Name == "cast5") {  // nettle: CAST-128 with 5..16 key bytes (12 rounds up to 10)
+    if (Key.size() < CAST5_MIN_KEY_SIZE || Key.size() > CAST5_MAX_KEY_SIZE || Data.size() % CAST128_BLOCK_SIZE != 0) {
+      return _Fail("cast5: key of 5 to 16 bytes and whole 8-byte blocks");
+    }
+    cast128_ctx Ctx;
+    cast5_set_key(&Ctx, Key.size(), Key.data());
+    BYTES Out(Data.size());
+    (Encrypt ? cast128_encrypt : cast128_decrypt)(&Ctx, Data.size(), Out.data(), Data.data());
+    _Print(Out);
+    return 0;
+  }
   if (Name == "bf" || Name == "twofish-192") {  // nettle: Blowfish of any key length, Twofish-192
     size_t Block = Name == "bf" ? 8 : 16;
     if (Data.size() % Block != 0) {
