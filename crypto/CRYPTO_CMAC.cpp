@@ -22,7 +22,8 @@ constexpr size_t _Offset8 = offsetof(CRYPTO_CMAC_TDES_CONTEXT, Cipher);
 static_assert(offsetof(CRYPTO_CMAC_SM4_CONTEXT, Cipher) == _Offset16 &&
                   offsetof(CRYPTO_CMAC_TWOFISH_CONTEXT, Cipher) == _Offset16 &&
                   offsetof(CRYPTO_CMAC_BLOWFISH_CONTEXT, Cipher) == _Offset8 &&
-                  offsetof(CRYPTO_CMAC_PRESENT_CONTEXT, Cipher) == _Offset8,
+                  offsetof(CRYPTO_CMAC_PRESENT_CONTEXT, Cipher) == _Offset8 &&
+                  offsetof(CRYPTO_CMAC_CAST_CONTEXT, Cipher) == _Offset8,
               "every member keeps its cipher context at one offset per block size");
 
 template <uint32_t B>
@@ -89,6 +90,7 @@ CRYPTO_CMAC_MEMBER(AES, 16)
 CRYPTO_CMAC_MEMBER(ARIA, 16)
 CRYPTO_CMAC_MEMBER(BLOWFISH, 8)
 CRYPTO_CMAC_MEMBER(CAMELLIA, 16)
+CRYPTO_CMAC_MEMBER(CAST, 8)
 CRYPTO_CMAC_MEMBER(IDEA, 8)
 CRYPTO_CMAC_MEMBER(PRESENT, 8)
 CRYPTO_CMAC_MEMBER(SEED, 16)

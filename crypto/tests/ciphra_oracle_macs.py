@@ -6,8 +6,9 @@ short compositions over openssl's ECB ciphers.
 
 Sections:
   cmac      `openssl mac -cipher <C>-CBC CMAC` for AES-128/192/256, ARIA, Camellia, SM4,
-            TDES (default provider), SEED and Blowfish (legacy), messages of
-            0, b-1, b, b+1, 3b and 1000 bytes;
+            TDES (default provider), SEED, Blowfish and CAST-128 (legacy;
+            CAST-128 with 16- and 10-byte keys), messages of 0, b-1, b, b+1,
+            3b and 1000 bytes;
   gmac      `openssl mac -cipher AES-128-GCM|ARIA-128-GCM GMAC` with IVs of 12,
             8, 11, 13, 60 and 1 bytes; SM4, SEED and Camellia against a python GHASH
             over H = E(0) and E(J0) from `openssl enc -ecb`;
@@ -55,7 +56,7 @@ def section_cmac():
             ("aria", "ARIA-128-CBC", 16, 16, []), ("aria", "ARIA-256-CBC", 32, 16, []), ("sm4", "SM4-CBC", 16, 16, []),
             ("camellia", "CAMELLIA-128-CBC", 16, 16, []), ("camellia", "CAMELLIA-256-CBC", 32, 16, []),
             ("tdes", "DES-EDE3-CBC", 24, 8, []), ("seed", "SEED-CBC", 16, 16, LEGACY),
-            ("bf", "BF-CBC", 16, 8, LEGACY)]
+            ("bf", "BF-CBC", 16, 8, LEGACY), ("cast", "CAST5-CBC", 16, 8, LEGACY), ("cast", "CAST5-CBC", 10, 8, LEGACY)]
     jobs = []
     for ours, theirs, klen, b, extra in rows:
         for n in lengths(b):

@@ -145,6 +145,7 @@ const CT_MAC _aMac[] = {
   CT_CMAC_ROW("cmac-aria", ARIA, 16),
   CT_CMAC_ROW("cmac-bf", BLOWFISH, 8),
   CT_CMAC_ROW("cmac-camellia", CAMELLIA, 16),
+  CT_CMAC_ROW("cmac-cast", CAST, 8),
   CT_CMAC_ROW("cmac-idea", IDEA, 8),
   CT_CMAC_ROW("cmac-present", PRESENT, 8),
   CT_CMAC_ROW("cmac-seed", SEED, 16),
