@@ -9,12 +9,13 @@
  *   OUT_Printf("Listening on TCP/IP port %d\n", Port);
  *   OUT_Error("Failed to open %s", sFile);      // "ERROR: Failed to open x\n"
  *
- * The console writer is OUT_ConsoleWrite. This layer has a default one
- * (standard output, colour not used) in its own file: a program that defines
- * OUT_ConsoleWrite itself replaces it at link time. A GUI edition replaces
- * OUT_Write and OUT_WriteColored the same way. Messages whose format is null
- * or 2048 characters or longer are dropped; formatted text is cut to fit.
- * Any thread may print; each line reaches the console in one call.
+ * The console end is OUT_ConsoleWrite, which hands each text to the
+ * installed console writer: by default standard output (colour not used); a
+ * program with its own console (a silent switch, a GUI edition's log window)
+ * installs its writer with OUT_SetConsoleWriter at start-up. Messages whose
+ * format is null or 2048 characters or longer are dropped; formatted text is
+ * cut to fit. Any thread may print; each line reaches the console in one
+ * call.
  */
 #ifndef OUT_H
 #define OUT_H
@@ -34,8 +35,15 @@ extern "C" {
 #define OUT_COLOR_ERROR   "\33[2;31m"  /* colour sequence of OUT_Error */
 #define OUT_COLOR_WARNING "\33[2;33m"  /* colour sequence of OUT_Warning */
 
-/* The console end: prints the text unchanged; sColor may be null. */
+/* A console writer: prints the text (never null) unchanged; sColor is the
+ * colour sequence of an error or warning line, or null. */
+typedef void OUT_CONSOLE_WRITE_FUNC(const char* sText, const char* sColor);
+
+/* The console end: the text to the installed writer. Null text: nothing. */
 void OUT_ConsoleWrite(const char* sText, const char* sColor);
+/* Installs the console writer (null = the default one, standard output);
+ * returns the one it replaces (null when that was the default one). */
+OUT_CONSOLE_WRITE_FUNC* OUT_SetConsoleWriter(OUT_CONSOLE_WRITE_FUNC* pfWrite);
 
 /* Log record of the text; with LogOnly 0 also to the console. Null: nothing. */
 void OUT_Write(int LogOnly, const char* sText);

@@ -1,7 +1,7 @@
 /*
  * Console output: prefixed lines with their colour sequences, log-only
  * output, bounds of long messages, the flash-progress bars, program strings
- * and the argument store. This test program supplies its own console writer
+ * and the argument store. This test program installs its own console writer
  * (as every program may), which records what reaches the console.
  */
 #include "LOG.h"
@@ -55,11 +55,38 @@ std::string _RecordBody(const std::string& Line, int Type) {
   return Body;
 }
 
+void _RecordConsole(const char* sText, const char* sColor) {
+  std::lock_guard<std::mutex> Guard(_ConsoleLock);
+  _aConsole.push_back({sText, sColor ? sColor : ""});
+}
+
+/* Installed before any test runs. */
+const bool _Recording = (OUT_SetConsoleWriter(_RecordConsole), true);
+
+std::string _sOther;
+void _OtherWriter(const char* sText, const char*) { _sOther += sText; }
+
 }  // namespace
 
-extern "C" void OUT_ConsoleWrite(const char* sText, const char* sColor) {
-  std::lock_guard<std::mutex> Guard(_ConsoleLock);
-  _aConsole.push_back({sText ? sText : "", sColor ? sColor : ""});
+TEST(OUT, ConsoleWriterIsInstalledAndReplacedAtRunTime) {
+  ASSERT_TRUE(_Recording);
+  EXPECT_EQ(OUT_SetConsoleWriter(_OtherWriter), &_RecordConsole);
+  OUT_Printf("to the other writer\n");
+  OUT_ConsoleWrite(nullptr, nullptr);  /* no text: the writer is not called */
+  EXPECT_EQ(_sOther, "to the other writer\n");
+  /* null puts the default one back (standard output), and the default one
+   * is reported as null when it is replaced */
+  EXPECT_EQ(OUT_SetConsoleWriter(nullptr), &_OtherWriter);
+  testing::internal::CaptureStdout();
+  OUT_Error("on stdout");
+  std::string sStdout = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(sStdout, "ERROR: on stdout\n");
+  EXPECT_EQ(OUT_SetConsoleWriter(_RecordConsole), nullptr);
+  OUT_Warning("recorded again");
+  std::vector<CONSOLE_LINE> Console = _TakeConsole();
+  ASSERT_EQ(Console.size(), 1u);
+  EXPECT_EQ(Console[0].sText, "WARNING: recorded again\n");
+  EXPECT_EQ(Console[0].sColor, OUT_COLOR_WARNING);
 }
 
 TEST(OUT, ErrorAndWarningLinesReachConsoleAndLog) {
