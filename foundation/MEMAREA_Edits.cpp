@@ -194,56 +194,36 @@ int MEMAREA_UpdateData(MEMAREA* pImg, uint64_t Addr, uint64_t NumBytes, const vo
   }
   const uint8_t* pSrc = static_cast<const uint8_t*>(pData);
   int Changed = 0;
-  uint64_t Pos = Addr;
-  uint64_t Left = NumBytes;
-  while (Left > 0) {
-    MEMAREA_RANGE* pRange = MEMAREA__FindFrom(pImg, Pos);
-    uint64_t n;
-    if (pRange != nullptr && pRange->Addr <= Pos) {
-      uint64_t InRange = MEMAREA__End(pRange) - Pos + 1;
-      n = Left < InRange ? Left : InRange;
-      for (uint64_t i = 0; i < n; i++) {
-        uint8_t Cur;
-        int r = MEMAREA__ReadValue(pImg, Pos + i, &Cur);
-        if (r == -2) {
+  auto fPiece = [&](MEMAREA_RANGE* pRange, uint64_t Pos, uint64_t n, uint64_t Done) {
+    const uint8_t* p = pSrc + Done;
+    if (pRange == nullptr && pImg->NumEdits == 0) {
+      Changed = 1;
+      return MEMAREA__AddRange(pImg, Pos, n, MEMAREA_SRC_DATA, p, 0);
+    }
+    for (uint64_t i = 0; i < n; i++) {
+      uint8_t Cur;
+      if (pRange != nullptr) {
+        if (MEMAREA__ReadValue(pImg, Pos + i, &Cur) == -2) {
           return MEMAREA_ERR_OVERLAP;  // an address set takes no data
         }
-        if (!_EditIfDifferent(pImg, Pos + i, Cur, pSrc[i], &Changed)) {
-          return MEMAREA_ERR_NOMEM;
-        }
-      }
-    } else {
-      uint64_t Hole = pRange != nullptr ? pRange->Addr - Pos : Left;
-      n = Left < Hole ? Left : Hole;
-      if (pImg->NumEdits == 0) {
-        int r = MEMAREA__AddRange(pImg, Pos, n, MEMAREA_SRC_DATA, pSrc, 0);
-        if (r != 0) {
-          return r;
+      } else if (!_FindEdit(pImg, Pos + i, &Cur)) {
+        // A hole address without an edit: new data. (Edits may give some
+        // hole addresses a value already.)
+        int rAdd = MEMAREA__AddRange(pImg, Pos + i, 1, MEMAREA_SRC_DATA, p + i, 0);
+        if (rAdd != 0) {
+          return rAdd;
         }
         Changed = 1;
-      } else {
-        // Edits may give some hole addresses a value already.
-        for (uint64_t i = 0; i < n; i++) {
-          uint8_t Cur;
-          if (_FindEdit(pImg, Pos + i, &Cur)) {
-            if (!_EditIfDifferent(pImg, Pos + i, Cur, pSrc[i], &Changed)) {
-              return MEMAREA_ERR_NOMEM;
-            }
-          } else {
-            int r = MEMAREA__AddRange(pImg, Pos + i, 1, MEMAREA_SRC_DATA, pSrc + i, 0);
-            if (r != 0) {
-              return r;
-            }
-            Changed = 1;
-          }
-        }
+        continue;
+      }
+      if (!_EditIfDifferent(pImg, Pos + i, Cur, p[i], &Changed)) {
+        return MEMAREA_ERR_NOMEM;
       }
     }
-    Pos += n;
-    pSrc += n;
-    Left -= n;
-  }
-  return Changed;
+    return 0;
+  };
+  int r = MEMAREA__WalkPieces(pImg, Addr, NumBytes, fPiece);
+  return r != 0 ? r : Changed;
 }
 
 int MEMAREA_CommitEdits(MEMAREA* pImg) {

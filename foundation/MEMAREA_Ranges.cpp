@@ -384,32 +384,19 @@ int MEMAREA_WriteData(MEMAREA* pImg, uint64_t Addr, uint64_t NumBytes, const voi
   _Changed(pImg);
   const uint8_t* pSrc = static_cast<const uint8_t*>(pData);
   int Result = 0;
-  uint64_t Pos = Addr;
-  uint64_t Left = NumBytes;
-  while (Left > 0) {
-    MEMAREA_RANGE* pRange = MEMAREA__FindFrom(pImg, Pos);
-    uint64_t n;
-    if (pRange != nullptr && pRange->Addr <= Pos) {
-      uint64_t InRange = MEMAREA__End(pRange) - Pos + 1;
-      n = Left < InRange ? Left : InRange;
-      if (pRange->pData != nullptr) {
-        std::memcpy(pRange->pData + (Pos - pRange->Addr), pSrc, (size_t)n);
-      } else {
-        Result = MEMAREA_ERR_OVERLAP;  // an address set takes no data
-      }
-    } else {
-      uint64_t Hole = pRange != nullptr ? pRange->Addr - Pos : Left;
-      n = Left < Hole ? Left : Hole;
-      int r = MEMAREA__AddRange(pImg, Pos, n, MEMAREA_SRC_DATA, pSrc, 0);
-      if (r != 0) {
-        return r;
-      }
+  auto fPiece = [&](MEMAREA_RANGE* pRange, uint64_t Pos, uint64_t n, uint64_t Done) {
+    if (pRange == nullptr) {
+      return MEMAREA__AddRange(pImg, Pos, n, MEMAREA_SRC_DATA, pSrc + Done, 0);
     }
-    Pos += n;
-    pSrc += n;
-    Left -= n;
-  }
-  return Result;
+    if (pRange->pData != nullptr) {
+      std::memcpy(pRange->pData + (Pos - pRange->Addr), pSrc + Done, (size_t)n);
+    } else {
+      Result = MEMAREA_ERR_OVERLAP;  // an address set takes no data; the rest is still written
+    }
+    return 0;
+  };
+  int r = MEMAREA__WalkPieces(pImg, Addr, NumBytes, fPiece);
+  return r != 0 ? r : Result;
 }
 
 int MEMAREA_Relocate(MEMAREA* pImg, uint64_t Offset) {

@@ -82,6 +82,36 @@ MEMAREA_RANGE* MEMAREA__GetLast(MEMAREA* pImg);
  * cached one. Null when every range lies below Addr. */
 MEMAREA_RANGE* MEMAREA__FindFrom(MEMAREA* pImg, uint64_t Addr);
 
+/* Walks [Addr, Addr + NumBytes - 1] (the caller has checked that it does
+ * not wrap) in pieces: each lies inside one range (pRange set) or in a hole
+ * up to the next range (pRange null). fPiece(pRange, Pos, n, Done) gets the
+ * piece's first address, its length and the bytes walked before it; it may
+ * add ranges in the hole. A non-zero result of fPiece ends the walk with
+ * that result; else 0. */
+template <typename F>
+int MEMAREA__WalkPieces(MEMAREA* pImg, uint64_t Addr, uint64_t NumBytes, F&& fPiece) {
+  uint64_t Done = 0;
+  while (Done < NumBytes) {
+    uint64_t Pos = Addr + Done;
+    uint64_t Left = NumBytes - Done;
+    MEMAREA_RANGE* pRange = MEMAREA__FindFrom(pImg, Pos);
+    uint64_t Room;
+    if (pRange != nullptr && pRange->Addr <= Pos) {
+      Room = MEMAREA__End(pRange) - Pos + 1;
+    } else {
+      Room = pRange != nullptr ? pRange->Addr - Pos : Left;
+      pRange = nullptr;
+    }
+    uint64_t n = Left < Room ? Left : Room;
+    int r = fPiece(pRange, Pos, n, Done);
+    if (r != 0) {
+      return r;
+    }
+    Done += n;
+  }
+  return 0;
+}
+
 /* FindData with a 64-bit count: the first address in [Start, End] in a
  * range and the bytes from there within that range and End; 0 when none. */
 uint64_t MEMAREA__FindData(MEMAREA* pImg, uint64_t Start, uint64_t End, uint64_t* pPos);

@@ -179,6 +179,36 @@ const IMAGE_CASE _aImageCase[] = {
      MEMAREA_Read(p, 0x1000, 6, abOut, 0);
      EXPECT_EQ(0, memcmp(ab, abOut, 6));
    }},
+  {"write data over an address set writes the rest and reports the overlap",
+   [](MEMAREA* p) {
+     EXPECT_EQ(0, MEMAREA_AddData(p, 0x1000, 4, nullptr));
+     const uint8_t ab[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+     EXPECT_EQ(MEMAREA_ERR_OVERLAP, MEMAREA_WriteData(p, 0x0FFE, 8, ab));
+     uint8_t abOut[8];
+     EXPECT_EQ(0, MEMAREA_Read(p, 0x0FFE, 8, abOut, 0xEE));
+     const uint8_t abExp[8] = {1, 2, 0xEE, 0xEE, 0xEE, 0xEE, 7, 8};
+     EXPECT_EQ(0, memcmp(abExp, abOut, 8));
+   }},
+  {"update data: hole bytes with an edit stay edits, the others become ranges",
+   [](MEMAREA* p) {
+     EXPECT_EQ(0, MEMAREA_AddFill(p, 0x1000, 2, 0x11));
+     EXPECT_EQ(0, MEMAREA_WriteU8(p, 0x1003, 0x77));  // an edit in the hole
+     const uint8_t ab[5] = {0x11, 0x12, 0x13, 0x77, 0x15};
+     EXPECT_EQ(1, MEMAREA_UpdateData(p, 0x1000, 5, ab));
+     EXPECT_EQ(2u, p->NumEdits);  // 0x1003 as it was, 0x1001 changed
+     uint8_t abOut[5];
+     EXPECT_EQ(0, MEMAREA_Read(p, 0x1000, 5, abOut, 0xEE));
+     EXPECT_EQ(0, memcmp(ab, abOut, 5));
+     EXPECT_EQ(0, MEMAREA_CommitEdits(p));
+     EXPECT_EQ((MEM_RANGES{{0x1000, 5}}), MemTestRanges(p));
+   }},
+  {"update data over an address set is refused",
+   [](MEMAREA* p) {
+     EXPECT_EQ(0, MEMAREA_AddData(p, 0x1000, 4, nullptr));
+     const uint8_t b = 1;
+     EXPECT_EQ(MEMAREA_ERR_OVERLAP, MEMAREA_UpdateData(p, 0x1002, 1, &b));
+     EXPECT_EQ(0u, p->NumEdits);
+   }},
   {"commit writes edits into data and new one-byte ranges",
    [](MEMAREA* p) {
      EXPECT_EQ(0, MemTestAdd(p, 0x1000, 4));
