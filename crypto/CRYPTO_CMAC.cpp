@@ -55,20 +55,11 @@ struct MEMBER {
     CRYPTO_Wipe(abL, B);
   }
 
-  static void Kill(void* pContext) {
-    Ctx* c = static_cast<Ctx*>(pContext);
-    pfKill(&c->Cipher);
-    CRYPTO_Wipe(c, (uint32_t)sizeof(Ctx));
+  static void Tag(Ctx* c, uint8_t* pTag) {
+    CRYPTO_CBCMAC_Final(&c->Acc, c->abX, &c->Cipher, B, c->abK1, c->abK2, pTag);
   }
 
-  static void Final(void* pContext, uint8_t* pOut, uint32_t OutLen) {
-    Ctx* c = static_cast<Ctx*>(pContext);
-    uint8_t abTag[B];
-    CRYPTO_CBCMAC_Final(&c->Acc, c->abX, &c->Cipher, B, c->abK1, c->abK2, abTag);
-    Kill(c);
-    memcpy(pOut, abTag, OutLen < B ? OutLen : B);
-    CRYPTO_Wipe(abTag, B);
-  }
+  using MAC = CRYPTO_CIPHER_MAC<Ctx, B, pfKill, Tag>;
 };
 
 }  // namespace
@@ -81,10 +72,7 @@ void CRYPTO_CMAC_Add64(void* pContext, const uint8_t* pData, uint32_t NumBytes) 
   void CRYPTO_CMAC_##NAME##_Init(void* pContext, const uint8_t* pKey, uint32_t KeyLen) {                     \
     NAME##_M::Init(pContext, pKey, KeyLen);                                                                   \
   }                                                                                                           \
-  void CRYPTO_CMAC_##NAME##_Final(void* pContext, uint8_t* pOut, uint32_t OutLen) {                          \
-    NAME##_M::Final(pContext, pOut, OutLen);                                                                  \
-  }                                                                                                           \
-  void CRYPTO_CMAC_##NAME##_Kill(void* pContext) { NAME##_M::Kill(pContext); }
+  CRYPTO_CIPHER_MAC_EXPORTS(CMAC, NAME, NAME##_M::MAC)
 
 CRYPTO_CMAC_MEMBER(AES, 16)
 CRYPTO_CMAC_MEMBER(ARIA, 16)

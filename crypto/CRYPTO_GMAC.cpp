@@ -37,14 +37,7 @@ struct MEMBER {
     CRYPTO_CIPHER_Encrypt(&c->Cipher, c->abTagMask, c->abTagMask);
   }
 
-  static void Kill(void* pContext) {
-    Ctx* c = static_cast<Ctx*>(pContext);
-    pfKill(&c->Cipher);
-    CRYPTO_Wipe(c, (uint32_t)sizeof(Ctx));
-  }
-
-  static void Final(void* pContext, uint8_t* pOut, uint32_t OutLen) {
-    Ctx* c = static_cast<Ctx*>(pContext);
+  static void Tag(Ctx* c, uint8_t* pTag) {
     uint64_t Bits = c->Length * 8;
     if (c->Acc.Count != 0) {
       CRYPTO_GMAC_Add(c, CRYPTO_abZeros, 16 - c->Acc.Count);
@@ -53,9 +46,10 @@ struct MEMBER {
     CRYPTO_StoreBE64(abLen, Bits);
     _Block(c->abY, c->abH, abLen);
     CRYPTO_XorBytes(c->abTagMask, c->abY, 16);
-    memcpy(pOut, c->abTagMask, OutLen < 16 ? OutLen : 16);
-    Kill(c);
+    memcpy(pTag, c->abTagMask, 16);
   }
+
+  using MAC = CRYPTO_CIPHER_MAC<Ctx, 16, pfKill, Tag>;
 };
 
 }  // namespace
@@ -124,10 +118,7 @@ void CRYPTO_GMAC_Add(void* pContext, const uint8_t* pData, uint32_t NumBytes) {
                                    uint32_t IVLen) {                                                         \
     NAME##_M::InitEx(pContext, pKey, KeyLen, pIV, IVLen);                                                     \
   }                                                                                                           \
-  void CRYPTO_GMAC_##NAME##_Final(void* pContext, uint8_t* pOut, uint32_t OutLen) {                          \
-    NAME##_M::Final(pContext, pOut, OutLen);                                                                  \
-  }                                                                                                           \
-  void CRYPTO_GMAC_##NAME##_Kill(void* pContext) { NAME##_M::Kill(pContext); }
+  CRYPTO_CIPHER_MAC_EXPORTS(GMAC, NAME, NAME##_M::MAC)
 
 CRYPTO_GMAC_MEMBER(AES)
 CRYPTO_GMAC_MEMBER(ARIA)

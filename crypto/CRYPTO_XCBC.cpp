@@ -35,20 +35,11 @@ struct MEMBER {
     pfInitEncrypt(&c->Cipher, c->abK1, 16);
   }
 
-  static void Kill(void* pContext) {
-    Ctx* c = static_cast<Ctx*>(pContext);
-    pfKill(&c->Cipher);
-    CRYPTO_Wipe(c, (uint32_t)sizeof(Ctx));
+  static void Tag(Ctx* c, uint8_t* pTag) {
+    CRYPTO_CBCMAC_Final(&c->Acc, c->abE, &c->Cipher, 16, c->abK2, c->abK3, pTag);
   }
 
-  static void Final(void* pContext, uint8_t* pOut, uint32_t OutLen) {
-    Ctx* c = static_cast<Ctx*>(pContext);
-    uint8_t abTag[16];
-    CRYPTO_CBCMAC_Final(&c->Acc, c->abE, &c->Cipher, 16, c->abK2, c->abK3, abTag);
-    Kill(c);
-    memcpy(pOut, abTag, OutLen < 16 ? OutLen : 16);
-    CRYPTO_Wipe(abTag, sizeof(abTag));
-  }
+  using MAC = CRYPTO_CIPHER_MAC<Ctx, 16, pfKill, Tag>;
 };
 
 }  // namespace
@@ -63,10 +54,7 @@ void CRYPTO_XCBC_Add(void* pContext, const uint8_t* pData, uint32_t NumBytes) {
   void CRYPTO_XCBC_##NAME##_Init(void* pContext, const uint8_t* pKey, uint32_t KeyLen) {                   \
     NAME##_M::Init(pContext, pKey, KeyLen);                                                                 \
   }                                                                                                         \
-  void CRYPTO_XCBC_##NAME##_Final(void* pContext, uint8_t* pOut, uint32_t OutLen) {                        \
-    NAME##_M::Final(pContext, pOut, OutLen);                                                                \
-  }                                                                                                         \
-  void CRYPTO_XCBC_##NAME##_Kill(void* pContext) { NAME##_M::Kill(pContext); }
+  CRYPTO_CIPHER_MAC_EXPORTS(XCBC, NAME, NAME##_M::MAC)
 
 CRYPTO_XCBC_MEMBER(AES)
 CRYPTO_XCBC_MEMBER(ARIA)

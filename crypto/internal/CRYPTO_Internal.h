@@ -85,4 +85,33 @@ void CRYPTO_CBCMAC_Add(CRYPTO_BLOCKBUF* pAcc, uint8_t* pX, void* pCipher, uint32
 void CRYPTO_CBCMAC_Final(CRYPTO_BLOCKBUF* pAcc, uint8_t* pX, void* pCipher, uint32_t BlockSize,
                          const uint8_t* pKeyWhole, const uint8_t* pKeyPadded, uint8_t* pTag);
 
+/* Kill and Final of a MAC keyed by a block cipher (CMAC, XCBC, GMAC): the
+ * member context Ctx holds the cipher's context as its member Cipher. Kill
+ * runs the cipher's kill and wipes the whole context. Final has pfTag write
+ * the TagLen-byte tag into a local copy, kills the context, then hands out
+ * the first OutLen bytes (at most TagLen) and wipes the copy. */
+template <typename Ctx, uint32_t TagLen, void (*pfCipherKill)(void*), void (*pfTag)(Ctx*, uint8_t*)>
+struct CRYPTO_CIPHER_MAC {
+  static void Kill(void* pContext) {
+    Ctx* c = static_cast<Ctx*>(pContext);
+    pfCipherKill(&c->Cipher);
+    CRYPTO_Wipe(c, (uint32_t)sizeof(Ctx));
+  }
+  static void Final(void* pContext, uint8_t* pOut, uint32_t OutLen) {
+    uint8_t abTag[TagLen];
+    pfTag(static_cast<Ctx*>(pContext), abTag);
+    Kill(pContext);
+    memcpy(pOut, abTag, OutLen < TagLen ? OutLen : TagLen);
+    CRYPTO_Wipe(abTag, TagLen);
+  }
+};
+
+/* The exported Final and Kill of the member CRYPTO_<MAC>_<NAME>, served by
+ * the CRYPTO_CIPHER_MAC instance M. */
+#define CRYPTO_CIPHER_MAC_EXPORTS(MAC, NAME, M)                                     \
+  void CRYPTO_##MAC##_##NAME##_Final(void* pContext, uint8_t* pOut, uint32_t OutLen) { \
+    M::Final(pContext, pOut, OutLen);                                                \
+  }                                                                                  \
+  void CRYPTO_##MAC##_##NAME##_Kill(void* pContext) { M::Kill(pContext); }
+
 #endif
