@@ -9,21 +9,11 @@
  * install pair lets a hardware primary remove).
  */
 #include "CRYPTO_AES.h"
-#include "CRYPTO_Internal.h"
+#include "CRYPTO_CipherModule_Internal.h"
 
 #include "CRYPTO_AES_Tables.inc"
 
 namespace {
-
-CRYPTO_PAIR<CRYPTO_CIPHER_API> _Pair;
-
-const CRYPTO_CIPHER_API* _Choose(uint32_t KeyLen) {
-  const CRYPTO_CIPHER_API* p = CRYPTO_SelectCipher(_Pair.pPrimary, _Pair.pSecondary, KeyLen);
-  if (p == nullptr) {
-    CRYPTO_Panic();
-  }
-  return p;
-}
 
 inline uint32_t _Gather(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
   return (a & 0xFF000000u) | (b & 0x00FF0000u) | (c & 0x0000FF00u) | (d & 0x000000FFu);
@@ -44,41 +34,8 @@ inline uint32_t _InvMixSub(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
 
 }  // namespace
 
-constexpr CRYPTO_CIPHER_API CRYPTO_AES_SW = {
-  16,
-  CRYPTO_AES_Select,
-  CRYPTO_DoNothingContext,
-  CRYPTO_AES_SetEncryptKey,
-  CRYPTO_AES_SetDecryptKey,
-  CRYPTO_AES_EncryptBlock,
-  CRYPTO_AES_DecryptBlock,
-  {},
-};
-
-void CRYPTO_AES_Install(const CRYPTO_CIPHER_API* pPrimary, const CRYPTO_CIPHER_API* pSecondary) {
-  _Pair.pPrimary = pPrimary;
-  _Pair.pSecondary = pSecondary;
-}
-
-void CRYPTO_AES_InitEncrypt(void* pContext, const uint8_t* pKey, uint32_t KeyLen) {
-  const CRYPTO_CIPHER_API* p = _Choose(KeyLen);
-  static_cast<CRYPTO_AES_CONTEXT*>(pContext)->pAPI = p;
-  p->pfInitEncrypt(pContext, pKey, KeyLen);
-}
-
-void CRYPTO_AES_InitDecrypt(void* pContext, const uint8_t* pKey, uint32_t KeyLen) {
-  const CRYPTO_CIPHER_API* p = _Choose(KeyLen);
-  static_cast<CRYPTO_AES_CONTEXT*>(pContext)->pAPI = p;
-  p->pfInitDecrypt(pContext, pKey, KeyLen);
-}
-
-void CRYPTO_AES_Kill(void* pContext) {
-  CRYPTO_AES_CONTEXT* pCtx = static_cast<CRYPTO_AES_CONTEXT*>(pContext);
-  if (pCtx->pAPI && pCtx->pAPI->pfKill) {
-    pCtx->pAPI->pfKill(pContext);
-  }
-  CRYPTO_Wipe(pCtx, sizeof(*pCtx));
-}
+CRYPTO_CIPHER_MODULE(AES, CRYPTO_AES_CONTEXT, 16, CRYPTO_AES_SetEncryptKey, CRYPTO_AES_SetDecryptKey,
+                     CRYPTO_AES_EncryptBlock, CRYPTO_AES_DecryptBlock)
 
 const CRYPTO_CIPHER_API* CRYPTO_AES_Select(uint32_t KeyLen) {
   (void)KeyLen;
@@ -185,19 +142,3 @@ void CRYPTO_AES_DecryptBlock(void* pContext, uint8_t* pOut, const uint8_t* pIn) 
   CRYPTO_StoreBE32(pOut + 8, CRYPTO_AES_InvSubWord(_Gather(s2, s1, s0, s3)) ^ rk[2]);
   CRYPTO_StoreBE32(pOut + 12, CRYPTO_AES_InvSubWord(_Gather(s3, s2, s1, s0)) ^ rk[3]);
 }
-
-static const CRYPTO_CIPHER_API* _DescSelect(uint32_t KeyLen) {
-  (void)KeyLen;
-  return &CRYPTO_CIPHER_DESC_AES;
-}
-
-constexpr CRYPTO_CIPHER_API CRYPTO_CIPHER_DESC_AES = {
-  16,
-  _DescSelect,
-  CRYPTO_DoNothingContext,
-  CRYPTO_AES_InitEncrypt,
-  CRYPTO_AES_InitDecrypt,
-  CRYPTO_CIPHER_Encrypt,
-  CRYPTO_CIPHER_Decrypt,
-  {},
-};
