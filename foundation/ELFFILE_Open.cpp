@@ -327,12 +327,10 @@ void ELFFILE_Report(ELFFILE_TEXT_FUNC* pf, const char* sFormat, ...) {
   if (pf == nullptr) {
     return;
   }
-  char    ac[1024];
   va_list Args;
   va_start(Args, sFormat);
-  std::vsnprintf(ac, sizeof(ac), sFormat, Args);
+  UTIL_VFormatTo(pf, sFormat, Args);
   va_end(Args);
-  pf(ac);
 }
 
 void ELFFILE_CopySized(void* pDest, const void* pWhole, uint32_t WholeSize) {

@@ -7,6 +7,7 @@
 #include "MEMAREA_READ_Internal.h"
 
 #include "SYS_MEM.h"
+#include "UTIL.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -199,12 +200,10 @@ void MEMAREA__Report(MEMAREA_REPORT_FUNC* pfReport, void* pContext, int Level, c
   if (pfReport == nullptr) {
     return;
   }
-  char    ac[1024];
   va_list Args;
   va_start(Args, sFormat);
-  std::vsnprintf(ac, sizeof(ac), sFormat, Args);
+  UTIL_VFormatTo([&](const char* sText) { pfReport(pContext, Level, sText); }, sFormat, Args);
   va_end(Args);
-  pfReport(pContext, Level, ac);
 }
 
 const char* MEMAREA__AddErrorText(int r) {

@@ -170,6 +170,19 @@ int  UTIL_GetBuildYear(void);           /* four-digit year of the build date */
 
 #ifdef __cplusplus
 }
+
+#include <cstdarg>
+#include <cstdio>
+
+/* The text of a report callback: formats with the C library's rules (the
+ * ELF and data-file readers' texts use its "%llX" and "%08X") into at most
+ * 1023 characters, cut to fit, and hands the text to fOut. */
+template <typename F>
+void UTIL_VFormatTo(F&& fOut, const char* sFormat, va_list Args) {
+  char ac[1024];
+  std::vsnprintf(ac, sizeof(ac), sFormat, Args);
+  fOut(static_cast<const char*>(ac));
+}
 #endif
 
 #endif
