@@ -11,7 +11,7 @@
 #include <string>
 #include <type_traits>
 
-#include "SimLib.h"
+#include "SP_TestLib.h"
 
 namespace {
 

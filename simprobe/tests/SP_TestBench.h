@@ -8,8 +8,8 @@
  * Every Start gives a fresh library state (the back door's restart), so
  * tests also hold when one process runs them all. Functions the program
  * binding lacks are looked up by name through the binding (TB_FN). */
-#ifndef TARGETBENCH_H
-#define TARGETBENCH_H
+#ifndef SP_TESTBENCH_H
+#define SP_TESTBENCH_H
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "SimLib.h"
+#include "SP_TestLib.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
  * SP, LR = breakpoint | 1, PC = entry, Go, IsHalted polled against a
  * deadline, PC on the breakpoint at return, result in R0. The flash array
  * changes only through the controller. */
-#include "TargetBench.h"
+#include "SP_TestBench.h"
 
 namespace {
 

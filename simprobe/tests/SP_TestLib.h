@@ -6,8 +6,8 @@
  *   SimLib Lib(R"({"probes": [{"serial": 5}]})");
  *   auto GetSN = SIM_FN(Lib, GetSN);
  */
-#ifndef SIMLIB_H
-#define SIMLIB_H
+#ifndef SP_TESTLIB_H
+#define SP_TESTLIB_H
 
 #include <dlfcn.h>
 #include <stdlib.h>

@@ -1,7 +1,7 @@
 /* The executing Cortex-M core: the test firmware written through the
  * library's flash download runs, halts on breakpoints, watchpoints, BKPT
  * and faults where a real core would, and runs reproducibly. */
-#include "TargetBench.h"
+#include "SP_TestBench.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "SimLib.h"
+#include "SP_TestLib.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "SP_BackDoor.h"
-#include "SimLib.h"
+#include "SP_TestLib.h"
 
 namespace {
 

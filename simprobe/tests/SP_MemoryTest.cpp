@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "SimLib.h"
+#include "SP_TestLib.h"
 
 namespace {
 

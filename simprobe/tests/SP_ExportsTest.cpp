@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "SimLib.h"
+#include "SP_TestLib.h"
 
 namespace {
 
