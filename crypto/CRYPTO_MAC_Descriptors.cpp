@@ -7,7 +7,6 @@
 #include "CRYPTO_CMAC.h"
 #include "CRYPTO_GMAC.h"
 #include "CRYPTO_HMAC.h"
-#include "CRYPTO_HMAC_Ext.h"
 #include "CRYPTO_MICHAEL.h"
 #include "CRYPTO_POLY1305.h"
 #include "CRYPTO_XCBC.h"

@@ -28,6 +28,8 @@ cast128_sboxes.txt beside this script (RFC 2144 Appendix A as published).
 import os
 import sys
 
+import gen_common
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.dirname(HERE)
 
@@ -404,24 +406,7 @@ FILES = {
 
 
 def main():
-    check = "--check" in sys.argv[1:]
-    bad = 0
-    for name, fn in FILES.items():
-        text = "\n".join(fn()) + "\n"
-        path = os.path.join(OUT, name)
-        if check:
-            try:
-                with open(path) as f:
-                    old = f.read()
-            except OSError:
-                old = None
-            if old != text:
-                print("%s differs from its generator" % name)
-                bad = 1
-        else:
-            with open(path, "w") as f:
-                f.write(text)
-    return bad
+    return gen_common.write_or_check({os.path.join(OUT, name): "\n".join(fn()) + "\n" for name, fn in FILES.items()})
 
 
 if __name__ == "__main__":

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the Keccak-p[1600, 24] constants of the sponge module.
 
-  python3 crypto/gen/gen_keccak.py          # rewrites CRYPTO_Keccak_Tables.inc
+  python3 crypto/gen/gen_keccak.py          # rewrites CRYPTO_KECCAK_Tables.inc
   python3 crypto/gen/gen_keccak.py --check  # exits 1 when the committed file differs
 
 iota: round constant i has bit 2^j - 1 set to rc(j + 7i), where rc is the
@@ -13,8 +13,10 @@ lists, in walk order, the rotation and the destination lane index x + 5y.
 import os
 import sys
 
+import gen_common
+
 HERE = os.path.dirname(os.path.abspath(__file__))
-OUT = os.path.join(os.path.dirname(HERE), "CRYPTO_Keccak_Tables.inc")
+OUT = os.path.join(os.path.dirname(HERE), "CRYPTO_KECCAK_Tables.inc")
 
 
 def rc(t):
@@ -70,12 +72,7 @@ def main():
     text = render()
     # The first constants as FIPS 202 prints them.
     assert iota()[0] == 0x1 and iota()[1] == 0x8082 and iota()[23] == 0x8000000080008008
-    if "--check" in sys.argv:
-        with open(OUT) as f:
-            return 0 if f.read() == text else 1
-    with open(OUT, "w") as f:
-        f.write(text)
-    return 0
+    return gen_common.write_or_check({OUT: text})
 
 
 if __name__ == "__main__":

@@ -8,6 +8,8 @@ used by the trial division of the provable-prime generation.
 import os
 import sys
 
+import gen_common
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(os.path.dirname(HERE), "CRYPTO_PRIME_Table.inc")
 
@@ -33,17 +35,7 @@ def render():
 
 
 def main():
-    text = render()
-    if "--check" in sys.argv[1:]:
-        with open(OUT) as f:
-            if f.read() != text:
-                print("%s differs from its generator" % OUT)
-                return 1
-        print("%s: ok" % os.path.basename(OUT))
-        return 0
-    with open(OUT, "w") as f:
-        f.write(text)
-    return 0
+    return gen_common.write_or_check({OUT: render()})
 
 
 if __name__ == "__main__":

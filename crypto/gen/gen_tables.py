@@ -14,6 +14,8 @@ import hashlib
 import os
 import sys
 
+import gen_common
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.dirname(HERE)
 
@@ -206,26 +208,7 @@ FILES = {
 
 
 def main():
-    check = "--check" in sys.argv[1:]
-    bad = 0
-    for name, make in FILES.items():
-        text = make()
-        path = os.path.join(OUT, name)
-        if check:
-            try:
-                with open(path) as f:
-                    old = f.read()
-            except OSError:
-                old = None
-            if old != text:
-                print("%s differs from its generator" % path)
-                bad = 1
-        else:
-            tmp = path + ".tmp"
-            with open(tmp, "w") as f:
-                f.write(text)
-            os.replace(tmp, path)
-    return bad
+    return gen_common.write_or_check({os.path.join(OUT, name): make() for name, make in FILES.items()})
 
 
 if __name__ == "__main__":

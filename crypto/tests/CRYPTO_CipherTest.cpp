@@ -3,7 +3,7 @@
  * PRESENT, SEED, SM4, TDES, Twofish) through their descriptors and public functions: round trips,
  * in-place operation, kill, the table a set-up leaves in the context, the
  * TDES packed key, the IDEA arithmetic and the key lengths that must end
- * the process. Outside oracles are in ciphra_oracle_ciphers.py and the
+ * the process. Outside oracles are in oracle_ciphers.py and the
  * published vectors in `ciphratool selftest`.
  */
 #include "CRYPTO_AES.h"

@@ -3,12 +3,11 @@
  * descriptor path equals the family functions, MAC sizes, pieces against one
  * call, prefixes, clamping, wiping after final, and published values that
  * need an IV or nonce (the others run in `ciphratool selftest`; the outside
- * oracles in ciphra_oracle_macs.py).
+ * oracles in oracle_macs.py).
  */
 #include "CRYPTO_CMAC.h"
 #include "CRYPTO_GMAC.h"
 #include "CRYPTO_HMAC.h"
-#include "CRYPTO_HMAC_Ext.h"
 #include "CRYPTO_MACDESC.h"
 #include "CRYPTO_MICHAEL.h"
 #include "CRYPTO_POLY1305.h"

@@ -3,7 +3,7 @@
  * construction. RIPEMD-160 and SM3 share the kill of the SHA-1 and SHA-256
  * members, whose contexts have exactly their shape.
  */
-#include "CRYPTO_HMAC_Ext.h"
+#include "CRYPTO_HMAC.h"
 #include "CRYPTO_HMAC_Template_Internal.h"
 
 namespace {

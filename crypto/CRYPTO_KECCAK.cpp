@@ -6,7 +6,7 @@
 #include "CRYPTO_Internal.h"
 #include "CRYPTO_KECCAK.h"
 
-#include "CRYPTO_Keccak_Tables.inc"
+#include "CRYPTO_KECCAK_Tables.inc"
 
 namespace {
 

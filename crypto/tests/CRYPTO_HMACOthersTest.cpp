@@ -3,9 +3,9 @@
  * RFC 2286 (RIPEMD-160) cases, the key threshold at each member's block size
  * (the sponge rate for SHA-3), null and empty keys, clamped and truncated
  * outputs, pieces, and zeros after final and kill. All sixteen members are
- * compared with openssl and python by ciphra_oracle_ext.py.
+ * compared with openssl and python by oracle_hashes.py.
  */
-#include "CRYPTO_HMAC_Ext.h"
+#include "CRYPTO_HMAC.h"
 #include "CRYPTO_TestUtil.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 
 namespace {
 
-class CryptoHmacExt : public testing::Test {
+class CryptoHmacOthers : public testing::Test {
  protected:
   void SetUp() override {
     CRYPTO_Init();
@@ -82,7 +82,7 @@ const Member& _Find(const char* sName) {
   return _aMember[0];
 }
 
-TEST_F(CryptoHmacExt, PublishedMd5AndRipemd160Cases) {
+TEST_F(CryptoHmacOthers, PublishedMd5AndRipemd160Cases) {
   struct {
     const char* sMember;
     BYTES Key;
@@ -106,7 +106,7 @@ TEST_F(CryptoHmacExt, PublishedMd5AndRipemd160Cases) {
   }
 }
 
-TEST_F(CryptoHmacExt, KeysUpToTheBlockAreUsedAndLongerKeysHashedFirst) {
+TEST_F(CryptoHmacOthers, KeysUpToTheBlockAreUsedAndLongerKeysHashedFirst) {
   // A key of exactly B bytes is used unchanged; B + 1 bytes are replaced by
   // their digest (SHA3-224: 144/145, SHA3-512: 72/73 - the sponge rates).
   BYTES Msg = Pattern(90, 7);
@@ -125,7 +125,7 @@ TEST_F(CryptoHmacExt, KeysUpToTheBlockAreUsedAndLongerKeysHashedFirst) {
   }
 }
 
-TEST_F(CryptoHmacExt, NullEmptyAndZeroKeysAgreeAndOutputsTruncateOrClamp) {
+TEST_F(CryptoHmacOthers, NullEmptyAndZeroKeysAgreeAndOutputsTruncateOrClamp) {
   BYTES Msg = Pattern(33, 8);
   for (const Member& m : _aMember) {
     BYTES Zeros(m.L, 0);
@@ -140,7 +140,7 @@ TEST_F(CryptoHmacExt, NullEmptyAndZeroKeysAgreeAndOutputsTruncateOrClamp) {
   }
 }
 
-TEST_F(CryptoHmacExt, KillLeavesZerosAndTheBlake2bPadsAreOpadFirst) {
+TEST_F(CryptoHmacOthers, KillLeavesZerosAndTheBlake2bPadsAreOpadFirst) {
   BYTES Key = Pattern(20, 9);
   for (const Member& m : _aMember) {
     Storage S;

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Checks ciphratool against the test-only program ciphra_oracle (libgcrypt
+"""Checks ciphratool against the test-only program oracle_lib (libgcrypt
 and nettle) where the openssl command line has no counterpart.
 
-  ciphra_oracle_lib.py --tool build/bin/ciphratool --oracle build/bin/ciphra_oracle [section ...]
+  oracle_lib_ciphers.py --tool build/bin/ciphratool --oracle build/bin/oracle_lib [section ...]
 
 Sections: idea (libgcrypt, through the per-word byte swap of the library's
 IDEA), twofish (128 and 256 libgcrypt, 192 nettle), bf (keys of 1 to 56
@@ -19,7 +19,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-import ciphra_oracle as base  # noqa: E402
+import oracle_common as base  # noqa: E402
 
 ORACLE = None
 
@@ -28,7 +28,7 @@ def oracle(*args):
     p = base.subprocess.run([ORACLE] + list(args), stdout=base.subprocess.PIPE, stderr=base.subprocess.PIPE,
                             timeout=120, env=base.TOOL_ENV)
     if p.returncode != 0:
-        raise base.OracleError("ciphra_oracle %s: exit %d: %s" % (" ".join(args[:3]), p.returncode,
+        raise base.OracleError("oracle_lib %s: exit %d: %s" % (" ".join(args[:3]), p.returncode,
                                                                  p.stderr.decode(errors="replace")))
     return p.stdout.decode().strip()
 

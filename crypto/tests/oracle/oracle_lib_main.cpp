@@ -1,10 +1,10 @@
 /*
- * ciphra_oracle: a test-only outside implementation for what the openssl
+ * oracle_lib: a test-only outside implementation for what the openssl
  * command line cannot check, with ciphratool's command line:
  *
- *   ciphra_oracle enc|dec <cipher> <keyhex> <datahex>     idea, twofish-128/192/256, bf (any key length),
+ *   oracle_lib enc|dec <cipher> <keyhex> <datahex>     idea, twofish-128/192/256, bf (any key length),
  *                                                           cast5 (5 to 16 key bytes, nettle)
- *   ciphra_oracle mac <mac> <keyhex> <datahex> [--iv hex]  cmac-idea (composed over libgcrypt's IDEA),
+ *   oracle_lib mac <mac> <keyhex> <datahex> [--iv hex]  cmac-idea (composed over libgcrypt's IDEA),
  *                                                           cmac-twofish, cmac-bf,
  *                                                           gmac-twofish, gmac-seed, gmac-camellia,
  *                                                           poly1305-aes, poly1305-twofish, poly1305-seed,
@@ -29,7 +29,7 @@ typedef std::vector<uint8_t> BYTES;
 namespace {
 
 int _Fail(const char* sText, const char* sWhat = "") {
-  std::fprintf(stderr, "ciphra_oracle: %s%s\n", sText, sWhat);
+  std::fprintf(stderr, "oracle_lib: %s%s\n", sText, sWhat);
   return 2;
 }
 
@@ -233,7 +233,7 @@ int main(int argc, char** argv) {
   gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
   BYTES Key, Data, IV;
   if (argc < 5 || !_Hex(argv[3], &Key) || !_Hex(argv[4], &Data)) {
-    return _Fail("usage: ciphra_oracle enc|dec <cipher> <keyhex> <datahex> | mac <mac> <keyhex> <datahex> [--iv hex]");
+    return _Fail("usage: oracle_lib enc|dec <cipher> <keyhex> <datahex> | mac <mac> <keyhex> <datahex> [--iv hex]");
   }
   std::string Cmd = argv[1];
   if (Cmd == "enc" || Cmd == "dec") {

@@ -3,7 +3,7 @@
 # machine. Prints one table with ours/OpenSSL ratios and checks the floors
 # the remote server needs. Not a test: run it by hand.
 #
-#   crypto/bench/compare.sh [--check] [path/to/ciphratool]
+#   bench/compare_crypto.sh [--check] [path/to/ciphratool]
 #
 # Without a tool path it builds an optimised ciphratool in build-cryptobench/.
 # OpenSSL runs under three capability settings: all CPU features, AES-NI and
@@ -12,7 +12,7 @@
 # from deciding the ratios. Variables: SECONDS_PER_RUN (default 2), REPEAT
 # (default 3), KDF_RUNS (default 20).
 set -euo pipefail
-top=$(cd "$(dirname "$0")/../.." && pwd)
+top=$(cd "$(dirname "$0")/.." && pwd)
 check=0
 if [[ ${1:-} == --check ]]; then
   check=1
@@ -28,8 +28,8 @@ if [[ -z $tool ]]; then
   cmake --build "$top/build-cryptobench" --target ciphratool >/dev/null
   tool=$top/build-cryptobench/bin/ciphratool
 fi
-[[ -x $tool ]] || { echo "compare.sh: no ciphratool at $tool" >&2; exit 2; }
-command -v openssl >/dev/null || { echo "compare.sh: openssl not found" >&2; exit 2; }
+[[ -x $tool ]] || { echo "compare_crypto.sh: no ciphratool at $tool" >&2; exit 2; }
+command -v openssl >/dev/null || { echo "compare_crypto.sh: openssl not found" >&2; exit 2; }
 
 # OpenSSL capability settings: name and OPENSSL_ia32cap value ("" = unset; an
 # empty assignment would mean "no features", so unset is done with env -u).

@@ -4,7 +4,7 @@
  * context running, clamped outputs, MD5+SHA-1 splitting, and kills that
  * wipe exactly their own context (BLAKE2b is 8 bytes longer than the SHA-512
  * shape). Digests of many lengths are compared with openssl and python by
- * ciphra_oracle_ext.py; here the behaviours that a digest alone hides.
+ * oracle_hashes.py; here the behaviours that a digest alone hides.
  */
 #include "CRYPTO_BLAKE2.h"
 #include "CRYPTO_KECCAK.h"
@@ -20,7 +20,7 @@
 
 namespace {
 
-class CryptoHashExt : public testing::Test {
+class CryptoHashState : public testing::Test {
  protected:
   void SetUp() override {
     CRYPTO_Init();
@@ -111,7 +111,7 @@ TEST(CryptoKeccak, LanesSplitAcrossCallsGiveTheSameState) {
   EXPECT_EQ(Whole.LaneIndex, (500u / 8) % 18);
 }
 
-TEST_F(CryptoHashExt, Blake2KeepsTheLastWholeBlockUntilMoreDataFollows) {
+TEST_F(CryptoHashState, Blake2KeepsTheLastWholeBlockUntilMoreDataFollows) {
   struct {
     const CRYPTO_HASH_API* pDesc;
     uint32_t B;
@@ -159,7 +159,7 @@ TEST_F(CryptoHashExt, Blake2KeepsTheLastWholeBlockUntilMoreDataFollows) {
   }
 }
 
-TEST_F(CryptoHashExt, KeyedBlake2AndShortDigestsMatchPython) {
+TEST_F(CryptoHashState, KeyedBlake2AndShortDigestsMatchPython) {
   // The set-up's key and digest-length parameters, against python's own
   // BLAKE2 (independent of OpenSSL).
   struct {
@@ -196,7 +196,7 @@ TEST_F(CryptoHashExt, KeyedBlake2AndShortDigestsMatchPython) {
   }
 }
 
-TEST_F(CryptoHashExt, GetsLeaveTheContextRunningAndPiecesAgree) {
+TEST_F(CryptoHashState, GetsLeaveTheContextRunningAndPiecesAgree) {
   BYTES Msg = Pattern(700, 4);
   for (const Hash& h : _aHash) {
     uint32_t Size = (uint32_t)h.pDesc->DigestSize;
@@ -219,7 +219,7 @@ TEST_F(CryptoHashExt, GetsLeaveTheContextRunningAndPiecesAgree) {
   }
 }
 
-TEST_F(CryptoHashExt, OutputLengthsAreClampedAndFinalWipesExactlyTheContext) {
+TEST_F(CryptoHashState, OutputLengthsAreClampedAndFinalWipesExactlyTheContext) {
   for (const Hash& h : _aHash) {
     uint32_t Size = (uint32_t)h.pDesc->DigestSize;
     Storage S;
@@ -243,7 +243,7 @@ TEST_F(CryptoHashExt, OutputLengthsAreClampedAndFinalWipesExactlyTheContext) {
   EXPECT_EQ(sizeof(CRYPTO_SHA3_CONTEXT), 232u);
 }
 
-TEST_F(CryptoHashExt, Md5Sha1SplitsTheOutputLength) {
+TEST_F(CryptoHashState, Md5Sha1SplitsTheOutputLength) {
   BYTES Msg = Pattern(77, 5);
   uint8_t abMd5[16], abSha1[20];
   CRYPTO_MD5_Calc(abMd5, 16, Msg.data(), 77);
@@ -263,7 +263,7 @@ TEST_F(CryptoHashExt, Md5Sha1SplitsTheOutputLength) {
   }
 }
 
-TEST_F(CryptoHashExt, Md5PaddingAroundTheLengthField) {
+TEST_F(CryptoHashState, Md5PaddingAroundTheLengthField) {
   // 55 bytes: 0x80 and the length fit the block; 56: one more block.
   struct {
     uint32_t Len;
@@ -282,7 +282,7 @@ TEST_F(CryptoHashExt, Md5PaddingAroundTheLengthField) {
   }
 }
 
-TEST_F(CryptoHashExt, Ripemd160StartsFromTheSha1ValuesButDiffers) {
+TEST_F(CryptoHashState, Ripemd160StartsFromTheSha1ValuesButDiffers) {
   CRYPTO_RIPEMD160_CONTEXT R;
   CRYPTO_SHA1_CONTEXT S;
   CRYPTO_RIPEMD160_Init(&R);
@@ -295,7 +295,7 @@ TEST_F(CryptoHashExt, Ripemd160StartsFromTheSha1ValuesButDiffers) {
   EXPECT_NE(ToHex(abR, 20), ToHex(abS, 20));
 }
 
-TEST(CryptoHashExtDeathTest, EmptyPairsAndBadBlake2ParametersPanic) {
+TEST(CryptoHashStateDeathTest, EmptyPairsAndBadBlake2ParametersPanic) {
   struct {
     const char* sWhat;
     void (*pfRun)();

@@ -2,7 +2,7 @@
 """Checks ciphratool's other hashes, all sixteen HMACs, Michael and the DRBGs
 against outside implementations and published vectors.
 
-  ciphra_oracle_ext.py --tool build/bin/ciphratool [section ...]
+  oracle_hashes.py --tool build/bin/ciphratool [section ...]
 
 Sections: one per hash (md5, md5-sha1, ripemd160, sha3-224, sha3-256,
 sha3-384, sha3-512, blake2b512, blake2s256, sm3; group "hashes"), hmac-all,
@@ -27,7 +27,7 @@ import _sha3
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-import ciphra_oracle as base  # noqa: E402  (run, tool, parallel, Report, random_split)
+import oracle_common as base  # noqa: E402  (run, tool, parallel, Report, random_split)
 import drbg_reference  # noqa: E402
 
 # name, openssl dgst option, python digest (independent module where python has one), rate/block sizes to hit

@@ -2,7 +2,7 @@
 """Checks ciphratool's cipher MACs against the openssl command line and
 short compositions over openssl's ECB ciphers.
 
-  ciphra_oracle_macs.py --tool build/bin/ciphratool [section ...]
+  oracle_macs.py --tool build/bin/ciphratool [section ...]
 
 Sections:
   cmac      `openssl mac -cipher <C>-CBC CMAC` for AES-128/192/256, ARIA, Camellia, SM4,
@@ -24,7 +24,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-import ciphra_oracle as base  # noqa: E402
+import oracle_common as base  # noqa: E402
 
 LEGACY = ["-provider", "legacy", "-provider", "default"]
 # our cipher word, openssl ECB cipher for a key length, extra options

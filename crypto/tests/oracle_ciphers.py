@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks ciphratool's further block ciphers against the openssl command line.
 
-  ciphra_oracle_ciphers.py --tool build/bin/ciphratool [section ...]
+  oracle_ciphers.py --tool build/bin/ciphratool [section ...]
 
 Sections: aria-128, aria-192, aria-256, camellia-128, camellia-192,
 camellia-256, sm4, tdes, tdes2, des, seed, bf, cast5
@@ -19,7 +19,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-import ciphra_oracle as base  # noqa: E402  (run_bin, tool, parallel, Report)
+import oracle_common as base  # noqa: E402  (run_bin, tool, parallel, Report)
 
 LEGACY = ["-provider", "legacy", "-provider", "default"]
 

@@ -22,7 +22,6 @@
 #include "CRYPTO_XCBC.h"
 #include "CRYPTO_BLAKE2.h"
 #include "CRYPTO_HMAC.h"
-#include "CRYPTO_HMAC_Ext.h"
 #include "CRYPTO_MD5.h"
 #include "CRYPTO_MICHAEL.h"
 #include "CRYPTO_RIPEMD160.h"
