@@ -73,6 +73,10 @@ char     UTIL_HexDigitChar(uint32_t Value, int Flags);  /* digit of the low 4 bi
  * Bounded texts
  */
 uint32_t UTIL_StrLen(const char* s);  /* length (0 for null) */
+/* Characters before the first NUL, counting at most Max (0 for null); reads
+ * no further than Max characters, so the text need not be terminated. A
+ * result of Max means the text is at least that long. */
+uint32_t UTIL_StrNLen(const char* s, uint32_t Max);
 /* Copies at most BufferSize - 1 characters and terminates. Returns the
  * source length + 1 (above BufferSize means the copy was cut); -1 and no
  * write for a null buffer, a null source or size 0. */

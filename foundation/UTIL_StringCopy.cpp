@@ -26,6 +26,10 @@ uint32_t UTIL_StrLen(const char* s) {
   return s == nullptr ? 0 : (uint32_t)strlen(s);
 }
 
+uint32_t UTIL_StrNLen(const char* s, uint32_t Max) {
+  return s == nullptr ? 0 : (uint32_t)strnlen(s, Max);
+}
+
 int UTIL_CopyString(char* sBuffer, const char* sSource, uint32_t BufferSize) {
   if (sBuffer == nullptr || sSource == nullptr || BufferSize == 0) {
     return -1;

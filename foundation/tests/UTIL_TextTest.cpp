@@ -57,6 +57,21 @@ TEST(UTIL_Text, AppendNeverReadsPastAnUnterminatedBuffer) {
   }
 }
 
+TEST(UTIL_Text, StrNLenCountsAtMostMax) {
+  EXPECT_EQ(3u, UTIL_StrNLen("abc", 10));
+  EXPECT_EQ(3u, UTIL_StrNLen("abc", 3));
+  EXPECT_EQ(2u, UTIL_StrNLen("abc", 2));
+  EXPECT_EQ(0u, UTIL_StrNLen("abc", 0));
+  EXPECT_EQ(0u, UTIL_StrNLen("", 5));
+  EXPECT_EQ(0u, UTIL_StrNLen(nullptr, 5));
+  // No NUL within Max: at the end of a heap block, so that AddressSanitizer
+  // sees a read beyond it.
+  char* p = new char[4];
+  memcpy(p, "wxyz", 4);
+  EXPECT_EQ(4u, UTIL_StrNLen(p, 4));
+  delete[] p;
+}
+
 TEST(UTIL_Text, CaseAndCompare) {
   char ac[] = "Dev-\xC4ice_9";
   UTIL_StrToLower(ac);
