@@ -459,6 +459,17 @@ int SYS_REG_EnumKey(SYS_HKEY hKey, uint32_t Index, char* sBuffer, uint32_t Buffe
 uint32_t SYS_GetOSVersion(void);
 
 /*********************************************************************
+ * Console
+ */
+/* Waits for one key on standard input and returns its byte (0..255). On a
+ * terminal the key is read at once, without echo and without waiting for
+ * Return (Ctrl-C included: it is a key here), and the terminal's mode is
+ * restored afterwards. Other input (a pipe, a file) gives its next byte;
+ * its end, or a read error, ends the wait at once with -1, so a program run
+ * from a script never hangs. */
+int SYS_WaitKey(void);
+
+/*********************************************************************
  * Test seams (tests only; the interface above behaves the same with them)
  */
 /* Makes SYS_GetModuleFileName report sPath (null: the real executable). */
