@@ -45,7 +45,7 @@ void _WriteData(OUTFILE* pOut, uint32_t Start, const uint8_t* pData, uint32_t Nu
 void _WriteHexBody(MEMAREA* pImg, OUTFILE* pOut, const void* pArgs) {
   (void)pArgs;
   uint32_t Upper = 0;  // base of the current 64 KB window
-  MEMAREA__WriteRecords32(pImg, pOut, "Intel HEX", _WriteData, &Upper);
+  MEMAREA_WriteRecords32(pImg, pOut, "Intel HEX", _WriteData, &Upper);
   OUTFILE_Write(pOut, ":00000001FF\r\n", 13);
 }
 

@@ -11,18 +11,21 @@ namespace {
 /* Emits one data record: S1, S2 or S3 by the record's last address. */
 void _WriteData(OUTFILE* pOut, uint32_t Start, const uint8_t* pData, uint32_t NumBytes, void* pState) {
   (void)pState;
-  uint32_t Last = Start + (NumBytes - 1);
-  int Type = Last <= 0xFFFF ? 1 : (Last <= 0xFFFFFF ? 2 : 3);
-  MEMAREA_WriteMotRecord(pOut, Type, Start, NumBytes, pData);
+  MEMAREA_WriteMotRecord(pOut, MEMAREA_GetMotDataType(Start, NumBytes), Start, NumBytes, pData);
 }
 
 void _WriteMotBody(MEMAREA* pImg, OUTFILE* pOut, const void* pArgs) {
   (void)pArgs;
-  MEMAREA__WriteRecords32(pImg, pOut, "S-record", _WriteData, nullptr);
+  MEMAREA_WriteRecords32(pImg, pOut, "S-record", _WriteData, nullptr);
   MEMAREA_WriteMotRecord(pOut, 9, 0, 0, nullptr);
 }
 
 }  // namespace
+
+int MEMAREA_GetMotDataType(uint32_t Start, uint32_t NumBytes) {
+  uint32_t Last = Start + (NumBytes - 1);
+  return Last <= 0xFFFF ? 1 : (Last <= 0xFFFFFF ? 2 : 3);
+}
 
 int MEMAREA_WriteMotRecord(OUTFILE* pOut, int Type, uint32_t Addr, uint32_t NumBytes, const uint8_t* pData) {
   int AddrBytes;

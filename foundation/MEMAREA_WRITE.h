@@ -63,6 +63,25 @@ int MEMAREA_SaveMotFile(MEMAREA* pImg, const char* sPath, char* sError, uint32_t
  * for the type, or a null file or data. */
 int MEMAREA_WriteMotRecord(OUTFILE* pOut, int Type, uint32_t Addr, uint32_t NumBytes, const uint8_t* pData);
 
+/* The S-record data type for NumBytes (at least 1) bytes at Start: 1 when
+ * the last byte lies at or below 0xFFFF, 2 at or below 0xFFFFFF, else 3. */
+int MEMAREA_GetMotDataType(uint32_t Start, uint32_t NumBytes);
+
+/* One record of a 32-bit record format: NumBytes (1 to 32) stored bytes
+ * at Start. pState is the writer's own state. */
+typedef void MEMAREA_WRITE_RECORD(OUTFILE* pOut, uint32_t Start, const uint8_t* pData, uint32_t NumBytes,
+                                  void* pState);
+
+/* Record loop of the 32-bit record formats (Intel HEX, S-record, and the
+ * converters that lay such records out in their own way): hands the stored
+ * bytes in address order, at most 32 at a time, cut from each range start
+ * and never across a gap, to pfRecord; stops at the first output error
+ * (also one that pfRecord sets). Data above 0xFFFFFFFF cannot be expressed:
+ * it sets an output error naming the address and sFormat ("Intel HEX") and
+ * nothing more is written. The caller holds the image's lock. */
+void MEMAREA_WriteRecords32(MEMAREA* pImg, OUTFILE* pOut, const char* sFormat, MEMAREA_WRITE_RECORD* pfRecord,
+                            void* pState);
+
 #ifdef __cplusplus
 }
 #endif

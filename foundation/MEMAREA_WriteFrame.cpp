@@ -67,8 +67,8 @@ int MEMAREA__RunWriter(MEMAREA* pImg, const char* sPath, MEMAREA_REPORT_FUNC* pf
   return 0;
 }
 
-void MEMAREA__WriteRecords32(MEMAREA* pImg, OUTFILE* pOut, const char* sFormat, MEMAREA_WRITE_RECORD* pfRecord,
-                             void* pState) {
+void MEMAREA_WriteRecords32(MEMAREA* pImg, OUTFILE* pOut, const char* sFormat, MEMAREA_WRITE_RECORD* pfRecord,
+                            void* pState) {
   const uint64_t MaxRecordData = 32;
   uint8_t abData[MaxRecordData];
   uint64_t Addr = 0;
