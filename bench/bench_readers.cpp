@@ -10,35 +10,22 @@
 #include "MEMAREA.h"
 #include "MEMAREA_READ.h"
 
-#include <benchmark/benchmark.h>
-#include <unistd.h>
+#include "BENCH_Files.h"
 
-#include <cstdio>
+#include <benchmark/benchmark.h>
+
 #include <cstdlib>
 #include <string>
 
 namespace {
 
 std::string _Dir() {
-  static std::string s;
-  if (s.empty()) {
-    const char* sEnv = std::getenv("ZELVO_BENCH_DIR");
-    s = sEnv != nullptr ? sEnv : "/tmp/zelvo_bench_readers";
-    std::system(("mkdir -p '" + s + "'").c_str());
-  }
-  return s;
+  return BENCH_Dir("/tmp/zelvo_bench_readers");
 }
 
 /* Makes a file once by a shell command (kept between runs). */
 std::string _Make(const std::string& sName, const std::string& sCmd) {
-  std::string Path = _Dir() + "/" + sName;
-  if (access(Path.c_str(), R_OK) != 0) {
-    if (std::system(("cd '" + _Dir() + "' && " + sCmd).c_str()) != 0) {
-      std::fprintf(stderr, "could not make %s\n", Path.c_str());
-      std::exit(1);
-    }
-  }
-  return Path;
+  return BENCH_Make(_Dir(), sName, sCmd);
 }
 
 const char* const _sGen64 = "srec_cat -generate 0 0x4000000 -random";

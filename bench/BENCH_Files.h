@@ -1,0 +1,41 @@
+/*
+ * Input files of the benchmarks that drive outside programs: one folder per
+ * benchmark program (ZELVO_BENCH_DIR overrides it), and files made once by a
+ * shell command in that folder and kept between runs.
+ *
+ *   std::string Hex = BENCH_Make(BENCH_Dir("/tmp/zelvo_bench_x"), "big.hex", "srec_cat ... -o big.hex -intel");
+ */
+#ifndef BENCH_FILES_H
+#define BENCH_FILES_H
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+/* The folder (made on the first call): $ZELVO_BENCH_DIR, else sDefault. */
+inline std::string BENCH_Dir(const char* sDefault) {
+  static std::string s;
+  if (s.empty()) {
+    const char* sEnv = std::getenv("ZELVO_BENCH_DIR");
+    s = sEnv != nullptr ? sEnv : sDefault;
+    std::system(("mkdir -p '" + s + "'").c_str());
+  }
+  return s;
+}
+
+/* The path of sName in sDir, made by sCmd (run in sDir) when it is missing;
+ * a command that fails ends the benchmark. */
+inline std::string BENCH_Make(const std::string& sDir, const std::string& sName, const std::string& sCmd) {
+  std::string Path = sDir + "/" + sName;
+  if (access(Path.c_str(), R_OK) != 0) {
+    if (std::system(("cd '" + sDir + "' && " + sCmd).c_str()) != 0) {
+      std::fprintf(stderr, "could not make %s\n", Path.c_str());
+      std::exit(1);
+    }
+  }
+  return Path;
+}
+
+#endif
