@@ -219,3 +219,32 @@ function(_zelvo_check_workers)
     endif()
   endforeach()
 endfunction()
+
+# zelvo_gui_tests(<name> LIBS <libs...> SOURCES <files...>)
+#   Builds the Qt widget test executable <name>_tests. Like zelvo_module_tests,
+#   but the library guitest supplies main() (offscreen platform, a private
+#   HOME, the QApplication, failing Qt warnings, a watchdog) instead of
+#   gtest_main. Each test case is its own CTest process, run on the offscreen
+#   platform with the two screens of guikit/tests/offscreen.json.
+function(zelvo_gui_tests name)
+  if(NOT ZELVO_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
+  add_executable(${name}_tests ${ARG_SOURCES})
+  set_target_properties(${name}_tests PROPERTIES AUTOMOC ON)
+  target_link_libraries(${name}_tests PRIVATE ${ARG_LIBS} guitest GTest::gtest Threads::Threads)
+  target_compile_definitions(${name}_tests PRIVATE
+    ZELVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    ZELVO_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    ZELVO_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  # One label ("gui") and each variable in a property of its own:
+  # gtest_discover_tests flattens list values.
+  set(platform "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_SOURCE_DIR}/guikit/tests/offscreen.json")
+  gtest_discover_tests(${name}_tests
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS gui TIMEOUT 120
+               ENVIRONMENT "${platform}"
+               ENVIRONMENT_MODIFICATION "LANG=set:C.UTF-8")
+endfunction()

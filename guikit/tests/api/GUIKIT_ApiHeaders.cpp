@@ -1,0 +1,18 @@
+/*
+ * Compiled without Qt on the include path: worker code includes these
+ * headers, so they must name Qt types only by forward declaration.
+ */
+#include "CUSTMSGBOX.h"
+#include "EDITVALUE.h"
+#include "PROGRESS.h"
+
+#if defined(QT_VERSION) || defined(QOBJECT_H)
+#error "a Qt header was pulled in"
+#endif
+
+int GUIKIT_ApiHeadersCompile(void) {
+  PROGRESS_INST Inst = {};
+  CUSTMSGBOX_PARA Para = {};
+  EDITVALUE_ITEM Item = {};
+  return (int)(sizeof(Inst) + sizeof(Para) + sizeof(Item));
+}

@@ -1,0 +1,190 @@
+/*
+ * GUITEST: the test bench for Qt widgets. GoogleTest cases drive real
+ * widgets on the offscreen platform with QtTest's event functions; this
+ * header adds what makes such tests reliable: settling the event queues
+ * without sleeping, answering modal dialogs run with exec(), finding
+ * widgets, sampling pixels, the clipboard, the captured URLs and threads.
+ * The library guitest also supplies main() (see GUITEST_Main.cpp).
+ *
+ *   TEST_F(GuiTest, OkCloses) {
+ *     guitest::ModalAnswerer Answer(guitest::ModalAnswerer::ClickButton("&OK"));
+ *     Dialog.exec();
+ *     EXPECT_TRUE(Answer.answered());
+ *   }
+ *
+ * Rules: drive timers by invoking their slots; show, activate and focus a
+ * widget before keys; settle before grab(); sample colours on solid fills
+ * and compare glyphs with renderReference; never sleep for behaviour.
+ */
+#ifndef GUITEST_H
+#define GUITEST_H
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QImage>
+#include <QLineEdit>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+
+#include "SYS.h"
+
+namespace guitest {
+
+/*********************************************************************
+ * Events
+ */
+/* Delivers posted and pending events until three rounds deliver nothing. */
+void settle();
+/* Processes events until Pred() holds (true) or Ms passed (false). Only for
+ * conditions that become true once; Ms of 5000 or more. */
+bool tryUntil(const std::function<bool()>& Pred, int Ms = 5000);
+
+/*********************************************************************
+ * Finding and driving widgets
+ */
+/* The first visible button below pRoot whose text (mnemonic "&" ignored)
+ * is Text, clicked with the mouse; null when none. */
+QAbstractButton* clickButtonByText(QWidget* pRoot, const QString& Text);
+/* Focuses the field, selects all and types the text key by key. */
+void typeInto(QLineEdit* pEdit, const QString& Text);
+/* Text of a widget for matching: button, label, line edit, group box. */
+QString widgetText(const QWidget* pWidget);
+template <class T>
+T* findChildByText(QWidget* pRoot, const QString& Text) {
+  for (T* p : pRoot->findChildren<T*>()) {
+    if (widgetText(p) == Text || widgetText(p).remove(QLatin1Char('&')) == Text) {
+      return p;
+    }
+  }
+  return nullptr;
+}
+
+/* Answers the modal dialog (or popup menu) that the code under test opens
+ * with exec(): a repeating 0 ms timer, which runs inside nested event
+ * loops, waits for a matching active modal widget and performs one action.
+ * Fails through onFail when none appears within 10 s; in "expect none"
+ * mode it fails when any modal appears. */
+class ModalAnswerer : public QObject {
+  Q_OBJECT
+public:
+  using Match = std::function<bool(QWidget*)>;
+  using Action = std::function<void(QWidget*)>;
+
+  static Action ClickButton(const QString& Text);
+  static Action TypeInto(int Index, const QString& Text);       /* n-th line edit, then nothing more */
+  static Action ChooseCombo(int Index, const QString& Entry);   /* n-th combo box */
+  static Action TriggerMenu(const QString& Text);               /* entry of a popup menu */
+  static Action GrabAndReject(QImage* pDialog, QImage* pScreen);/* pictures, then reject() */
+  static Match  ByClass(const char* sClass);
+  static Match  ByTitle(const QString& Title);
+  static Match  ByObjectName(const QString& Name);
+  static Match  Any();
+
+  explicit ModalAnswerer(Action Do, Match Which = Any(), bool Popup = false);
+  /* "Expect none" mode: fails when any modal widget appears while alive. */
+  static ModalAnswerer* ExpectNone();
+  ~ModalAnswerer() override;
+
+  bool answered() const { return m_Answered; }
+  const QStringList& seen() const { return m_Seen; }  /* class and title of each modal seen */
+  std::function<void(const std::string&)> onFail;     /* default: ADD_FAILURE */
+
+private slots:
+  void _Poll();
+
+private:
+  ModalAnswerer();
+  void _Fail(const std::string& Text);
+
+  Action      m_Do;
+  Match       m_Which;
+  bool        m_Popup;
+  bool        m_ExpectNone;
+  bool        m_Answered;
+  bool        m_Failed;
+  QStringList m_Seen;
+  QTimer      m_Timer;
+  uint32_t    m_StartMs;
+};
+
+/*********************************************************************
+ * Pixels
+ */
+QImage img(QWidget* pWidget);  /* grab() as ARGB32, after settle() */
+/* The colour of a uniform rectangle, or none. */
+std::optional<QColor> solid(const QImage& Image, const QRect& Rect);
+/* The colours in the rectangle other than the background. */
+std::set<QRgb> inkColours(const QImage& Image, const QRect& Rect, QColor Background);
+/* The text drawn with QPainter::drawText (left, vertically centred) in a
+ * Size picture: a reference independent of the code under test. */
+QImage renderReference(const QFont& Font, const QString& Text, QColor Foreground, QColor Background, QSize Size);
+
+/*********************************************************************
+ * Clipboard (in-process on the offscreen platform) and captured URLs
+ */
+void clearClipboard();
+QString clipboardText();
+QByteArray clipboardData(const QString& Format);  /* empty when absent */
+std::vector<QUrl> openedUrls();                    /* URLs the desktop would have opened */
+void clearOpenedUrls();
+
+/*********************************************************************
+ * Threads
+ */
+/* Runs a function on a thread of the system layer; Join waits for its end. */
+class TestThread {
+public:
+  explicit TestThread(std::function<void()> Body, const char* sName = "GuiTestThread");
+  ~TestThread();
+  /* true when the thread ended within Ms, processing GUI events meanwhile. */
+  bool Join(int Ms = 10000);
+
+private:
+  static uint32_t _Run(void* p);
+  std::function<void()> m_Body;
+  SYS_HANDLE            m_hThread;
+};
+
+/*********************************************************************
+ * Environment (used by both mains)
+ */
+/* Sets QT_QPA_PLATFORM to offscreen when unset, and HOME, XDG_CONFIG_HOME,
+ * XDG_RUNTIME_DIR (0700) and KOVREN_REGISTRY_DIR inside a fresh temporary
+ * folder, which the returned object removes. A death-test child reuses its
+ * parent's folder. */
+class TestEnvironment {
+public:
+  TestEnvironment();
+  ~TestEnvironment();
+  const std::string& Dir() const { return m_Dir; }
+
+private:
+  std::string m_Dir;
+  bool        m_Owner;
+};
+/* Fusion style with its palette, QTUTIL_InitApplication, the font family
+ * pinned to "DejaVu Sans", and the URL sinks. */
+void setUpApplication();
+
+}  // namespace guitest
+
+/* Base fixture: clears clipboard and captured URLs; TearDown releases held
+ * buttons, closes popups and deletes every top-level widget. */
+class GuiTest : public ::testing::Test {
+protected:
+  void SetUp() override;
+  void TearDown() override;
+};
+
+#endif

@@ -1,0 +1,2 @@
+#include "SHOTS.h"
+std::vector<SHOT> SHOTS_KitGroup(void) { return {}; }
