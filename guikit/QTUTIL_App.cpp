@@ -21,5 +21,8 @@ void QTUTIL_InitApplication(void) {
   qInstallMessageHandler(_SilentMessageHandler);
   QFont Font = QApplication::font();
   Font.setPointSize((int)QTUTIL_GetDefaultFontSize());
+  /* Qt 6 no longer hands the "QWidget" class font to every widget, so the
+   * default font gets the size too (first: setting it clears class fonts). */
+  QApplication::setFont(Font);
   QApplication::setFont(Font, "QWidget");
 }

@@ -92,6 +92,9 @@ static int _FileDialog(int Kind, QWidget* pParent, char* sBuffer, int BufferSize
   QString Path = _Run(Kind, pParent, QString::fromLatin1(sCaption), QFile::decodeName(sStart), _ToDialogFilter(Filter),
                       &Selected);
   int r = _StorePath(Path, sBuffer, BufferSize);
+  if (Selected.isEmpty()) {  /* the dialog showed the first filter */
+    Selected = _ToDialogFilter(Filter.section(QStringLiteral(";;"), 0, 0));
+  }
   QByteArray CallerFilter = _FromDialogFilter(Filter, Selected).toLatin1();
   if (r == 0 && sSelectedFilter != nullptr && SelectedFilterSize > 0) {
     UTIL_CopyString(sSelectedFilter, CallerFilter.constData(), (uint32_t)SelectedFilterSize);

@@ -95,11 +95,12 @@ void setUpApplication() {
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QApplication::setPalette(QApplication::style()->standardPalette());
   QTUTIL_InitApplication();
-  for (const char* sClass : {(const char*)nullptr, "QWidget"}) {
-    QFont Font = QApplication::font(sClass);
-    Font.setFamily(QStringLiteral("DejaVu Sans"));
-    QApplication::setFont(Font, sClass);
-  }
+  QFont Default = QApplication::font();
+  QFont Widgets = QApplication::font("QWidget");
+  Default.setFamily(QStringLiteral("DejaVu Sans"));
+  Widgets.setFamily(QStringLiteral("DejaVu Sans"));
+  QApplication::setFont(Default);  /* clears the class fonts, so it goes first */
+  QApplication::setFont(Widgets, "QWidget");
   _pSink = new UrlSink();
   _pSink->moveToThread(QCoreApplication::instance()->thread());
   for (const char* sScheme : {"http", "https", "file"}) {
