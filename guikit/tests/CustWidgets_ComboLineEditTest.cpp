@@ -1,0 +1,145 @@
+/*
+ * CustComboBox (entry array, selection by name and value, silent clear)
+ * and CustLineEdit (the disabled look on one OS version).
+ */
+#include <unistd.h>
+
+#include <QSignalSpy>
+
+#include "CustComboBox.h"
+#include "CustLineEdit.h"
+#include "GUITEST.h"
+#include "SYS.h"
+
+namespace {
+
+class CustComboBoxTest : public GuiTest {};
+
+TEST_F(CustComboBoxTest, ArrayGrowsBySixteenUpTo128) {
+  CustComboBox Box;
+  EXPECT_EQ(16u, Box.GetCapacity());
+  for (int i = 0; i < 16; i++) {
+    ASSERT_EQ(0, Box.AddItem(QByteArray::number(i).constData(), i));
+  }
+  EXPECT_EQ(16u, Box.GetCapacity());
+  ASSERT_EQ(0, Box.AddItem("16", 16));
+  EXPECT_EQ(32u, Box.GetCapacity());
+  for (int i = 17; i < 128; i++) {
+    ASSERT_EQ(0, Box.AddItem(QByteArray::number(i).constData(), i));
+  }
+  EXPECT_EQ(128u, Box.GetCapacity());
+  EXPECT_EQ(-1, Box.AddItem("128", 128));
+  EXPECT_EQ(128u, Box.GetCount());
+  EXPECT_EQ(128, Box.count());
+  EXPECT_EQ(QStringLiteral("127"), Box.itemText(127));
+  QTUTIL_COMBO_ITEM aItem[] = {{"x", 1}};
+  EXPECT_EQ(-1, Box.AddItems(aItem, 1));
+  EXPECT_EQ(128, Box.count());
+}
+
+TEST_F(CustComboBoxTest, AddItemsReservesForAllOrNone) {
+  CustComboBox Box;
+  std::vector<QTUTIL_COMBO_ITEM> aItem(100, QTUTIL_COMBO_ITEM{"n", 5});
+  EXPECT_EQ(0, Box.AddItems(aItem.data(), 100));
+  EXPECT_EQ(116u, Box.GetCapacity());
+  EXPECT_EQ(-1, Box.AddItems(aItem.data(), 29));
+  EXPECT_EQ(100, Box.count());
+  SYS_TEST_FailAllocations(1);
+  EXPECT_EQ(-2, Box.AddItems(aItem.data(), 20));
+  SYS_TEST_FailAllocations(0);
+  EXPECT_EQ(100u, Box.GetCount());
+  EXPECT_EQ(0, Box.AddItems(aItem.data(), 16));
+}
+
+TEST_F(CustComboBoxTest, SelectionRules) {
+  CustComboBox Box;
+  Box.AddItem("JTAG", 0);
+  Box.AddItem("ABC", 7);
+  int Target = 42;
+  Box.AddItemWithData("Ptr", &Target);
+  struct {
+    const char* sName;
+    const char* sFallback;
+    int         Index;
+  } aCase[] = {
+    {"abc", nullptr, 1}, {"ptr", "jtag", 2}, {"none", "JTAG", 0}, {"none", "ABC", 1}, {"none", nullptr, 0},
+    {nullptr, "abc", 1}, {"ab", nullptr, 0},
+  };
+  for (const auto& c : aCase) {
+    Box.setCurrentIndex(2);
+    Box.SelectByName(c.sName, c.sFallback);
+    EXPECT_EQ(c.Index, Box.currentIndex()) << (c.sName ? c.sName : "-") << " " << (c.sFallback ? c.sFallback : "-");
+  }
+  uint64_t Seven = 7, Missing = 99, Pointer = (uint64_t)(uintptr_t)&Target;
+  Box.SelectByValue(&Seven, nullptr);
+  EXPECT_EQ(1, Box.currentIndex());
+  Box.SelectByValue(&Missing, &Pointer);
+  EXPECT_EQ(2, Box.currentIndex());
+  EXPECT_EQ(&Target, *(int**)Box.GetCurrentValue());
+  Box.SelectByValue(&Missing, &Missing);
+  EXPECT_EQ(0, Box.currentIndex());
+  char ac[4];
+  Box.SelectByName("ABC", nullptr);
+  Box.GetCurrentText(ac, sizeof(ac));
+  EXPECT_STREQ("ABC", ac);
+  EXPECT_EQ(7u, *(uint64_t*)Box.GetCurrentValue());
+}
+
+TEST_F(CustComboBoxTest, ClearIsSilentAndEmptyBoxHasNoCurrent) {
+  CustComboBox Box;
+  Box.AddItem("a", 1);
+  Box.AddItem("b", 2);
+  Box.setCurrentIndex(1);
+  QSignalSpy Spy(&Box, &QComboBox::currentIndexChanged);
+  Box.Clear();
+  EXPECT_EQ(0, Spy.count());
+  EXPECT_EQ(0u, Box.GetCount());
+  EXPECT_EQ(0, Box.count());
+  EXPECT_EQ(nullptr, Box.GetCurrentValue());
+  char ac[8] = "x";
+  Box.GetCurrentText(ac, sizeof(ac));
+  EXPECT_STREQ("", ac);
+  Box.SelectByValue(nullptr, nullptr);
+  EXPECT_EQ(-1, Box.currentIndex());
+}
+
+TEST_F(CustComboBoxTest, LongNamesAreCutTo575Characters) {
+  CustComboBox Box;
+  std::string Long(700, 'n');
+  Box.AddItem(Long.c_str(), 1);
+  char ac[1024];
+  Box.GetCurrentText(ac, sizeof(ac));
+  EXPECT_EQ(575u, strlen(ac));
+  EXPECT_EQ(575, Box.itemText(0).size());
+  Box.AddItem("\xe9t\xe9", 2);  /* Latin-1 */
+  EXPECT_EQ(QString::fromUtf8("\xc3\xa9t\xc3\xa9"), Box.itemText(1));
+}
+
+/* The OS version is read once per process by the first line edit, so each
+ * case runs in a child process of its own (a death test that exits 0). */
+void ExpectDisabledStyle(const char* sVersion, const char* sBuild, bool Expected) {
+  const char* sKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
+  SYS_HKEY hKey = SYS_REG_CreateKey(SYS_HKEY_LOCAL_MACHINE, sKey);
+  if (sVersion != nullptr) {
+    SYS_REG_SetValue(hKey, "CurrentVersion", SYS_REG_SZ, sVersion, (uint32_t)strlen(sVersion) + 1);
+    uint32_t Major = 10;
+    SYS_REG_SetValue(hKey, "CurrentMajorVersionNumber", SYS_REG_DWORD, &Major, 4);
+    SYS_REG_SetValue(hKey, "CurrentBuildNumber", SYS_REG_SZ, sBuild, (uint32_t)strlen(sBuild) + 1);
+  }
+  SYS_REG_CloseKey(hKey);
+  CustLineEdit Edit;
+  Edit.setEnabled(false);
+  bool Styled = Edit.styleSheet() == QStringLiteral(CUSTLINEEDIT_DISABLED_STYLE);
+  Edit.setEnabled(true);
+  bool Cleared = Edit.styleSheet().isEmpty();
+  fprintf(stderr, "styled %d cleared %d\n", Styled, Cleared);
+  _exit(Styled == Expected && Cleared ? 0 : 1);  /* without the exit-time leak check of the half-run program */
+}
+
+TEST(CustLineEditTest, DisabledStyleOnWindows10Only) {
+  EXPECT_EXIT(ExpectDisabledStyle("6.3", "19045", true), testing::ExitedWithCode(0), "styled 1 cleared 1");
+  EXPECT_EXIT(ExpectDisabledStyle("6.3", "22631", false), testing::ExitedWithCode(0), "styled 0");
+  EXPECT_EXIT(ExpectDisabledStyle(nullptr, nullptr, false), testing::ExitedWithCode(0), "styled 0");
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+/*
+ * CustScrollBar (own 32-bit range, the full-span mapping, steps, user
+ * moves) and CustDockWidgetTitleBar (float button, backgrounds, bold
+ * active title, eliding).
+ */
+#include <limits.h>
+
+#include <QDockWidget>
+#include <QLabel>
+#include <QMainWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include "CustDockWidgetTitleBar.h"
+#include "CustScrollBar.h"
+#include "GUITEST.h"
+#include "QTUTIL.h"
+
+namespace {
+
+class CustScrollBarTest : public GuiTest {};
+
+TEST_F(CustScrollBarTest, NarrowSpansMapOneToOne) {
+  CustScrollBar Bar(Qt::Vertical);
+  Bar.SetRange((int32_t)0x80000001, 0x7FFFFFFF);
+  EXPECT_EQ(1.0, Bar.GetScale());
+  EXPECT_EQ(0, Bar.GetOffset());
+  EXPECT_EQ((int)0x80000001, Bar.minimum());
+  EXPECT_EQ(INT_MAX, Bar.maximum());
+  Bar.SetValue(-5);
+  EXPECT_EQ(-5, Bar.value());
+  Bar.SetRange(10, 5);
+  EXPECT_EQ(10, Bar.GetMinimum());
+  EXPECT_EQ(10, Bar.GetMaximum());
+  EXPECT_EQ(10, Bar.GetValue());
+}
+
+TEST_F(CustScrollBarTest, FullSpanMapsTheEndsOntoTheSlider) {
+  CustScrollBar Bar(Qt::Vertical);
+  QSignalSpy Range(&Bar, &QAbstractSlider::rangeChanged);
+  QSignalSpy Value(&Bar, &QAbstractSlider::valueChanged);
+  Bar.SetRange(INT_MIN, INT_MAX);
+  EXPECT_EQ(INT_MIN, Bar.GetOffset());
+  EXPECT_DOUBLE_EQ(4294967295.0 / 4294967294.0, Bar.GetScale());
+  EXPECT_EQ(INT_MIN + 1, Bar.minimum());
+  EXPECT_EQ(INT_MAX, Bar.maximum());
+  ASSERT_EQ(1, Range.count());
+  EXPECT_EQ(INT_MIN, Range[0][0].toInt());
+  EXPECT_EQ(INT_MAX, Range[0][1].toInt());
+  struct {
+    int32_t Own;
+    int     Slider;
+  } aCase[] = {{INT_MIN, INT_MIN + 1}, {INT_MAX, INT_MAX}, {0, 0}, {-1, -1}, {1, 1}, {INT_MIN + 1, INT_MIN + 1}};
+  for (const auto& c : aCase) {
+    Value.clear();
+    Bar.SetValue(c.Own);
+    EXPECT_EQ(c.Slider, Bar.value()) << c.Own;
+    EXPECT_EQ(c.Own, Bar.GetValue());
+    ASSERT_EQ(1, Value.count());
+    EXPECT_EQ(c.Own, Value[0][0].toInt());
+  }
+}
+
+TEST_F(CustScrollBarTest, StepsStayInsideTheOwnRange) {
+  CustScrollBar Bar(Qt::Horizontal);
+  Bar.SetRange(INT_MIN, INT_MAX);
+  Bar.setPageStep(1000);
+  Bar.SetValue(INT_MAX - 10);
+  Bar.triggerAction(QAbstractSlider::SliderPageStepAdd);
+  EXPECT_EQ(INT_MAX, Bar.GetValue());
+  EXPECT_EQ(INT_MAX, Bar.value());
+  Bar.triggerAction(QAbstractSlider::SliderToMinimum);
+  EXPECT_EQ(INT_MIN, Bar.GetValue());
+  Bar.triggerAction(QAbstractSlider::SliderSingleStepSub);
+  EXPECT_EQ(INT_MIN, Bar.GetValue());
+  Bar.SetRange(0, 100);
+  Bar.SetValue(95);
+  Bar.triggerAction(QAbstractSlider::SliderPageStepAdd);
+  EXPECT_EQ(100, Bar.GetValue());
+  Bar.triggerAction(QAbstractSlider::SliderSingleStepSub);
+  EXPECT_EQ(99, Bar.GetValue());
+}
+
+TEST_F(CustScrollBarTest, UserMoveRebuildsTheOwnValue) {
+  CustScrollBar Bar(Qt::Vertical);
+  Bar.SetRange(INT_MIN, INT_MAX);
+  Bar.SetValue(0);
+  QSignalSpy Actions(&Bar, &QAbstractSlider::actionTriggered);
+  Bar.setSliderPosition(INT_MAX);  /* as a drag of the handle does */
+  ASSERT_GE(Actions.count(), 1);
+  EXPECT_EQ(QAbstractSlider::SliderMove, Actions.last()[0].toInt());
+  EXPECT_EQ(INT_MAX, Bar.GetValue());
+  Bar.setSliderPosition(INT_MIN + 1);
+  EXPECT_EQ(INT_MIN, Bar.GetValue());
+  Bar.SetRange(100, 200);
+  Actions.clear();
+  Bar.resize(20, 300);
+  Bar.show();
+  /* A drag of the handle with the mouse. */
+  QTest::mousePress(&Bar, Qt::LeftButton, {}, QPoint(10, 25));
+  QTest::mouseMove(&Bar, QPoint(10, 200));
+  QTest::mouseRelease(&Bar, Qt::LeftButton, {}, QPoint(10, 200));
+  EXPECT_GT(Bar.GetValue(), 100);
+  EXPECT_EQ(Bar.value(), Bar.GetValue());
+  bool SawMove = false;
+  for (const auto& Call : Actions) {
+    SawMove = SawMove || Call[0].toInt() == QAbstractSlider::SliderMove;
+  }
+  EXPECT_TRUE(SawMove);
+}
+
+class CustDockTitleBarTest : public GuiTest {
+protected:
+  void MakeDock(const char* sTitle) {
+    pWindow = new QMainWindow();
+    pWindow->setCentralWidget(new QLabel(QStringLiteral("centre")));
+    pDock = QTUTIL_CreateDockWidget(pWindow, sTitle, new QLabel(QStringLiteral("content")), Qt::LeftDockWidgetArea);
+    pBar = qobject_cast<CustDockWidgetTitleBar*>(pDock->titleBarWidget());
+    pWindow->resize(600, 400);
+    pWindow->show();
+    guitest::settle();
+  }
+  /* Background colour of the bar, sampled left of the title text. */
+  std::optional<QColor> Background() {
+    QImage Image = guitest::img(pBar);
+    return guitest::solid(Image, QRect(0, 0, 4, Image.height()));
+  }
+  QMainWindow*            pWindow = nullptr;
+  QDockWidget*            pDock = nullptr;
+  CustDockWidgetTitleBar* pBar = nullptr;
+};
+
+TEST_F(CustDockTitleBarTest, FloatingHidesFloatButtonAndTurnsWhite) {
+  MakeDock("Data window");
+  ASSERT_NE(nullptr, pBar);
+  EXPECT_TRUE(pBar->GetFloatButton()->isVisible());
+  EXPECT_EQ(QColor(200, 200, 200), Background().value_or(QColor()));
+  pDock->setFloating(true);
+  guitest::settle();
+  EXPECT_FALSE(pBar->GetFloatButton()->isVisible());
+  EXPECT_EQ(QColor(255, 255, 255), Background().value_or(QColor()));
+  pDock->setFloating(false);
+  guitest::settle();
+  EXPECT_TRUE(pBar->GetFloatButton()->isVisible());
+  EXPECT_EQ(QColor(200, 200, 200), Background().value_or(QColor()));
+}
+
+TEST_F(CustDockTitleBarTest, ButtonsFloatAndClose) {
+  MakeDock("Data window");
+  int h = QFontMetrics(pBar->GetTitleLabel()->font()).height() + 4;
+  EXPECT_EQ(QSize(h, h), pBar->GetCloseButton()->size());
+  QTest::mouseClick(pBar->GetFloatButton(), Qt::LeftButton);
+  guitest::settle();
+  EXPECT_TRUE(pDock->isFloating());
+  QTest::mouseClick(pBar->GetCloseButton(), Qt::LeftButton);
+  guitest::settle();
+  EXPECT_FALSE(pDock->isVisible());
+}
+
+TEST_F(CustDockTitleBarTest, ActiveTitleIsBoldAndLongTitlesAreElided) {
+  MakeDock("Data window");
+  EXPECT_FALSE(pBar->GetTitleLabel()->font().bold());
+  pBar->SetActive(1);
+  EXPECT_TRUE(pBar->GetTitleLabel()->font().bold());
+  EXPECT_EQ(QFont::Bold, pBar->GetTitleLabel()->font().weight());
+  pBar->SetActive(0);
+  EXPECT_EQ(QFont::Normal, pBar->GetTitleLabel()->font().weight());
+  pWindow->resizeDocks({pDock}, {250}, Qt::Horizontal);
+  std::string Long = "Data window 0x20000000 " + std::string(900, 'x');
+  pBar->SetTitle(Long.c_str());
+  guitest::settle();
+  QString Shown = pBar->GetTitleLabel()->text();
+  EXPECT_TRUE(Shown.startsWith(QStringLiteral("Data window"))) << Shown.toStdString();
+  EXPECT_TRUE(Shown.endsWith(QChar(0x2026))) << Shown.toStdString();
+  QFontMetrics Metrics(pBar->GetTitleLabel()->font());
+  EXPECT_LE(Metrics.horizontalAdvance(Shown),
+            pBar->width() - 3 * pBar->GetFloatButton()->width() - Metrics.horizontalAdvance(QLatin1Char('w')));
+  pWindow->resizeDocks({pDock}, {450}, Qt::Horizontal);
+  guitest::settle();
+  EXPECT_GT(pBar->GetTitleLabel()->text().size(), Shown.size());  /* re-elided on resize */
+}
+
+}  // namespace
