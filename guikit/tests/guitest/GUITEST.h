@@ -149,6 +149,8 @@ public:
   ~TestThread();
   /* true when the thread ended within Ms, processing GUI events meanwhile. */
   bool Join(int Ms = 10000);
+  /* true when the thread ended within Ms; processes no events. */
+  bool Wait(int Ms = 10000);
 
 private:
   static uint32_t _Run(void* p);

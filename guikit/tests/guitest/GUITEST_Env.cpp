@@ -158,6 +158,10 @@ bool TestThread::Join(int Ms) {
   return Ended;
 }
 
+bool TestThread::Wait(int Ms) {
+  return m_hThread != nullptr && SYS_EVENT_Wait(m_hThread, (uint32_t)Ms) == 0;
+}
+
 }  // namespace guitest
 
 /*********************************************************************
