@@ -24,6 +24,15 @@
 #   configured with ZELVO_TSAN only the selected cases are registered (label
 #   "tsan"), and target tsan_tests builds their executables.
 #
+# zelvo_gui_tests(<name> SOURCES <files...> [LIBS <targets...>]
+#                 [TSAN | TSAN_FILTER <gtest filter>])
+#   The Qt widget tests <name>_tests: as zelvo_tests, but from the given
+#   SOURCES, with AUTOMOC, and linked with guitest, which supplies main()
+#   (offscreen platform, a private HOME, the QApplication, failing Qt
+#   warnings, a watchdog) in place of gtest_main. Each case runs as its own
+#   CTest process on the offscreen platform with the two screens of
+#   guikit/tests/offscreen.json, label "gui".
+#
 # zelvo_program(<name> SOURCES <files...> LIBS <targets...>)
 #   A thin executable whose main lives in <name>_main.cpp (one of SOURCES),
 #   linked with LIBS; it lands in bin/<name>.
@@ -89,6 +98,21 @@ function(_zelvo_check_internal_names name)
   endif()
 endfunction()
 
+# A test executable that sees its folder, the folder's tests/ and internal/,
+# and the tree's paths (ZELVO_SOURCE_DIR, ZELVO_BINARY_DIR, ZELVO_BIN_DIR).
+function(_zelvo_add_test_executable target)
+  add_executable(${target} ${ARGN})
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/internal)
+    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/internal)
+  endif()
+  target_compile_definitions(${target} PRIVATE
+    ZELVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    ZELVO_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    ZELVO_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  _zelvo_register_executable(${target})
+endfunction()
+
 function(zelvo_tests name)
   if(NOT ZELVO_TESTS)
     return()
@@ -101,33 +125,55 @@ function(zelvo_tests name)
   if(NOT srcs)
     return()
   endif()
-  add_executable(${name}_tests ${srcs})
+  _zelvo_add_test_executable(${name}_tests ${srcs})
   target_link_libraries(${name}_tests PRIVATE ${ARG_LIBS} testsupport GTest::gtest GTest::gtest_main Threads::Threads)
-  target_include_directories(${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-  if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/internal)
-    target_include_directories(${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/internal)
-  endif()
-  target_compile_definitions(${name}_tests PRIVATE
-    ZELVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    ZELVO_BINARY_DIR="${CMAKE_BINARY_DIR}"
-    ZELVO_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
-  _zelvo_register_executable(${name}_tests)
   set(labels ${name} ${ARG_LABELS})
-  set(extra "")
   set(env "")
   if(ZELVO_TSAN)
     list(APPEND labels tsan)
     set(env ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
-    if(ARG_TSAN_FILTER)
-      set(extra TEST_FILTER "${ARG_TSAN_FILTER}")
-    endif()
-    add_dependencies(tsan_tests ${name}_tests)
   endif()
-  gtest_discover_tests(${name}_tests
+  _zelvo_discover_tests(${name}_tests "${ARG_TSAN_FILTER}" LABELS "${labels}" TIMEOUT 300 ${env})
+endfunction()
+
+# Registers each case of <target> as a CTest entry of its own with the given
+# properties; in a ZELVO_TSAN tree only the cases of <filter> (all when it is
+# empty), built by target tsan_tests.
+function(_zelvo_discover_tests target filter)
+  set(extra "")
+  if(ZELVO_TSAN)
+    if(filter)
+      set(extra TEST_FILTER "${filter}")
+    endif()
+    add_dependencies(tsan_tests ${target})
+  endif()
+  gtest_discover_tests(${target}
     ${extra}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${labels}" TIMEOUT 300 ${env})
+    PROPERTIES ${ARGN})
+endfunction()
+
+function(zelvo_gui_tests name)
+  if(NOT ZELVO_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "TSAN" "TSAN_FILTER" "LIBS;SOURCES" ${ARGN})
+  if(ZELVO_TSAN AND NOT ARG_TSAN AND NOT ARG_TSAN_FILTER)
+    return()
+  endif()
+  _zelvo_add_test_executable(${name}_tests ${ARG_SOURCES})
+  set_target_properties(${name}_tests PROPERTIES AUTOMOC ON)
+  target_link_libraries(${name}_tests PRIVATE ${ARG_LIBS} guitest testsupport GTest::gtest Threads::Threads)
+  # Each variable in a property of its own, and one label: the discovery
+  # script flattens list values.
+  set(platform "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_SOURCE_DIR}/guikit/tests/offscreen.json")
+  set(label gui)
+  if(ZELVO_TSAN)
+    set(label tsan)  # a report fails the case through TSan's exit code
+  endif()
+  _zelvo_discover_tests(${name}_tests "${ARG_TSAN_FILTER}" LABELS ${label} TIMEOUT 120
+                        ENVIRONMENT "${platform}" ENVIRONMENT_MODIFICATION "LANG=set:C.UTF-8")
 endfunction()
 
 function(zelvo_program name)
@@ -218,33 +264,4 @@ function(_zelvo_check_workers)
       message(FATAL_ERROR "${exe} links more than one worker (${workers}); a program links exactly one of them")
     endif()
   endforeach()
-endfunction()
-
-# zelvo_gui_tests(<name> LIBS <libs...> SOURCES <files...>)
-#   Builds the Qt widget test executable <name>_tests. Like zelvo_module_tests,
-#   but the library guitest supplies main() (offscreen platform, a private
-#   HOME, the QApplication, failing Qt warnings, a watchdog) instead of
-#   gtest_main. Each test case is its own CTest process, run on the offscreen
-#   platform with the two screens of guikit/tests/offscreen.json.
-function(zelvo_gui_tests name)
-  if(NOT ZELVO_TESTS)
-    return()
-  endif()
-  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
-  add_executable(${name}_tests ${ARG_SOURCES})
-  set_target_properties(${name}_tests PROPERTIES AUTOMOC ON)
-  target_link_libraries(${name}_tests PRIVATE ${ARG_LIBS} guitest GTest::gtest Threads::Threads)
-  target_compile_definitions(${name}_tests PRIVATE
-    ZELVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    ZELVO_BINARY_DIR="${CMAKE_BINARY_DIR}"
-    ZELVO_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
-  # One label ("gui") and each variable in a property of its own:
-  # gtest_discover_tests flattens list values.
-  set(platform "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_SOURCE_DIR}/guikit/tests/offscreen.json")
-  gtest_discover_tests(${name}_tests
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS gui TIMEOUT 120
-               ENVIRONMENT "${platform}"
-               ENVIRONMENT_MODIFICATION "LANG=set:C.UTF-8")
 endfunction()

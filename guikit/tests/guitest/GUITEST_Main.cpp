@@ -83,6 +83,16 @@ private:
 
 }  // namespace
 
+/* ThreadSanitizer: the system's Qt libraries are not instrumented, so the
+ * heap and memory calls that Qt makes inside its own thread pool would look
+ * like races. Calls made from inside those libraries are not tracked; every
+ * access of our code, on every thread, still is. */
+extern "C" const char* __tsan_default_suppressions() {
+  return "called_from_lib:libQt6Core.so.6\n"
+         "called_from_lib:libQt6Gui.so.6\n"
+         "called_from_lib:libQt6Widgets.so.6\n";
+}
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
