@@ -37,6 +37,8 @@ ZELVO_API_FUNCS(SP_DECLARE_IMPL)
 struct SP_FAULT {
   std::string sCall;     /* exported name ("VEZOREVI_Connect") or base name ("Connect") */
   long long   Result;    /* result returned instead of calling the function */
+  bool        HasResult; /* false: the call runs normally after the delay */
+  uint32_t    DelayMs;   /* real time the call sleeps first, holding the API lock */
   int         AfterN;    /* calls that pass before the fault hits */
   bool        Once;      /* hit one time only */
   bool        SetsError; /* sets HasError (a lost connection) */
@@ -112,6 +114,8 @@ struct SP_TARGET_CONF {
   uint32_t    BPUnits = 6;
   uint32_t    WPUnits = 4;
   bool        FPU = true;
+  bool        SecurityExt = false;   /* GetDebugInfo item 271 */
+  bool        PACBTI = false;        /* GetDebugInfo item 273 */
   std::vector<SP_BUS_WINDOW> Mmio;   /* register-storage windows */
   SP_FLASHCTRL_CONF FlashCtrl;       /* flash controller and its injected faults */
   uint32_t    Quantum = 20000;       /* instructions a running core executes per API call */
@@ -126,6 +130,7 @@ struct SP_CONFIG {
   std::string sCompileDate = "Jul 29 2026 12:00:00";
   std::string sStateDir;             /* absolute, empty = no persistence */
   bool        AcceptUnknownCommands = false;
+  bool        AssertSerialised = false;  /* report calls that overlap from two threads */
   int         QuorlTelnetPort = 0;
   std::set<uint32_t> HiddenEntries;
   std::vector<SP_FAULT> Faults;
@@ -197,6 +202,8 @@ struct SP_SESSION_STATE {
   int      LockDepth = 0;
   bool     BigEndian = false;
   uint32_t ResetType = 0;
+  uint32_t ResetDelay = 0;          /* SetResetDelay, ms */
+  int32_t  IRPre = -1, DRPre = -1;  /* ConfigJTAG */
 
   /* flags of text commands */
   std::map<std::string, std::string> Flags;   /* lower-case name -> value */
@@ -228,6 +235,10 @@ void SP_RestartSession();
  * records handed out before stay valid. */
 void SP_RetireDeviceDb();
 
+/* Target byte order: the device's endianness, or for a device that can be
+ * either ("endian": 2) the last SetEndian. */
+bool SP_TargetIsBigEndian(const SP_TARGET* pTarget);
+
 /* Config memory file of the probe with SerialNo in a state folder (empty without one). */
 std::string SP_ConfigMemFile(const std::string& sStateDir, uint32_t SerialNo);
 
@@ -246,6 +257,27 @@ void SP_PersistTarget(SP_TARGET* pTarget); /* writes flash to the state folder *
 void SP_ClearBreakpoints(SP_TARGET* pTarget);  /* every code breakpoint ("ClrAllBPs") */
 SP_TARGET* SP_GetTarget(const SP_TARGET_CONF* pConf);  /* created on first use */
 const SP_DEVICE_CONF* SP_FindDevice(const char* sName, int* pIndex);  /* case ignored */
+
+/*********************************************************************
+ * Serialisation check (SP_Serialise.cpp, library.assert_serialised)
+ */
+/* Lives for one call, made before the API lock is taken; Report once the
+ * lock is held tells about a call that overlapped another thread's. */
+class SP_CALL_CHECK {
+ public:
+  explicit SP_CALL_CHECK(const char* sFn);
+  ~SP_CALL_CHECK();
+  void Report();
+  SP_CALL_CHECK(const SP_CALL_CHECK&) = delete;
+  SP_CALL_CHECK& operator=(const SP_CALL_CHECK&) = delete;
+
+ private:
+  const char* m_sFn;               /* this call (a literal) */
+  const char* m_sOther = nullptr;  /* the call inside when this one overlapped it */
+  bool m_Held = false;
+};
+void SP_SetSerialiseCheck(bool On);  /* from the configuration */
+uint32_t SP_GetViolationCount();
 
 /*********************************************************************
  * Trace (SP_Trace.cpp)

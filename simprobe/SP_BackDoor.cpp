@@ -59,3 +59,5 @@ SP_BACKDOOR_EXPORT uint64_t SIMPROBE_GetInstCount(void) {
   SP_TARGET* pT = _Target();
   return pT != nullptr && pT->pCore ? pT->pCore->InstCount() : 0;
 }
+
+SP_BACKDOOR_EXPORT uint32_t SIMPROBE_GetViolationCount(void) { return SP_GetViolationCount(); }

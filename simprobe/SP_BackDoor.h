@@ -26,6 +26,9 @@ typedef int SIMPROBE_PF_WriteMem(uint32_t Addr, uint32_t n, const void* pData);
 typedef void SIMPROBE_PF_Restart(void);
 /* Instructions the open probe's core has executed (the virtual clock). */
 typedef uint64_t SIMPROBE_PF_GetInstCount(void);
+/* Library calls that overlapped another thread's call (library key
+ * assert_serialised; 0 while the check is off). */
+typedef uint32_t SIMPROBE_PF_GetViolationCount(void);
 
 #ifdef __cplusplus
 }

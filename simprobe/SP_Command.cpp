@@ -72,9 +72,9 @@ bool _IsGenericDevice(const std::string& s) {
 int _Device(const std::string&, const std::string& sValue, std::string* psError) {
   SP_SESSION& S = SP_Session();
   std::string sName = _Unquote(sValue);
-  size_t Blank = sName.find_first_of(" \t");
-  if (Blank != std::string::npos) {
-    sName = sName.substr(0, Blank);  /* parameters after the name are not modelled */
+  size_t End = sName.find_first_of(" \t?");
+  if (End != std::string::npos) {
+    sName = sName.substr(0, End);  /* parameters after the name ("?..." or blank) are not modelled */
   }
   if (sName.empty()) {
     S.SelDevice = -1;

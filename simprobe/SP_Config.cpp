@@ -234,7 +234,7 @@ void _ParseFlashCtrl(const json& j, const std::string& sWhere, SP_FLASHCTRL_CONF
 
 void _ParseTarget(const std::string& sName, const json& j, const std::string& sBase, SP_TARGET_CONF* t) {
   _CheckKeys(j, {"device", "core", "cpu_hz", "vtref_mv", "powered_by_probe", "initial_state", "flash_image",
-                 "ram_init", "bp_units", "wp_units", "flash_busy_polls", "fpu", "mmio", "jtag_chain", "spi_flash",
+                 "ram_init", "bp_units", "wp_units", "flash_busy_polls", "fpu", "security_ext", "pacbti", "mmio", "jtag_chain", "spi_flash",
                  "flash_ctrl", "quantum",
                  "quorl", "activities", "swo_feed"},
              "target " + sName);
@@ -267,6 +267,8 @@ void _ParseTarget(const std::string& sName, const json& j, const std::string& sB
   _GetNum(j, "bp_units", &t->BPUnits);
   _GetNum(j, "wp_units", &t->WPUnits);
   _Get(j, "fpu", &t->FPU);
+  _Get(j, "security_ext", &t->SecurityExt);
+  _Get(j, "pacbti", &t->PACBTI);
   if (j.contains("mmio")) {
     for (const json& w : j["mmio"]) {
       t->Mmio.push_back({(uint32_t)_Num(w.at(0), "mmio"), (uint32_t)_Num(w.at(1), "mmio"), SP_WIN_MMIO});
@@ -289,7 +291,7 @@ void _Parse(const json& Root, const std::string& sBase, SP_CONFIG* c) {
   if (Root.contains("library")) {
     const json& l = Root["library"];
     _CheckKeys(l, {"dll_version", "compile_date", "quorl_telnet_port", "state_dir", "unknown_command",
-                   "hide_entries", "faults", "mru_devices", "select_dialog"},
+                   "hide_entries", "faults", "mru_devices", "select_dialog", "assert_serialised"},
                "\"library\"");
     _GetNum(l, "dll_version", &c->DLLVersion);
     _Get(l, "compile_date", &c->sCompileDate);
@@ -299,6 +301,7 @@ void _Parse(const json& Root, const std::string& sBase, SP_CONFIG* c) {
     std::string sUnknown = "error";
     _Get(l, "unknown_command", &sUnknown);
     c->AcceptUnknownCommands = sUnknown == "accept";
+    _Get(l, "assert_serialised", &c->AssertSerialised);
     if (l.contains("quorl_telnet_port")) {
       c->QuorlTelnetPort = (int)_Num(l["quorl_telnet_port"], "quorl_telnet_port");
     }
@@ -311,6 +314,10 @@ void _Parse(const json& Root, const std::string& sBase, SP_CONFIG* c) {
       for (const json& f : l["faults"]) {
         SP_FAULT F{};
         F.sCall = f.at("call").get<std::string>();
+        _CheckKeys(f, {"call", "result", "once", "after", "has_error", "delay_ms"}, "a fault");
+        F.DelayMs = f.contains("delay_ms") ? (uint32_t)_Num(f["delay_ms"], "delay_ms") : 0;
+        /* without a result a delaying fault only delays; any other fails with -1 */
+        F.HasResult = f.contains("result") || F.DelayMs == 0;
         F.Result = f.contains("result") ? (long long)_Num(f["result"], "result") : -1;
         F.AfterN = f.value("after", 0);
         F.Once = f.value("once", false);
@@ -356,12 +363,17 @@ void _Parse(const json& Root, const std::string& sBase, SP_CONFIG* c) {
     }
   }
   for (const SP_TARGET_CONF& t : c->Targets) {
-    bool Found = t.sDevice.empty();
+    const SP_DEVICE_CONF* pDev = t.sDevice.empty() && !c->Devices.empty() ? &c->Devices[0] : nullptr;
     for (const SP_DEVICE_CONF& d : c->Devices) {
-      Found = Found || SP_IEquals(d.sName, t.sDevice);
+      if (!t.sDevice.empty() && SP_IEquals(d.sName, t.sDevice)) {
+        pDev = &d;
+      }
     }
-    if (!Found) {
+    if (pDev == nullptr && !t.sDevice.empty()) {
       throw std::runtime_error("target " + t.sName + " names the unknown device \"" + t.sDevice + "\"");
+    }
+    if (pDev != nullptr && pDev->Endian == 1 && t.sCore == "cortex-m") {
+      throw std::runtime_error("target " + t.sName + ": a big-endian device needs the virtual core");
     }
   }
 }

@@ -32,6 +32,7 @@ enum {
   SP_REG_APSR = 21, SP_REG_EPSR = 22, SP_REG_IPSR = 23, SP_REG_PRIMASK = 24,
   SP_REG_BASEPRI = 25, SP_REG_FAULTMASK = 26, SP_REG_CONTROL = 27, SP_REG_BASEPRI_MAX = 28,
   SP_REG_IAPSR = 29, SP_REG_EAPSR = 30, SP_REG_IEPSR = 31, SP_REG_FPSCR = 32,
+  SP_REG_S0 = 33, SP_REG_S31 = 64,  /* single-precision registers; D<n> = S<2n> low, S<2n+1> high */
   SP_REG_MSPLIM_S = 70, SP_REG_PSPLIM_S = 71,
   SP_REG_MSPLIM = 86, SP_REG_PSPLIM = 87, SP_REG_BASEPRI_ALT = 88, SP_REG_FAULTMASK_ALT = 89,
   SP_REG_CONTROL_ALT = 90,
@@ -53,6 +54,9 @@ struct SP_CORE_CONF {
   uint32_t CPUHz;         /* virtual clock rate */
   uint32_t VectorTable;   /* where Reset reads SP and PC */
   bool     FPU;
+  /* Target byte order of the vector table (null: little endian). */
+  bool   (*pfIsBigEndian)(const void* pUser) = nullptr;
+  const void* pUser = nullptr;
 };
 
 class SP_CORE {

@@ -111,6 +111,16 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
     if (!m_Halted) {
       return -1;
     }
+    uint16_t Insn = 0;
+    uint32_t PC = _Read(UC_ARM_REG_PC);
+    if (m_pBus->Read(PC, 2, &Insn) == 2 && (Insn & 0xFF00u) == 0xBE00u) {
+      /* a program's BKPT: the step goes past it, as the library does when
+       * asked to step over one (Go keeps executing it) */
+      _Write(UC_ARM_REG_PC, (PC + 2) | 1u);
+      ++m_Count;
+      _SetHalt(ZELVO_HALT_REASON_DBGRQ, -1);
+      return 0;
+    }
     m_StepOver = true;
     m_Halted = false;
     _Run(1, true);
@@ -484,9 +494,16 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
     }
   }
 
-  /* Registers the emulator holds go to it; the others are storage. */
+  /* Registers the emulator holds go to it; the others are storage. S0 to
+   * S31 (33 to 64) are the emulator's when the core has an FPU. */
+  int _Reg(uint32_t Index) const {
+    if (m_Conf.FPU && Index >= SP_REG_S0 && Index <= SP_REG_S31) {
+      return UC_ARM_REG_S0 + (int)(Index - SP_REG_S0);
+    }
+    return _UcReg(Index);
+  }
   uint64_t _ReadPlain(uint32_t Index) override {
-    int Reg = _UcReg(Index);
+    int Reg = _Reg(Index);
     if (Reg != UC_ARM_REG_INVALID) {
       return _Read(Reg);
     }
@@ -498,7 +515,7 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
     if (Index == SP_REG_PC) {
       v |= 1u;  /* the core always runs Thumb code */
     }
-    int Reg = _UcReg(Index);
+    int Reg = _Reg(Index);
     if (Reg != UC_ARM_REG_INVALID) {
       _Write(Reg, v);
     } else {

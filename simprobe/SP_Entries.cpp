@@ -15,12 +15,27 @@ namespace {
 
 /* Callers reach entries directly, not through an export: each modelled entry
  * takes the API lock itself and writes its trace line. */
+/* "entry <n>": stable names for the serialisation check. */
+const char* _EntryName(uint32_t Num) {
+  static const std::vector<std::string> s_asName = [] {
+    std::vector<std::string> v;
+    for (uint32_t i = 0; i < ZELVO_ENTRY_NUM_MAX; ++i) {
+      v.push_back("entry " + std::to_string(i));
+    }
+    return v;
+  }();
+  return Num < s_asName.size() ? s_asName[Num].c_str() : "entry";
+}
+
 struct ENTRY_CALL {
-  explicit ENTRY_CALL(uint32_t Num) : m_Guard(SP_Session().Lock), m_Num(Num) {}
+  explicit ENTRY_CALL(uint32_t Num) : m_Check(_EntryName(Num)), m_Guard(SP_Session().Lock), m_Num(Num) {
+    m_Check.Report();
+  }
   int Done(int Result) {
     SP_TraceLine("{\"entry\":" + std::to_string(m_Num) + ",\"result\":" + std::to_string(Result) + "}");
     return Result;
   }
+  SP_CALL_CHECK m_Check;
   std::lock_guard<std::recursive_mutex> m_Guard;
   uint32_t m_Num;
 };

@@ -1,10 +1,13 @@
 /* SP_Exports: the exported names. Every row of ZELVO_API.h is exported as
  * VEZOREVI_<Name> and ZELVO_<Name>; both run the same implementation
- * SPI_<Name> under the API lock, after configured faults are applied, and
- * write one trace line naming the exported name that was called. */
+ * SPI_<Name> under the API lock (after the serialisation check), after
+ * configured faults are applied, and write one trace line naming the
+ * exported name that was called. */
 #define ZELVO_API_EXPORT __attribute__((visibility("default")))
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <tuple>
 #include <type_traits>
 
@@ -38,7 +41,8 @@ void _FmtArgs(std::string& s, const Tuple& t, std::index_sequence<I...>) {
   (void)Dummy;
 }
 
-/* A configured fault for this call: true and *pResult when it hits. */
+/* A configured fault for this call: true and *pResult when it hits with a
+ * result; a delaying fault sleeps first. */
 bool _Fault(const char* sExport, const char* sName, long long* pResult) {
   SP_SESSION& S = SP_Session();
   for (SP_FAULT& f : S.Config.Faults) {
@@ -52,6 +56,12 @@ bool _Fault(const char* sExport, const char* sName, long long* pResult) {
     if (f.SetsError) {
       S.HasError = true;
     }
+    if (f.DelayMs > 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(f.DelayMs));  /* a slow probe: the lock stays held */
+    }
+    if (!f.HasResult) {
+      return false;
+    }
     *pResult = f.Result;
     return true;
   }
@@ -61,7 +71,9 @@ bool _Fault(const char* sExport, const char* sName, long long* pResult) {
 template <typename R, typename F, typename... A>
 R _Dispatch(const char* sExport, const char* sName, F&& Fn, const std::tuple<A...>& Args) {
   SP_SESSION& S = SP_Session();
+  SP_CALL_CHECK Check(sExport);
   std::lock_guard<std::recursive_mutex> Guard(S.Lock);
+  Check.Report();
   if (S.pTarget != nullptr && S.Connected && S.pTarget->pCore) {
     S.pTarget->pCore->Advance(S.pTarget->pConf->Quantum);
   }

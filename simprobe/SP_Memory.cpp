@@ -1,5 +1,7 @@
 /* SP_Memory: the memory API on the target's bus (memory zones are not
- * modelled: zoned calls ignore the zone). Reads return the readable prefix; writes into flash program it the way the library's own flash
+ * modelled: zoned calls ignore the zone). Reads return the readable
+ * prefix; item reads and writes convert between the target byte order and
+ * the host value. Writes into flash program it the way the library's own flash
  * download does (touched sectors erased, untouched bytes merged back,
  * progress reported) unless flash download is disabled. */
 #include <cstring>
@@ -130,6 +132,19 @@ int _WriteEx(uint64_t Addr, uint32_t n, const void* pData, uint32_t Width) {
   return Done == 0 ? -1 : (int)Done;
 }
 
+/* An item between the target byte order and the host value. */
+template <typename T>
+T _TargetOrder(T v) {
+  if (!SP_TargetIsBigEndian(SP_Session().pTarget)) {
+    return v;
+  }
+  T r = 0;
+  for (size_t i = 0; i < sizeof(T); ++i) {
+    r = (T)((r << 8) | ((v >> (8 * i)) & 0xFF));
+  }
+  return r;
+}
+
 template <typename T>
 int _ReadItems(uint64_t Addr, uint32_t NumItems, T* pData, uint8_t* pStatus) {
   if (pData == nullptr && NumItems > 0) {
@@ -140,6 +155,7 @@ int _ReadItems(uint64_t Addr, uint32_t NumItems, T* pData, uint8_t* pStatus) {
     bool Ok = (Addr % sizeof(T)) == 0 && Good == i &&
               SP_ReadTarget(Addr + (uint64_t)i * sizeof(T), sizeof(T), &pData[i]) == sizeof(T);
     if (Ok) {
+      pData[i] = _TargetOrder(pData[i]);
       ++Good;
     }
     if (pStatus != nullptr) {
@@ -154,6 +170,7 @@ int _WriteItem(uint64_t Addr, T Value) {
   if ((Addr % sizeof(T)) != 0) {
     return -1;
   }
+  Value = _TargetOrder(Value);
   return SP_WriteTarget(Addr, sizeof(T), &Value) == sizeof(T) ? 0 : -1;
 }
 

@@ -65,6 +65,8 @@ int SPI_SetResetType(uint32_t ResetType) {
   return 0;
 }
 
+void SPI_SetResetDelay(uint32_t Delay) { SP_Session().ResetDelay = Delay; }
+
 int SPI_GetResetTypeDesc(uint32_t ResetType, const char** psName, const char** psDesc) {
   struct ROW { uint32_t Type; const char* sName; const char* sDesc; };
   static const ROW aType[] = {
@@ -113,6 +115,12 @@ int SPI_GetMOEs(ZELVO_MOE_INFO* paInfo, uint32_t MaxNumMOEs) {
   if (paInfo != nullptr && MaxNumMOEs > 0) {
     paInfo[0].HaltReason = c->HaltReason();
     paInfo[0].Index = c->HaltIndex();
+    if (paInfo[0].HaltReason == ZELVO_HALT_REASON_DATA_BP && paInfo[0].Index >= 0) {
+      /* a data watchpoint is reported by its comparator unit, as hardware does */
+      const SP_TARGET* pT = SP_Session().pTarget;
+      auto it = pT->WPs.find(paInfo[0].Index);
+      paInfo[0].Index = it != pT->WPs.end() ? (int32_t)it->second.Unit : -1;
+    }
   }
   return 1;
 }

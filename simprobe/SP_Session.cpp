@@ -132,6 +132,7 @@ SP_SESSION& SP_Session() {
     _pSession = new SP_SESSION();  /* lives as long as the library */
     SP_LoadConfig(&_pSession->Config);
     _pSession->ConfigLoaded = true;
+    SP_SetSerialiseCheck(_pSession->Config.AssertSerialised);
   }
   return *_pSession;
 }
@@ -142,6 +143,7 @@ void SP_RestartSession() {
   SP_LoadConfig(&S.Config);
   SP_RetireDeviceDb();
   S.ConfigLoaded = true;
+  SP_SetSerialiseCheck(S.Config.AssertSerialised);
 }
 
 /* The session exists before any thread can call in. */

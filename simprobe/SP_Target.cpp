@@ -125,6 +125,8 @@ SP_TARGET* SP_GetTarget(const SP_TARGET_CONF* pConf) {
   CC.CPUHz = pConf->CPUHz;
   CC.VectorTable = VectorTable;
   CC.FPU = pConf->FPU;
+  CC.pfIsBigEndian = [](const void* pUser) { return SP_TargetIsBigEndian(static_cast<const SP_TARGET*>(pUser)); };
+  CC.pUser = pT;
   if (pConf->sCore == "cortex-m") {
     std::string sErr;
     pT->pCore = SP_CreateCortexMCore(&pT->Bus, CC, &sErr);
@@ -308,16 +310,44 @@ void SPI_Core2CoreName(uint32_t Core, char* sBuf, uint32_t BufSize) {
   SP_CopyText(sBuf, BufSize, sName);
 }
 
+/* Items 1 (FPU), 271 (security extensions) and 273 (PACBTI) answer 1 or 0;
+ * every other item 0. */
 int SPI_GetDebugInfo(uint32_t Index, uint32_t* pInfo) {
   SP_SESSION& S = SP_Session();
   if (pInfo == nullptr || S.pTarget == nullptr) {
     return -1;
   }
-  *pInfo = 0;
-  if (Index == 1) {
-    *pInfo = S.pTarget->pConf->FPU ? 1 : 0;
+  const SP_TARGET_CONF& T = *S.pTarget->pConf;
+  switch (Index) {
+    case 1:
+      *pInfo = T.FPU ? 1 : 0;
+      break;
+    case 0x10F:
+      *pInfo = T.SecurityExt ? 1 : 0;
+      break;
+    case 0x111:
+      *pInfo = T.PACBTI ? 1 : 0;
+      break;
+    default:
+      *pInfo = 0;
+      break;
   }
   return 0;
+}
+
+bool SP_TargetIsBigEndian(const SP_TARGET* pTarget) {
+  const SP_DEVICE_CONF* d = pTarget != nullptr ? pTarget->pDevice : nullptr;
+  if (d == nullptr) {
+    return false;
+  }
+  return d->Endian == 1 || (d->Endian == 2 && SP_Session().BigEndian);
+}
+
+/* The chain position is kept; GetConfigData keeps describing the chain. */
+void SPI_ConfigJTAG(int32_t IRPre, int32_t DRPre) {
+  SP_SESSION& S = SP_Session();
+  S.IRPre = IRPre;
+  S.DRPre = DRPre;
 }
 
 int SPI_SetEndian(uint32_t BigEndian) {

@@ -18,6 +18,10 @@ class SP_VIRTUAL_CORE : public SP_CORTEXM_REGS {
   int Reset() override {
     uint32_t av[2] = {0, 0};
     int r = m_pBus->Read(m_Conf.VectorTable, 8, av) == 8 ? 0 : -1;
+    if (m_Conf.pfIsBigEndian != nullptr && m_Conf.pfIsBigEndian(m_Conf.pUser)) {
+      av[0] = __builtin_bswap32(av[0]);  /* the vector words in target byte order */
+      av[1] = __builtin_bswap32(av[1]);
+    }
     for (uint64_t& v : m_aReg) {
       v = 0;
     }

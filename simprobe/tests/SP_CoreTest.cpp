@@ -9,12 +9,6 @@ const char* const kCore = R"({"core": "cortex-m", "initial_state": "halted"})";
 
 struct Core : public TargetBench {};
 
-ZELVO_MOE_INFO HaltInfo() {
-  ZELVO_MOE_INFO m = {99, 99};
-  EXPECT_EQ(TB_FN(GetMOEs)(&m, 1), 1);
-  return m;
-}
-
 TEST_F(Core, ResetHaltsAtTheResetHandlerAndGoRunsTheFirmware) {
   Start(kCore);
   LoadFirmware();
@@ -155,7 +149,8 @@ TEST_F(Core, WatchpointOnTheCounterHaltsAfterTheWrite) {
   ASSERT_TRUE(WaitHalted(100));
   ZELVO_MOE_INFO m = HaltInfo();
   EXPECT_EQ(m.HaltReason, ZELVO_HALT_REASON_DATA_BP);
-  EXPECT_EQ(m.Index, (int32_t)h);
+  EXPECT_EQ(m.Index, 0);  /* the comparator unit, whose record names the handle */
+  EXPECT_EQ(Info.UnitMask, 1u);
   EXPECT_EQ(U32(Fw("Fw_Counter")), Before + 1);  /* the write is done */
   uint32_t PC = Reg(TB_PC);                     /* ... and PC is past the store, still in Fw_Tick */
   EXPECT_GT(PC, Fw("Fw_Tick"));
@@ -194,7 +189,7 @@ TEST_F(Core, ReadWatchpointIgnoresWritesOfOtherAddresses) {
   uint32_t Before = U32(Fw("Fw_Counter"));
   VEZOREVI_Go();
   ASSERT_TRUE(WaitHalted(100));
-  EXPECT_EQ(HaltInfo().Index, (int32_t)h2);
+  EXPECT_EQ(HaltInfo().Index, 1);  /* the second unit: the first still holds h */
   EXPECT_EQ(U32(Fw("Fw_Counter")), Before);  /* halted after the read, before the write */
 }
 
@@ -264,10 +259,13 @@ TEST_F(Core, BkptHaltsOnTheBkpt) {
   EXPECT_EQ(Op, 0xBE01u);  /* bkpt #1 */
   EXPECT_EQ(HaltInfo().HaltReason, ZELVO_HALT_REASON_CODE_BP);
   EXPECT_EQ(U32(TB_RAM + 0x1000 + 12), 0xA5A50003u);
-  /* Go and Step on the BKPT stay on it */
+  /* Go on the BKPT stays on it; Step goes past it */
   uint32_t PC = Reg(TB_PC);
-  ASSERT_EQ(TB_FN(Step)(), 0);
+  VEZOREVI_Go();
+  ASSERT_TRUE(WaitHalted(10));
   EXPECT_EQ(Reg(TB_PC), PC);
+  ASSERT_EQ(TB_FN(Step)(), 0);
+  EXPECT_EQ(Reg(TB_PC), PC + 2);
 }
 
 TEST_F(Core, WorkAreaRestoreLeavesRAMIdentical) {
@@ -413,7 +411,7 @@ TEST_F(Core, SetWPHaltsOnAMaskedRange) {
   VEZOREVI_Go();
   ASSERT_TRUE(WaitHalted(100));
   EXPECT_EQ(HaltInfo().HaltReason, ZELVO_HALT_REASON_DATA_BP);
-  EXPECT_EQ(HaltInfo().Index, h);
+  EXPECT_EQ(HaltInfo().Index, 0);  /* unit 0 */
   TB_FN(ClrWP)(h);
   EXPECT_EQ(TB_FN(GetNumWPs)(), 0);
   VEZOREVI_Go();

@@ -44,7 +44,7 @@ TEST(SimprobeExports, OnlyPrefixedNamesAreExportedEachUnderBothPrefixes) {
   ASSERT_FALSE(Names.empty());
   /* the test bench's back door: these and no other names of its own */
   const std::set<std::string> BackDoor = {"SIMPROBE_ReadMem", "SIMPROBE_WriteMem", "SIMPROBE_Restart",
-                                          "SIMPROBE_GetInstCount"};
+                                          "SIMPROBE_GetInstCount", "SIMPROBE_GetViolationCount"};
   for (const std::string& s : BackDoor) {
     EXPECT_EQ(Names.erase(s), 1u) << s;
   }

@@ -80,6 +80,7 @@ class TargetBench : public ::testing::Test {
   void Start(const std::string& sTarget, const std::string& sDevices = std::string()) {
     ASSERT_TRUE(m_Dir.Make("simtarget-"));
     std::string sConfig = m_Dir.Write("config.json", "{" + (sDevices.empty() ? "" : "\"devices\": " + sDevices + ", ") +
+                                                         (m_sLibrary.empty() ? "" : "\"library\": " + m_sLibrary + ", ") +
                                                          "\"targets\": {\"board1\": " + sTarget + "}}");
     setenv("SIMPROBE_CONFIG", sConfig.c_str(), 1);
     ASSERT_NE(PROBEDLL_Load(0), PROBEDLL_LOAD_NOT_FOUND);
@@ -132,6 +133,12 @@ class TargetBench : public ::testing::Test {
   }
 
   static uint32_t Reg(uint32_t Index) { return VEZOREVI_ReadReg(Index); }
+  /* The reason of the last halt (one entry expected). */
+  static ZELVO_MOE_INFO HaltInfo() {
+    ZELVO_MOE_INFO m = {99, 99};
+    EXPECT_EQ(TB_FN(GetMOEs)(&m, 1), 1);
+    return m;
+  }
   uint32_t U32(uint32_t Addr) const {
     uint32_t v = 0;
     EXPECT_EQ(m_pfRead(Addr, 4, &v), 4);
@@ -144,6 +151,7 @@ class TargetBench : public ::testing::Test {
   }
 
   TestTempFolder m_Dir;  /* the configuration of the running bench */
+  std::string m_sLibrary;  /* "library" section of the next Start (JSON object), empty = none */
   bool m_Open = false;
   std::map<std::string, uint32_t> m_Fw;
   SIMPROBE_PF_ReadMem* m_pfRead = nullptr;
