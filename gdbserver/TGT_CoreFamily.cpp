@@ -1,0 +1,154 @@
+/* TGT_CoreFamily: the core-family table (family -> register-set builder
+ * and register initialisation), building the register set at connect and
+ * the queries on the register table. Rows whose register set is not built
+ * yet have no builder; a connect on them fails with the "No register set"
+ * message. */
+#include "OUT.h"
+#include "PROBE.h"
+#include "SYS_MEM.h"
+#include "TGT_Internal.h"
+#include "UTIL.h"
+
+namespace {
+
+/* -ir on Cortex-M: R0 to R15 = 0, xPSR = 0x01000000 (Thumb bit). */
+void _InitRegsCortexM(void) {
+  for (uint32_t i = 0; i <= 15; ++i) {
+    VEZOREVI_WriteReg(i, 0);
+  }
+  VEZOREVI_WriteReg(16, 0x01000000u);
+}
+
+const TGT_CORE_FAMILY _aFamily[] = {
+    {6, REGTAB_BuildCortexM, _InitRegsCortexM},  {1, REGTAB_BuildCortexM, _InitRegsCortexM},
+    {3, REGTAB_BuildCortexM, _InitRegsCortexM},  {14, REGTAB_BuildCortexM, _InitRegsCortexM},
+    {15, nullptr, nullptr}, {8, nullptr, nullptr}, {12, nullptr, nullptr}, {20, nullptr, nullptr},
+    {7, nullptr, nullptr},  {9, nullptr, nullptr}, {10, nullptr, nullptr}, {11, nullptr, nullptr},
+    {19, nullptr, nullptr}, {22, nullptr, nullptr}, {13, nullptr, nullptr}, {17, nullptr, nullptr},
+};
+
+/* The entry at Index when it holds a register, else null. */
+const REGTAB_ENTRY* _Entry(const REGTAB* pTab, uint32_t Index) {
+  if (pTab->paEntry == nullptr || Index >= pTab->NumAlloc || pTab->paEntry[Index].sName == nullptr) {
+    return nullptr;
+  }
+  return &pTab->paEntry[Index];
+}
+
+}  // namespace
+
+const TGT_CORE_FAMILY* TGT_FindCoreFamily(uint32_t Family) {
+  for (const TGT_CORE_FAMILY& r : _aFamily) {
+    if (r.Family == Family) {
+      return &r;
+    }
+  }
+  return nullptr;
+}
+
+int TGT_BuildRegisterSet(REGTAB* pTable, const TGT_CORE_FAMILY* pRow, uint32_t CoreId) {
+  TGT_LOCK_GUARD Lock;
+  if (pRow == nullptr || pRow->pfBuilder == nullptr) {
+    OUT_Error("Internal error: No register set available for the connected core / device family.");
+    return -1;
+  }
+  REGTAB_Free(pTable);
+  int r = pRow->pfBuilder(pTable, CoreId);
+  if (r < 0) {
+    return r;
+  }
+  if (pTable->PCIndex == REGTAB_NO_INDEX) {
+    OUT_Error("Internal error: The register set does not specify a program counter (mandatory)");
+    return -1;
+  }
+  if (pTable->NumGRegs > 0) {
+    pTable->paGReg =
+        static_cast<REGTAB_GREG*>(SYS_MEM_Alloc(pTable->NumGRegs * (uint32_t)sizeof(REGTAB_GREG), "GDB g-packet list"));
+    if (pTable->paGReg == nullptr) {
+      return -1;
+    }
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < pTable->NumAlloc && n < pTable->NumGRegs; ++i) {
+      const REGTAB_ENTRY& e = pTable->paEntry[i];
+      if (e.sName != nullptr) {
+        pTable->paGReg[n++] = {e.sName, e.Size, e.RTOSRegIndex, i};
+      }
+    }
+    for (; n < pTable->NumGRegs; ++n) {
+      pTable->paGReg[n] = {nullptr, 0, 0, 0};  /* fewer registers than the count: zeroed records */
+    }
+  }
+  return r;
+}
+
+uint32_t TGT_GetGRegMap(const REGTAB_GREG** ppaGReg) {
+  TGT_LOCK_GUARD Lock;
+  const REGTAB* pTab = REGTAB_GetTable();
+  if (ppaGReg != nullptr) {
+    *ppaGReg = pTab->paGReg;
+  }
+  return pTab->paGReg != nullptr ? pTab->NumGRegs : 0;
+}
+
+uint32_t TGT_GetPCIndex(void) {
+  TGT_LOCK_GUARD Lock;
+  return REGTAB_GetTable()->PCIndex;
+}
+
+uint32_t TGT_GetStatusRegIndex(void) {
+  TGT_LOCK_GUARD Lock;
+  return REGTAB_GetTable()->StatusRegIndex;
+}
+
+int TGT_GetRegInfo(uint32_t Index, REGTAB_GREG* pInfo) {
+  TGT_LOCK_GUARD Lock;
+  const REGTAB_ENTRY* e = _Entry(REGTAB_GetTable(), Index);
+  if (e == nullptr) {
+    OUT_Error("Internal error: Trying to access non-existent register with index %u!", Index);
+    return -1;
+  }
+  if (pInfo == nullptr) {
+    OUT_Error("Internal error: Trying to read register '%s' with pBuffer == NULL!", e->sName);
+    return -1;
+  }
+  *pInfo = {e->sName, e->Size, e->RTOSRegIndex, Index};
+  return 0;
+}
+
+int TGT_FindRegByName(const char* sName, uint32_t* pIndex) {
+  const REGTAB* pTab = REGTAB_GetTable();
+  if (sName == nullptr || pTab->paEntry == nullptr) {
+    return -1;
+  }
+  for (uint32_t i = 0; i < pTab->NumAlloc; ++i) {
+    const REGTAB_ENTRY& e = pTab->paEntry[i];
+    if (e.sName == nullptr) {
+      continue;
+    }
+    bool Match = UTIL_CompareNoCase(e.sName, sName) == 0;
+    for (const char* sAlias : e.asAlias) {
+      if (Match || sAlias == nullptr) {
+        break;
+      }
+      Match = UTIL_CompareNoCase(sAlias, sName) == 0;
+    }
+    if (Match) {
+      if (pIndex != nullptr) {
+        *pIndex = i;
+      }
+      return 0;
+    }
+  }
+  return -1;
+}
+
+uint32_t TGT_GetFamily(void) { return REGTAB_GetTable()->Family; }
+uint32_t TGT_IsAArch32State(void) { return REGTAB_GetTable()->AArch32State; }
+int TGT_IsAArch64(void) { return TGT_GetFamily() == 20 && TGT_IsAArch32State() == 0 ? 1 : 0; }
+int TGT_IsRV64(void) { return TGT_GetFamily() == 19 && REGTAB_GetTable()->CoreId == 0x1300FFFFu ? 1 : 0; }
+int TGT_Is64Bit(void) { return TGT_IsAArch64() || TGT_IsRV64() ? 1 : 0; }
+
+uint32_t TGT_HasSecurityExt(void) {
+  TGT_LOCK_GUARD Lock;
+  return REGTAB_GetTable()->SecurityExt;
+}
