@@ -26,6 +26,21 @@ void _FmtArg(std::string& s, T* p) {
     s += ac;
   }
 }
+/* A data-event record is traced by its bytes, as hex digits. */
+void _FmtArg(std::string& s, ZELVO_DATA_EVENT* p) {
+  if (p == nullptr) {
+    s += "null";
+    return;
+  }
+  static const char acHex[] = "0123456789abcdef";
+  const uint8_t* pb = reinterpret_cast<const uint8_t*>(p);
+  s += '"';
+  for (size_t i = 0; i < sizeof(*p); ++i) {
+    s += acHex[pb[i] >> 4];
+    s += acHex[pb[i] & 15];
+  }
+  s += '"';
+}
 template <typename T, typename std::enable_if<std::is_integral<T>::value, int>::type = 0>
 void _FmtArg(std::string& s, T v) {
   if (std::is_signed<T>::value) {
