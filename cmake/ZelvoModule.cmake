@@ -133,7 +133,19 @@ function(zelvo_tests name)
     list(APPEND labels tsan)
     set(env ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
   endif()
-  _zelvo_discover_tests(${name}_tests "${ARG_TSAN_FILTER}" LABELS "${labels}" TIMEOUT 300 ${env})
+  _zelvo_discover_tests(${name}_tests "${ARG_TSAN_FILTER}" LABELS "${name}" TIMEOUT 300 ${env})
+  # The discovery script hands its properties on as one flat list, which
+  # cannot carry a list value such as several labels; a script that CTest
+  # reads after the discovered cases sets the whole label list.
+  list(LENGTH labels num_labels)
+  if(num_labels GREATER 1)
+    set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests_labels.cmake)
+    file(WRITE ${label_file}
+      "foreach(t IN LISTS ${name}_tests_TESTS)\n"
+      "  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels}\")\n"
+      "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
+  endif()
 endfunction()
 
 # Registers each case of <target> as a CTest entry of its own with the given
