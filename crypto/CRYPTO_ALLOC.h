@@ -59,9 +59,9 @@ typedef struct CRYPTO_LINEAR_POOL {
 } CRYPTO_LINEAR_POOL;
 
 /* Pool set-up. Buddy: the region is cut into blocks of 2^MaxOrder bytes
- * (at most 2^31); returns 0, or -405 when the orders are out of range or the
+ * (at most 2^31); returns 0, or CRYPTO_ERROR_RANGE when the orders are out of range or the
  * region holds no maximum block. Fixed: the region is cut into blocks of
- * BlockSize rounded up to 8 bytes; -405 when it holds none. Linear: never fails. */
+ * BlockSize rounded up to 8 bytes; CRYPTO_ERROR_RANGE when it holds none. Linear: never fails. */
 int  CRYPTO_BUDDY_InitPool(CRYPTO_BUDDY_POOL* pPool, void* pRegion, uint32_t RegionSize, uint32_t MaxOrder,
                            uint32_t MinOrder);
 int  CRYPTO_FIXED_InitPool(CRYPTO_FIXED_POOL* pPool, void* pRegion, uint32_t RegionSize, uint32_t BlockSize);

@@ -13,8 +13,9 @@
  * All limb memory comes through a CRYPTO_MEM_CONTEXT. Operations that may
  * allocate return 0 or CRYPTO_ERROR_NO_MEMORY (-400); every temporary is
  * released before they return, also on failure. A number without a memory
- * context (buffer-backed or constant) that would have to grow gets -400
- * instead of a write past its buffer. Released limb storage is wiped.
+ * context (buffer-backed or constant) that would have to grow gets
+ * CRYPTO_ERROR_NO_MEMORY instead of a write past its buffer. Released limb
+ * storage is wiped.
  *
  * Not for private-key operations: square-and-multiply, the final Montgomery
  * subtraction and the division loop branch on the values they process.
@@ -64,7 +65,7 @@ void CRYPTO_BN_Init(CRYPTO_BIGNUM* x, CRYPTO_MEM_CONTEXT* pMem);                
 void CRYPTO_BN_InitOnBuffer(CRYPTO_BIGNUM* x, uint32_t* pStorage, uint32_t Capacity);  /* empty value on caller limbs */
 void CRYPTO_BN_Free(CRYPTO_BIGNUM* x);            /* wipe and release the limbs (unless fixed); stays usable */
 void CRYPTO_BN_ReleaseStorage(CRYPTO_BIGNUM* x);  /* give the limbs back through a size-0 realloc */
-int  CRYPTO_BN_Reserve(CRYPTO_BIGNUM* x, uint32_t NumLimbs);        /* capacity >= NumLimbs; -400 on refusal */
+int  CRYPTO_BN_Reserve(CRYPTO_BIGNUM* x, uint32_t NumLimbs);        /* capacity >= NumLimbs, or the error */
 int  CRYPTO_BN_ReserveZeroed(CRYPTO_BIGNUM* x, uint32_t NumBits);   /* capacity for bits rounded to 64, zero above used */
 int  CRYPTO_BN_Extend(CRYPTO_BIGNUM* x, uint32_t NumLimbs);         /* zero-extend used to NumLimbs (no strip) */
 int  CRYPTO_BN_Copy(CRYPTO_BIGNUM* x, const CRYPTO_BIGNUM* y);      /* x = y */
@@ -74,7 +75,7 @@ void CRYPTO_BN_Zero(CRYPTO_BIGNUM* x);                              /* x = 0 */
 int  CRYPTO_BN_SetWord(CRYPTO_BIGNUM* x, uint32_t w);               /* x = w */
 int  CRYPTO_BN_SetPow2(CRYPTO_BIGNUM* x, uint32_t n);               /* x = 2^n */
 int  CRYPTO_BN_LoadBytes(CRYPTO_BIGNUM* x, const uint8_t* p, uint32_t NumBytes);  /* unsigned big-endian */
-/* Writes |x| big-endian into exactly NumBytes (leading zeros); -405 when it does not fit. */
+/* Writes |x| big-endian into exactly NumBytes (leading zeros); CRYPTO_ERROR_RANGE when it does not fit. */
 int  CRYPTO_BN_StoreBytes(const CRYPTO_BIGNUM* x, uint8_t* p, uint32_t NumBytes);
 
 /* Access. */
@@ -140,7 +141,7 @@ int CRYPTO_BN_MulInt(CRYPTO_BIGNUM* x, int32_t v);
  * it is absorbed (the caller provides the room); returns the final carry. */
 uint32_t CRYPTO_BN_MulAddWords(uint32_t* pAcc, const uint32_t* pA, uint32_t w, uint32_t n);
 
-/* Division (d a record of its own; it is never modified; zero gives -405). */
+/* Division (d a record of its own; it is never modified; zero gives CRYPTO_ERROR_RANGE). */
 int CRYPTO_BN_DivRem(CRYPTO_BIGNUM* x, CRYPTO_BIGNUM* q, const CRYPTO_BIGNUM* d, CRYPTO_MEM_CONTEXT* pMem);  /* x = |x| mod |d|, q = |x| / |d| */
 int CRYPTO_BN_DivMod(CRYPTO_BIGNUM* x, const CRYPTO_BIGNUM* d, CRYPTO_BIGNUM* r, CRYPTO_MEM_CONTEXT* pMem);  /* x = quotient, r = remainder */
 int CRYPTO_BN_Div(CRYPTO_BIGNUM* x, const CRYPTO_BIGNUM* d, CRYPTO_MEM_CONTEXT* pMem);
@@ -151,7 +152,7 @@ int CRYPTO_BN_ReduceIfGreater(CRYPTO_BIGNUM* x, const CRYPTO_BIGNUM* m, CRYPTO_M
 /* Modular and number-theoretic operations. */
 int CRYPTO_BN_ModMul(CRYPTO_BIGNUM* x, const CRYPTO_BIGNUM* y, const CRYPTO_BIGNUM* m, CRYPTO_MEM_CONTEXT* pMem);
 int CRYPTO_BN_ModSqr(CRYPTO_BIGNUM* x, const CRYPTO_BIGNUM* m, CRYPTO_MEM_CONTEXT* pMem);
-/* x = x^e mod m through the installed hook; -405 when no hook is installed. */
+/* x = x^e mod m through the installed hook; CRYPTO_ERROR_RANGE when no hook is installed. */
 int CRYPTO_BN_ModExp(CRYPTO_BIGNUM* x, const CRYPTO_BIGNUM* e, const CRYPTO_BIGNUM* m, CRYPTO_MEM_CONTEXT* pMem);
 int CRYPTO_BN_ModExpWith(CRYPTO_BIGNUM* x, const CRYPTO_BIGNUM* e, const CRYPTO_BIGNUM* m,
                          const CRYPTO_BN_REDUCER* pReducer, CRYPTO_MEM_CONTEXT* pMem);

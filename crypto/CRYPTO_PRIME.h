@@ -46,7 +46,7 @@ enum { CRYPTO_PRIME_ST_NUM_METHODS = 11 };
 extern const CRYPTO_PRIME_ST_METHOD CRYPTO_PRIME_ST_Methods[CRYPTO_PRIME_ST_NUM_METHODS];
 
 /* The five functions of each variant, shown here by macro for every word:
- *   Generate(prime, bits, seed, seed length, mem): -405 for bits < 2, else Random;
+ *   Generate(prime, bits, seed, seed length, mem): CRYPTO_ERROR_RANGE for bits < 2, else Random;
  *   Random(state, prime, bits, mem): Small for bits <= 32, Large above;
  *   Small / Large(state, prime, bits, mem): C.6 steps 3-13 / 14-34;
  *   HashInt(x, blocks, seed, seed length, mem). */

@@ -20,6 +20,7 @@
 extern "C" {
 #endif
 
+#define DYNBUFFER_ERR_GENERAL       (-1)  /* null buffer, data or source */
 #define DYNBUFFER_ERR_NO_MEMORY     (-2)  /* the buffer could not grow */
 #define DYNBUFFER_ERR_OUT_OF_BOUNDS (-3)  /* offset at or beyond the maximum */
 

@@ -10,8 +10,8 @@
  *
  * Every offset, size and index of the file is checked against the file
  * before use; a file whose tables or section data lie outside it is refused
- * at open. Query functions return -2 for an invalid handle (null, closed)
- * and -3 for items that are not there.
+ * at open. Query functions return ELFFILE_ERR_HANDLE for an invalid handle
+ * (null, closed) and ELFFILE_ERR_NOT_FOUND for items that are not there.
  */
 #ifndef ELFFILE_H
 #define ELFFILE_H
@@ -23,6 +23,10 @@ extern "C" {
 #endif
 
 typedef struct ELFFILE_INST ELFFILE_INST;  /* one open file (opaque) */
+
+#define ELFFILE_ERR_INDEX     (-1)  /* ELFFILE_ReadImageRange: range index out of range */
+#define ELFFILE_ERR_HANDLE    (-2)  /* invalid handle (null, closed) or null argument */
+#define ELFFILE_ERR_NOT_FOUND (-3)  /* the section, symbol, offset or bytes are not there */
 
 /* Receives one text (without line end); may be null = not reported. */
 typedef void ELFFILE_TEXT_FUNC(const char* sText);
@@ -82,37 +86,39 @@ ELFFILE_INST* ELFFILE_OpenMem(const void* pData, uint64_t NumBytes, const ELFFIL
  * must stay unchanged until ELFFILE_Close, and names, symbols and range data
  * returned point into them. */
 ELFFILE_INST* ELFFILE_OpenMemInPlace(const void* pData, uint64_t NumBytes, const ELFFILE_CALLBACKS* pCallbacks);
-/* Frees the instance and everything it holds: 0, or -2. */
+/* Frees the instance and everything it holds: 0, or ELFFILE_ERR_HANDLE. */
 int ELFFILE_Close(ELFFILE_INST* pInst);
-/* 0 when pInst is an open instance, else -2. */
+/* 0 when pInst is an open instance, else ELFFILE_ERR_HANDLE. */
 int ELFFILE_CheckHandle(const ELFFILE_INST* pInst);
 
 int ELFFILE_GetClass(const ELFFILE_INST* pInst);       /* 1 ELF32, 2 ELF64, 0 invalid handle */
-int ELFFILE_IsBigEndian(const ELFFILE_INST* pInst);    /* 0 (big endian files are refused), -2 */
+int ELFFILE_IsBigEndian(const ELFFILE_INST* pInst);    /* 0 (big endian files are refused), ELFFILE_ERR_HANDLE */
 
 /* Sections: *pNumSections gets 0 for a file without section table. */
 int ELFFILE_GetNumSections(const ELFFILE_INST* pInst, uint64_t* pNumSections);
-/* 0; -3 when there are no sections or the index is out of range. */
+/* 0; ELFFILE_ERR_NOT_FOUND when there are no sections or the index is out of range. */
 int ELFFILE_GetSectionInfo(const ELFFILE_INST* pInst, uint64_t Index, ELFFILE_SECTION_INFO* pInfo);
-/* First section named exactly sName: 0; -3 for a null/empty name or no match. */
+/* First section named exactly sName: 0; ELFFILE_ERR_NOT_FOUND for a null/empty name or
+ * no match. */
 int ELFFILE_GetSectionInfoByName(const ELFFILE_INST* pInst, const char* sName, ELFFILE_SECTION_INFO* pInfo);
 /* Copies NumBytes from Offset inside the section (a NOBITS section gives
- * zeros). 0; -3 when the index is out of range, Offset is not below the
+ * zeros). 0; ELFFILE_ERR_NOT_FOUND when the index is out of range, Offset is not below the
  * section size or Offset + NumBytes exceeds it. */
 int ELFFILE_ReadSection(const ELFFILE_INST* pInst, uint64_t Index, void* pDest, uint64_t Offset, uint64_t NumBytes);
 
-/* First symbol named exactly sName: 0; -3 when there is no symbol table,
+/* First symbol named exactly sName: 0; ELFFILE_ERR_NOT_FOUND when there is no symbol table,
  * no string table or no match. */
 int ELFFILE_FindSymbol(const ELFFILE_INST* pInst, const char* sName, ELFFILE_SYMBOL_INFO* pInfo);
 
 /* Fills up to NumRecords records with the merged image ranges in their
- * order; returns the total number of ranges (also when larger), -2. */
+ * order; returns the total number of ranges (also when larger), ELFFILE_ERR_HANDLE. */
 int ELFFILE_GetImageRanges(const ELFFILE_INST* pInst, ELFFILE_RANGE_INFO* paRange, uint32_t NumRecords);
-/* Copies image bytes by virtual address: 0; -2 for an invalid handle, zero
- * length or null destination; -3 when the bytes are not all in the image. */
+/* Copies image bytes by virtual address: 0; ELFFILE_ERR_HANDLE for an invalid handle,
+ * zero length or null destination; ELFFILE_ERR_NOT_FOUND when the bytes are not all in
+ * the image. */
 int ELFFILE_ReadImage(const ELFFILE_INST* pInst, uint64_t VAddr, uint64_t NumBytes, void* pDest);
 /* Copies min(NumBytes, range length) bytes of the range pRange->Index:
- * 0; -1 index out of range; -2 invalid handle or null argument. */
+ * 0; ELFFILE_ERR_INDEX; ELFFILE_ERR_HANDLE for an invalid handle or null argument. */
 int ELFFILE_ReadImageRange(const ELFFILE_INST* pInst, const ELFFILE_RANGE_INFO* pRange, void* pDest,
                            uint64_t NumBytes);
 /* The bytes of the range pRange->Index where they lie in the file's bytes

@@ -95,7 +95,7 @@ void ELFFILE_BuildImage(ELFFILE_INST* p) {
 
 int ELFFILE_GetImageRanges(const ELFFILE_INST* pInst, ELFFILE_RANGE_INFO* paRange, uint32_t NumRecords) {
   if (ELFFILE_CheckHandle(pInst) != 0) {
-    return -2;
+    return ELFFILE_ERR_HANDLE;
   }
   uint64_t n = pInst->aRange.size();
   for (uint64_t i = 0; paRange != nullptr && i < n && i < NumRecords; i++) {
@@ -113,7 +113,7 @@ int ELFFILE_GetImageRanges(const ELFFILE_INST* pInst, ELFFILE_RANGE_INFO* paRang
 
 int ELFFILE_ReadImage(const ELFFILE_INST* pInst, uint64_t VAddr, uint64_t NumBytes, void* pDest) {
   if (ELFFILE_CheckHandle(pInst) != 0 || NumBytes == 0 || pDest == nullptr) {
-    return -2;
+    return ELFFILE_ERR_HANDLE;
   }
   uint8_t* pD = (uint8_t*)pDest;
   for (const APP_IMG_RANGE_INFO& r : pInst->aRange) {
@@ -133,16 +133,16 @@ int ELFFILE_ReadImage(const ELFFILE_INST* pInst, uint64_t VAddr, uint64_t NumByt
       return 0;
     }
   }
-  return -3;
+  return ELFFILE_ERR_NOT_FOUND;
 }
 
 int ELFFILE_ReadImageRange(const ELFFILE_INST* pInst, const ELFFILE_RANGE_INFO* pRange, void* pDest,
                            uint64_t NumBytes) {
   if (ELFFILE_CheckHandle(pInst) != 0 || pRange == nullptr || pDest == nullptr) {
-    return -2;
+    return ELFFILE_ERR_HANDLE;
   }
   if (pRange->Index >= pInst->aRange.size()) {
-    return -1;
+    return ELFFILE_ERR_INDEX;
   }
   const APP_IMG_RANGE_INFO& r = pInst->aRange[pRange->Index];
   uint64_t                  n = NumBytes < r.NumBytes ? NumBytes : r.NumBytes;

@@ -407,12 +407,12 @@ ELFFILE_INST* ELFFILE_OpenMemInPlace(const void* pData, uint64_t NumBytes, const
 }
 
 int ELFFILE_CheckHandle(const ELFFILE_INST* pInst) {
-  return (pInst != nullptr && pInst->Magic == ELFFILE_MAGIC) ? 0 : -2;
+  return (pInst != nullptr && pInst->Magic == ELFFILE_MAGIC) ? 0 : ELFFILE_ERR_HANDLE;
 }
 
 int ELFFILE_Close(ELFFILE_INST* pInst) {
   if (ELFFILE_CheckHandle(pInst) != 0) {
-    return -2;
+    return ELFFILE_ERR_HANDLE;
   }
   *pInst = ELFFILE_INST();  // cleared before it is freed
   delete pInst;
@@ -428,7 +428,7 @@ int ELFFILE_GetClass(const ELFFILE_INST* pInst) {
 
 int ELFFILE_IsBigEndian(const ELFFILE_INST* pInst) {
   if (ELFFILE_CheckHandle(pInst) != 0) {
-    return -2;
+    return ELFFILE_ERR_HANDLE;
   }
   return (pInst->Flags & ELFFILE_FLAG_BIGEND) ? 1 : 0;
 }

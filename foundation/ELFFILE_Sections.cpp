@@ -32,7 +32,7 @@ uint32_t _MapBinding(unsigned b) {
 
 int ELFFILE_GetNumSections(const ELFFILE_INST* pInst, uint64_t* pNumSections) {
   if (ELFFILE_CheckHandle(pInst) != 0) {
-    return -2;
+    return ELFFILE_ERR_HANDLE;
   }
   if (pNumSections != nullptr) {
     *pNumSections = pInst->aSection.size();
@@ -42,10 +42,10 @@ int ELFFILE_GetNumSections(const ELFFILE_INST* pInst, uint64_t* pNumSections) {
 
 int ELFFILE_GetSectionInfo(const ELFFILE_INST* pInst, uint64_t Index, ELFFILE_SECTION_INFO* pInfo) {
   if (ELFFILE_CheckHandle(pInst) != 0 || pInfo == nullptr) {
-    return -2;
+    return ELFFILE_ERR_HANDLE;
   }
   if (Index >= pInst->aSection.size()) {
-    return -3;
+    return ELFFILE_ERR_NOT_FOUND;
   }
   _FillSection(pInst->aSection[Index], pInfo);
   return 0;
@@ -53,10 +53,10 @@ int ELFFILE_GetSectionInfo(const ELFFILE_INST* pInst, uint64_t Index, ELFFILE_SE
 
 int ELFFILE_GetSectionInfoByName(const ELFFILE_INST* pInst, const char* sName, ELFFILE_SECTION_INFO* pInfo) {
   if (ELFFILE_CheckHandle(pInst) != 0 || pInfo == nullptr) {
-    return -2;
+    return ELFFILE_ERR_HANDLE;
   }
   if (sName == nullptr || *sName == 0) {
-    return -3;
+    return ELFFILE_ERR_NOT_FOUND;
   }
   for (const ELFFILE_SECTION& s : pInst->aSection) {
     if (std::strcmp(s.sName, sName) == 0) {
@@ -64,19 +64,19 @@ int ELFFILE_GetSectionInfoByName(const ELFFILE_INST* pInst, const char* sName, E
       return 0;
     }
   }
-  return -3;
+  return ELFFILE_ERR_NOT_FOUND;
 }
 
 int ELFFILE_ReadSection(const ELFFILE_INST* pInst, uint64_t Index, void* pDest, uint64_t Offset, uint64_t NumBytes) {
   if (ELFFILE_CheckHandle(pInst) != 0) {
-    return -2;
+    return ELFFILE_ERR_HANDLE;
   }
   if (Index >= pInst->aSection.size()) {
-    return -3;
+    return ELFFILE_ERR_NOT_FOUND;
   }
   const ELFFILE_SECTION& s = pInst->aSection[Index];
   if (NumBytes != 0 && pDest == nullptr) {
-    return -2;
+    return ELFFILE_ERR_HANDLE;
   }
   if (s.Type == ELFFILE_SHT_NOBITS) {
     if (NumBytes != 0) {
@@ -85,10 +85,10 @@ int ELFFILE_ReadSection(const ELFFILE_INST* pInst, uint64_t Index, void* pDest, 
     return 0;
   }
   if (Offset >= s.Size || NumBytes > s.Size - Offset) {
-    return -3;
+    return ELFFILE_ERR_NOT_FOUND;
   }
   if (s.Offset > pInst->FileSize || s.Size > pInst->FileSize - s.Offset) {
-    return -3;  // only a NULL-type section can get here with data outside the file
+    return ELFFILE_ERR_NOT_FOUND;  // only a NULL-type section can get here with data outside the file
   }
   if (NumBytes != 0) {
     std::memcpy(pDest, pInst->pFile + s.Offset + Offset, (size_t)NumBytes);
@@ -98,10 +98,10 @@ int ELFFILE_ReadSection(const ELFFILE_INST* pInst, uint64_t Index, void* pDest, 
 
 int ELFFILE_FindSymbol(const ELFFILE_INST* pInst, const char* sName, ELFFILE_SYMBOL_INFO* pInfo) {
   if (ELFFILE_CheckHandle(pInst) != 0) {
-    return -2;
+    return ELFFILE_ERR_HANDLE;
   }
   if (pInst->pSymTab == nullptr || pInst->pStrTab == nullptr || sName == nullptr) {
-    return -3;
+    return ELFFILE_ERR_NOT_FOUND;
   }
   size_t Len = std::strlen(sName) + 1;  // the NUL must be inside the table too
   bool   Is64 = (pInst->Flags & ELFFILE_FLAG_64BIT) != 0;
@@ -132,5 +132,5 @@ int ELFFILE_FindSymbol(const ELFFILE_INST* pInst, const char* sName, ELFFILE_SYM
     }
     return 0;
   }
-  return -3;
+  return ELFFILE_ERR_NOT_FOUND;
 }

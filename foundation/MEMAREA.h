@@ -73,10 +73,20 @@ typedef void MEMAREA_REPORT_FUNC(void* pContext, int Level, const char* sText);
 #define MEMAREA_REPORT_WARNING  1
 #define MEMAREA_REPORT_ERROR    2
 
-/* Results of the adds (besides 0) */
+/* Results besides 0. The adds give the last three. */
+#define MEMAREA_ERR_GENERAL  (-1)  /* the lock wait timed out; a move, edit or add refused (nothing changed) */
+#define MEMAREA_ERR_NO_IMAGE (-2)  /* MEMAREA_Lock: null image */
 #define MEMAREA_ERR_OVERLAP  (-2)  /* the range would overlap an existing one */
 #define MEMAREA_ERR_NOMEM    (-3)  /* out of memory; the image is unchanged */
 #define MEMAREA_ERR_RANGE    (-4)  /* the range would wrap past the top of the address space */
+
+/* Where the value of a byte comes from (MEMAREA_API_ReadU8 and the wider reads). */
+#define MEMAREA_VALUE_EDIT    1     /* from an edit */
+#define MEMAREA_VALUE_DATA    0     /* from the range data */
+#define MEMAREA_VALUE_NONE    (-1)  /* no edit and in no range */
+#define MEMAREA_VALUE_NO_DATA (-2)  /* in an address-only range, no edit */
+
+#define MEMAREA_ALL_COVERED   (-1)  /* MEMAREA_FindUncoveredRange: every range is covered */
 
 /*********************************************************************
  * Life cycle and lock
@@ -85,7 +95,8 @@ MEMAREA* MEMAREA_Create(void);              /* new empty image; null when out of
 void     MEMAREA_Delete(MEMAREA* pImg);     /* frees ranges, buffers, edits, lock and record */
 void     MEMAREA_DeleteAndClear(MEMAREA** ppImg);  /* deletes *ppImg and sets it to null */
 /* Takes the image's recursive lock (creating it when missing), waiting at
- * most 10000 ms: 0, -1 when the wait timed out, -2 for a null image. */
+ * most 10000 ms: 0, MEMAREA_ERR_GENERAL when the wait timed out (or the
+ * lock cannot be made), MEMAREA_ERR_NO_IMAGE for a null image. */
 int      MEMAREA_Lock(MEMAREA* pImg);
 void     MEMAREA_Unlock(MEMAREA* pImg);     /* releases one MEMAREA_Lock */
 
@@ -123,15 +134,15 @@ int MEMAREA_WriteData(MEMAREA* pImg, uint64_t Addr, uint64_t NumBytes, const voi
  * edit. 1 when anything changed, 0 when nothing did, negative when a range
  * or an edit could not be stored. */
 int MEMAREA_UpdateData(MEMAREA* pImg, uint64_t Addr, uint64_t NumBytes, const void* pData);
-/* Adds Offset (modulo 2^64) to every range start and edit address. 0, or -1
- * (nothing moved) when a range would wrap past the top of the address space
+/* Adds Offset (modulo 2^64) to every range start and edit address. 0, or
+ * MEMAREA_ERR_GENERAL (nothing moved) when a range would wrap past the top of the address space
  * or the moved ranges would no longer be in address order. */
 int MEMAREA_Relocate(MEMAREA* pImg, uint64_t Offset);
 
 /*********************************************************************
  * Edits and reads
  */
-/* Appends an edit: the edit count before the call, or -1 when the edit
+/* Appends an edit: the edit count before the call, or MEMAREA_ERR_GENERAL when the edit
  * could not be stored (out of memory; the image is then unchanged). */
 int64_t MEMAREA_WriteU8(MEMAREA* pImg, uint64_t Addr, uint8_t Value);
 /* Copies [Addr, Addr+NumBytes) into pBuffer: bytes in no range or in an
@@ -194,17 +205,17 @@ int MEMAREA_Merge(MEMAREA* pImg, MEMAREA* pOther);
 /* 1 when any range of one overlaps a range of the other, else 0. */
 int MEMAREA_Overlaps(MEMAREA* pImg, MEMAREA* pOther);
 /* Adds to pDest the parts of pSrc inside pMask's ranges, plus the edits
- * that belong there. The bytes added, or -1 when an add failed (the parts
+ * that belong there. The bytes added, or MEMAREA_ERR_GENERAL when an add failed (the parts
  * added so far stay). */
 int64_t MEMAREA_Intersect(MEMAREA* pDest, MEMAREA* pSrc, MEMAREA* pMask);
 /* Index of the first range of pOther that, moved up by Offset, does not lie
- * inside one range of pImg; -1 when all are covered. */
+ * inside one range of pImg; MEMAREA_ALL_COVERED when all are covered. */
 int MEMAREA_FindUncoveredRange(MEMAREA* pImg, MEMAREA* pOther, uint64_t Offset);
 /* Deletes every run of at least MinRun 0xFF bytes found in blocks aligned
  * by AlignStartBits/AlignLenBits; a run ends at a gap of the image, and no
  * byte other than 0xFF (edits included) is ever deleted. Reports nothing
  * (the callback is accepted for the callers' sake). 0, MEMAREA_ERR_NOMEM
- * when a range could not be split, -1 when the lock wait timed out. */
+ * when a range could not be split, MEMAREA_ERR_GENERAL when the lock wait timed out. */
 int MEMAREA_EliminateBlank(MEMAREA* pImg, uint32_t MinRun, unsigned AlignStartBits, unsigned AlignLenBits,
                            MEMAREA_REPORT_FUNC* pfReport, void* pContext);
 
@@ -246,13 +257,14 @@ const MEMAREA_API* MEMAREA_GetAccessAPI(void);
 
 uint64_t MEMAREA_API_GetFirstAddr(void* hImg);   /* MEMAREA_GetStartAddr */
 uint64_t MEMAREA_API_GetLastAddr(void* hImg);    /* MEMAREA_GetEndAddr */
-/* 1 when the byte came from an edit, 0 from the data, -1 when the address
- * has no edit and lies in no range, -2 when its range has no data. */
+/* Where the byte came from: MEMAREA_VALUE_EDIT, _DATA, _NONE or _NO_DATA. */
 int  MEMAREA_API_ReadU8(void* hImg, uint64_t Addr, uint8_t* pValue);
-/* 1 when any byte came from an edit, 0, or -1 when a byte has no value. */
+/* MEMAREA_VALUE_EDIT when any byte came from an edit, MEMAREA_VALUE_DATA,
+ * or MEMAREA_VALUE_NONE when a byte has no value. */
 int  MEMAREA_API_ReadU16(void* hImg, uint64_t Addr, uint16_t* pValue);
 int  MEMAREA_API_ReadU32(void* hImg, uint64_t Addr, uint32_t* pValue);
-/* 0, or -1 when an edit could not be stored (none of the call's edits stays). */
+/* 0, or MEMAREA_ERR_GENERAL when an edit could not be stored (none of the
+ * call's edits stays). */
 int  MEMAREA_API_WriteU8(void* hImg, uint64_t Addr, uint8_t Value);
 int  MEMAREA_API_WriteU16(void* hImg, uint64_t Addr, uint16_t Value);
 int  MEMAREA_API_WriteU32(void* hImg, uint64_t Addr, uint32_t Value);

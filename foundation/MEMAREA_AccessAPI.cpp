@@ -18,12 +18,12 @@ void _Changed(MEMAREA* pImg) {
 }
 
 /* Reads NumBytes little-endian bytes: 1 when any came from an edit, 0, or
- * -1 when one has no value. */
+ * MEMAREA_VALUE_NONE when one has no value. */
 int _ReadLE(void* hImg, uint64_t Addr, unsigned NumBytes, uint32_t* pValue) {
   MEMAREA* pImg = _Img(hImg);
   MEMAREA_LOCK_GUARD Lock(pImg);
   if (!Lock.Ok()) {
-    return pImg == nullptr ? 0 : -1;
+    return pImg == nullptr ? 0 : MEMAREA_ERR_GENERAL;
   }
   uint32_t Value = 0;
   int FromEdit = 0;
@@ -31,7 +31,7 @@ int _ReadLE(void* hImg, uint64_t Addr, unsigned NumBytes, uint32_t* pValue) {
     uint8_t b;
     int r = MEMAREA__ReadValue(pImg, Addr + i, &b);
     if (r < 0) {
-      return -1;
+      return MEMAREA_VALUE_NONE;
     }
     FromEdit |= r;
     Value |= (uint32_t)b << (8 * i);
@@ -48,7 +48,7 @@ int _WriteLE(void* hImg, uint64_t Addr, unsigned NumBytes, uint32_t Value) {
     return 0;
   }
   if (!Lock.Ok() || MEMAREA__ReserveEdits(pImg, NumBytes) != 0) {
-    return -1;
+    return MEMAREA_ERR_GENERAL;
   }
   for (unsigned i = 0; i < NumBytes; i++) {
     MEMAREA__PushEdit(pImg, Addr + i, (uint8_t)(Value >> (8 * i)));
@@ -100,7 +100,7 @@ int MEMAREA_API_ReadU8(void* hImg, uint64_t Addr, uint8_t* pValue) {
   MEMAREA* pImg = _Img(hImg);
   MEMAREA_LOCK_GUARD Lock(pImg);
   if (!Lock.Ok() || pValue == nullptr) {
-    return pImg == nullptr ? 0 : -1;
+    return pImg == nullptr ? 0 : MEMAREA_ERR_GENERAL;
   }
   return MEMAREA__ReadValue(pImg, Addr, pValue);
 }
@@ -108,7 +108,7 @@ int MEMAREA_API_ReadU8(void* hImg, uint64_t Addr, uint8_t* pValue) {
 int MEMAREA_API_ReadU16(void* hImg, uint64_t Addr, uint16_t* pValue) {
   uint32_t v = 0;
   if (pValue == nullptr) {
-    return hImg == nullptr ? 0 : -1;
+    return hImg == nullptr ? 0 : MEMAREA_ERR_GENERAL;
   }
   int r = _ReadLE(hImg, Addr, 2, &v);
   if (r >= 0 && hImg != nullptr) {
@@ -120,7 +120,7 @@ int MEMAREA_API_ReadU16(void* hImg, uint64_t Addr, uint16_t* pValue) {
 int MEMAREA_API_ReadU32(void* hImg, uint64_t Addr, uint32_t* pValue) {
   uint32_t v = 0;
   if (pValue == nullptr) {
-    return hImg == nullptr ? 0 : -1;
+    return hImg == nullptr ? 0 : MEMAREA_ERR_GENERAL;
   }
   int r = _ReadLE(hImg, Addr, 4, &v);
   if (r >= 0 && hImg != nullptr) {

@@ -42,7 +42,7 @@ int MEMAREA_EliminateBlank(MEMAREA* pImg, uint32_t MinRun, unsigned AlignStartBi
     return 0;
   }
   if (!Lock.Ok()) {
-    return -1;
+    return MEMAREA_ERR_GENERAL;
   }
   std::vector<uint8_t> Buf(_BlockSize);
   RUN Run = {0, 0};

@@ -59,13 +59,13 @@ int MEMAREA__ReserveEdits(MEMAREA* pImg, uint64_t NumMore) {
     NewCap += _EditGrowth;
   }
   if (NewCap > UINT32_MAX / sizeof(MEMAREA_EDIT)) {
-    return -1;
+    return MEMAREA_ERR_GENERAL;
   }
   void* p = pImg->paEdit == nullptr
                 ? SYS_MEM_Alloc((uint32_t)(NewCap * sizeof(MEMAREA_EDIT)), "MEMAREA: Edits")
                 : SYS_MEM_Realloc(pImg->paEdit, (uint32_t)(NewCap * sizeof(MEMAREA_EDIT)));
   if (p == nullptr) {
-    return -1;
+    return MEMAREA_ERR_GENERAL;
   }
   pImg->paEdit = static_cast<MEMAREA_EDIT*>(p);
   pImg->EditCapacity = NewCap;
@@ -74,7 +74,7 @@ int MEMAREA__ReserveEdits(MEMAREA* pImg, uint64_t NumMore) {
 
 int MEMAREA__AppendEdit(MEMAREA* pImg, uint64_t Addr, uint8_t Value) {
   if (MEMAREA__ReserveEdits(pImg, 1) != 0) {
-    return -1;
+    return MEMAREA_ERR_GENERAL;
   }
   MEMAREA__PushEdit(pImg, Addr, Value);
   return 0;
@@ -82,17 +82,17 @@ int MEMAREA__AppendEdit(MEMAREA* pImg, uint64_t Addr, uint8_t Value) {
 
 int MEMAREA__ReadValue(MEMAREA* pImg, uint64_t Addr, uint8_t* pValue) {
   if (_FindEdit(pImg, Addr, pValue)) {
-    return 1;
+    return MEMAREA_VALUE_EDIT;
   }
   const MEMAREA_RANGE* pRange = MEMAREA__FindFrom(pImg, Addr);
   if (pRange == nullptr || pRange->Addr > Addr) {
-    return -1;
+    return MEMAREA_VALUE_NONE;
   }
   if (pRange->pData == nullptr) {
-    return -2;
+    return MEMAREA_VALUE_NO_DATA;
   }
   *pValue = pRange->pData[Addr - pRange->Addr];
-  return 0;
+  return MEMAREA_VALUE_DATA;
 }
 
 void MEMAREA__ReadBlock(MEMAREA* pImg, uint64_t Addr, uint64_t NumBytes, uint8_t* pData, uint8_t* pValid,
@@ -148,11 +148,11 @@ int64_t MEMAREA_WriteU8(MEMAREA* pImg, uint64_t Addr, uint8_t Value) {
     return 0;
   }
   if (!Lock.Ok()) {
-    return -1;
+    return MEMAREA_ERR_GENERAL;
   }
   uint64_t Before = pImg->NumEdits;
   if (MEMAREA__AppendEdit(pImg, Addr, Value) != 0) {
-    return -1;
+    return MEMAREA_ERR_GENERAL;
   }
   _Changed(pImg);
   return (int64_t)Before;
@@ -187,7 +187,7 @@ int MEMAREA_UpdateData(MEMAREA* pImg, uint64_t Addr, uint64_t NumBytes, const vo
     return 0;
   }
   if (!Lock.Ok()) {
-    return -1;
+    return MEMAREA_ERR_GENERAL;
   }
   if (Addr + (NumBytes - 1) < Addr) {
     return MEMAREA_ERR_RANGE;
@@ -203,7 +203,7 @@ int MEMAREA_UpdateData(MEMAREA* pImg, uint64_t Addr, uint64_t NumBytes, const vo
     for (uint64_t i = 0; i < n; i++) {
       uint8_t Cur;
       if (pRange != nullptr) {
-        if (MEMAREA__ReadValue(pImg, Pos + i, &Cur) == -2) {
+        if (MEMAREA__ReadValue(pImg, Pos + i, &Cur) == MEMAREA_VALUE_NO_DATA) {
           return MEMAREA_ERR_OVERLAP;  // an address set takes no data
         }
       } else if (!_FindEdit(pImg, Pos + i, &Cur)) {
@@ -232,7 +232,7 @@ int MEMAREA_CommitEdits(MEMAREA* pImg) {
     return 0;
   }
   if (!Lock.Ok()) {
-    return -1;
+    return MEMAREA_ERR_GENERAL;
   }
   uint64_t Kept = 0;
   for (uint64_t i = 0; i < pImg->NumEdits; i++) {
@@ -254,7 +254,7 @@ int MEMAREA_CommitEdits(MEMAREA* pImg) {
   if (Kept != 0) {
     pImg->NumEdits = Kept;
     _Changed(pImg);
-    return -1;
+    return MEMAREA_ERR_GENERAL;
   }
   SYS_MEM_Free(pImg->paEdit);
   pImg->paEdit = nullptr;

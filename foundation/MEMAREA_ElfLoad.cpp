@@ -59,14 +59,14 @@ int _GetRanges(ELFFILE_INST* pElf, ELFFILE_RANGE_INFO* aLocal, ELFFILE_RANGE_INF
   int NumRanges = ELFFILE_GetImageRanges(pElf, aLocal, 5);
   if (NumRanges < 0) {
     MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_ERROR, "Failed to get ELF file application image data!");
-    return -1;
+    return MEMAREA_READ_ERR_GENERAL;
   }
   if (NumRanges > 5) {
     ELFFILE_RANGE_INFO* paRange = (ELFFILE_RANGE_INFO*)SYS_MEM_Alloc(
         (uint32_t)NumRanges * (uint32_t)sizeof(ELFFILE_RANGE_INFO), "MEMAREA: ELF range records");
     if (paRange == nullptr) {
       MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_ERROR, "Failed to read ELF file. Not enough memory!");
-      return -1;
+      return MEMAREA_READ_ERR_GENERAL;
     }
     for (int i = 0; i < NumRanges; i++) {
       paRange[i].SizeOfStruct = sizeof(ELFFILE_RANGE_INFO);
@@ -87,7 +87,7 @@ void _ReportRange(const ELFFILE_RANGE_INFO& r, MEMAREA_REPORT_FUNC* pfReport, vo
 /* Reports a failed add of a range; -1. */
 int _AddFailed(MEMAREA_REPORT_FUNC* pfReport, void* pContext) {
   MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_ERROR, "Failed to create memory area for ELF file!");
-  return -1;
+  return MEMAREA_READ_ERR_GENERAL;
 }
 
 /* Adds the ranges [First, Last) in order, each copied once from the file's
@@ -100,7 +100,7 @@ int _AddRanges(MEMAREA* pImg, ELFFILE_INST* pElf, const ELFFILE_RANGE_INFO* paRa
     const void* pData = ELFFILE_GetImageRangeData(pElf, &r);
     if (pData == nullptr) {
       MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_ERROR, "Failed to get ELF file application image data!");
-      return -1;
+      return MEMAREA_READ_ERR_GENERAL;
     }
     if (MEMAREA_AddData(pImg, r.LoadAddr, r.NumBytes, pData) != 0) {
       return _AddFailed(pfReport, pContext);
@@ -125,7 +125,7 @@ int _LoadTakingFile(MEMAREA* pImg, ELFFILE_INST* pElf, uint8_t* pFile, uint64_t 
       Big = i;
     }
   }
-  int Result = NumRanges < 0 ? -1 : 0;
+  int Result = NumRanges < 0 ? MEMAREA_READ_ERR_GENERAL : 0;
   //
   // The ranges below the longest one, straight from the file's bytes.
   //
@@ -250,7 +250,7 @@ int MEMAREA__LoadElf(MEMAREA* pImg, ELFFILE_INST* pElf, MEMAREA_REPORT_FUNC* pfR
   ELFFILE_RANGE_INFO* paRange;
   int                 NumRanges = _GetRanges(pElf, aLocal, &paRange, pfReport, pContext);
   if (NumRanges < 0) {
-    return -1;
+    return MEMAREA_READ_ERR_GENERAL;
   }
   int Result = _AddRanges(pImg, pElf, paRange, 0, NumRanges, pfReport, pContext);
   if (paRange != aLocal) {
@@ -261,7 +261,7 @@ int MEMAREA__LoadElf(MEMAREA* pImg, ELFFILE_INST* pElf, MEMAREA_REPORT_FUNC* pfR
 
 int MEMAREA_ReadElfFile(MEMAREA* pImg, const char* sPath, MEMAREA_REPORT_FUNC* pfReport, void* pContext) {
   if (pImg == nullptr || MEMAREA_Lock(pImg) != 0) {
-    return -1;
+    return MEMAREA_READ_ERR_GENERAL;
   }
   MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_PROGRESS, "Parsing ELF file...");
   uint64_t      FileSize = 0;
@@ -280,7 +280,7 @@ int MEMAREA_ReadElfFile(MEMAREA* pImg, const char* sPath, MEMAREA_REPORT_FUNC* p
     std::free(pFile);
     MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_ERROR, "Failed to read ELF file [%s].",
                     sPath != nullptr ? sPath : "");
-    r = -1;
+    r = MEMAREA_READ_ERR_GENERAL;
   } else {
     r = _LoadTakingFile(pImg, pElf, pFile, FileSize, pfReport, pContext);  // closes pElf, takes pFile
   }

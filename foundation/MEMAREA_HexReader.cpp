@@ -14,7 +14,7 @@ namespace {
 
 const uint32_t _KEEP = 1000;
 
-/* Parses records until the end of the text; 0, or -5 with the error set. */
+/* Parses records until the end of the text; 0, or MEMAREA_RECORD_ERR_OTHER with the error set. */
 int _ParseRecords(MEMAREA_PENDING* pPend, MEMAREA_TEXT* p) {
   uint32_t Base = 0;
   uint8_t  aRec[260];  // count, address (2), type, up to 255 data bytes, checksum
@@ -25,13 +25,13 @@ int _ParseRecords(MEMAREA_PENDING* pPend, MEMAREA_TEXT* p) {
     }
     for (int i = 0; i < 4; i++) {
       if (!MEMAREA__TakeHexByte(p, &aRec[i])) {
-        return -5;
+        return MEMAREA_RECORD_ERR_OTHER;
       }
     }
     unsigned Count = aRec[0];
     for (unsigned i = 0; i <= Count; i++) {  // data and checksum
       if (!MEMAREA__TakeHexByte(p, &aRec[4 + i])) {
-        return -5;
+        return MEMAREA_RECORD_ERR_OTHER;
       }
     }
     uint8_t Sum = 0;
@@ -42,7 +42,7 @@ int _ParseRecords(MEMAREA_PENDING* pPend, MEMAREA_TEXT* p) {
     if ((uint8_t)(Sum + Check) != 0) {
       MEMAREA__SetError(p, "Checksum error !\nExpected: 0x%02X, found: 0x%02X", (unsigned)(uint8_t)(0 - Sum),
                         (unsigned)Check);
-      return -5;
+      return MEMAREA_RECORD_ERR_OTHER;
     }
     uint32_t Addr = ((uint32_t)aRec[1] << 8) | aRec[2];
     uint8_t  Type = aRec[3];
@@ -51,13 +51,13 @@ int _ParseRecords(MEMAREA_PENDING* pPend, MEMAREA_TEXT* p) {
       int r = MEMAREA__PendingAdd(pPend, (uint32_t)(Base + Addr), pData, Count, p->Line, &p->ErrLine);
       if (r != 0) {
         MEMAREA__SetError(p, "%s", MEMAREA__AddErrorText(r));
-        return -5;
+        return MEMAREA_RECORD_ERR_OTHER;
       }
     } else if (Type == 2 || Type == 4 || Type == 0xFF) {
       if (Count < 2) {
         MEMAREA__SetError(p, "Extended address record (type %u) with %u data bytes (2 needed)", (unsigned)Type,
                           Count);
-        return -5;
+        return MEMAREA_RECORD_ERR_OTHER;
       }
       uint32_t Value = ((uint32_t)pData[0] << 8) | pData[1];
       Base = (Type == 2) ? (Value << 4) : (Value << 16);
@@ -67,7 +67,7 @@ int _ParseRecords(MEMAREA_PENDING* pPend, MEMAREA_TEXT* p) {
       MEMAREA__TakeLineEnd(p);
     } else if (c != 0 && c != 0x1A) {
       MEMAREA__SetError(p, "Expected CR or LF");
-      return -5;
+      return MEMAREA_RECORD_ERR_OTHER;
     }
   }
 }

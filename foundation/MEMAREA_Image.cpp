@@ -56,15 +56,15 @@ void MEMAREA_DeleteAndClear(MEMAREA** ppImg) {
 
 int MEMAREA_Lock(MEMAREA* pImg) {
   if (pImg == nullptr) {
-    return -2;
+    return MEMAREA_ERR_NO_IMAGE;
   }
   if (pImg->pMutex == nullptr) {
     pImg->pMutex = SYS_MUTEX_Create(nullptr);
     if (pImg->pMutex == nullptr) {
-      return -1;
+      return MEMAREA_ERR_GENERAL;
     }
   }
-  return SYS_MUTEX_Lock(pImg->pMutex, _LockTimeoutMs) == 0 ? 0 : -1;
+  return SYS_MUTEX_Lock(pImg->pMutex, _LockTimeoutMs) == 0 ? 0 : MEMAREA_ERR_GENERAL;
 }
 
 void MEMAREA_Unlock(MEMAREA* pImg) {

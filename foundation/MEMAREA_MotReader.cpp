@@ -34,21 +34,21 @@ int _ParseRecords(MEMAREA_PENDING* pPend, MEMAREA_TEXT* p) {
     char Type = p->pBuf[p->Pos];
     if (Type < '0' || Type > '9') {
       MEMAREA__SetError(p, "Unexpected character");
-      return -5;
+      return MEMAREA_RECORD_ERR_OTHER;
     }
     p->Pos++;
     uint8_t Count;
     if (!MEMAREA__TakeHexByte(p, &Count)) {
-      return -5;
+      return MEMAREA_RECORD_ERR_OTHER;
     }
     for (unsigned i = 0; i < Count; i++) {
       if (!MEMAREA__TakeHexByte(p, &aRec[i])) {
-        return -5;
+        return MEMAREA_RECORD_ERR_OTHER;
       }
     }
     if (Count == 0) {
       MEMAREA__SetError(p, "S%c record without byte count", Type);
-      return -5;
+      return MEMAREA_RECORD_ERR_OTHER;
     }
     uint8_t Sum = Count;
     for (unsigned i = 0; i + 1 < Count; i++) {
@@ -58,13 +58,13 @@ int _ParseRecords(MEMAREA_PENDING* pPend, MEMAREA_TEXT* p) {
     if ((uint8_t)(Sum + Check) != 0xFF) {
       MEMAREA__SetError(p, "Checksum error! Checksum in file: 0x%02X, checksum calculated 0x%02X", (unsigned)Check,
                         (unsigned)(uint8_t)~Sum);
-      return -5;
+      return MEMAREA_RECORD_ERR_OTHER;
     }
     unsigned AddrLen = _AddrLen(Type);
     if (AddrLen != 0 && Count < AddrLen + 1) {
       MEMAREA__SetError(p, "S%c record too short: byte count %u, at least %u needed", Type, (unsigned)Count,
                         AddrLen + 1);
-      return -5;
+      return MEMAREA_RECORD_ERR_OTHER;
     }
     if (Type >= '1' && Type <= '3') {
       uint32_t Addr = 0;
@@ -74,7 +74,7 @@ int _ParseRecords(MEMAREA_PENDING* pPend, MEMAREA_TEXT* p) {
       int r = MEMAREA__PendingAdd(pPend, Addr, aRec + AddrLen, Count - 1 - AddrLen, p->Line, &p->ErrLine);
       if (r != 0) {
         MEMAREA__SetError(p, "%s", MEMAREA__AddErrorText(r));
-        return -5;
+        return MEMAREA_RECORD_ERR_OTHER;
       }
     }
   }

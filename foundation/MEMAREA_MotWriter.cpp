@@ -34,13 +34,13 @@ int MEMAREA_WriteMotRecord(OUTFILE* pOut, int Type, uint32_t Addr, uint32_t NumB
     case 2: AddrBytes = 3; break;
     case 3: AddrBytes = 4; break;
     case 9: AddrBytes = 2; break;
-    default: return -1;
+    default: return MEMAREA_WRITE_ERR_GENERAL;
   }
   if (pOut == nullptr || NumBytes > (uint32_t)(255 - AddrBytes - 1) || (NumBytes > 0 && pData == nullptr)) {
-    return -1;
+    return MEMAREA_WRITE_ERR_GENERAL;
   }
   if (AddrBytes < 4 && (Addr >> (8 * AddrBytes)) != 0) {
-    return -1;
+    return MEMAREA_WRITE_ERR_GENERAL;
   }
   char acLine[2 + 2 * 256 + 2];
   char* p = acLine;

@@ -318,7 +318,7 @@ int MEMAREA_AddData(MEMAREA* pImg, uint64_t Addr, uint64_t NumBytes, const void*
     return 0;
   }
   if (!Lock.Ok()) {
-    return -1;
+    return MEMAREA_ERR_GENERAL;
   }
   return MEMAREA__AddRange(pImg, Addr, NumBytes, pData != nullptr ? MEMAREA_SRC_DATA : MEMAREA_SRC_NONE,
                            static_cast<const uint8_t*>(pData), 0);
@@ -333,7 +333,7 @@ int MEMAREA_AddBuffer(MEMAREA* pImg, uint64_t Addr, uint64_t NumBytes, void* pBu
   if (pImg == nullptr || NumBytes == 0) {
     r = 0;
   } else if (!Lock.Ok()) {
-    r = -1;
+    r = MEMAREA_ERR_GENERAL;
   } else {
     r = MEMAREA__AddRange(pImg, Addr, NumBytes, MEMAREA_SRC_TAKE, static_cast<const uint8_t*>(pBuf), 0);
     if (r == 0) {
@@ -350,7 +350,7 @@ int MEMAREA_AddFill(MEMAREA* pImg, uint64_t Addr, uint64_t NumBytes, uint8_t Fil
     return 0;
   }
   if (!Lock.Ok()) {
-    return -1;
+    return MEMAREA_ERR_GENERAL;
   }
   return MEMAREA__AddRange(pImg, Addr, NumBytes, MEMAREA_SRC_FILL, nullptr, Fill);
 }
@@ -361,7 +361,7 @@ int MEMAREA_DelRange(MEMAREA* pImg, uint64_t First, uint64_t Last) {
     return 0;
   }
   if (!Lock.Ok()) {
-    return -1;
+    return MEMAREA_ERR_GENERAL;
   }
   return MEMAREA__DelRange(pImg, First, Last);
 }
@@ -372,7 +372,7 @@ int MEMAREA_WriteData(MEMAREA* pImg, uint64_t Addr, uint64_t NumBytes, const voi
     return 0;
   }
   if (!Lock.Ok()) {
-    return -1;
+    return MEMAREA_ERR_GENERAL;
   }
   uint64_t End;
   if (!_Add(Addr, NumBytes - 1, &End)) {
@@ -405,7 +405,7 @@ int MEMAREA_Relocate(MEMAREA* pImg, uint64_t Offset) {
     return 0;
   }
   if (!Lock.Ok()) {
-    return -1;
+    return MEMAREA_ERR_GENERAL;
   }
   MEMAREA_RANGE* pLast = MEMAREA__GetLast(pImg);
   if (pLast != nullptr) {
@@ -415,7 +415,7 @@ int MEMAREA_Relocate(MEMAREA* pImg, uint64_t Offset) {
     uint64_t NewFirst = pImg->pFirst->Addr + Offset;
     uint64_t NewEnd;
     if (!_Add(NewFirst, Span, &NewEnd)) {
-      return -1;
+      return MEMAREA_ERR_GENERAL;
     }
   }
   _Changed(pImg);

@@ -13,14 +13,14 @@ typedef int _PARSER(MEMAREA* pImg, MEMAREA_SOURCE* pSrc, MEMAREA_REPORT_FUNC* pf
 
 int _ReadText(_PARSER* pfParse, MEMAREA* pImg, const char* sPath, MEMAREA_REPORT_FUNC* pfReport, void* pContext) {
   if (pImg == nullptr || MEMAREA_Lock(pImg) != 0) {
-    return -1;
+    return MEMAREA_READ_ERR_GENERAL;
   }
   MEMAREA_SOURCE Src;
   char           acError[MEMAREA_ERROR_SIZE + 512];
   int            r;
   if (MEMAREA__OpenSource(&Src, sPath, acError, sizeof(acError)) != 0) {
     MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_ERROR, "%s", acError);
-    r = -1;
+    r = MEMAREA_READ_ERR_OPEN;
   } else {
     r = pfParse(pImg, &Src, pfReport, pContext);
     MEMAREA__CloseSource(&Src);

@@ -14,7 +14,7 @@ int MEMAREA__NextRecord(MEMAREA_TEXT* p, char Lead, uint32_t Keep) {
   MEMAREA__SkipWhite(p, Keep);
   if (p->ReadErr) {
     MEMAREA__SetError(p, "Error reading from file");
-    return -5;
+    return MEMAREA_RECORD_ERR_OTHER;
   }
   if (p->Pos >= p->Len) {
     return 0;  // end of the text
@@ -26,11 +26,11 @@ int MEMAREA__NextRecord(MEMAREA_TEXT* p, char Lead, uint32_t Keep) {
     }
     MEMAREA__SetError(p, "Unexpected %s character in the middle of the file (more records follow it)",
                       c == 0 ? "NUL" : "end-of-file (0x1A)");
-    return -5;
+    return MEMAREA_RECORD_ERR_OTHER;
   }
   if (c != Lead) {
     MEMAREA__SetError(p, "Unexpected character (Expected: %c, Found: %c)", Lead, c);
-    return -5;
+    return MEMAREA_RECORD_ERR_OTHER;
   }
   p->Pos++;
   return 1;
@@ -44,22 +44,22 @@ int MEMAREA__ParseRecordFile(MEMAREA* pImg, MEMAREA_SOURCE* pSrc, MEMAREA_REPORT
   t.pBuf = (char*)SYS_MEM_Alloc(MEMAREA_TEXT_SIZE + 2, pFormat->sBufferName);
   if (t.pBuf == nullptr) {
     MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_ERROR, "%s", pFormat->sNoMemory);
-    return -3;
+    return MEMAREA_RECORD_ERR_NOMEM;
   }
   int r;
   if (MEMAREA__Refill(&t) != 0) {
     MEMAREA__SetError(&t, "Error reading from file");
-    r = -5;
+    r = MEMAREA_RECORD_ERR_OTHER;
   } else if (t.Len == 0 || t.pBuf[0] != pFormat->Lead) {
     MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_ERROR, "%s", pFormat->sNotThisFormat);
     SYS_MEM_Free(t.pBuf);
-    return -4;
+    return MEMAREA_RECORD_ERR_NOT_FORMAT;
   } else {
     MEMAREA_PENDING Pend;
     if (MEMAREA__PendingInit(&Pend, pImg) != 0) {
       MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_ERROR, "%s", pFormat->sNoMemory);
       SYS_MEM_Free(t.pBuf);
-      return -3;
+      return MEMAREA_RECORD_ERR_NOMEM;
     }
     r = pFormat->pfParse(&Pend, &t);
     // Data collected before the end or an error goes in now.
@@ -69,7 +69,7 @@ int MEMAREA__ParseRecordFile(MEMAREA* pImg, MEMAREA_SOURCE* pSrc, MEMAREA_REPORT
       t.acError[0] = 0;
       MEMAREA__SetError(&t, "%s", MEMAREA__AddErrorText(a));
       t.ErrLine = ErrLine;
-      r = -5;
+      r = MEMAREA_RECORD_ERR_OTHER;
     }
     MEMAREA__PendingFree(&Pend);
   }

@@ -95,7 +95,7 @@ int64_t MEMAREA_Intersect(MEMAREA* pDest, MEMAREA* pSrc, MEMAREA* pMask) {
     return 0;
   }
   if (!Lock1.Ok() || !Lock2.Ok() || !Lock3.Ok()) {
-    return -1;
+    return MEMAREA_ERR_GENERAL;
   }
   if (pSrc->pFirst == nullptr || pMask->pFirst == nullptr) {
     return 0;
@@ -117,7 +117,7 @@ int64_t MEMAREA_Intersect(MEMAREA* pDest, MEMAREA* pSrc, MEMAREA* pMask) {
                   ? MEMAREA__AddRange(pDest, From, n, MEMAREA_SRC_DATA, s->pData + (From - s->Addr), 0)
                   : MEMAREA__AddRange(pDest, From, n, MEMAREA_SRC_NONE, nullptr, 0);
       if (r != 0) {
-        return -1;
+        return MEMAREA_ERR_GENERAL;
       }
       Added += (int64_t)n;
     }
@@ -147,7 +147,7 @@ int64_t MEMAREA_Intersect(MEMAREA* pDest, MEMAREA* pSrc, MEMAREA* pMask) {
   }
   if (!New.empty()) {
     if (MEMAREA__ReserveEdits(pDest, New.size()) != 0) {
-      return -1;
+      return MEMAREA_ERR_GENERAL;
     }
     for (const MEMAREA_EDIT& e : New) {
       MEMAREA__PushEdit(pDest, e.Addr, e.Value);
@@ -159,7 +159,7 @@ int64_t MEMAREA_Intersect(MEMAREA* pDest, MEMAREA* pSrc, MEMAREA* pMask) {
 
 int MEMAREA_FindUncoveredRange(MEMAREA* pImg, MEMAREA* pOther, uint64_t Offset) {
   if (pOther == nullptr) {
-    return -1;  // nothing to cover
+    return MEMAREA_ALL_COVERED;  // nothing to cover
   }
   if (pImg == nullptr) {
     return 0;  // a missing image covers nothing
@@ -175,5 +175,5 @@ int MEMAREA_FindUncoveredRange(MEMAREA* pImg, MEMAREA* pOther, uint64_t Offset) 
       return Index;
     }
   }
-  return -1;
+  return MEMAREA_ALL_COVERED;
 }

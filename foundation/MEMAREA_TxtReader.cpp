@@ -23,7 +23,7 @@ bool _Flush(MEMAREA* pImg, MEMAREA_TEXT* p, uint64_t* pAddr, const uint8_t* pRec
   int r = MEMAREA_AddData(pImg, *pAddr, *pNum, pRec);
   if (r != 0) {
     MEMAREA__SetError(p, "%s", MEMAREA__AddErrorText(r));
-    *pResult = -4;
+    *pResult = MEMAREA_TXT_ERR_OTHER;
     return false;
   }
   *pAddr += *pNum;
@@ -31,23 +31,23 @@ bool _Flush(MEMAREA* pImg, MEMAREA_TEXT* p, uint64_t* pAddr, const uint8_t* pRec
   return true;
 }
 
-/* At a NUL or 0x1A: 0 when it ends the file, else -4 with the error set. */
+/* At a NUL or 0x1A: 0 when it ends the file, else MEMAREA_TXT_ERR_OTHER with the error set. */
 int _AtMark(MEMAREA_TEXT* p, char c) {
   if (MEMAREA__OnlyTrailerLeft(p)) {
     return 0;
   }
   MEMAREA__SetError(p, "Unexpected %s character in the middle of the file", c == 0 ? "NUL" : "end-of-file (0x1A)");
-  return -4;
+  return MEMAREA_TXT_ERR_OTHER;
 }
 
-/* 0 at "q" (or an end-of-file mark), else -4 with the error set. */
+/* 0 at "q" (or an end-of-file mark), else MEMAREA_TXT_ERR_OTHER with the error set. */
 int _ParseSections(MEMAREA* pImg, MEMAREA_TEXT* p, uint8_t* pRec) {
   for (;;) {
     MEMAREA__Refill(p);
     MEMAREA__SkipWhite(p, _KEEP);
     if (p->ReadErr) {
       MEMAREA__SetError(p, "Error reading from file");
-      return -4;
+      return MEMAREA_TXT_ERR_OTHER;
     }
     char c = p->pBuf[p->Pos];
     if (c == 'q' || c == 'Q') {
@@ -55,14 +55,14 @@ int _ParseSections(MEMAREA* pImg, MEMAREA_TEXT* p, uint8_t* pRec) {
     }
     if (p->Pos >= p->Len) {
       MEMAREA__SetError(p, "EOF while parsing");
-      return -4;
+      return MEMAREA_TXT_ERR_OTHER;
     }
     if (c == 0 || c == 0x1A) {
       return _AtMark(p, c);
     }
     if (c != '@') {
       MEMAREA__SetError(p, "Unexpected character (Expected: %c, Found: %c)", '@', c);
-      return -4;
+      return MEMAREA_TXT_ERR_OTHER;
     }
     p->Pos++;
     uint64_t Addr = 0;
@@ -70,7 +70,7 @@ int _ParseSections(MEMAREA* pImg, MEMAREA_TEXT* p, uint8_t* pRec) {
     for (int v; (v = MEMAREA__aHexValue[(uint8_t)p->pBuf[p->Pos]]) >= 0; p->Pos++) {
       if (++NumDigits > 16) {
         MEMAREA__SetError(p, "Address with more than 16 hex digits");
-        return -4;
+        return MEMAREA_TXT_ERR_OTHER;
       }
       Addr = (Addr << 4) | (uint64_t)v;
     }
@@ -80,7 +80,7 @@ int _ParseSections(MEMAREA* pImg, MEMAREA_TEXT* p, uint8_t* pRec) {
       MEMAREA__SkipWhite(p, _KEEP);
       if (p->ReadErr) {
         MEMAREA__SetError(p, "Error reading from file");
-        return -4;
+        return MEMAREA_TXT_ERR_OTHER;
       }
       c = p->pBuf[p->Pos];
       if (c == '@' || c == 'q' || c == 'Q') {
@@ -88,7 +88,7 @@ int _ParseSections(MEMAREA* pImg, MEMAREA_TEXT* p, uint8_t* pRec) {
       }
       if (p->Pos >= p->Len) {
         MEMAREA__SetError(p, "EOF while parsing");
-        return -4;
+        return MEMAREA_TXT_ERR_OTHER;
       }
       if (c == 0 || c == 0x1A) {
         int r = _AtMark(p, c);
@@ -98,7 +98,7 @@ int _ParseSections(MEMAREA* pImg, MEMAREA_TEXT* p, uint8_t* pRec) {
         return r;
       }
       if (!MEMAREA__TakeHexByte(p, &pRec[NumRec])) {
-        return -4;
+        return MEMAREA_TXT_ERR_OTHER;
       }
       NumRec++;
       if (NumRec == _RECORD_SIZE && !_Flush(pImg, p, &Addr, pRec, &NumRec, &Result)) {
@@ -119,7 +119,7 @@ int MEMAREA__ParseTxt(MEMAREA* pImg, MEMAREA_SOURCE* pSrc, MEMAREA_REPORT_FUNC* 
   uint8_t* pMem = (uint8_t*)SYS_MEM_Alloc((uint32_t)(_RECORD_SIZE + TextSize + 2), "MEMAREA: TI-TXT buffers");
   if (pMem == nullptr) {
     MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_ERROR, "Error in line %d: %s", 1, "Could not allocate memory");
-    return -2;
+    return MEMAREA_TXT_ERR_NOMEM;
   }
   MEMAREA_TEXT t = {};
   t.pSrc = pSrc;

@@ -11,7 +11,8 @@
  * target only when everything was written) and sets the change counter to
  * 0 on success. On failure the old file stays as it was, the counter is put
  * back (the image still counts as modified) and the error text is reported
- * at level 2. Writer results: 0, or -1 (also for a null image).
+ * at level 2. Writer results: 0, or MEMAREA_WRITE_ERR_GENERAL (also for a
+ * null image).
  *
  * Intel HEX and S-record files cannot hold addresses above 0xFFFFFFFF:
  * images with such data are refused with an error text.
@@ -27,6 +28,8 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+#define MEMAREA_WRITE_ERR_GENERAL (-1)  /* the file was not written (the text went to the report) */
 
 /* Binary of [First, Last]: from First up to the last data byte at or below
  * Last, every missing byte 0xFF; no data in the range gives an empty file. */
@@ -58,9 +61,9 @@ int MEMAREA_SaveMotFile(MEMAREA* pImg, const char* sPath, char* sError, uint32_t
  * data) or 9 (16-bit address, end record): "S", the type digit, the byte
  * count (address, data and checksum bytes), the address, the data, the
  * one's-complement checksum, CR LF. Returns the number of characters
- * written, or -1 (nothing written) for another type, a count that does not
- * fit one record (more than 255 - address bytes - 1), an address too wide
- * for the type, or a null file or data. */
+ * written, or MEMAREA_WRITE_ERR_GENERAL (nothing written) for another type,
+ * a count that does not fit one record (more than 255 - address bytes - 1),
+ * an address too wide for the type, or a null file or data. */
 int MEMAREA_WriteMotRecord(OUTFILE* pOut, int Type, uint32_t Addr, uint32_t NumBytes, const uint8_t* pData);
 
 /* The S-record data type for NumBytes (at least 1) bytes at Start: 1 when

@@ -35,12 +35,12 @@ const char MEMAREA__acHexPairs[513] = {
 int MEMAREA__RunWriter(MEMAREA* pImg, const char* sPath, MEMAREA_REPORT_FUNC* pfReport, void* pContext,
                        MEMAREA_WRITE_BODY* pfBody, const void* pArgs) {
   if (pImg == nullptr) {
-    return -1;
+    return MEMAREA_WRITE_ERR_GENERAL;
   }
   MEMAREA_LOCK_GUARD Lock(pImg);
   if (!Lock.Ok()) {
     _Report(pfReport, pContext, "Could not write file. The memory image is in use.");
-    return -1;
+    return MEMAREA_WRITE_ERR_GENERAL;
   }
   // Room for the longest text: a fixed part plus the path.
   std::vector<char> Error(256 + (sPath != nullptr ? std::strlen(sPath) : 0), '\0');
@@ -48,20 +48,20 @@ int MEMAREA__RunWriter(MEMAREA* pImg, const char* sPath, MEMAREA_REPORT_FUNC* pf
   if (MEMAREA_CommitEdits(pImg) != 0) {
     pImg->ChangeCnt = SavedCnt != 0 ? SavedCnt : 1;
     _Report(pfReport, pContext, "Could not write file. Out of memory.");
-    return -1;
+    return MEMAREA_WRITE_ERR_GENERAL;
   }
   OUTFILE* pOut = OUTFILE_Create(sPath, Error.data(), (uint32_t)Error.size());
   if (pOut == nullptr) {
     pImg->ChangeCnt = SavedCnt;
     _Report(pfReport, pContext, Error[0] != '\0' ? Error.data() : "Could not write file.");
-    return -1;
+    return MEMAREA_WRITE_ERR_GENERAL;
   }
   pfBody(pImg, pOut, pArgs);
   int r = OUTFILE_Close(pOut);
   if (r != 0 || Error[0] != '\0') {
     pImg->ChangeCnt = SavedCnt;
     _Report(pfReport, pContext, Error[0] != '\0' ? Error.data() : "Error writing file.");
-    return -1;
+    return MEMAREA_WRITE_ERR_GENERAL;
   }
   pImg->ChangeCnt = 0;
   return 0;

@@ -19,6 +19,7 @@ extern "C" {
 #endif
 
 #define OUTFILE_BUFFER_SIZE 32768u  /* bytes gathered before a write */
+#define OUTFILE_ERR_GENERAL (-1)    /* the -1 below: the file was not saved (the text is in the error buffer) */
 
 typedef struct SAFESAVE SAFESAVE;
 

@@ -23,6 +23,8 @@
 extern "C" {
 #endif
 
+#define PARSE_NOT_HEX (-1)  /* PARSE_HexDigitValue: the character is no hex digit */
+
 /*********************************************************************
  * Cursor movement and character classes
  */

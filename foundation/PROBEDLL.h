@@ -29,6 +29,8 @@
 extern "C" {
 #endif
 
+#define PROBEDLL_ERR_GENERAL (-1)  /* the -1 below: not found, refused, or cut to fit */
+
 /* Results of PROBEDLL_Load. */
 typedef uint8_t PROBEDLL_LOAD_RESULT;
 #define PROBEDLL_LOAD_ALREADY     0    /* loaded before */

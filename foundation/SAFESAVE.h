@@ -32,6 +32,8 @@
 extern "C" {
 #endif
 
+#define SAFESAVE_ERR_GENERAL (-1)  /* the -1 below: a failed write or rename, a null save (the old file stays) */
+
 typedef struct SAFESAVE SAFESAVE;  /* one save in progress (opaque, owned by the caller until Commit/Abort) */
 
 /* Starts saving sPath: checks the target, creates its folders and opens

@@ -34,6 +34,7 @@ extern "C" {
 
 #define SETTINGS_MAX_FILE_NAME 512                 /* file name buffer, with the NUL */
 #define SETTINGS_MAX_TEXT      (64u * 1024 * 1024)  /* largest file / text the store holds */
+#define SETTINGS_ERR_GENERAL   (-1)  /* the -1 below: not initialised, refused, key missing or bad, file error */
 
 typedef void SETTINGS_ERROR_FUNC(const char* sText);  /* receives every message of the store */
 

@@ -17,6 +17,9 @@
 extern "C" {
 #endif
 
+#define STRPOOL_ERR_GENERAL (-1)  /* STRPOOL_Add: nothing added (the block cannot grow, the pool would overflow) */
+#define STRPOOL_NOT_FOUND   (-1)  /* STRPOOL_Find: no equal string */
+
 typedef struct STRPOOL {
   uint32_t NumBytesUsed;  /* length of the text block including all terminators */
   uint32_t NumStrings;    /* number of strings */

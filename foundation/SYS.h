@@ -45,6 +45,8 @@ typedef struct SYS_HANDLE_OBJ* SYS_HANDLE;  /* event, thread, file, process or s
 #define SYS_WAIT_TIMEOUT   258u         /* wait result: timed out */
 #define SYS_WAIT_FAILED    0xFFFFFFFFu  /* wait result: the wait itself failed */
 
+#define SYS_ERR_GENERAL    (-1)         /* the -1 below: a failed call (SYS_GetLastError says why) */
+
 #define SYS_ERROR_SUCCESS             0u
 #define SYS_ERROR_INVALID_FUNCTION    1u    /* null registry key */
 #define SYS_ERROR_FILE_NOT_FOUND      2u    /* missing entry in an existing folder */

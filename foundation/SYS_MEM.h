@@ -29,6 +29,7 @@ extern "C" {
 #define SYS_MEM_SIGNATURE   0xDEADBEEFu  /* signature of a live debug block */
 #define SYS_MEM_GUARD_BYTE  0xCEu        /* guard bytes and freed blocks */
 #define SYS_MEM_GUARD_SIZE  32u          /* guard bytes behind each debug block */
+#define SYS_MEM_ERR_GENERAL (-1)         /* the -1 below: a damaged debug block, a refused mode switch */
 
 /* Header of a block in debug-heap mode (the caller's bytes follow it). */
 typedef struct SYS_MEM_BLOCK {

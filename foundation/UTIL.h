@@ -42,6 +42,9 @@ typedef struct UTIL_VERSION_INFO {
 #define UTIL_TIF_ICSP  4
 #define UTIL_TIF_CJTAG 7
 
+#define UTIL_ERR_GENERAL (-1)  /* the -1 of a failed call: null arguments, size 0, text that is no number */
+#define UTIL_NOT_FOUND   (-1)  /* the -1 of an index result: no set bit, no mismatch, character absent, no hex digit */
+
 /*********************************************************************
  * Bit arrays (bit 0 is the least significant bit of byte 0; a null buffer or
  * a count of 0 does nothing)

@@ -28,6 +28,8 @@
 extern "C" {
 #endif
 
+#define LOG_ERR_GENERAL (-1)  /* the -1 below: the log file or its lock cannot be made, opened or written */
+
 #define LOG_TYPE_RECEIVED 0  /* bytes received from a client (tag = socket) */
 #define LOG_TYPE_SENT     1  /* bytes sent to a client (tag = socket) */
 #define LOG_TYPE_MESSAGE  2  /* server or probe-library message */

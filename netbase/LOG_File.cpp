@@ -37,9 +37,9 @@ void _Close(void) {
 int LOG_Lock(void) {
   std::call_once(_MutexOnce, [] { _pMutex = SYS_MUTEX_Create(LOG_MUTEX_NAME); });
   if (_pMutex == nullptr) {
-    return -1;
+    return LOG_ERR_GENERAL;
   }
-  return SYS_MUTEX_Lock(_pMutex, SYS_INFINITE) == 0 ? 0 : -1;
+  return SYS_MUTEX_Lock(_pMutex, SYS_INFINITE) == 0 ? 0 : LOG_ERR_GENERAL;
 }
 
 void LOG_Unlock(void) {
@@ -52,13 +52,13 @@ int LOG_OpenFile(const char* sPath) {
   std::lock_guard<std::mutex> Guard(_FileLock);
   _Close();
   if (sPath == nullptr || sPath[0] == '\0') {
-    return -1;
+    return LOG_ERR_GENERAL;
   }
   const uint32_t Flags = SYS_FILE_FLAG_WRITE | SYS_FILE_FLAG_SHARE_READ | SYS_FILE_FLAG_SHARE_WRITE |
                          SYS_FILE_FLAG_CREATE | SYS_FILE_FLAG_TRUNCATE;
   SYS_HANDLE h = SYS_FILE_OpenCreateDir(sPath, Flags);
   if (h == SYS_INVALID_HANDLE || h == nullptr) {
-    return -1;
+    return LOG_ERR_GENERAL;
   }
   _hFile    = h;
   _NumBytes = 0;
@@ -78,18 +78,18 @@ int LOG_IsOn(void) {
 
 int LOG_WriteRaw(const void* pData, uint32_t NumBytes) {
   if (pData == nullptr || NumBytes == 0) {
-    return -1;
+    return LOG_ERR_GENERAL;
   }
   std::lock_guard<std::mutex> Guard(_FileLock);
   if (_hFile == nullptr) {
-    return -1;
+    return LOG_ERR_GENERAL;
   }
   uint32_t End = SYS_FILE_Seek(_hFile, 0, SYS_FILE_SEEK_END);
   if (End == 0xFFFFFFFFu) {
     End = _NumBytes;
   }
   if ((uint64_t)End + NumBytes > _MaxBytes.load()) {
-    return -1;
+    return LOG_ERR_GENERAL;
   }
   const uint8_t* p    = (const uint8_t*)pData;
   uint32_t       Done = 0;
@@ -101,7 +101,7 @@ int LOG_WriteRaw(const void* pData, uint32_t NumBytes) {
     Done += (uint32_t)r;
   }
   _NumBytes = End + Done;
-  return Done == NumBytes ? 0 : -1;
+  return Done == NumBytes ? 0 : LOG_ERR_GENERAL;
 }
 
 void LOG_TEST_SetMaxFileSize(uint32_t MaxBytes) {

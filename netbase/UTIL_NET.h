@@ -22,6 +22,10 @@
 extern "C" {
 #endif
 
+#define UTIL_NET_ERR_GENERAL (-1)  /* the other -1 below: no match, no number, null arguments, output too long */
+#define UTIL_NET_ERR_NOT_HEX (-1)  /* UTIL_HexToBin: a pair with a non-hex character */
+#define UTIL_NET_ERR_NO_ROOM (-2)  /* UTIL_HexToBin: the bytes do not fit (nothing written) */
+
 /*********************************************************************
  * Characters and text
  */
@@ -63,9 +67,10 @@ const char* UTIL_ParseToken(const char** ppCursor, char* sBuffer, uint32_t Buffe
 #define UTIL_HEX_LOWER   0x2  /* UTIL_BinToHex: lower-case digits */
 
 /* Decodes NumBytes digit pairs of sHex into pDest. Stops at the first pair
- * with a non-hex character (also the end of the text): -1, with the bytes
- * before it stored. -2 and nothing written when NumBytes (plus the NUL of
- * UTIL_HEX_ADD_NUL) exceed DestSize. 0 on success. */
+ * with a non-hex character (also the end of the text): UTIL_NET_ERR_NOT_HEX,
+ * with the bytes before it stored. UTIL_NET_ERR_NO_ROOM and nothing written
+ * when NumBytes (plus the NUL of UTIL_HEX_ADD_NUL) exceed DestSize. 0 on
+ * success. */
 int UTIL_HexToBin(void* pDest, const char* sHex, uint32_t NumBytes, int Options, uint32_t DestSize);
 /* Two hex digits per byte (upper case; UTIL_HEX_LOWER: lower case), written
  * from the last byte backwards so pDest may equal pData; UTIL_HEX_ADD_NUL

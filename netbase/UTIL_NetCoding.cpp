@@ -33,17 +33,17 @@ bool _IsEscaped(uint8_t b) {
 int UTIL_HexToBin(void* pDest, const char* sHex, uint32_t NumBytes, int Options, uint32_t DestSize) {
   uint64_t Need = (uint64_t)NumBytes + ((Options & UTIL_HEX_ADD_NUL) ? 1 : 0);
   if (pDest == nullptr || sHex == nullptr || Need > DestSize) {
-    return -2;
+    return UTIL_NET_ERR_NO_ROOM;
   }
   uint8_t* p = (uint8_t*)pDest;
   for (uint32_t i = 0; i < NumBytes; i++) {
     int Hi = UTIL_HexCharToVal((unsigned char)sHex[0]);
     if (Hi < 0) {
-      return -1;
+      return UTIL_NET_ERR_NOT_HEX;
     }
     int Lo = UTIL_HexCharToVal((unsigned char)sHex[1]);
     if (Lo < 0) {
-      return -1;
+      return UTIL_NET_ERR_NOT_HEX;
     }
     *p++ = (uint8_t)((Hi << 4) | Lo);
     sHex += 2;
@@ -57,7 +57,7 @@ int UTIL_HexToBin(void* pDest, const char* sHex, uint32_t NumBytes, int Options,
 int UTIL_BinToHex(char* pDest, const void* pData, uint32_t NumBytes, int Flags, uint32_t DestSize) {
   uint64_t Need = (uint64_t)NumBytes * 2 + ((Flags & UTIL_HEX_ADD_NUL) ? 1 : 0);
   if (pDest == nullptr || (pData == nullptr && NumBytes) || Need > DestSize) {
-    return -1;
+    return UTIL_NET_ERR_GENERAL;
   }
   const uint8_t* pSrc = (const uint8_t*)pData;
   const int Lower = (Flags & UTIL_HEX_LOWER) ? 1 : 0;
@@ -106,7 +106,7 @@ int UTIL_ParseHexBytes(const char* sHex, void* pBuffer, uint32_t BufferSize, int
 
 int UTIL_EscapeBinary(void* pDest, const void* pData, uint32_t NumBytes, uint32_t DestSize) {
   if (pDest == nullptr || (pData == nullptr && NumBytes)) {
-    return -1;
+    return UTIL_NET_ERR_GENERAL;
   }
   const uint8_t* pSrc = (const uint8_t*)pData;
   uint8_t*       pOut = (uint8_t*)pDest;
@@ -115,13 +115,13 @@ int UTIL_EscapeBinary(void* pDest, const void* pData, uint32_t NumBytes, uint32_
     uint8_t b = pSrc[i];
     if (_IsEscaped(b)) {
       if (DestSize - n < 2) {
-        return -1;
+        return UTIL_NET_ERR_GENERAL;
       }
       pOut[n++] = 0x7D;
       pOut[n++] = (uint8_t)(b ^ 0x20);
     } else {
       if (DestSize - n < 1) {
-        return -1;
+        return UTIL_NET_ERR_GENERAL;
       }
       pOut[n++] = b;
     }
@@ -131,7 +131,7 @@ int UTIL_EscapeBinary(void* pDest, const void* pData, uint32_t NumBytes, uint32_
 
 int UTIL_UnescapeBinary(void* pDest, const void* pData, uint32_t NumBytes) {
   if (pDest == nullptr || (pData == nullptr && NumBytes)) {
-    return -1;
+    return UTIL_NET_ERR_GENERAL;
   }
   const uint8_t* pSrc = (const uint8_t*)pData;
   uint8_t*       pOut = (uint8_t*)pDest;
@@ -140,7 +140,7 @@ int UTIL_UnescapeBinary(void* pDest, const void* pData, uint32_t NumBytes) {
     uint8_t b = pSrc[i];
     if (b == 0x7D) {
       if (i + 1 >= NumBytes) {
-        return -1;
+        return UTIL_NET_ERR_GENERAL;
       }
       b = (uint8_t)(pSrc[++i] ^ 0x20);
     }

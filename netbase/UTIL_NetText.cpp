@@ -40,7 +40,7 @@ const char* UTIL_SkipWhite(const char** ppCursor) {
 
 int UTIL_EatChar(const char** ppCursor, char c) {
   if (ppCursor == nullptr || *ppCursor == nullptr || **ppCursor != c || c == '\0') {
-    return -1;
+    return UTIL_NET_ERR_GENERAL;
   }
   (*ppCursor)++;
   return 0;
@@ -48,14 +48,14 @@ int UTIL_EatChar(const char** ppCursor, char c) {
 
 int UTIL_ParseHexU32(const char** ppCursor, uint32_t* pValue) {
   if (ppCursor == nullptr || *ppCursor == nullptr) {
-    return -1;
+    return UTIL_NET_ERR_GENERAL;
   }
   const char* s = *ppCursor;
   while (_IsBlank(*s)) {
     s++;
   }
   if (_HexVal(*s) < 0) {
-    return -1;
+    return UTIL_NET_ERR_GENERAL;
   }
   uint32_t v = 0;
   for (int d; (d = _HexVal(*s)) >= 0; s++) {
@@ -75,7 +75,7 @@ int UTIL_ParseNumberU64(const char** ppCursor, uint64_t* pValue) {
 int UTIL_ParseAddrLen(const char** ppCursor, uint64_t* pAddr, uint32_t* pLen) {
   uint64_t Addr = 0;
   uint32_t Len  = 0;
-  int      r    = -1;
+  int      r    = UTIL_NET_ERR_GENERAL;
   if (ppCursor && *ppCursor) {
     const char* s = *ppCursor;
     for (int d; (d = _HexVal(*s)) >= 0; s++) {
@@ -112,7 +112,7 @@ int UTIL_ParseAddrLen(const char** ppCursor, uint64_t* pAddr, uint32_t* pLen) {
 
 int UTIL_ParseQuotedString(const char** ppCursor, char* sBuffer, uint32_t BufferSize) {
   if (ppCursor == nullptr || *ppCursor == nullptr || sBuffer == nullptr || BufferSize == 0) {
-    return -1;
+    return UTIL_NET_ERR_GENERAL;
   }
   const char* s = *ppCursor;
   while (_IsBlank(*s)) {

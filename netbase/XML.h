@@ -26,6 +26,10 @@
 extern "C" {
 #endif
 
+#define XML_ERR_GENERAL  (-1)  /* null document, element, name or buffer; out of pool memory */
+#define XML_ERR_NO_ROOM  (-2)  /* XML_Write: the buffer is too small (its first bytes are stored) */
+#define XML_ERR_TOO_LONG (-3)  /* the text would exceed XML_MAX_TEXT, or memory ran out */
+
 typedef struct XML_ATTRIBUTE {
   const char*           sName;      /* name (in the pool) */
   const char*           sValue;     /* value (in the pool) */
@@ -58,7 +62,7 @@ typedef struct XML_OUT {
   char*    pText;     /* collected text (heap), not terminated */
   uint32_t Len;       /* characters collected */
   uint32_t Capacity;  /* bytes allocated */
-  int32_t  Error;     /* 0, or -3 once the text would exceed XML_MAX_TEXT or memory ran out */
+  int32_t  Error;     /* 0, or XML_ERR_TOO_LONG once the text would exceed XML_MAX_TEXT or memory ran out */
   int32_t  Depth;     /* nesting depth of the element being written */
 } XML_OUT;
 
@@ -70,7 +74,7 @@ typedef struct XML_OUT {
 XML_DOC*     XML_Create(const char* sRootName);
 int          XML_FreeDoc(XML_DOC* pDoc);  /* frees the pool and with it the document (null allowed); 0 */
 
-/* Builders: null (or -1) for a null document or element or a null/empty
+/* Builders: null (or XML_ERR_GENERAL) for a null document or element or a null/empty
  * name, and when the pool is out of memory (nothing linked then). */
 /* With Reuse set, an existing child of that name; else a new last child. */
 XML_ELEMENT* XML_AddChildEx(XML_DOC* pDoc, XML_ELEMENT* pParent, const char* sName, int Reuse);
@@ -80,7 +84,7 @@ XML_ELEMENT* XML_AddChild(XML_DOC* pDoc, XML_ELEMENT* pParent, const char* sName
 XML_ELEMENT* XML_AddSiblingEx(XML_DOC* pDoc, XML_ELEMENT* pElement, const char* sName, int Reuse);
 XML_ELEMENT* XML_AddSibling(XML_DOC* pDoc, XML_ELEMENT* pElement, const char* sName);
 /* Replaces the value of the attribute of that name or appends a new one
- * (a null value is the empty text): 0, or -1. */
+ * (a null value is the empty text): 0, or XML_ERR_GENERAL. */
 int          XML_SetAttribute(XML_DOC* pDoc, XML_ELEMENT* pElement, const char* sName, const char* sValue);
 /* Sets the text of the element of that name among the element's siblings
  * (from the first one on): that element, or null when there is none. */
@@ -96,14 +100,15 @@ XML_ELEMENT*   XML_GetNextSibling(XML_DOC* pDoc, XML_ELEMENT* pElement);
 XML_ELEMENT*   XML_GetLastChild(XML_ELEMENT* pElement);
 XML_ELEMENT*   XML_GetLastSibling(XML_ELEMENT* pElement);  /* the element itself when it is the last */
 XML_ATTRIBUTE* XML_GetLastAttribute(XML_ELEMENT* pElement);
-/* Copies the name (bounded, terminated) and returns the name length; -1
- * for a null buffer or element. */
+/* Copies the name (bounded, terminated) and returns the name length;
+ * XML_ERR_GENERAL for a null buffer or element. */
 int            XML_GetTagName(XML_DOC* pDoc, XML_ELEMENT* pElement, char* sBuffer, uint32_t BufferSize);
 
 /* Writes the document into sBuffer (not terminated): the number of
- * characters stored; -2 when the buffer is too small (the first BufferSize
- * characters are stored); -1 for a null buffer or document; -3 when the text
- * would exceed XML_MAX_TEXT characters or memory ran out (nothing stored). */
+ * characters stored; XML_ERR_NO_ROOM when the buffer is too small (the first
+ * BufferSize characters are stored); XML_ERR_GENERAL for a null buffer or
+ * document; XML_ERR_TOO_LONG when the text would exceed XML_MAX_TEXT
+ * characters or memory ran out (nothing stored). */
 int XML_Write(XML_DOC* pDoc, char* sBuffer, uint32_t BufferSize, uint32_t Options);
 /* Writer steps on a running output (pOut->Error tells about failures). */
 void XML_WriteElements(XML_OUT* pOut, const XML_ELEMENT* pElement);   /* the element and its following siblings */

@@ -135,7 +135,7 @@ XML_ELEMENT* XML_AddSibling(XML_DOC* pDoc, XML_ELEMENT* pElement, const char* sN
 
 int XML_SetAttribute(XML_DOC* pDoc, XML_ELEMENT* pElement, const char* sName, const char* sValue) {
   if (pDoc == nullptr || pElement == nullptr || !_ValidName(sName)) {
-    return -1;
+    return XML_ERR_GENERAL;
   }
   if (sValue == nullptr) {
     sValue = "";
@@ -143,7 +143,7 @@ int XML_SetAttribute(XML_DOC* pDoc, XML_ELEMENT* pElement, const char* sName, co
   int32_t     ValueLen = 0;
   const char* sCopy = _Copy(pDoc->pPool, sValue, &ValueLen);
   if (sCopy == nullptr) {
-    return -1;
+    return XML_ERR_GENERAL;
   }
   XML_ATTRIBUTE* pAttr = XML_FindAttribute(pDoc, pElement, sName);
   if (pAttr != nullptr) {
@@ -153,11 +153,11 @@ int XML_SetAttribute(XML_DOC* pDoc, XML_ELEMENT* pElement, const char* sName, co
   }
   pAttr = (XML_ATTRIBUTE*)OTALLOC_Alloc(pDoc->pPool, sizeof(XML_ATTRIBUTE));
   if (pAttr == nullptr) {
-    return -1;
+    return XML_ERR_GENERAL;
   }
   pAttr->sName = _Copy(pDoc->pPool, sName, &pAttr->NameLen);
   if (pAttr->sName == nullptr) {
-    return -1;
+    return XML_ERR_GENERAL;
   }
   pAttr->sValue = sCopy;
   pAttr->ValueLen = ValueLen;
@@ -242,7 +242,7 @@ XML_ATTRIBUTE* XML_GetLastAttribute(XML_ELEMENT* pElement) {
 
 int XML_GetTagName(XML_DOC*, XML_ELEMENT* pElement, char* sBuffer, uint32_t BufferSize) {
   if (pElement == nullptr || sBuffer == nullptr) {
-    return -1;
+    return XML_ERR_GENERAL;
   }
   if (BufferSize != 0) {
     UTIL_CopyString(sBuffer, pElement->sName, BufferSize);

@@ -17,7 +17,7 @@ void _Put(XML_OUT* pOut, const char* s, size_t n) {
     return;
   }
   if (n > XML_MAX_TEXT - pOut->Len) {
-    pOut->Error = -3;
+    pOut->Error = XML_ERR_TOO_LONG;
     return;
   }
   uint32_t Need = pOut->Len + (uint32_t)n;
@@ -28,7 +28,7 @@ void _Put(XML_OUT* pOut, const char* s, size_t n) {
     }
     char* p = (char*)std::realloc(pOut->pText, Cap);
     if (p == nullptr) {
-      pOut->Error = -3;
+      pOut->Error = XML_ERR_TOO_LONG;
       return;
     }
     pOut->pText = p;
@@ -142,7 +142,7 @@ void XML_WriteElements(XML_OUT* pOut, const XML_ELEMENT* pElement) {
 
 int XML_Write(XML_DOC* pDoc, char* sBuffer, uint32_t BufferSize, uint32_t Options) {
   if (sBuffer == nullptr || pDoc == nullptr) {
-    return -1;
+    return XML_ERR_GENERAL;
   }
   XML_OUT Out = {};
   if ((Options & XML_WRITE_NO_DECLARATION) == 0) {
@@ -154,7 +154,7 @@ int XML_Write(XML_DOC* pDoc, char* sBuffer, uint32_t BufferSize, uint32_t Option
     r = Out.Error;  // never hand out a shortened document
   } else if (Out.Len > BufferSize) {
     std::memcpy(sBuffer, Out.pText, BufferSize);
-    r = -2;
+    r = XML_ERR_NO_ROOM;
   } else {
     if (Out.Len != 0) {
       std::memcpy(sBuffer, Out.pText, Out.Len);

@@ -252,7 +252,7 @@ const SP_PROBE_CONF* SP_OpenProbeConf();   /* open probe's config, or null */
 /* The open probe's target, connecting it first when needed; null (with an
  * error text) when no probe is open or the connection fails. */
 SP_TARGET* SP_ConnectedTarget();
-int  SP_ConnectTarget();                   /* Connect: 0 or -1 */
+int  SP_ConnectTarget();                   /* Connect: 0 or SP_ERR_GENERAL */
 void SP_PersistTarget(SP_TARGET* pTarget); /* writes flash to the state folder */
 void SP_ClearBreakpoints(SP_TARGET* pTarget);  /* every code breakpoint ("ClrAllBPs") */
 SP_TARGET* SP_GetTarget(const SP_TARGET_CONF* pConf);  /* created on first use */
@@ -291,7 +291,7 @@ std::string SP_Lower(const std::string& s);
 int  SP_CopyText(char* sBuf, uint64_t BufSize, const std::string& sText);  /* bounded; length copied */
 /* Whole file into *pData; false when it cannot be opened or read. */
 bool SP_ReadFile(const std::string& sPath, std::vector<uint8_t>* pData);
-/* Saves Data through a temporary file beside sPath; 0, or -1 (old file kept). */
+/* Saves Data through a temporary file beside sPath; 0, or SP_ERR_GENERAL (old file kept). */
 int  SP_SaveFile(const std::string& sPath, const std::vector<uint8_t>& Data);
 
 #endif

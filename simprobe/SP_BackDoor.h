@@ -16,10 +16,13 @@
 extern "C" {
 #endif
 
+#define SIMPROBE_ERR_NO_TARGET (-1)  /* ReadMem, WriteMem: no open probe with a target */
+
 /* Reads n bytes of the open probe's target (RAM, flash or registers);
- * the count read from the start, or -1 without a target. */
+ * the count read from the start, or SIMPROBE_ERR_NO_TARGET. */
 typedef int SIMPROBE_PF_ReadMem(uint32_t Addr, uint32_t n, void* pBuf);
-/* Writes n bytes, flash included, straight into the arrays; count or -1. */
+/* Writes n bytes, flash included, straight into the arrays; count or
+ * SIMPROBE_ERR_NO_TARGET. */
 typedef int SIMPROBE_PF_WriteMem(uint32_t Addr, uint32_t n, const void* pData);
 /* Drops every state (targets, flash, handles, settings) and reads
  * $SIMPROBE_CONFIG again, as a freshly loaded library. */

@@ -20,6 +20,10 @@
 #include <string>
 #include <vector>
 
+/* The failure result of the library's internal int functions (bus, cores,
+ * session); what an exported function returns is its row's ZELVO_ result. */
+#define SP_ERR_GENERAL (-1)
+
 enum SP_WIN_KIND { SP_WIN_RAM, SP_WIN_FLASH, SP_WIN_MMIO };
 
 /* A peripheral behind a register window; offsets are from the window base. */
@@ -45,7 +49,7 @@ struct SP_BUS_REGION {
 
 class SP_BUS {
  public:
-  /* Adds a window (bytes 0 for RAM/MMIO, 0xFF for flash); -1 on overlap or size 0. */
+  /* Adds a window (bytes 0 for RAM/MMIO, 0xFF for flash); SP_ERR_GENERAL on overlap or size 0. */
   int AddWindow(const SP_BUS_WINDOW& Win, const std::string& sName = std::string());
   /* Flash sector layout: offsets of the sector starts (ascending) and the end. */
   void SetSectors(uint32_t Base, const std::vector<uint32_t>& Starts);

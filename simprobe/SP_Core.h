@@ -13,7 +13,7 @@
  * a core that executes Thumb code from the bus's arrays (the arrays are
  * shared with the host, so memory calls between quanta see what the code
  * did). Breakpoints and watchpoints are asked of the core by handle; a core
- * that cannot halt on them refuses (-1).
+ * that cannot halt on them refuses (SP_ERR_GENERAL).
  */
 #ifndef SP_CORE_H
 #define SP_CORE_H
@@ -62,24 +62,24 @@ struct SP_CORE_CONF {
 class SP_CORE {
  public:
   virtual ~SP_CORE() = default;
-  /* Reset and halt at the reset vector; 0 or -1 (vector table unreadable). */
+  /* Reset and halt at the reset vector; 0 or SP_ERR_GENERAL (vector table unreadable). */
   virtual int  Reset() = 0;
   virtual void Go() = 0;                           /* resume from PC */
   virtual int  Halt() = 0;                         /* 0; halt reason "halt request" */
-  virtual int  Step() = 0;                         /* one instruction; 0 or -1 */
+  virtual int  Step() = 0;                         /* one instruction; 0 or SP_ERR_GENERAL */
   virtual bool IsHalted() const = 0;
   /* Runs up to NumInsts instructions while running (the quantum of one call). */
   virtual void Advance(uint64_t NumInsts) = 0;
   virtual uint64_t ReadReg(uint32_t Index) = 0;    /* unknown registers read 0 */
-  virtual int  WriteReg(uint32_t Index, uint64_t Value) = 0;  /* 0, or -1 when the model refuses the write */
+  virtual int  WriteReg(uint32_t Index, uint64_t Value) = 0;  /* 0, or SP_ERR_GENERAL: the model refuses */
   virtual uint64_t InstCount() const = 0;          /* virtual clock: instructions executed */
   virtual uint32_t HaltReason() const = 0;         /* ZELVO_HALT_REASON_* of the last halt */
-  virtual int32_t  HaltIndex() const = 0;          /* breakpoint handle / unit, -1 */
+  virtual int32_t  HaltIndex() const = 0;          /* breakpoint handle / unit, -1 = none */
   virtual const SP_CORE_CONF& Conf() const = 0;
-  /* Code breakpoint: the core halts before executing Addr (0, or -1). */
-  virtual int  AddCodeBP(int32_t Handle, uint32_t Addr) { (void)Handle; (void)Addr; return -1; }
+  /* Code breakpoint: the core halts before executing Addr (0, or SP_ERR_GENERAL). */
+  virtual int  AddCodeBP(int32_t Handle, uint32_t Addr) { (void)Handle; (void)Addr; return SP_ERR_GENERAL; }
   virtual void RemoveCodeBP(int32_t Handle) { (void)Handle; }
-  virtual int  AddWatch(const SP_WATCH& W) { (void)W; return -1; }  /* 0, or -1 */
+  virtual int  AddWatch(const SP_WATCH& W) { (void)W; return SP_ERR_GENERAL; }  /* 0, or SP_ERR_GENERAL */
   virtual void RemoveWatch(int32_t Handle) { (void)Handle; }
   virtual bool Executes() const { return false; }  /* runs target code */
 };

@@ -149,8 +149,9 @@ TEST(CryptoBigNum, MontgomeryInverseIsMinusOneOverEveryOddWord) {
 }
 
 /* Runs op under an allocator that refuses from request k on (every k up to
- * 64, then every 29th), until it succeeds: each refusal must be -400, and after the operands are
- * freed no block may be left and none unwiped. */
+ * 64, then every 29th), until it succeeds: each refusal must be
+ * CRYPTO_ERROR_NO_MEMORY, and after the operands are freed no block may be
+ * left and none unwiped. */
 template <typename OP>
 void _ExpectRefusalsClean(const char* sName, OP Op) {
   for (int k = 0;; k += k < 64 ? 1 : 29) {

@@ -42,6 +42,7 @@ typedef int  ZELVO_UNSECURE_DIALOG_FUNC(const char* sTitle, const char* sMsg, ui
 /*********************************************************************
  * Result codes
  */
+#define ZELVO_ERR_GENERAL        (-1)    /* int results: any other failure (the error handler gets the text) */
 #define ZELVO_ERR_NOT_SUPPORTED  (-262)  /* feature or entry not present */
 #define ZELVO_ERR_OUT_OF_MEMORY  (-263)
 #define ZELVO_ERR_DL_COMPARE     (-265)  /* DownloadFile: compare failed */

@@ -116,8 +116,7 @@ int MEMAREA__WalkPieces(MEMAREA* pImg, uint64_t Addr, uint64_t NumBytes, F&& fPi
  * range and the bytes from there within that range and End; 0 when none. */
 uint64_t MEMAREA__FindData(MEMAREA* pImg, uint64_t Start, uint64_t End, uint64_t* pPos);
 
-/* Value of one address: 1 from an edit, 0 from the data, -1 absent, -2 in an
- * address-only range (no edit). */
+/* Value of one address: MEMAREA_VALUE_EDIT, _DATA, _NONE or _NO_DATA. */
 int MEMAREA__ReadValue(MEMAREA* pImg, uint64_t Addr, uint8_t* pValue);
 
 /* Makes room for NumMore edits (growing by 100 entries at a time as

@@ -11,6 +11,7 @@
 
 #include "ELFFILE.h"
 #include "MEMAREA.h"
+#include "MEMAREA_READ.h"
 #include "SYS.h"
 
 typedef struct MEMAREA_SOURCE {
@@ -108,15 +109,23 @@ static inline bool MEMAREA__TakeHexByte(MEMAREA_TEXT* p, uint8_t* pValue) {
   return true;
 }
 
+/* Results of the record-file frame, the same for both formats. */
+#define MEMAREA_RECORD_ERR_NOMEM MEMAREA_HEX_ERR_NOMEM
+#define MEMAREA_RECORD_ERR_NOT_FORMAT MEMAREA_HEX_ERR_NOT_HEX
+#define MEMAREA_RECORD_ERR_OTHER MEMAREA_HEX_ERR_OTHER
+static_assert(MEMAREA_HEX_ERR_NOMEM == MEMAREA_MOT_ERR_NOMEM && MEMAREA_HEX_ERR_NOT_HEX == MEMAREA_MOT_ERR_NOT_MOT &&
+                  MEMAREA_HEX_ERR_OTHER == MEMAREA_MOT_ERR_OTHER,
+              "Intel HEX and S-record share the record-file frame's results");
+
 /* Record files (Intel HEX, S-record): every record starts with one lead
  * character. Steps over white space to the next record: 1 with Pos behind
  * the lead character, 0 at the end of the text or at an end-of-file mark
- * with nothing but white space after it, -5 with the error set (read error,
+ * with nothing but white space after it, MEMAREA_RECORD_ERR_OTHER with the error set (read error,
  * a NUL or 0x1A with more records behind it, any other character). */
 int MEMAREA__NextRecord(MEMAREA_TEXT* pText, char Lead, uint32_t Keep);
 
-/* Parses all records of a record file into the collector: 0, or -5 with the
- * error set. */
+/* Parses all records of a record file into the collector: 0, or
+ * MEMAREA_RECORD_ERR_OTHER with the error set. */
 typedef int MEMAREA_PARSE_RECORDS(MEMAREA_PENDING* pPend, MEMAREA_TEXT* pText);
 
 typedef struct MEMAREA_RECORD_FORMAT {
@@ -129,8 +138,8 @@ typedef struct MEMAREA_RECORD_FORMAT {
 
 /* Reads a record file: allocates the text buffer and the collector, checks
  * the first character, runs the format's record loop, adds what it
- * collected and reports the first error with its line. 0; -3 out of memory;
- * -4 not this format; -5 a read, format or add error. */
+ * collected and reports the first error with its line. 0, or
+ * MEMAREA_RECORD_ERR_NOMEM, _NOT_FORMAT, _OTHER (a read, format or add error). */
 int MEMAREA__ParseRecordFile(MEMAREA* pImg, MEMAREA_SOURCE* pSrc, MEMAREA_REPORT_FUNC* pfReport, void* pContext,
                              const MEMAREA_RECORD_FORMAT* pFormat);
 

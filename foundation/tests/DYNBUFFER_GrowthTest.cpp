@@ -125,7 +125,7 @@ TEST(DYNBUFFER, InitFailureAndFree) {
   ASSERT_EQ(1u, _aMessages.size());
   EXPECT_EQ("Cannot allocate 256 bytes of memory for dynamic buffer", _aMessages[0]);
   EXPECT_EQ(0, DYNBUFFER_Free(&Buf));  // a null data pointer is accepted
-  EXPECT_EQ(-1, DYNBUFFER_Write(&Buf, 0, "x", 1));
+  EXPECT_EQ(DYNBUFFER_ERR_GENERAL, DYNBUFFER_Write(&Buf, 0, "x", 1));
   SYS_SetMessageBoxHandler(nullptr);
   ASSERT_EQ(0, DYNBUFFER_Init(&Buf, nullptr, 0x1000, 4, -1));
   EXPECT_EQ(DYNBUFFER_ERR_OUT_OF_BOUNDS, DYNBUFFER_Write(&Buf, 0x1000, "x", 1));  // no callback: just the result

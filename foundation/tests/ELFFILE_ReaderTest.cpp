@@ -93,10 +93,10 @@ TEST_F(ElfFixture, SectionsEqualReadelf) {
       EXPECT_EQ(ByName.Addr, aWant[i].Addr);
     }
     ELFFILE_SECTION_INFO Info = {sizeof(Info), 0, 0, 0, 0, nullptr};
-    EXPECT_EQ(ELFFILE_GetSectionInfo(p, n, &Info), -3);
-    EXPECT_EQ(ELFFILE_GetSectionInfoByName(p, "", &Info), -3);
-    EXPECT_EQ(ELFFILE_GetSectionInfoByName(p, nullptr, &Info), -3);
-    EXPECT_EQ(ELFFILE_GetSectionInfoByName(p, ".no_such_section", &Info), -3);
+    EXPECT_EQ(ELFFILE_GetSectionInfo(p, n, &Info), ELFFILE_ERR_NOT_FOUND);
+    EXPECT_EQ(ELFFILE_GetSectionInfoByName(p, "", &Info), ELFFILE_ERR_NOT_FOUND);
+    EXPECT_EQ(ELFFILE_GetSectionInfoByName(p, nullptr, &Info), ELFFILE_ERR_NOT_FOUND);
+    EXPECT_EQ(ELFFILE_GetSectionInfoByName(p, ".no_such_section", &Info), ELFFILE_ERR_NOT_FOUND);
     EXPECT_EQ(ELFFILE_GetClass(p), std::string(sName) == "host64" ? 2 : 1);
     EXPECT_EQ(ELFFILE_IsBigEndian(p), 0);
     EXPECT_EQ(ELFFILE_Close(p), 0);
@@ -135,8 +135,8 @@ TEST_F(ElfFixture, TenSymbolsEqualNm) {
     EXPECT_EQ(Info.Binding, (uint32_t)ELFFILE_SYM_BIND_LOCAL);
     ASSERT_EQ(ELFFILE_FindSymbol(p, "weak_value", &Info), 0);
     EXPECT_EQ(Info.Binding, (uint32_t)ELFFILE_SYM_BIND_WEAK);
-    EXPECT_EQ(ELFFILE_FindSymbol(p, "helper", &Info), -3);  // a prefix is no match
-    EXPECT_EQ(ELFFILE_FindSymbol(p, "no_such_symbol", &Info), -3);
+    EXPECT_EQ(ELFFILE_FindSymbol(p, "helper", &Info), ELFFILE_ERR_NOT_FOUND);  // a prefix is no match
+    EXPECT_EQ(ELFFILE_FindSymbol(p, "no_such_symbol", &Info), ELFFILE_ERR_NOT_FOUND);
     ELFFILE_Close(p);
   }
 }
@@ -203,7 +203,7 @@ TEST_F(ElfFixture, CortexMDataLoadedIntoFlash) {
   // .bss is NOBITS: read as zeros, but no part of the image.
   ELFFILE_SECTION_INFO Bss = _SecInfo();
   ASSERT_EQ(ELFFILE_GetSectionInfoByName(p, ".bss", &Bss), 0);
-  EXPECT_EQ(ELFFILE_ReadImage(p, Bss.Addr, 4, Word), -3);
+  EXPECT_EQ(ELFFILE_ReadImage(p, Bss.Addr, 4, Word), ELFFILE_ERR_NOT_FOUND);
   EXPECT_NE(std::find(_aLog.begin(), _aLog.end(),
                       "Merged to AppImg range collection: VAddr = 0x" +
                           [&] { char ac[16]; std::snprintf(ac, sizeof(ac), "%08X", (unsigned)Ro.Addr); return std::string(ac); }() +
@@ -271,9 +271,9 @@ TEST(ElfImage, NobitsReadsZerosAndRecordSizesAreHonoured) {
   EXPECT_EQ(Buf, std::vector<uint8_t>(32, 0));
   EXPECT_EQ(ELFFILE_ReadSection(p, 1, Buf.data(), 4, 12), 0);
   EXPECT_EQ(Buf[0], 5);
-  EXPECT_EQ(ELFFILE_ReadSection(p, 1, Buf.data(), 4, 13), -3);  // past the end
-  EXPECT_EQ(ELFFILE_ReadSection(p, 1, Buf.data(), 16, 0), -3);  // offset not below the size
-  EXPECT_EQ(ELFFILE_ReadSection(p, 9, Buf.data(), 0, 1), -3);
+  EXPECT_EQ(ELFFILE_ReadSection(p, 1, Buf.data(), 4, 13), ELFFILE_ERR_NOT_FOUND);  // past the end
+  EXPECT_EQ(ELFFILE_ReadSection(p, 1, Buf.data(), 16, 0), ELFFILE_ERR_NOT_FOUND);  // offset not below the size
+  EXPECT_EQ(ELFFILE_ReadSection(p, 9, Buf.data(), 0, 1), ELFFILE_ERR_NOT_FOUND);
   // Count 0: the number of ranges, nothing filled.
   EXPECT_EQ(ELFFILE_GetImageRanges(p, nullptr, 0), 1);
   // A caller record of 24 bytes gets VAddr and LoadAddr only; 48 bytes: the tail is cleared.
@@ -293,10 +293,10 @@ TEST(ElfImage, NobitsReadsZerosAndRecordSizesAreHonoured) {
   // Reading by address: inside, across the end, and nothing at all.
   EXPECT_EQ(ELFFILE_ReadImage(p, 0x1008, 8, Buf.data()), 0);
   EXPECT_EQ(Buf[0], 9);
-  EXPECT_EQ(ELFFILE_ReadImage(p, 0x1008, 9, Buf.data()), -3);
-  EXPECT_EQ(ELFFILE_ReadImage(p, 0x1008, 0, Buf.data()), -2);
+  EXPECT_EQ(ELFFILE_ReadImage(p, 0x1008, 9, Buf.data()), ELFFILE_ERR_NOT_FOUND);
+  EXPECT_EQ(ELFFILE_ReadImage(p, 0x1008, 0, Buf.data()), ELFFILE_ERR_HANDLE);
   ELFFILE_RANGE_INFO r = {sizeof(r), 0, 0, 0, 0, 5};
-  EXPECT_EQ(ELFFILE_ReadImageRange(p, &r, Buf.data(), 4), -1);
+  EXPECT_EQ(ELFFILE_ReadImageRange(p, &r, Buf.data(), 4), ELFFILE_ERR_INDEX);
   ELFFILE_Close(p);
 }
 
@@ -470,14 +470,14 @@ TEST(ElfImage, InPlaceOpenPointsIntoTheCallersBytes) {
 }
 
 TEST(ElfHeader, InvalidHandles) {
-  EXPECT_EQ(ELFFILE_Close(nullptr), -2);
+  EXPECT_EQ(ELFFILE_Close(nullptr), ELFFILE_ERR_HANDLE);
   EXPECT_EQ(ELFFILE_GetClass(nullptr), 0);
-  EXPECT_EQ(ELFFILE_IsBigEndian(nullptr), -2);
+  EXPECT_EQ(ELFFILE_IsBigEndian(nullptr), ELFFILE_ERR_HANDLE);
   uint64_t n;
-  EXPECT_EQ(ELFFILE_GetNumSections(nullptr, &n), -2);
-  EXPECT_EQ(ELFFILE_GetImageRanges(nullptr, nullptr, 0), -2);
+  EXPECT_EQ(ELFFILE_GetNumSections(nullptr, &n), ELFFILE_ERR_HANDLE);
+  EXPECT_EQ(ELFFILE_GetImageRanges(nullptr, nullptr, 0), ELFFILE_ERR_HANDLE);
   ELFFILE_SYMBOL_INFO s;
-  EXPECT_EQ(ELFFILE_FindSymbol(nullptr, "x", &s), -2);
+  EXPECT_EQ(ELFFILE_FindSymbol(nullptr, "x", &s), ELFFILE_ERR_HANDLE);
   // A file without section table: no sections, no symbols, no image.
   elftest::MiniElf m;
   std::vector<uint8_t> f = m.Build();
@@ -487,7 +487,7 @@ TEST(ElfHeader, InvalidHandles) {
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(ELFFILE_GetNumSections(p, &n), 0);
   EXPECT_EQ(n, 0u);
-  EXPECT_EQ(ELFFILE_FindSymbol(p, "x", &s), -3);
+  EXPECT_EQ(ELFFILE_FindSymbol(p, "x", &s), ELFFILE_ERR_NOT_FOUND);
   EXPECT_EQ(ELFFILE_GetImageRanges(p, nullptr, 0), 0);
   EXPECT_NE(std::find(_aLog.begin(), _aLog.end(), "No section table found => No symbol table present"), _aLog.end());
   ELFFILE_Close(p);

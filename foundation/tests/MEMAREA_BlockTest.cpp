@@ -149,9 +149,9 @@ TEST(MEMAREA_Sets, MergeOverlapIntersectCover) {
   MEMAREA* pEmpty = MEMAREA_Create();
   EXPECT_EQ(0, MEMAREA_Intersect(pDest, pA, pEmpty));
   // Coverage: pA is [0x1000, 0x110F] and [0x3000, 0x3003].
-  EXPECT_EQ(-1, MEMAREA_FindUncoveredRange(pA, pB, 0));
+  EXPECT_EQ(MEMAREA_ALL_COVERED, MEMAREA_FindUncoveredRange(pA, pB, 0));
   EXPECT_EQ(0, MEMAREA_FindUncoveredRange(pA, pB, 0x100));
-  EXPECT_EQ(-1, MEMAREA_FindUncoveredRange(pA, pC, 0));
+  EXPECT_EQ(MEMAREA_ALL_COVERED, MEMAREA_FindUncoveredRange(pA, pC, 0));
   EXPECT_EQ(1, MEMAREA_FindUncoveredRange(pA, pC, (uint64_t)-0x100));  // [0x1000, 0x100F] fits, [0x2F00, 0x2F03] not
   EXPECT_EQ(0, MEMAREA_FindUncoveredRange(pA, pC, 0x10));
   for (MEMAREA* p : {pA, pB, pC, pMask, pDest, pEmpty}) {

@@ -99,7 +99,7 @@ const IMAGE_CASE _aImageCase[] = {
      EXPECT_EQ(1, MEMAREA_API_ReadU16(p, 0x1002, &v));
      EXPECT_EQ((uint16_t)(0xAB | (MemTestByte(0x1003) << 8)), v);
      EXPECT_EQ(0, MEMAREA_API_ReadU16(p, 0x1008, &v));
-     EXPECT_EQ(-1, MEMAREA_API_ReadU16(p, 0x100F, &v));  // high byte outside
+     EXPECT_EQ(MEMAREA_VALUE_NONE, MEMAREA_API_ReadU16(p, 0x100F, &v));  // high byte outside
      uint32_t w = 0;
      EXPECT_EQ(1, MEMAREA_API_ReadU32(p, 0x1000, &w));
      EXPECT_EQ((uint32_t)MemTestByte(0x1000) | (uint32_t)MemTestByte(0x1001) << 8 | 0xABu << 16 |
@@ -134,8 +134,8 @@ const IMAGE_CASE _aImageCase[] = {
      EXPECT_EQ(nullptr, MEMAREA_GetRange(p, 0, &a, &n));
      EXPECT_NE(nullptr, MEMAREA_GetRange(p, 1, &a, &n));
      uint8_t v;
-     EXPECT_EQ(-2, MEMAREA_API_ReadU8(p, 0x1000, &v));
-     EXPECT_EQ(-1, MEMAREA_API_ReadU8(p, 0x0FFF, &v));
+     EXPECT_EQ(MEMAREA_VALUE_NO_DATA, MEMAREA_API_ReadU8(p, 0x1000, &v));
+     EXPECT_EQ(MEMAREA_VALUE_NONE, MEMAREA_API_ReadU8(p, 0x0FFF, &v));
      EXPECT_EQ(1, MEMAREA_ContainsRange(p, 0x1000, 0x200));
      EXPECT_EQ(0, MEMAREA_ContainsRange(p, 0x1000, 0x201));
    }},
@@ -235,8 +235,8 @@ const IMAGE_CASE _aImageCase[] = {
      EXPECT_EQ(1, MEMAREA_API_ReadU8(p, 0x08001001, &v));
      EXPECT_EQ(0, MEMAREA_Relocate(p, (uint64_t)-0x08000000));  // down again, modulo 2^64
      EXPECT_EQ((MEM_RANGES{{0x1000, 0x10}, {0x2000, 0x10}}), MemTestRanges(p));
-     EXPECT_EQ(-1, MEMAREA_Relocate(p, UINT64_MAX - 0x1FFF));  // the second range would wrap
-     EXPECT_EQ(-1, MEMAREA_Relocate(p, (uint64_t)-0x1001));    // the first would drop below 0
+     EXPECT_EQ(MEMAREA_ERR_GENERAL, MEMAREA_Relocate(p, UINT64_MAX - 0x1FFF));  // the second range would wrap
+     EXPECT_EQ(MEMAREA_ERR_GENERAL, MEMAREA_Relocate(p, (uint64_t)-0x1001));    // the first would drop below 0
      EXPECT_EQ((MEM_RANGES{{0x1000, 0x10}, {0x2000, 0x10}}), MemTestRanges(p));
      EXPECT_EQ(0, MEMAREA_Relocate(p, UINT64_MAX - 0x200F));  // ends exactly at the top
      EXPECT_EQ(UINT64_MAX, MEMAREA_GetEndAddr(p));
@@ -332,10 +332,10 @@ TEST(MEMAREA_Image, AccessTableReadsAndEditsThroughItsSlots) {
   uint8_t b = 0;
   EXPECT_EQ(1, pAPI->pfReadU8(h, 0x2030, &b));
   EXPECT_EQ(0xCC, b);
-  EXPECT_EQ(-1, pAPI->pfReadU8(h, 0x2031, &b));
+  EXPECT_EQ(MEMAREA_VALUE_NONE, pAPI->pfReadU8(h, 0x2031, &b));
   EXPECT_EQ(7u, pImg->NumEdits);
   pAPI->pfUndo(h);
-  EXPECT_EQ(-1, pAPI->pfReadU8(h, 0x2030, &b));
+  EXPECT_EQ(MEMAREA_VALUE_NONE, pAPI->pfReadU8(h, 0x2030, &b));
   pAPI->pfRemoveEdits(h, 0x2005);
   EXPECT_EQ(0, pAPI->pfReadU8(h, 0x2005, &b));
   EXPECT_EQ(MemTestByte(0x2005), b);
@@ -354,7 +354,7 @@ TEST(MEMAREA_Image, NullImageIsNeutral) {
   EXPECT_EQ(0u, a);
   EXPECT_EQ(0u, MEMAREA_CalcCRC(nullptr, nullptr));
   EXPECT_EQ(0, MEMAREA_API_ReadU8(nullptr, 0, &b));
-  EXPECT_EQ(-2, MEMAREA_Lock(nullptr));
+  EXPECT_EQ(MEMAREA_ERR_NO_IMAGE, MEMAREA_Lock(nullptr));
   MEMAREA_Delete(nullptr);
   MEMAREA* pNull = nullptr;
   MEMAREA_DeleteAndClear(&pNull);
@@ -380,11 +380,11 @@ TEST(MEMAREA_Image, EditsAndRangesThatCannotBeStoredAreRefused) {
   // The first edit needs the edit array: without memory nothing is stored
   // and the image does not claim to be modified.
   SYS_TEST_FailAllocations(1);
-  EXPECT_EQ(-1, MEMAREA_WriteU8(pImg, 0x1000, 0x55));
+  EXPECT_EQ(MEMAREA_ERR_GENERAL, MEMAREA_WriteU8(pImg, 0x1000, 0x55));
   EXPECT_EQ(0u, pImg->NumEdits);
   EXPECT_EQ(0u, MEMAREA_GetChangeCnt(pImg));
   SYS_TEST_FailAllocations(1);
-  EXPECT_EQ(-1, MEMAREA_API_WriteU32(pImg, 0x1000, 0x11223344));
+  EXPECT_EQ(MEMAREA_ERR_GENERAL, MEMAREA_API_WriteU32(pImg, 0x1000, 0x11223344));
   EXPECT_EQ(0u, pImg->NumEdits);
   uint8_t State[2];
   MEMAREA_API_GetState(pImg, State);
@@ -394,12 +394,12 @@ TEST(MEMAREA_Image, EditsAndRangesThatCannotBeStoredAreRefused) {
     ASSERT_EQ(i, MEMAREA_WriteU8(pImg, 0x1000 + (i & 15), (uint8_t)i));
   }
   SYS_TEST_FailAllocations(1);
-  EXPECT_EQ(-1, MEMAREA_WriteU8(pImg, 0x1000, 0xEE));
+  EXPECT_EQ(MEMAREA_ERR_GENERAL, MEMAREA_WriteU8(pImg, 0x1000, 0xEE));
   EXPECT_EQ(100u, pImg->NumEdits);
   uint8_t v;
   EXPECT_EQ(1, MEMAREA_API_ReadU8(pImg, 0x1003, &v));
   EXPECT_EQ(99, v);
-  // A range whose record cannot be had: -3 and the list as it was.
+  // A range whose record cannot be had: MEMAREA_ERR_NOMEM and the list as it was.
   SYS_TEST_FailAllocations(1);
   EXPECT_EQ(MEMAREA_ERR_NOMEM, MemTestAdd(pImg, 0x3000, 0x10));
   EXPECT_EQ((MEM_RANGES{{0x1000, 0x10}}), MemTestRanges(pImg));

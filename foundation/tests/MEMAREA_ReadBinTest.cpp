@@ -35,16 +35,17 @@ TEST(BinReader, OverlapAndOpenErrors) {
   ASSERT_EQ(MEMAREA_AddData(Img, 0x40000, 1, &b), 0);
   std::string Path = Dir.Write("o.bin", std::string(40000, 'x'));
   Reports     Rep;
-  EXPECT_EQ(MEMAREA_ReadBinFile(Img, Path.c_str(), 0x38000, Reports::Func, &Rep), -1);
+  EXPECT_EQ(MEMAREA_ReadBinFile(Img, Path.c_str(), 0x38000, Reports::Func, &Rep), MEMAREA_READ_ERR_GENERAL);
   EXPECT_EQ(Rep.Error(), "Could not read file. Areas overlap.");
   EXPECT_EQ(MEMAREA_GetNumBytes(Img), 32768u + 1u);  // the first chunk stayed
   EXPECT_EQ(MEMAREA_GetChangeCnt(Img), 0u);
   char ac[200];
-  EXPECT_EQ(MEMAREA_ReadBinFile(Img, Dir.Path("none.bin").c_str(), ac, (uint32_t)sizeof(ac), 0), -1);
+  EXPECT_EQ(MEMAREA_ReadBinFile(Img, Dir.Path("none.bin").c_str(), ac, (uint32_t)sizeof(ac), 0),
+            MEMAREA_READ_ERR_GENERAL);
   EXPECT_EQ(std::string(ac), "Could not open file [" + Dir.Path("none.bin") + "]\nFile not found!");
-  EXPECT_EQ(MEMAREA_ReadBinFile(Img, Dir.Dir().c_str(), ac, (uint32_t)sizeof(ac), 0), -1);
+  EXPECT_EQ(MEMAREA_ReadBinFile(Img, Dir.Dir().c_str(), ac, (uint32_t)sizeof(ac), 0), MEMAREA_READ_ERR_GENERAL);
   EXPECT_EQ(std::string(ac), "Could not open file [" + Dir.Dir() + "]\nAccess is denied!");
-  EXPECT_EQ(MEMAREA_ReadBinFile(nullptr, Path.c_str(), 0, nullptr, nullptr), -1);
+  EXPECT_EQ(MEMAREA_ReadBinFile(nullptr, Path.c_str(), 0, nullptr, nullptr), MEMAREA_READ_ERR_GENERAL);
 }
 
 }  // namespace

@@ -57,12 +57,12 @@ TEST(ElfFileReader, WarningsFailuresAndManyRanges) {
             "No segment found for section '.far' (VAddr = 0x9000, Size = 0x7D0). Assuming PAddr == VAddr.");
   // The same file again: everything overlaps.
   Reports Rep2;
-  EXPECT_EQ(MEMAREA_ReadElfFile(Img, Path.c_str(), Reports::Func, &Rep2), -1);
+  EXPECT_EQ(MEMAREA_ReadElfFile(Img, Path.c_str(), Reports::Func, &Rep2), MEMAREA_READ_ERR_GENERAL);
   EXPECT_EQ(Rep2.Error(), "Failed to create memory area for ELF file!");
   // Not an ELF file.
   std::string Hex = Tmp.Write("x.elf", ":00000001FF\n");
   Image       Img2;
-  EXPECT_EQ(MEMAREA_ReadElfFile(Img2, Hex.c_str(), Reports::Func, &Rep2), -1);
+  EXPECT_EQ(MEMAREA_ReadElfFile(Img2, Hex.c_str(), Reports::Func, &Rep2), MEMAREA_READ_ERR_GENERAL);
   EXPECT_EQ(Rep2.Error(), "Failed to read ELF file [" + Hex + "].");
   EXPECT_EQ(MEMAREA_GetChangeCnt(Img2), 0u);
 }
@@ -98,7 +98,7 @@ TEST(ElfFileReader, LongRangesLoadedNextToEachOtherJoin) {
   // Read again into the same image: the first long range overlaps, is
   // refused, and the image keeps what it had.
   Reports Rep2;
-  EXPECT_EQ(MEMAREA_ReadElfFile(Img, Path.c_str(), Reports::Func, &Rep2), -1);
+  EXPECT_EQ(MEMAREA_ReadElfFile(Img, Path.c_str(), Reports::Func, &Rep2), MEMAREA_READ_ERR_GENERAL);
   EXPECT_EQ(Rep2.Error(), "Failed to create memory area for ELF file!");
   auto r2 = readtest::Ranges(Img);
   ASSERT_EQ(r2.size(), 1u);

@@ -72,14 +72,14 @@ TEST(HexReader, ErrorTextsNameThePhysicalLine) {
       std::string Path = Dir.Write("e.hex", Good0 + sEol + Good1 + sEol + c.Line3 + sEol + Good1 + sEol);
       Image       Img;
       Reports     Rep;
-      EXPECT_EQ(MEMAREA_ReadHexFile(Img, Path.c_str(), Reports::Func, &Rep), -5);
+      EXPECT_EQ(MEMAREA_ReadHexFile(Img, Path.c_str(), Reports::Func, &Rep), MEMAREA_HEX_ERR_OTHER);
       EXPECT_EQ(Rep.Error(), c.Want);
       // What came before the error stays (the record before a bad line end is complete).
       EXPECT_EQ(MEMAREA_GetNumBytes(Img), c.Want.find("CR or LF") != std::string::npos ? 5u : 4u);
       EXPECT_EQ(MEMAREA_GetChangeCnt(Img), 0u);
       // The result does not depend on the callback.
       Image Img2;
-      EXPECT_EQ(MEMAREA_ReadHexFile(Img2, Path.c_str(), nullptr, nullptr), -5);
+      EXPECT_EQ(MEMAREA_ReadHexFile(Img2, Path.c_str(), nullptr, nullptr), MEMAREA_HEX_ERR_OTHER);
     }
   }
 }
@@ -88,17 +88,19 @@ TEST(HexReader, NotAHexFileAndOpenErrors) {
   TestTempFolder Dir{"zelvo_read_"};
   Image      Img;
   Reports    Rep;
-  EXPECT_EQ(MEMAREA_ReadHexFile(Img, Dir.Write("s.hex", "S00600004844521B\n").c_str(), Reports::Func, &Rep), -4);
+  EXPECT_EQ(MEMAREA_ReadHexFile(Img, Dir.Write("s.hex", "S00600004844521B\n").c_str(), Reports::Func, &Rep),
+            MEMAREA_HEX_ERR_NOT_HEX);
   EXPECT_EQ(Rep.Error(), "Not a hex file");
-  EXPECT_EQ(MEMAREA_ReadHexFile(Img, Dir.Write("empty.hex", "").c_str(), nullptr, nullptr), -4);
-  EXPECT_EQ(MEMAREA_ReadHexFile(Img, Dir.Write("blank.hex", " :00000001FF").c_str(), nullptr, nullptr), -4);
+  EXPECT_EQ(MEMAREA_ReadHexFile(Img, Dir.Write("empty.hex", "").c_str(), nullptr, nullptr), MEMAREA_HEX_ERR_NOT_HEX);
+  EXPECT_EQ(MEMAREA_ReadHexFile(Img, Dir.Write("blank.hex", " :00000001FF").c_str(), nullptr, nullptr),
+            MEMAREA_HEX_ERR_NOT_HEX);
   std::string Missing = Dir.Path("missing.hex");
-  EXPECT_EQ(MEMAREA_ReadHexFile(Img, Missing.c_str(), Reports::Func, &Rep), -1);
+  EXPECT_EQ(MEMAREA_ReadHexFile(Img, Missing.c_str(), Reports::Func, &Rep), MEMAREA_READ_ERR_OPEN);
   EXPECT_EQ(Rep.Error(), "Could not open file [" + Missing + "]\nFile not found!");
   std::string NoDir = Dir.Path("nodir/x.hex");
-  EXPECT_EQ(MEMAREA_ReadHexFile(Img, NoDir.c_str(), Reports::Func, &Rep), -1);
+  EXPECT_EQ(MEMAREA_ReadHexFile(Img, NoDir.c_str(), Reports::Func, &Rep), MEMAREA_READ_ERR_OPEN);
   EXPECT_EQ(Rep.Error(), "Could not open file [" + NoDir + "]\nPath not found!");
-  EXPECT_EQ(MEMAREA_ReadHexFile(nullptr, Missing.c_str(), nullptr, nullptr), -1);
+  EXPECT_EQ(MEMAREA_ReadHexFile(nullptr, Missing.c_str(), nullptr, nullptr), MEMAREA_READ_ERR_GENERAL);
 }
 
 /* A NUL or 0x1A with only white space behind it ends the file; with more
@@ -117,9 +119,9 @@ TEST(HexReader, EndOfFileMarks) {
       {"0x1A, blanks, NULs", Rec + Rec2 + std::string("\x1A\r\n\0\0 \t\n", 8), 0, 5, ""},
       {"NULs padding", Rec + Rec2 + std::string(300, '\0'), 0, 5, ""},
       {"mark right behind a record", HexRecord(0, 0, {1, 2, 3, 4}) + "\x1A", 0, 4, ""},
-      {"NUL then records", Rec + std::string("\0", 1) + Rec2, -5, 4,
+      {"NUL then records", Rec + std::string("\0", 1) + Rec2, MEMAREA_HEX_ERR_OTHER, 4,
        "Error in line 2: Unexpected NUL character in the middle of the file (more records follow it)"},
-      {"0x1A then records", Rec + "\x1A\r\n" + Rec2, -5, 4,
+      {"0x1A then records", Rec + "\x1A\r\n" + Rec2, MEMAREA_HEX_ERR_OTHER, 4,
        "Error in line 2: Unexpected end-of-file (0x1A) character in the middle of the file (more records follow "
        "it)"},
   };
@@ -143,7 +145,7 @@ TEST(HexReader, DataOverExistingDataOverlaps) {
   EXPECT_EQ(MEMAREA_ReadHexFile(Img,
                                 Dir.Write("o.hex", ":020000040800F2\n" + HexRecord(0, 0, {1, 2, 3, 4}) + "\n").c_str(),
                                 Reports::Func, &Rep),
-            -5);
+            MEMAREA_HEX_ERR_OTHER);
   EXPECT_EQ(Rep.Error(), "Error in line 2: Areas overlap");
   EXPECT_EQ(MEMAREA_GetChangeCnt(Img), 0u);
 }
@@ -154,10 +156,10 @@ TEST(HexReader, ErrorBufferForm) {
   Image       Img;
   char        ac[80];
   std::memset(ac, 'x', sizeof(ac));
-  EXPECT_EQ(MEMAREA_ReadHexFile(Img, Path.c_str(), ac, (uint32_t)sizeof(ac)), -5);
+  EXPECT_EQ(MEMAREA_ReadHexFile(Img, Path.c_str(), ac, (uint32_t)sizeof(ac)), MEMAREA_HEX_ERR_OTHER);
   EXPECT_STREQ(ac, "Error in line 1: Checksum error !\nExpected: 0xFE, found: 0x55");
   char acShort[10];
-  EXPECT_EQ(MEMAREA_ReadHexFile(Img, Path.c_str(), acShort, (uint32_t)sizeof(acShort)), -5);
+  EXPECT_EQ(MEMAREA_ReadHexFile(Img, Path.c_str(), acShort, (uint32_t)sizeof(acShort)), MEMAREA_HEX_ERR_OTHER);
   EXPECT_STREQ(acShort, "Error in ");  // cut to the buffer, terminated
   Image Good;
   EXPECT_EQ(MEMAREA_ReadHexFile(Good, Dir.Write("g.hex", HexRecord(0, 0, {1}) + "\n").c_str(), ac,
@@ -189,7 +191,8 @@ TEST(HexReader, OverlapInsideALongRunNamesItsLine) {
     uint8_t              b = 0;
     ASSERT_EQ(MEMAREA_AddData(Img, 0x20000000 + 50 * 16 + 3, 1, &b), 0);  // inside the record of line 52
     readtest::Reports Rep;
-    EXPECT_EQ(MEMAREA_ReadHexFile(Img, Dir.Write("r.hex", Text + c.Tail).c_str(), readtest::Reports::Func, &Rep), -5);
+    EXPECT_EQ(MEMAREA_ReadHexFile(Img, Dir.Write("r.hex", Text + c.Tail).c_str(), readtest::Reports::Func, &Rep),
+              MEMAREA_HEX_ERR_OTHER);
     EXPECT_EQ(Rep.Error(), "Error in line 52: Areas overlap");
     auto r = readtest::Ranges(Img);
     ASSERT_EQ(r.size(), 2u);

@@ -44,21 +44,25 @@ TEST(MotReader, ErrorTexts) {
     int         Result;
     const char* sWant;
   } aCase[] = {
-      {"checksum in line 1", MotRecord('1', 2, 0x1000, {1, 2, 3}, 0x12) + "\n", -5,
+      {"checksum in line 1", MotRecord('1', 2, 0x1000, {1, 2, 3}, 0x12) + "\n", MEMAREA_MOT_ERR_OTHER,
        "Error in line 1: Checksum error! Checksum in file: 0x12, checksum calculated 0xE3"},
       {"checksum in line 3 (CR LF)",
        MotRecord('1', 2, 0, {1}) + "\r\n" + MotRecord('1', 2, 1, {1}) + "\r\n" + MotRecord('1', 2, 2, {1}, 0) + "\r\n",
-       -5, "Error in line 3: Checksum error! Checksum in file: 0x00, checksum calculated 0xF8"},
-      {"type", "S" + std::string("X") + "0300", -5, "Error in line 1: Unexpected character"},
-      {"hex", "S1030G00FC", -5, "Error in line 1: Expected Hex character : 0..9, A..F"},
-      {"not S", MotRecord('1', 2, 0, {1}) + "\nT1", -5, "Error in line 2: Unexpected character (Expected: S, Found: T)"},
-      {"S1 count 2", "S102FFFE\n", -5, "Error in line 1: S1 record too short: byte count 2, at least 3 needed"},
-      {"S3 count 3", "S303FFFFFE\n", -5, "Error in line 1: S3 record too short: byte count 3, at least 5 needed"},
-      {"S2 count 0", "S200FF\n", -5, "Error in line 1: S2 record without byte count"},
-      {"cut record", "S1130000", -5, "Error in line 1: Expected Hex character : 0..9, A..F"},
-      {"not a mot file", ":00000001FF\n", -4, "Not a mot file"},
-      {"empty", "", -4, "Not a mot file"},
-      {"NUL then records", MotRecord('1', 2, 0, {1}) + "\n" + std::string("\0", 1) + MotRecord('1', 2, 1, {1}), -5,
+       MEMAREA_MOT_ERR_OTHER, "Error in line 3: Checksum error! Checksum in file: 0x00, checksum calculated 0xF8"},
+      {"type", "S" + std::string("X") + "0300", MEMAREA_MOT_ERR_OTHER, "Error in line 1: Unexpected character"},
+      {"hex", "S1030G00FC", MEMAREA_MOT_ERR_OTHER, "Error in line 1: Expected Hex character : 0..9, A..F"},
+      {"not S", MotRecord('1', 2, 0, {1}) + "\nT1", MEMAREA_MOT_ERR_OTHER,
+       "Error in line 2: Unexpected character (Expected: S, Found: T)"},
+      {"S1 count 2", "S102FFFE\n", MEMAREA_MOT_ERR_OTHER,
+       "Error in line 1: S1 record too short: byte count 2, at least 3 needed"},
+      {"S3 count 3", "S303FFFFFE\n", MEMAREA_MOT_ERR_OTHER,
+       "Error in line 1: S3 record too short: byte count 3, at least 5 needed"},
+      {"S2 count 0", "S200FF\n", MEMAREA_MOT_ERR_OTHER, "Error in line 1: S2 record without byte count"},
+      {"cut record", "S1130000", MEMAREA_MOT_ERR_OTHER, "Error in line 1: Expected Hex character : 0..9, A..F"},
+      {"not a mot file", ":00000001FF\n", MEMAREA_MOT_ERR_NOT_MOT, "Not a mot file"},
+      {"empty", "", MEMAREA_MOT_ERR_NOT_MOT, "Not a mot file"},
+      {"NUL then records", MotRecord('1', 2, 0, {1}) + "\n" + std::string("\0", 1) + MotRecord('1', 2, 1, {1}),
+       MEMAREA_MOT_ERR_OTHER,
        "Error in line 2: Unexpected NUL character in the middle of the file (more records follow it)"},
       {"0x1A at the end", MotRecord('1', 2, 0, {1}) + "\n\x1A\n\n", 0, ""},
       {"NULs at the end", MotRecord('1', 2, 0, {1}) + std::string(2000, '\0'), 0, ""},
@@ -79,13 +83,13 @@ TEST(MotReader, ErrorBufferFormAndOpenError) {
   Image      Img;
   char       ac[200];
   std::string Missing = Dir.Path("none.s19");
-  EXPECT_EQ(MEMAREA_ReadMotFile(Img, Missing.c_str(), ac, (uint32_t)sizeof(ac)), -1);
+  EXPECT_EQ(MEMAREA_ReadMotFile(Img, Missing.c_str(), ac, (uint32_t)sizeof(ac)), MEMAREA_READ_ERR_OPEN);
   EXPECT_EQ(std::string(ac), "Could not open file [" + Missing + "]\nFile not found!");
   uint8_t b = 0;
   MEMAREA_AddData(Img, 0x10, 1, &b);
   EXPECT_EQ(MEMAREA_ReadMotFile(Img, Dir.Write("o.s19", MotRecord('1', 2, 0x10, {1}) + "\n").c_str(), ac,
                                 (uint32_t)sizeof(ac)),
-            -5);
+            MEMAREA_MOT_ERR_OTHER);
   EXPECT_STREQ(ac, "Error in line 1: Areas overlap");
 }
 
@@ -103,7 +107,8 @@ TEST(MotReader, OverlapInsideALongRunNamesItsLine) {
   uint8_t              b = 0;
   ASSERT_EQ(MEMAREA_AddData(Img, 0x08000000 + 250 * 32, 1, &b), 0);  // first byte of line 251
   readtest::Reports Rep;
-  EXPECT_EQ(MEMAREA_ReadMotFile(Img, Dir.Write("r.s37", Text).c_str(), readtest::Reports::Func, &Rep), -5);
+  EXPECT_EQ(MEMAREA_ReadMotFile(Img, Dir.Write("r.s37", Text).c_str(), readtest::Reports::Func, &Rep),
+            MEMAREA_MOT_ERR_OTHER);
   EXPECT_EQ(Rep.Error(), "Error in line 251: Areas overlap");
   EXPECT_EQ(MEMAREA_GetNumBytes(Img), 250u * 32u + 1u);
   EXPECT_EQ(MEMAREA_GetNumRanges(Img), 1);  // the records joined the byte that was there

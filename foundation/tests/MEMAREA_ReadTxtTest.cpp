@@ -19,7 +19,8 @@ TEST(TxtReader, ThreeBytesAndTheClosingQ) {
   EXPECT_EQ(r[0].Data, (std::vector<uint8_t>{1, 2, 3}));
   EXPECT_EQ(MEMAREA_GetChangeCnt(Img), 0u);
   Image Img2;
-  EXPECT_EQ(MEMAREA_ReadTxtFile(Img2, Dir.Write("b.txt", "@1000\n01 02 03\n").c_str(), Reports::Func, &Rep), -4);
+  EXPECT_EQ(MEMAREA_ReadTxtFile(Img2, Dir.Write("b.txt", "@1000\n01 02 03\n").c_str(), Reports::Func, &Rep),
+            MEMAREA_TXT_ERR_OTHER);
   EXPECT_EQ(Rep.Error(), "Error in line 3: EOF while parsing");
 }
 
@@ -51,16 +52,18 @@ TEST(TxtReader, ErrorTexts) {
     int         Result;
     const char* sWant;
   } aCase[] = {
-      {"no @", "1000\n01\nq\n", -4, "Error in line 1: Unexpected character (Expected: @, Found: 1)"},
-      {"bad hex", "@1000\n01 0G\nq\n", -4, "Error in line 2: Expected Hex character : 0..9, A..F"},
-      {"single digit", "@1000\n01 2\nq\n", -4, "Error in line 2: Expected Hex character : 0..9, A..F"},
-      {"empty file", "", -4, "Error in line 1: EOF while parsing"},
-      {"address too long", "@12345678901234567\n00\nq", -4, "Error in line 1: Address with more than 16 hex digits"},
-      {"NUL then data", std::string("@1000\n01\n\0\n@2000\n02\nq\n", 21), -4,
+      {"no @", "1000\n01\nq\n", MEMAREA_TXT_ERR_OTHER, "Error in line 1: Unexpected character (Expected: @, Found: 1)"},
+      {"bad hex", "@1000\n01 0G\nq\n", MEMAREA_TXT_ERR_OTHER, "Error in line 2: Expected Hex character : 0..9, A..F"},
+      {"single digit", "@1000\n01 2\nq\n", MEMAREA_TXT_ERR_OTHER,
+       "Error in line 2: Expected Hex character : 0..9, A..F"},
+      {"empty file", "", MEMAREA_TXT_ERR_OTHER, "Error in line 1: EOF while parsing"},
+      {"address too long", "@12345678901234567\n00\nq", MEMAREA_TXT_ERR_OTHER,
+       "Error in line 1: Address with more than 16 hex digits"},
+      {"NUL then data", std::string("@1000\n01\n\0\n@2000\n02\nq\n", 21), MEMAREA_TXT_ERR_OTHER,
        "Error in line 3: Unexpected NUL character in the middle of the file"},
       {"NUL at the end", std::string("@1000\n01 02\n\0\0\n", 15), 0, ""},
       {"0x1A at the end", "@1000\n01 02\nq\x1A", 0, ""},
-      {"overlap", "@1000\n01 02\n@1001\n03\nq\n", -4, "Error in line 5: Areas overlap"},
+      {"overlap", "@1000\n01 02\n@1001\n03\nq\n", MEMAREA_TXT_ERR_OTHER, "Error in line 5: Areas overlap"},
   };
   for (const Case& c : aCase) {
     SCOPED_TRACE(c.sWhat);
@@ -73,7 +76,7 @@ TEST(TxtReader, ErrorTexts) {
   TestTempFolder Dir{"zelvo_read_"};
   Image      Img;
   char       ac[100];
-  EXPECT_EQ(MEMAREA_ReadTxtFile(Img, Dir.Path("missing.txt").c_str(), ac, (uint32_t)sizeof(ac)), -1);
+  EXPECT_EQ(MEMAREA_ReadTxtFile(Img, Dir.Path("missing.txt").c_str(), ac, (uint32_t)sizeof(ac)), MEMAREA_READ_ERR_OPEN);
   EXPECT_EQ(std::string(ac), "Could not open file [" + Dir.Path("missing.txt") + "]\nFile not found!");
 }
 

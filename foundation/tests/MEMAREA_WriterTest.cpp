@@ -152,7 +152,7 @@ TEST_F(MEMAREA_Writer, EmptyImageAndCommittedEdits) {
   EXPECT_EQ(_HexRecord(0, 0, {0x00, 0x7F, 0x80}) + ":00000001FF\r\n", ReadFile(P("sub/dir/s.hex")));
   EXPECT_EQ(0u, MEMAREA_GetChangeCnt(pImg));
   EXPECT_EQ(0u, pImg->NumEdits);
-  EXPECT_EQ(-1, MEMAREA_WriteHexFile(nullptr, P("n.hex").c_str(), nullptr, nullptr));
+  EXPECT_EQ(MEMAREA_WRITE_ERR_GENERAL, MEMAREA_WriteHexFile(nullptr, P("n.hex").c_str(), nullptr, nullptr));
   MEMAREA_Delete(pImg);
 }
 
@@ -179,10 +179,10 @@ TEST_F(MEMAREA_Writer, MotRecordLineWriter) {
   EXPECT_EQ(22, MEMAREA_WriteMotRecord(pOut, 2, 0x123456, 4, ab));
   EXPECT_EQ(24, MEMAREA_WriteMotRecord(pOut, 3, 0x12345678, 4, ab));
   EXPECT_EQ(12, MEMAREA_WriteMotRecord(pOut, 9, 0, 0, nullptr));
-  EXPECT_EQ(-1, MEMAREA_WriteMotRecord(pOut, 5, 0, 0, nullptr));
-  EXPECT_EQ(-1, MEMAREA_WriteMotRecord(pOut, 1, 0x10000, 4, ab));    // too wide for S1
-  EXPECT_EQ(-1, MEMAREA_WriteMotRecord(pOut, 1, 0, 253, ab));        // count does not fit a byte
-  EXPECT_EQ(-1, MEMAREA_WriteMotRecord(nullptr, 1, 0, 4, ab));
+  EXPECT_EQ(MEMAREA_WRITE_ERR_GENERAL, MEMAREA_WriteMotRecord(pOut, 5, 0, 0, nullptr));
+  EXPECT_EQ(MEMAREA_WRITE_ERR_GENERAL, MEMAREA_WriteMotRecord(pOut, 1, 0x10000, 4, ab));    // too wide for S1
+  EXPECT_EQ(MEMAREA_WRITE_ERR_GENERAL, MEMAREA_WriteMotRecord(pOut, 1, 0, 253, ab));        // count does not fit a byte
+  EXPECT_EQ(MEMAREA_WRITE_ERR_GENERAL, MEMAREA_WriteMotRecord(nullptr, 1, 0, 4, ab));
   EXPECT_EQ(0, OUTFILE_Close(pOut));
   EXPECT_EQ("S107123401020304A8\r\nS2081234560102030451\r\nS3091234567801020304D8\r\nS9030000FC\r\n",
             ReadFile(P("r.mot")));
@@ -207,7 +207,7 @@ TEST_F(MEMAREA_Writer, FailedSavesKeepTheOldFileAndTheModifiedState) {
   for (const FAIL_CASE& c : aCase) {
     SCOPED_TRACE(c.Path);
     char acErr[1024] = "stale";
-    EXPECT_EQ(-1, MEMAREA_SaveHexFile(pImg, c.Path.c_str(), acErr, sizeof(acErr)));
+    EXPECT_EQ(MEMAREA_WRITE_ERR_GENERAL, MEMAREA_SaveHexFile(pImg, c.Path.c_str(), acErr, sizeof(acErr)));
     EXPECT_EQ(c.Text, acErr);
     EXPECT_NE(0u, MEMAREA_GetChangeCnt(pImg));
     // The report callback sees the same text at level 2.
@@ -215,7 +215,7 @@ TEST_F(MEMAREA_Writer, FailedSavesKeepTheOldFileAndTheModifiedState) {
     auto pfReport = [](void* pCtx, int Level, const char* sText) {
       static_cast<std::vector<std::pair<int, std::string>>*>(pCtx)->push_back({Level, sText});
     };
-    EXPECT_EQ(-1, MEMAREA_WriteMotFile(pImg, c.Path.c_str(), pfReport, &aReport));
+    EXPECT_EQ(MEMAREA_WRITE_ERR_GENERAL, MEMAREA_WriteMotFile(pImg, c.Path.c_str(), pfReport, &aReport));
     ASSERT_EQ(1u, aReport.size());
     EXPECT_EQ(2, aReport[0].first);
     EXPECT_EQ(c.Text, aReport[0].second);
@@ -290,7 +290,8 @@ TEST_F(MEMAREA_Writer, DiskFullHalfwayKeepsTheOldFile) {
     MEMAREA_AddFill(pImg, 0, 100000, 0x5A);
     char acErr[256];
     int r = MEMAREA_SaveBinFile(pImg, P("full.bin").c_str(), acErr, sizeof(acErr), 0, 99999);
-    bool Ok = r == -1 && std::string(acErr) == "Error writing file." && MEMAREA_GetChangeCnt(pImg) != 0;
+    bool Ok = r == MEMAREA_WRITE_ERR_GENERAL && std::string(acErr) == "Error writing file." &&
+              MEMAREA_GetChangeCnt(pImg) != 0;
     _exit(Ok ? 0 : 1);
   }
   int Status = 0;

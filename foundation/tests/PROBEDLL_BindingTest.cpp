@@ -60,7 +60,7 @@ TEST_F(ProbeDLLBinding, CallsForwardArgumentsAndResults) {
   char acReply[64] = "x";
   EXPECT_EQ(VEZOREVI_ExecCommand("Device = SIM-CM4F", acReply, sizeof(acReply)), 0);
   EXPECT_STREQ(acReply, "");
-  EXPECT_EQ(VEZOREVI_ExecCommand("NoSuchCommand", acReply, sizeof(acReply)), -1);
+  EXPECT_EQ(VEZOREVI_ExecCommand("NoSuchCommand", acReply, sizeof(acReply)), ZELVO_ERR_GENERAL);
   EXPECT_STREQ(acReply, "Unknown command");
   EXPECT_EQ(VEZOREVI_Connect(), 0);
   EXPECT_EQ(VEZOREVI_WriteU32(0x20000100, 0x0BADCAFE), 0);
@@ -69,7 +69,7 @@ TEST_F(ProbeDLLBinding, CallsForwardArgumentsAndResults) {
   EXPECT_EQ(VEZOREVI_ReadMemU32(0x20000100, 1, &w, &St), 1);
   EXPECT_EQ(w, 0x0BADCAFEu);
   EXPECT_EQ(St, 0);
-  EXPECT_EQ(VEZOREVI_ReadMem(0x30000000, 4, &w), -1);
+  EXPECT_EQ(VEZOREVI_ReadMem(0x30000000, 4, &w), ZELVO_ERR_GENERAL);
   EXPECT_STREQ(ZELVO_DEVICE_GetLoaderName(0, 0, 0), "Default");
   EXPECT_TRUE(Boxes.empty());
   VEZOREVI_Close();

@@ -67,7 +67,7 @@ TEST(ProbeDLLPath, MakeTable) {
     EXPECT_STREQ(ac, c.sExpected);
   }
   char acSmall[8];
-  EXPECT_EQ(PROBEDLL_MakePath(acSmall, sizeof(acSmall), "", "/opt/kovren/", "lib", ".so"), -1);
+  EXPECT_EQ(PROBEDLL_MakePath(acSmall, sizeof(acSmall), "", "/opt/kovren/", "lib", ".so"), PROBEDLL_ERR_GENERAL);
   EXPECT_STREQ(acSmall, "/opt/ko");
 }
 

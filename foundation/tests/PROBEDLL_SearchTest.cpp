@@ -165,10 +165,10 @@ TEST_F(Search, ReadInstallPathTable) {
     const char* sExpected;
   };
   const CASE aCase[] = {
-      {nullptr, nullptr, -1, ""},
+      {nullptr, nullptr, PROBEDLL_ERR_GENERAL, ""},
       {"Software\\Kovren\\Zelvo", "/opt/kovren/", 0, "/opt/kovren/"},
       {"Software\\Kovren\\Vorder", "/opt/vorder/", 0, "/opt/vorder/"},
-      {"Software\\Kovren\\Zelvo", "", -1, ""},
+      {"Software\\Kovren\\Zelvo", "", PROBEDLL_ERR_GENERAL, ""},
   };
   for (const CASE& c : aCase) {
     std::string sCmd = "rm -rf '" + sRoot + "/reg'/*";
@@ -183,9 +183,9 @@ TEST_F(Search, ReadInstallPathTable) {
     std::memset(ac, 'x', sizeof(ac));
     EXPECT_EQ(PROBEDLL_ReadInstallPath(SYS_HKEY_CURRENT_USER, ac, sizeof(ac)), c.Result) << (c.sKey ? c.sKey : "none");
     EXPECT_STREQ(ac, c.sExpected);
-    EXPECT_EQ(PROBEDLL_ReadInstallPath(SYS_HKEY_LOCAL_MACHINE, ac, sizeof(ac)), -1);
+    EXPECT_EQ(PROBEDLL_ReadInstallPath(SYS_HKEY_LOCAL_MACHINE, ac, sizeof(ac)), PROBEDLL_ERR_GENERAL);
   }
-  EXPECT_EQ(PROBEDLL_ReadInstallPath(SYS_HKEY_CURRENT_USER, nullptr, 0), -1);
+  EXPECT_EQ(PROBEDLL_ReadInstallPath(SYS_HKEY_CURRENT_USER, nullptr, 0), PROBEDLL_ERR_GENERAL);
 }
 
 }  // namespace

@@ -49,8 +49,8 @@ TEST_F(SAFESAVE_Save, CommitReplacesAbortKeeps) {
   SAFESAVE_SetError(pSave, "first");
   SAFESAVE_SetError(pSave, "second");
   EXPECT_EQ(1, SAFESAVE_HasFailed(pSave));
-  EXPECT_EQ(-1, SAFESAVE_Write(pSave, "more", 4));
-  EXPECT_EQ(-1, SAFESAVE_Commit(pSave));
+  EXPECT_EQ(SAFESAVE_ERR_GENERAL, SAFESAVE_Write(pSave, "more", 4));
+  EXPECT_EQ(SAFESAVE_ERR_GENERAL, SAFESAVE_Commit(pSave));
   EXPECT_STREQ("first", acErr);
   EXPECT_EQ("new contents", ReadFile(P("a.ini")));
   EXPECT_EQ("<missing>", ReadFile(P("a.ini.tmp")));
@@ -92,7 +92,7 @@ TEST_F(SAFESAVE_Save, RefusedTargetsChangeNothing) {
   EXPECT_EQ(nullptr, SAFESAVE_Begin(P("ro.txt").c_str(), acSmall, sizeof(acSmall)));
   EXPECT_STREQ("Could not w", acSmall);
   EXPECT_EQ(nullptr, SAFESAVE_Begin(nullptr, nullptr, 0));
-  EXPECT_EQ(-1, SAFESAVE_Commit(nullptr));
+  EXPECT_EQ(SAFESAVE_ERR_GENERAL, SAFESAVE_Commit(nullptr));
   SAFESAVE_Abort(nullptr);
 }
 

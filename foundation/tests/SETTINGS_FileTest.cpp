@@ -40,7 +40,7 @@ TEST_F(SettingsTest, AFileHeldWithoutSharingGivesASharingViolationAndKeepsTheCha
   SYS_HANDLE hHeld = SYS_FILE_Open(sPath.c_str(), SYS_FILE_FLAG_READ);  // no sharing
   ASSERT_NE(hHeld, SYS_INVALID_HANDLE);
   int64_t t0 = SYS_GetTicks();
-  EXPECT_EQ(SETTINGS_SetInt("S", "K", 2), -1);
+  EXPECT_EQ(SETTINGS_SetInt("S", "K", 2), SETTINGS_ERR_GENERAL);
   EXPECT_GE(SYS_GetElapsedUs(t0), 50000u);  // 5 more tries, 10 ms apart
   EXPECT_EQ(Messages(), std::vector<std::string>{"Could not open file [" + sPath + "]\nSharing violation!"});
   EXPECT_EQ(ReadFile(), "[S]\r\nK = 1\r\n");  // the old file stays
@@ -60,7 +60,7 @@ TEST_F(SettingsTest, AFileLockedFromTheShellGivesASharingViolation) {
   char ac[32] = "";
   ASSERT_NE(fgets(ac, sizeof(ac), f), nullptr);  // the shell holds the lock now
   EXPECT_STREQ(ac, "locked\n");
-  EXPECT_EQ(SETTINGS_SetInt("S", "K", 2), -1);
+  EXPECT_EQ(SETTINGS_SetInt("S", "K", 2), SETTINGS_ERR_GENERAL);
   EXPECT_EQ(LastMessage(), "Could not open file [" + sPath + "]\nSharing violation!");
   EXPECT_EQ(ReadFile(), "[S]\r\nK = 1\r\n");
   EXPECT_EQ(pclose(f), 0);
@@ -71,7 +71,7 @@ TEST_F(SettingsTest, AFileLockedFromTheShellGivesASharingViolation) {
 TEST_F(SettingsTest, AReadOnlyFileIsReportedAndKept) {
   Open("[S]\r\nK = 1\r\n");
   ASSERT_EQ(chmod(sPath.c_str(), 0444), 0);
-  EXPECT_EQ(SETTINGS_SetInt("S", "K", 2), -1);
+  EXPECT_EQ(SETTINGS_SetInt("S", "K", 2), SETTINGS_ERR_GENERAL);
   EXPECT_EQ(Messages(), std::vector<std::string>{"Could not save file [" + sPath + "]\nFile has read only attribute!"});
   EXPECT_EQ(ReadFile(), "[S]\r\nK = 1\r\n");
   EXPECT_FALSE(SYS_FILE_Exists((sPath + ".tmp").c_str()));
@@ -80,7 +80,7 @@ TEST_F(SettingsTest, AReadOnlyFileIsReportedAndKept) {
 TEST_F(SettingsTest, AFolderInPlaceOfTheFileIsAccessDenied) {
   ASSERT_EQ(mkdir(sPath.c_str(), 0755), 0);
   ASSERT_EQ(SETTINGS_Init(sPath.c_str(), OnError), 0);
-  EXPECT_EQ(SETTINGS_SetInt("S", "K", 2), -1);
+  EXPECT_EQ(SETTINGS_SetInt("S", "K", 2), SETTINGS_ERR_GENERAL);
   EXPECT_EQ(LastMessage(), "Could not save file [" + sPath + "]\nAccess is denied!");
   EXPECT_TRUE(SYS_IsDir(sPath.c_str()));
 }
@@ -97,7 +97,8 @@ TEST_F(SettingsTest, AShortWriteIsReportedAndKeepsTheOldFile) {
     setrlimit(RLIMIT_FSIZE, &Limit);
     Msgs().clear();
     int r = SETTINGS_SetString("S", "Long", std::string(100, 'x').c_str());
-    bool Ok = r == -1 && LastMessage() == "Could not save file [" + sPath + "]\nFailed to write data!";
+    bool Ok =
+        r == SETTINGS_ERR_GENERAL && LastMessage() == "Could not save file [" + sPath + "]\nFailed to write data!";
     _exit(Ok ? 0 : 1);
   }
   int Status = 0;
@@ -123,7 +124,7 @@ TEST_F(SettingsTest, LoadErrorsNameTheFileAndTheCause) {
     Msgs().clear();
     ASSERT_EQ(SETTINGS_Init(sFile.c_str(), OnError), 0);  // a missing file is no error here
     EXPECT_TRUE(Messages().empty());
-    EXPECT_EQ(SETTINGS_Load(), -1);
+    EXPECT_EQ(SETTINGS_Load(), SETTINGS_ERR_GENERAL);
     EXPECT_EQ(LastMessage(), "Could not open file [" + sFile + "]\n" + c.sCause);
     SETTINGS_Exit();
   }
@@ -139,15 +140,15 @@ TEST_F(SettingsTest, InitKeepsTheTextWhenTheFileIsMissingAndReplacesItWhenNot) {
   WriteFile("[FILE]\r\nX = 2\r\n");
   ASSERT_EQ(SETTINGS_Init(sPath.c_str(), OnError), 0);  // exists: the text is the file's
   int32_t v = 0;
-  EXPECT_EQ(SETTINGS_GetInt("MEM", "K", &v), -1);
+  EXPECT_EQ(SETTINGS_GetInt("MEM", "K", &v), SETTINGS_ERR_GENERAL);
   EXPECT_EQ(SETTINGS_GetInt("FILE", "X", &v), 0);
   EXPECT_EQ(v, 2);
 }
 
 TEST_F(SettingsTest, ATooLongFileNameIsRefusedNotCut) {
   std::string sLong = sDir + "/" + std::string(600, 'n') + ".ini";
-  EXPECT_EQ(SETTINGS_Init(sLong.c_str(), OnError), -1);
-  EXPECT_EQ(SETTINGS_CheckInit(), -1);
+  EXPECT_EQ(SETTINGS_Init(sLong.c_str(), OnError), SETTINGS_ERR_GENERAL);
+  EXPECT_EQ(SETTINGS_CheckInit(), SETTINGS_ERR_GENERAL);
   EXPECT_EQ(Messages().size(), 1u);
   EXPECT_NE(LastMessage().find("Filename is too long!"), std::string::npos);
 }
@@ -156,7 +157,7 @@ TEST_F(SettingsTest, ExitClearsTheStoreWithoutSaving) {
   Open("[S]\r\nK = 1\r\n");
   SETTINGS_AddSection("UNSAVED");
   SETTINGS_Exit();
-  EXPECT_EQ(SETTINGS_CheckInit(), -1);
+  EXPECT_EQ(SETTINGS_CheckInit(), SETTINGS_ERR_GENERAL);
   EXPECT_EQ(ReadFile(), "[S]\r\nK = 1\r\n");
   std::string sEmpty = sDir + "/Empty.ini";
   ASSERT_EQ(SETTINGS_Init(sEmpty.c_str(), OnError), 0);
@@ -193,7 +194,7 @@ TEST_F(SettingsTest, ThreadsChangingKeysAtOnceLoseNothing) {
 TEST_F(SettingsTest, AChangeBeyondTheLargestTextIsRefusedWhole) {
   Open("[S]\r\nName=\"old\"\r\nK = 1\r\n");
   std::string sHuge(SETTINGS_MAX_TEXT, 'h');
-  EXPECT_EQ(SETTINGS_SetString("S", "Name", sHuge.c_str()), -1);
+  EXPECT_EQ(SETTINGS_SetString("S", "Name", sHuge.c_str()), SETTINGS_ERR_GENERAL);
   EXPECT_NE(LastMessage().find("Could not save file [" + sPath + "]"), std::string::npos) << LastMessage();
   char ac[16];
   EXPECT_EQ(SETTINGS_GetString("S", "Name", ac, sizeof(ac)), 0);  // the old line is still there
@@ -217,7 +218,7 @@ TEST_F(SettingsTest, SaveErrorsNameTheFileAndTheCause) {
     std::string sFile = c.sFile[0] == '/' ? sDir + c.sFile : c.sFile;
     Msgs().clear();
     ASSERT_EQ(SETTINGS_Init(sFile.c_str(), OnError), 0);
-    EXPECT_EQ(SETTINGS_SetInt("S", "K", 1), -1);
+    EXPECT_EQ(SETTINGS_SetInt("S", "K", 1), SETTINGS_ERR_GENERAL);
     EXPECT_EQ(Messages(), std::vector<std::string>{"Could not save file [" + sFile + "]\n" + c.sCause});
     SETTINGS_Exit();
   }

@@ -24,7 +24,7 @@ TEST_F(SettingsTest, ChangedKeyMovesToTheTopAndTakesItsEmptyLinesAlong) {
 TEST_F(SettingsTest, ReadingAMissingSectionAddsItsHeaderForTheNextSave) {
   Open("[A]\r\nX = 1\r\n");
   int32_t v = 42;
-  EXPECT_EQ(SETTINGS_GetInt("NEW", "X", &v), -1);
+  EXPECT_EQ(SETTINGS_GetInt("NEW", "X", &v), SETTINGS_ERR_GENERAL);
   EXPECT_EQ(v, 42);
   EXPECT_TRUE(Messages().empty());                 // a missing key is no error
   EXPECT_EQ(ReadFile(), "[A]\r\nX = 1\r\n");       // nothing saved by a read
@@ -64,7 +64,7 @@ TEST_F(SettingsTest, HeadersKeepEveryCharacterWhateverTheLineEnds) {
     int32_t v = -1;
     int r = SETTINGS_GetInt("A", "X", &v);
     EXPECT_EQ(v, c.ValueOfX);
-    EXPECT_EQ(r, c.ValueOfX == -1 ? -1 : 0);
+    EXPECT_EQ(r, c.ValueOfX == -1 ? SETTINGS_ERR_GENERAL : 0);
     EXPECT_EQ(SETTINGS_SetInt(c.sSection, "K", 5), 0);
     EXPECT_EQ(ReadFile(), c.sAfter);
     EXPECT_EQ(SETTINGS_GetInt(c.sSection, "K", &v), 0);
@@ -86,7 +86,7 @@ TEST_F(SettingsTest, ReplacingAKeyWithLeadingBlanksKeepsTheNextHeader) {
 TEST_F(SettingsTest, KeysOfTheNextSectionAreNotFound) {
   Open("[A]\r\nX = 1\r\n[B]\r\nK = 2\r\n");
   int32_t v = 0;
-  EXPECT_EQ(SETTINGS_GetInt("A", "K", &v), -1);
+  EXPECT_EQ(SETTINGS_GetInt("A", "K", &v), SETTINGS_ERR_GENERAL);
   EXPECT_EQ(SETTINGS_FindKey("A", "K"), nullptr);
   EXPECT_NE(SETTINGS_FindKey("B", "K"), nullptr);
 }

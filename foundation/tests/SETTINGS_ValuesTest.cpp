@@ -24,7 +24,7 @@ TEST_F(SettingsTest, KeyMatchIgnoresCaseAndBlanksButNeedsTheWholeKey) {
     SCOPED_TRACE(c.sLine);
     Open(std::string("[LOG]\r\n") + c.sLine + "\r\n");
     int32_t v = -1;
-    EXPECT_EQ(SETTINGS_GetInt("LOG", "LogLevel", &v), c.Found ? 0 : -1);
+    EXPECT_EQ(SETTINGS_GetInt("LOG", "LogLevel", &v), c.Found ? 0 : SETTINGS_ERR_GENERAL);
     EXPECT_EQ(v, c.Found ? 5 : -1);
     SETTINGS_Exit();
   }
@@ -60,7 +60,7 @@ TEST_F(SettingsTest, MalformedIntegersReportTheParserAndKeepTheValue) {
     Msgs().clear();
     Open(std::string("[S]\r\n") + c.sLine + "\r\n");
     int32_t v = 77;
-    EXPECT_EQ(SETTINGS_GetInt("S", "K", &v), -1);
+    EXPECT_EQ(SETTINGS_GetInt("S", "K", &v), SETTINGS_ERR_GENERAL);
     EXPECT_EQ(v, 77);
     EXPECT_EQ(Messages(), std::vector<std::string>{c.sMessage});
     SETTINGS_Exit();
@@ -87,10 +87,10 @@ TEST_F(SettingsTest, HexValuesNeedTheirPrefix) {
     {"0xdeadBEEF", 0, 0xDEADBEEF, NULL},
     {"  0x1F", 0, 0x1F, NULL},
     {"0x1FFFFFFFFF", 0, 0xFFFFFFFF, NULL},  // limited to 32 bits
-    {"10", -1, 0, "Expected \"0x\""},
-    {"0X10", -1, 0, "Expected \"0x\""},
-    {"0x", -1, 0, "Expecting a number"},
-    {"0xZZ", -1, 0, "Expecting a number"},
+    {"10", SETTINGS_ERR_GENERAL, 0, "Expected \"0x\""},
+    {"0X10", SETTINGS_ERR_GENERAL, 0, "Expected \"0x\""},
+    {"0x", SETTINGS_ERR_GENERAL, 0, "Expecting a number"},
+    {"0xZZ", SETTINGS_ERR_GENERAL, 0, "Expecting a number"},
   };
   for (const auto& c : _aCase) {
     SCOPED_TRACE(c.sValue);
@@ -133,13 +133,13 @@ TEST_F(SettingsTest, StringsRoundTripAndBadOnesAreSyntaxErrors) {
   EXPECT_EQ(SETTINGS_GetString("S", "Blanks", acBig, sizeof(acBig)), 0);
   EXPECT_STREQ(acBig, "a b");
   EXPECT_TRUE(Messages().empty());
-  EXPECT_EQ(SETTINGS_GetString("S", "Missing", acBig, sizeof(acBig)), -1);
+  EXPECT_EQ(SETTINGS_GetString("S", "Missing", acBig, sizeof(acBig)), SETTINGS_ERR_GENERAL);
   EXPECT_STREQ(acBig, "");
   EXPECT_TRUE(Messages().empty());
   for (const char* sKey : {"Open", "Bare", "Long", "NoEq"}) {
     SCOPED_TRACE(sKey);
     Msgs().clear();
-    EXPECT_EQ(SETTINGS_GetString("S", sKey, ac, sizeof(ac)), -1);  // "Long" needs 11 bytes
+    EXPECT_EQ(SETTINGS_GetString("S", sKey, ac, sizeof(ac)), SETTINGS_ERR_GENERAL);  // "Long" needs 11 bytes
     EXPECT_EQ(LastMessage(), std::string("Error while parsing subkey \"") + sKey + "\" in settings file. Syntax error.");
   }
 }
@@ -155,7 +155,7 @@ TEST_F(SettingsTest, StringsWithQuotesOrLineBreaksAreRefusedAndChangeNothing) {
   for (const char* sText : _aText) {
     SCOPED_TRACE(sText);
     Msgs().clear();
-    EXPECT_EQ(SETTINGS_SetString("S", "Name", sText), -1);
+    EXPECT_EQ(SETTINGS_SetString("S", "Name", sText), SETTINGS_ERR_GENERAL);
     EXPECT_EQ(LastMessage(), "Could not store subkey \"Name\" in settings file. A text must not hold a double quote or a line break.");
     char ac[32];
     EXPECT_EQ(SETTINGS_GetString("S", "Name", ac, sizeof(ac)), 0);
@@ -169,17 +169,17 @@ TEST_F(SettingsTest, NullAndEmptyArgumentsAreRefused) {
   int32_t  v = 3;
   uint32_t h = 3;
   char     ac[8];
-  EXPECT_EQ(SETTINGS_SetInt(NULL, "K", 1), -1);
-  EXPECT_EQ(SETTINGS_SetInt("", "K", 1), -1);
-  EXPECT_EQ(SETTINGS_SetInt("S", NULL, 1), -1);
-  EXPECT_EQ(SETTINGS_SetInt("S", "", 1), -1);
-  EXPECT_EQ(SETTINGS_SetString("S", "K", NULL), -1);
-  EXPECT_EQ(SETTINGS_GetInt(NULL, "K", &v), -1);
-  EXPECT_EQ(SETTINGS_GetInt("S", NULL, &v), -1);
-  EXPECT_EQ(SETTINGS_GetInt("S", "K", NULL), -1);
-  EXPECT_EQ(SETTINGS_GetHex("S", "K", NULL, 0), -1);
-  EXPECT_EQ(SETTINGS_GetString("S", "K", NULL, 8), -1);
-  EXPECT_EQ(SETTINGS_GetString("S", "K", ac, 0), -1);
+  EXPECT_EQ(SETTINGS_SetInt(NULL, "K", 1), SETTINGS_ERR_GENERAL);
+  EXPECT_EQ(SETTINGS_SetInt("", "K", 1), SETTINGS_ERR_GENERAL);
+  EXPECT_EQ(SETTINGS_SetInt("S", NULL, 1), SETTINGS_ERR_GENERAL);
+  EXPECT_EQ(SETTINGS_SetInt("S", "", 1), SETTINGS_ERR_GENERAL);
+  EXPECT_EQ(SETTINGS_SetString("S", "K", NULL), SETTINGS_ERR_GENERAL);
+  EXPECT_EQ(SETTINGS_GetInt(NULL, "K", &v), SETTINGS_ERR_GENERAL);
+  EXPECT_EQ(SETTINGS_GetInt("S", NULL, &v), SETTINGS_ERR_GENERAL);
+  EXPECT_EQ(SETTINGS_GetInt("S", "K", NULL), SETTINGS_ERR_GENERAL);
+  EXPECT_EQ(SETTINGS_GetHex("S", "K", NULL, 0), SETTINGS_ERR_GENERAL);
+  EXPECT_EQ(SETTINGS_GetString("S", "K", NULL, 8), SETTINGS_ERR_GENERAL);
+  EXPECT_EQ(SETTINGS_GetString("S", "K", ac, 0), SETTINGS_ERR_GENERAL);
   EXPECT_EQ(v, 3);
   EXPECT_EQ(h, 3u);
   EXPECT_FALSE(SYS_FILE_Exists(sPath.c_str()));  // nothing was saved
@@ -189,22 +189,22 @@ TEST_F(SettingsTest, EverythingFailsBeforeInit) {
   int32_t  v = 1;
   uint32_t h = 1;
   char     ac[8] = "x";
-  EXPECT_EQ(SETTINGS_CheckInit(), -1);
-  EXPECT_EQ(SETTINGS_GetInt("S", "K", &v), -1);
-  EXPECT_EQ(SETTINGS_GetHex("S", "K", &h, 0), -1);
-  EXPECT_EQ(SETTINGS_GetString("S", "K", ac, sizeof(ac)), -1);
+  EXPECT_EQ(SETTINGS_CheckInit(), SETTINGS_ERR_GENERAL);
+  EXPECT_EQ(SETTINGS_GetInt("S", "K", &v), SETTINGS_ERR_GENERAL);
+  EXPECT_EQ(SETTINGS_GetHex("S", "K", &h, 0), SETTINGS_ERR_GENERAL);
+  EXPECT_EQ(SETTINGS_GetString("S", "K", ac, sizeof(ac)), SETTINGS_ERR_GENERAL);
   EXPECT_STREQ(ac, "");
-  EXPECT_EQ(SETTINGS_SetInt("S", "K", 1), -1);
-  EXPECT_EQ(SETTINGS_SetHex("S", "K", 1), -1);
-  EXPECT_EQ(SETTINGS_SetString("S", "K", "v"), -1);
+  EXPECT_EQ(SETTINGS_SetInt("S", "K", 1), SETTINGS_ERR_GENERAL);
+  EXPECT_EQ(SETTINGS_SetHex("S", "K", 1), SETTINGS_ERR_GENERAL);
+  EXPECT_EQ(SETTINGS_SetString("S", "K", "v"), SETTINGS_ERR_GENERAL);
   EXPECT_EQ(SETTINGS_FindSection("S"), nullptr);
   EXPECT_EQ(SETTINGS_FindKey("S", "K"), nullptr);
   EXPECT_EQ(SETTINGS_AddSection("S"), nullptr);
-  EXPECT_EQ(SETTINGS_Save(), -1);
-  EXPECT_EQ(SETTINGS_Load(), -1);
+  EXPECT_EQ(SETTINGS_Save(), SETTINGS_ERR_GENERAL);
+  EXPECT_EQ(SETTINGS_Load(), SETTINGS_ERR_GENERAL);
   SETTINGS_ReportError("dropped");  // no handler: nothing happens
   SETTINGS_Exit();                  // twice is harmless
-  EXPECT_EQ(SETTINGS_CheckInit(), -1);
+  EXPECT_EQ(SETTINGS_CheckInit(), SETTINGS_ERR_GENERAL);
 }
 
 TEST_F(SettingsTest, ReportErrorReachesTheHandler) {

@@ -24,7 +24,7 @@ TEST(STRPOOL, SameTextSameIndex) {
   EXPECT_EQ(nullptr, STRPOOL_Get(p, 3));
   EXPECT_EQ(nullptr, STRPOOL_Get(p, -1));
   EXPECT_EQ(2, STRPOOL_Find(p, ""));
-  EXPECT_EQ(-1, STRPOOL_Find(p, "KOVREN"));
+  EXPECT_EQ(STRPOOL_NOT_FOUND, STRPOOL_Find(p, "KOVREN"));
   for (int i = 0; i < 2000; i++) {
     ASSERT_EQ(3 + i, STRPOOL_Add(p, ("device " + std::to_string(i)).c_str()));
   }
@@ -34,14 +34,14 @@ TEST(STRPOOL, SameTextSameIndex) {
 
 TEST(STRPOOL, NullAndFailedGrowth) {
   EXPECT_EQ(0, STRPOOL_Add(nullptr, "x"));
-  EXPECT_EQ(-1, STRPOOL_Find(nullptr, "x"));
+  EXPECT_EQ(STRPOOL_NOT_FOUND, STRPOOL_Find(nullptr, "x"));
   EXPECT_EQ(nullptr, STRPOOL_Get(nullptr, 0));
   STRPOOL_Delete(nullptr);
   STRPOOL* p = STRPOOL_Create();
   ASSERT_NE(nullptr, p);
   EXPECT_EQ(0, STRPOOL_Add(p, "a"));
   SYS_TEST_FailAllocations(1);
-  EXPECT_EQ(-1, STRPOOL_Add(p, "b"));
+  EXPECT_EQ(STRPOOL_ERR_GENERAL, STRPOOL_Add(p, "b"));
   EXPECT_EQ(1u, p->NumStrings);
   EXPECT_STREQ("a", STRPOOL_Get(p, 0));
   EXPECT_EQ(1, STRPOOL_Add(p, "b"));

@@ -54,7 +54,7 @@ TEST(SYS_Bind, FreeLibrariesCallsEachRegisteredHookOnce) {
   _NumFreed = 0;
   EXPECT_EQ(0, SYS_AtFreeLibraries(CountFree));
   EXPECT_EQ(0, SYS_AtFreeLibraries(CountFree));
-  EXPECT_EQ(-1, SYS_AtFreeLibraries(nullptr));
+  EXPECT_EQ(SYS_ERR_GENERAL, SYS_AtFreeLibraries(nullptr));
   SYS_FreeLibraries();
   EXPECT_EQ(1, _NumFreed);
 }
@@ -82,7 +82,7 @@ TEST(SYS_Random, DrawsAreLaidOutLowByteFirst) {
   }
   SYS_TEST_SetRandomSource(FailingSource);
   uint8_t Buf[8];
-  EXPECT_EQ(-1, SYS_GetRandomBytes(Buf, sizeof(Buf)));
+  EXPECT_EQ(SYS_ERR_GENERAL, SYS_GetRandomBytes(Buf, sizeof(Buf)));
   SYS_TEST_SetRandomSource(nullptr);
 }
 
@@ -91,7 +91,7 @@ TEST(SYS_Random, SystemSourceFillsBuffers) {
   ASSERT_EQ(0, SYS_GetRandomBytes(a, sizeof(a)));
   ASSERT_EQ(0, SYS_GetRandomBytes(b, sizeof(b)));
   EXPECT_NE(0, memcmp(a, b, sizeof(a)));
-  EXPECT_EQ(-1, SYS_GetRandomBytes(nullptr, 4));
+  EXPECT_EQ(SYS_ERR_GENERAL, SYS_GetRandomBytes(nullptr, 4));
 }
 
 TEST(SYS_MessageBox, HandlerReceivesBoxesAndDefaultPrintsThem) {

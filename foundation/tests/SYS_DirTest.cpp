@@ -45,11 +45,11 @@ TEST_F(SYS_Dir, CreateTable) {
     {P("a/b/c"), 0, P("a/b/c")},
     {P("a/b/c"), 0, ""},           /* exists already */
     {P("x\\y\\"), 0, P("x/y")},
-    {P("file"), -1, ""},           /* an existing file */
-    {P("file/sub"), -1, ""},
+    {P("file"), SYS_ERR_GENERAL, ""},           /* an existing file */
+    {P("file/sub"), SYS_ERR_GENERAL, ""},
     {"bare_name_xyz", 0, ""},      /* no folder part: nothing is created */
     {"C:", 0, ""},
-    {"C:\\prj\\sub", -1, ""},
+    {"C:\\prj\\sub", SYS_ERR_GENERAL, ""},
   };
   for (auto& c : aCase) {
     EXPECT_EQ(c.Result, SYS_DIR_Create(c.Path.c_str())) << c.Path;
@@ -58,12 +58,12 @@ TEST_F(SYS_Dir, CreateTable) {
     }
   }
   EXPECT_EQ(0, SYS_IsDir("bare_name_xyz"));
-  EXPECT_EQ(-1, SYS_DIR_Create(nullptr));
+  EXPECT_EQ(SYS_ERR_GENERAL, SYS_DIR_Create(nullptr));
 }
 
 TEST_F(SYS_Dir, CreateStopsAtTheLevelLimit) {
   /* Each missing level is one nested call, the existing base one more. */
-  EXPECT_EQ(-1, SYS_DIR_Create((Dir + Levels(128)).c_str()));  /* 129 nested levels */
+  EXPECT_EQ(SYS_ERR_GENERAL, SYS_DIR_Create((Dir + Levels(128)).c_str()));  /* 129 nested levels */
   EXPECT_EQ(0, SYS_IsDir(P("d").c_str()));                     /* nothing was created */
   EXPECT_EQ(0, SYS_DIR_Create((Dir + Levels(127)).c_str()));
   EXPECT_EQ(1, SYS_IsDir((Dir + Levels(127)).c_str()));
@@ -92,9 +92,9 @@ TEST_F(SYS_Dir, EnumFilesListsInNameOrder) {
   }
   EXPECT_EQ(5, SYS_DIR_EnumFiles((Dir + "/").c_str(), nullptr, nullptr));
   EXPECT_EQ(1, SYS_DIR_EnumFiles((Dir + "\\sub").c_str(), nullptr, nullptr));
-  EXPECT_EQ(-1, SYS_DIR_EnumFiles(P("missing").c_str(), nullptr, nullptr));
-  EXPECT_EQ(-1, SYS_DIR_EnumFiles(P("a.txt").c_str(), nullptr, nullptr));
-  EXPECT_EQ(-1, SYS_DIR_EnumFiles(nullptr, nullptr, nullptr));
+  EXPECT_EQ(SYS_ERR_GENERAL, SYS_DIR_EnumFiles(P("missing").c_str(), nullptr, nullptr));
+  EXPECT_EQ(SYS_ERR_GENERAL, SYS_DIR_EnumFiles(P("a.txt").c_str(), nullptr, nullptr));
+  EXPECT_EQ(SYS_ERR_GENERAL, SYS_DIR_EnumFiles(nullptr, nullptr, nullptr));
 }
 
 TEST_F(SYS_Dir, AppDataFolderFollowsXdgConfigHome) {
@@ -103,9 +103,9 @@ TEST_F(SYS_Dir, AppDataFolderFollowsXdgConfigHome) {
   ASSERT_EQ(0, SYS_GetAppDataDir(acBuf, sizeof(acBuf)));
   EXPECT_EQ(P("cfg/Kovren"), acBuf);
   EXPECT_EQ(1, SYS_IsDir(acBuf));
-  EXPECT_EQ(-1, SYS_GetAppDataDir(acBuf, 5));
-  EXPECT_EQ(-1, SYS_GetAppDataDir(nullptr, 100));
-  EXPECT_EQ(-1, SYS_GetAppDataDir(acBuf, 0));
+  EXPECT_EQ(SYS_ERR_GENERAL, SYS_GetAppDataDir(acBuf, 5));
+  EXPECT_EQ(SYS_ERR_GENERAL, SYS_GetAppDataDir(nullptr, 100));
+  EXPECT_EQ(SYS_ERR_GENERAL, SYS_GetAppDataDir(acBuf, 0));
 
   unsetenv("XDG_CONFIG_HOME");
   const char* sHome = getenv("HOME");
@@ -149,7 +149,7 @@ TEST(SYS_ExeDir, ModulePathAndFolder) {
   ASSERT_EQ(0, SYS_GetExeDir(acBuf, sizeof(acBuf)));
   *(strrchr(acExe, '/') + 1) = '\0';
   EXPECT_STREQ(acExe, acBuf);
-  EXPECT_EQ(-1, SYS_GetExeDir(acBuf, 3));
+  EXPECT_EQ(SYS_ERR_GENERAL, SYS_GetExeDir(acBuf, 3));
   SYS_GetModuleFileName(nullptr, 10);
 
   SYS_TEST_SetExePath("C:\\Tools\\Parvi.exe");

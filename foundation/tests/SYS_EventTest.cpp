@@ -97,10 +97,10 @@ TEST(SYS_Event, NullAndBadHandles) {
   SYS_HANDLE hEvent = SYS_EVENT_Create(1, 1);
   char c;
   SYS_SetLastError(0);
-  EXPECT_EQ(-1, SYS_FILE_Read(hEvent, &c, 1));
+  EXPECT_EQ(SYS_ERR_GENERAL, SYS_FILE_Read(hEvent, &c, 1));
   EXPECT_EQ(SYS_ERROR_INVALID_HANDLE, SYS_GetLastError());
   EXPECT_EQ(0, SYS_FILE_Close(hEvent));
-  EXPECT_EQ(-1, SYS_THREAD_Resume(hEvent));
+  EXPECT_EQ(SYS_ERR_GENERAL, SYS_THREAD_Resume(hEvent));
   EXPECT_EQ(0, SYS_EVENT_Wait(hEvent, 0));  /* still open and set */
   EXPECT_NE(0, SYS_CloseHandle(hEvent));
   EXPECT_EQ(nullptr, SYS_THREAD_Create(nullptr, nullptr, nullptr, "x", 0));

@@ -63,7 +63,7 @@ TEST_F(SYS_File, OpenFlagTable) {
         EXPECT_EQ(3, SYS_FILE_Write(hFile, "new", 3)) << c.sName;
       } else {
         EXPECT_EQ("old", ReadAll(hFile)) << c.sName;
-        EXPECT_EQ(-1, SYS_FILE_Write(hFile, "x", 1)) << c.sName;
+        EXPECT_EQ(SYS_ERR_GENERAL, SYS_FILE_Write(hFile, "x", 1)) << c.sName;
         EXPECT_EQ(SYS_ERROR_ACCESS_DENIED, SYS_GetLastError()) << c.sName;
       }
       EXPECT_NE(0, SYS_FILE_Close(hFile)) << c.sName;
@@ -105,7 +105,7 @@ TEST_F(SYS_File, ReadOnlyFileRefusesWritingEvenForRoot) {
   }
   EXPECT_EQ("keep", ReadText(Path));
   EXPECT_EQ(SYS_FILE_ATTR_READONLY, SYS_FILE_GetAttributes(Path.c_str()));
-  EXPECT_EQ(-1, SYS_FILE_Delete(Path.c_str()));
+  EXPECT_EQ(SYS_ERR_GENERAL, SYS_FILE_Delete(Path.c_str()));
   EXPECT_EQ(SYS_ERROR_ACCESS_DENIED, SYS_GetLastError());
   SYS_HANDLE hFile = SYS_FILE_Open(Path.c_str(), 0x01);
   ASSERT_NE(SYS_INVALID_HANDLE, hFile);
@@ -171,7 +171,7 @@ TEST_F(SYS_File, ErrorNumbers) {
   EXPECT_NE(SYS_INVALID_HANDLE, hDir);
   SYS_CloseHandle(hDir);
   EXPECT_EQ(SYS_INVALID_HANDLE, SYS_FILE_Open(nullptr, 0x01));
-  EXPECT_EQ(-1, SYS_FILE_Read(SYS_INVALID_HANDLE, nullptr, 0));
+  EXPECT_EQ(SYS_ERR_GENERAL, SYS_FILE_Read(SYS_INVALID_HANDLE, nullptr, 0));
   EXPECT_EQ(0, SYS_FILE_Close(SYS_INVALID_HANDLE));
   EXPECT_EQ(0, SYS_FILE_Close(nullptr));
 }
@@ -228,7 +228,7 @@ TEST_F(SYS_File, SeekTableAndFourGibLimit) {
   EXPECT_EQ(0xFFFFFFFEu, SYS_FILE_Seek(hFile, 0x7FFFFFFF, 1));
   EXPECT_EQ(0xFFFFFFFFu, SYS_FILE_Seek(hFile, 1, 1));
   EXPECT_EQ(SYS_ERROR_FILE_TOO_LARGE, SYS_GetLastError());
-  EXPECT_EQ(-1, SYS_FILE_Write(hFile, "abcd", 4));  /* would pass 4 GiB */
+  EXPECT_EQ(SYS_ERR_GENERAL, SYS_FILE_Write(hFile, "abcd", 4));  /* would pass 4 GiB */
   EXPECT_EQ(SYS_ERROR_FILE_TOO_LARGE, SYS_GetLastError());
   EXPECT_EQ(10u, SYS_FILE_GetSize(hFile));
   SYS_FILE_Close(hFile);
@@ -260,7 +260,7 @@ TEST_F(SYS_File, TimesAreUtc) {
   EXPECT_EQ(0, memcmp(&ExpectWrite, &Write, sizeof(SYS_TIME)));
   EXPECT_EQ(0, SYS_FILE_GetTime(hFile, nullptr, nullptr));
   SYS_FILE_Close(hFile);
-  EXPECT_EQ(-1, SYS_FILE_GetTime(SYS_INVALID_HANDLE, &Access, nullptr));
+  EXPECT_EQ(SYS_ERR_GENERAL, SYS_FILE_GetTime(SYS_INVALID_HANDLE, &Access, nullptr));
 }
 
 TEST_F(SYS_File, DeleteReportsFailure) {
@@ -268,26 +268,26 @@ TEST_F(SYS_File, DeleteReportsFailure) {
   WriteText(Path, "x");
   EXPECT_EQ(0, SYS_FILE_Delete(Path.c_str()));
   EXPECT_EQ(0, SYS_FILE_Exists(Path.c_str()));
-  EXPECT_EQ(-1, SYS_FILE_Delete(Path.c_str()));
+  EXPECT_EQ(SYS_ERR_GENERAL, SYS_FILE_Delete(Path.c_str()));
   EXPECT_EQ(SYS_ERROR_FILE_NOT_FOUND, SYS_GetLastError());
-  EXPECT_EQ(-1, SYS_FILE_Delete(P("nodir/x").c_str()));
+  EXPECT_EQ(SYS_ERR_GENERAL, SYS_FILE_Delete(P("nodir/x").c_str()));
   EXPECT_EQ(SYS_ERROR_PATH_NOT_FOUND, SYS_GetLastError());
-  EXPECT_EQ(-1, SYS_FILE_Delete(Dir.c_str()));
+  EXPECT_EQ(SYS_ERR_GENERAL, SYS_FILE_Delete(Dir.c_str()));
   EXPECT_EQ(SYS_ERROR_ACCESS_DENIED, SYS_GetLastError());
-  EXPECT_EQ(-1, SYS_FILE_Delete("C:\\x.bin"));
+  EXPECT_EQ(SYS_ERR_GENERAL, SYS_FILE_Delete("C:\\x.bin"));
   EXPECT_EQ(SYS_ERROR_INVALID_DRIVE, SYS_GetLastError());
 }
 
 TEST_F(SYS_File, RenameNeverReplaces) {
   WriteText(P("a"), "A");
   WriteText(P("b"), "B");
-  EXPECT_EQ(-1, SYS_FILE_Rename(P("a").c_str(), P("b").c_str()));
+  EXPECT_EQ(SYS_ERR_GENERAL, SYS_FILE_Rename(P("a").c_str(), P("b").c_str()));
   EXPECT_EQ(SYS_ERROR_ALREADY_EXISTS, SYS_GetLastError());
   EXPECT_EQ("A", ReadText(P("a")));
   EXPECT_EQ("B", ReadText(P("b")));
   EXPECT_EQ(0, SYS_FILE_Rename(P("a").c_str(), P("c").c_str()));
   EXPECT_EQ("A", ReadText(P("c")));
-  EXPECT_EQ(-1, SYS_FILE_Rename(P("a").c_str(), P("d").c_str()));
+  EXPECT_EQ(SYS_ERR_GENERAL, SYS_FILE_Rename(P("a").c_str(), P("d").c_str()));
   EXPECT_EQ(SYS_ERROR_FILE_NOT_FOUND, SYS_GetLastError());
 }
 

@@ -101,7 +101,7 @@ TEST_F(SYS_MEM_Test, DebugHeapHeaderGuardAndList) {
   EXPECT_EQ(60u, Total);
   EXPECT_EQ(HeaderOf(c), pNewest);
   EXPECT_EQ(0, SYS_MEM_CheckBlock(hb));
-  EXPECT_EQ(-1, SYS_TEST_SetDebugHeap(0));  // refused while debug blocks live
+  EXPECT_EQ(SYS_MEM_ERR_GENERAL, SYS_TEST_SetDebugHeap(0));  // refused while debug blocks live
 
   SYS_MEM_Free(b);  // the middle block: its neighbours are bridged
   EXPECT_EQ(HeaderOf(a), HeaderOf(c)->pOlder);
@@ -135,7 +135,7 @@ TEST_F(SYS_MEM_Test, DebugHeapReportsDamage) {
   uint8_t* p = (uint8_t*)SYS_MEM_Alloc(8, "overflowed");
   ASSERT_NE(nullptr, p);
   memset(p, 0, 8 + 3);  // three bytes into the guard
-  EXPECT_EQ(-1, SYS_MEM_CheckBlock(HeaderOf(p)));
+  EXPECT_EQ(SYS_MEM_ERR_GENERAL, SYS_MEM_CheckBlock(HeaderOf(p)));
   ASSERT_EQ(1u, _aBox.size());
   EXPECT_EQ("Buffer overflow in memory block. 3 bytes overflowed.", _aBox[0].Text);
   EXPECT_EQ(" Debug Error", _aBox[0].Title);
@@ -150,7 +150,7 @@ TEST_F(SYS_MEM_Test, DebugHeapReportsDamage) {
 
   SYS_MEM_BLOCK Fake = {};
   Fake.Signature = 0x12345678;
-  EXPECT_EQ(-1, SYS_MEM_CheckBlock(&Fake));
+  EXPECT_EQ(SYS_MEM_ERR_GENERAL, SYS_MEM_CheckBlock(&Fake));
   EXPECT_EQ("Wrong alloc signature in memory block !", _aBox.back().Text);
   EXPECT_EQ(0, SYS_MEM_CheckBlock(nullptr));
 

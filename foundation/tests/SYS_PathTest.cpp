@@ -52,7 +52,7 @@ TEST(SYS_PathText, MakePathTable) {
     EXPECT_STREQ(c.sResult, acPath);
   }
   char acSmall[5];
-  EXPECT_EQ(-1, SYS_MakePath(acSmall, sizeof(acSmall), nullptr, "/abc/", "def", nullptr));
+  EXPECT_EQ(SYS_ERR_GENERAL, SYS_MakePath(acSmall, sizeof(acSmall), nullptr, "/abc/", "def", nullptr));
   EXPECT_STREQ("/abc", acSmall);
 }
 
@@ -125,7 +125,7 @@ TEST_F(SYS_Path, MakeAbsPathTable) {
     EXPECT_EQ(c.Result, acBuf) << c.Base << " + " << c.sRel;
   }
   char acSmall[8];
-  EXPECT_EQ(-1, SYS_MakeAbsPath("/prj", "data/x.bin", acSmall, sizeof(acSmall)));
+  EXPECT_EQ(SYS_ERR_GENERAL, SYS_MakeAbsPath("/prj", "data/x.bin", acSmall, sizeof(acSmall)));
   EXPECT_STREQ("/prj/da", acSmall);
-  EXPECT_EQ(-1, SYS_MakeAbsPath("/prj", nullptr, acSmall, sizeof(acSmall)));
+  EXPECT_EQ(SYS_ERR_GENERAL, SYS_MakeAbsPath("/prj", nullptr, acSmall, sizeof(acSmall)));
 }

@@ -107,8 +107,8 @@ TEST(SYS_Thread, UnnamedThreadHasNoName) {
   ASSERT_NE(nullptr, hThread);
   ASSERT_EQ(0, SYS_EVENT_Wait(hThread, 5000));
   char acName[32] = "x";
-  EXPECT_EQ(-1, SYS_THREAD_GetName(hThread, acName, sizeof(acName)));
-  EXPECT_EQ(-1, SYS_THREAD_SetName(nullptr, "X"));
+  EXPECT_EQ(SYS_ERR_GENERAL, SYS_THREAD_GetName(hThread, acName, sizeof(acName)));
+  EXPECT_EQ(SYS_ERR_GENERAL, SYS_THREAD_SetName(nullptr, "X"));
   SYS_CloseHandle(hThread);
 }
 
@@ -120,7 +120,7 @@ TEST(SYS_Thread, SuspendedThreadRunsAfterResume) {
   EXPECT_EQ(0, _Ran.load());
   EXPECT_EQ((int)SYS_WAIT_TIMEOUT, SYS_EVENT_Wait(hThread, 0));
   EXPECT_EQ(0, SYS_THREAD_Resume(hThread));
-  EXPECT_EQ(-1, SYS_THREAD_Resume(hThread));
+  EXPECT_EQ(SYS_ERR_GENERAL, SYS_THREAD_Resume(hThread));
   EXPECT_EQ(0, SYS_EVENT_Wait(hThread, 5000));
   EXPECT_EQ(1, _Ran.load());
   SYS_CloseHandle(hThread);
@@ -192,9 +192,9 @@ TEST(SYS_Thread, MissingNamingFunctionsSkipNames) {
   ASSERT_NE(nullptr, hThread);
   ASSERT_EQ(0, SYS_EVENT_Wait(hThread, 5000));
   EXPECT_NE("Named", Probe.KernelName);
-  EXPECT_EQ(-1, SYS_THREAD_SetName(hThread, "Named"));
+  EXPECT_EQ(SYS_ERR_GENERAL, SYS_THREAD_SetName(hThread, "Named"));
   char acName[16];
-  EXPECT_EQ(-1, SYS_THREAD_GetName(hThread, acName, sizeof(acName)));
+  EXPECT_EQ(SYS_ERR_GENERAL, SYS_THREAD_GetName(hThread, acName, sizeof(acName)));
   EXPECT_EQ(nullptr, SYS_LoadKernel32Funcs()->hModule);
   SYS_CloseHandle(hThread);
   SYS_TEST_SetLibraryMissing("Kernel32.dll", 0);

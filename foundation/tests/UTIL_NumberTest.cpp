@@ -18,13 +18,13 @@ TEST(UTIL_Number, ParseNumber) {
     int         Consumed;  // characters the cursor moves on success
   } aCase[] = {
     {"  -0x1F,", UTIL_BASE_DEC, 0, -31, 7},
-    {"0x ", UTIL_BASE_DEC, -1, 0, 0},  // "0x" needs a hex digit
+    {"0x ", UTIL_BASE_DEC, UTIL_ERR_GENERAL, 0, 0},  // "0x" needs a hex digit
     {"123abc", UTIL_BASE_DEC, 0, 123, 3},
     {"1F", UTIL_BASE_HEX, 0, 0x1F, 2},
     {"1F", UTIL_BASE_DEC, 0, 1, 1},
     {"\t\r\n42", UTIL_BASE_DEC, 0, 42, 5},
-    {"-", UTIL_BASE_DEC, -1, 0, 0},
-    {"", UTIL_BASE_HEX, -1, 0, 0},
+    {"-", UTIL_BASE_DEC, UTIL_ERR_GENERAL, 0, 0},
+    {"", UTIL_BASE_HEX, UTIL_ERR_GENERAL, 0, 0},
     {"0X10", UTIL_BASE_DEC, 0, 16, 4},
     {"18446744073709551617", UTIL_BASE_DEC, 0, 1, 20},  // wraps at 64 bits
   };
@@ -59,8 +59,9 @@ TEST(UTIL_Number, ParseFormsAndStrToU32) {
     int         Result;
     uint32_t    Value;
   } aCase[] = {
-    {"12abc", 0, 12}, {"0x1fG", 0, 0x1F}, {"0XAB", 0, 0xAB}, {"0x", -1, 7}, {"0xZ", -1, 7},
-    {" 12", -1, 7},   {"-1", -1, 7},      {"", -1, 7},       {"007", 0, 7},
+    {"12abc", 0, 12},            {"0x1fG", 0, 0x1F},           {"0XAB", 0, 0xAB},            {"007", 0, 7},
+    {"0x", UTIL_ERR_GENERAL, 7}, {"0xZ", UTIL_ERR_GENERAL, 7}, {" 12", UTIL_ERR_GENERAL, 7},
+    {"-1", UTIL_ERR_GENERAL, 7}, {"", UTIL_ERR_GENERAL, 7},
   };
   for (const auto& c : aCase) {
     uint32_t x = 7;
@@ -119,10 +120,10 @@ TEST(UTIL_Number, BitArrays) {
   EXPECT_EQ(0x30, ab[0]);
   EXPECT_EQ(3, UTIL_CountBits(0x10101u));
   EXPECT_EQ(11, UTIL_Log2(2048));
-  EXPECT_EQ(-1, UTIL_Log2(0));
+  EXPECT_EQ(UTIL_NOT_FOUND, UTIL_Log2(0));
   EXPECT_EQ(31, UTIL_Log2(0x80000001u));
   EXPECT_EQ(4, UTIL_FindLowestBit(0x30));
-  EXPECT_EQ(-1, UTIL_FindLowestBit(0));
+  EXPECT_EQ(UTIL_NOT_FOUND, UTIL_FindLowestBit(0));
 }
 
 TEST(UTIL_Number, BufferQueries) {
@@ -135,7 +136,7 @@ TEST(UTIL_Number, BufferQueries) {
   EXPECT_EQ(1, UTIL_IsFilled(ab, 0xFF, 15));
   uint8_t ab2[16];
   memcpy(ab2, ab, sizeof(ab));
-  EXPECT_EQ(-1, UTIL_FindMismatch(ab, ab2, sizeof(ab)));
+  EXPECT_EQ(UTIL_NOT_FOUND, UTIL_FindMismatch(ab, ab2, sizeof(ab)));
   ab2[9] = 0;
   EXPECT_EQ(9, UTIL_FindMismatch(ab, ab2, sizeof(ab)));
   EXPECT_EQ(9u, UTIL_PtrDiff(ab2 + 9, ab2));

@@ -16,9 +16,9 @@ TEST(UTIL_Text, CopyString) {
   EXPECT_EQ(4, UTIL_CopyString(ac, "abc", sizeof(ac)));
   EXPECT_STREQ("abc", ac);
   memset(ac, 'x', sizeof(ac));
-  EXPECT_EQ(-1, UTIL_CopyString(ac, "abc", 0));
-  EXPECT_EQ(-1, UTIL_CopyString(ac, nullptr, sizeof(ac)));
-  EXPECT_EQ(-1, UTIL_CopyString(nullptr, "abc", sizeof(ac)));
+  EXPECT_EQ(UTIL_ERR_GENERAL, UTIL_CopyString(ac, "abc", 0));
+  EXPECT_EQ(UTIL_ERR_GENERAL, UTIL_CopyString(ac, nullptr, sizeof(ac)));
+  EXPECT_EQ(UTIL_ERR_GENERAL, UTIL_CopyString(nullptr, "abc", sizeof(ac)));
   EXPECT_EQ('x', ac[0]);  // nothing written
   EXPECT_EQ(7, UTIL_CopyStringN(ac, "abcdef", 2, sizeof(ac)));
   EXPECT_STREQ("ab", ac);
@@ -106,7 +106,7 @@ TEST(UTIL_Text, EditsAndClasses) {
   UTIL_ReplaceChar(ac, ',', ';');
   EXPECT_STREQ("a;b;;c", ac);
   EXPECT_EQ(1, UTIL_FindChar(ac, ';'));
-  EXPECT_EQ(-1, UTIL_FindChar(ac, 'z'));
+  EXPECT_EQ(UTIL_NOT_FOUND, UTIL_FindChar(ac, 'z'));
   const char* s = " \t\r\n x";
   EXPECT_EQ('x', *UTIL_EatWhite(&s));
   EXPECT_EQ('x', *s);
@@ -115,7 +115,7 @@ TEST(UTIL_Text, EditsAndClasses) {
   EXPECT_EQ(0, UTIL_IsDecString("12a"));
   EXPECT_EQ(11, UTIL_HexCharToVal('b'));
   EXPECT_EQ(15, UTIL_HexCharToVal('F'));
-  EXPECT_EQ(-1, UTIL_HexCharToVal('g'));
+  EXPECT_EQ(UTIL_NOT_FOUND, UTIL_HexCharToVal('g'));
   EXPECT_EQ('c', UTIL_HexDigitChar(0x1C, 1));
   EXPECT_EQ('C', UTIL_HexDigitChar(0x1C, 0));
   EXPECT_EQ(3u, UTIL_StrLen("abc"));

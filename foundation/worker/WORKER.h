@@ -30,6 +30,7 @@ extern "C" {
 #define WORKER_POST_SHUTDOWN (-1)
 #define WORKER_POST_TIMEOUT  (-2)
 #define WORKER_POST_ABORTED  (-3)
+#define WORKER_ERR_GENERAL   (-1)  /* the -1 of the other functions: no memory, no thread, no table */
 
 typedef struct WORKER_JOB WORKER_JOB;
 

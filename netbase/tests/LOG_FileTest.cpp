@@ -161,11 +161,11 @@ TEST(LOG, FileStopsGrowingAtTheLimit) {
   /* A small write that still fits goes in, a larger one is dropped whole. */
   size_t Room = 1000 - All.size();
   std::string Big(Room + 1, 'b');
-  EXPECT_EQ(LOG_WriteRaw(Big.data(), (uint32_t)Big.size()), -1);
-  EXPECT_EQ(LOG_WriteRaw(Big.data(), (uint32_t)Room), Room ? 0 : -1);
+  EXPECT_EQ(LOG_WriteRaw(Big.data(), (uint32_t)Big.size()), LOG_ERR_GENERAL);
+  EXPECT_EQ(LOG_WriteRaw(Big.data(), (uint32_t)Room), Room ? 0 : LOG_ERR_GENERAL);
   EXPECT_EQ(TestReadFile(Path, "").size(), 1000u);
   LOG_CloseFile();
-  EXPECT_EQ(LOG_WriteRaw("x", 1), -1);
+  EXPECT_EQ(LOG_WriteRaw("x", 1), LOG_ERR_GENERAL);
   LOG_TEST_SetMaxFileSize(0);
 }
 
@@ -180,10 +180,10 @@ TEST(LOG, ReopeningReplacesTheFileAndBadPathsLeaveLoggingOff) {
   ASSERT_EQ(Lines.size(), 1u);
   EXPECT_EQ(_Parse(Lines[0]).sBody, "second");
   std::string FileAsFolder = Path + "/x.log";
-  EXPECT_EQ(LOG_OpenFile(FileAsFolder.c_str()), -1);
+  EXPECT_EQ(LOG_OpenFile(FileAsFolder.c_str()), LOG_ERR_GENERAL);
   EXPECT_EQ(LOG_IsOn(), 0);
-  EXPECT_EQ(LOG_OpenFile(nullptr), -1);
-  EXPECT_EQ(LOG_OpenFile(""), -1);
+  EXPECT_EQ(LOG_OpenFile(nullptr), LOG_ERR_GENERAL);
+  EXPECT_EQ(LOG_OpenFile(""), LOG_ERR_GENERAL);
   LOG_CloseFile();
 }
 

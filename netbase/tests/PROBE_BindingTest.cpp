@@ -46,7 +46,8 @@ TEST(ProbeBinding, ReadMemAPWithoutTheEntryGivesMinus262OnEveryCall) {
   int r = RunWithConfig(R"({"library": {"hide_entries": [57, 58]}})", [] {
     uint32_t a[2] = {0, 0};
     for (int i = 0; i < 3; ++i) {
-      if (PROBE_ReadMemAP(0, 0x20000000, 2, 0, a) != -262 || PROBE_ReadItemAPSpace(0, 0xFC, a) != -262) {
+      if (PROBE_ReadMemAP(0, 0x20000000, 2, 0, a) != ZELVO_ERR_NOT_SUPPORTED ||
+          PROBE_ReadItemAPSpace(0, 0xFC, a) != ZELVO_ERR_NOT_SUPPORTED) {
         return 1;
       }
     }

@@ -132,8 +132,8 @@ TEST(SYS_SOCKET, ListenOnAPortAnotherProgramListensOnFails) {
   ASSERT_GT(Port, 0);
   SYS_SOCKET s = SYS_SOCKET_Create();
   ASSERT_GE(s, 0);
-  EXPECT_EQ(SYS_SOCKET_Listen(s, 0x7F000001, Port, 1), -1);
-  EXPECT_EQ(SYS_SOCKET_Listen(s, 0, Port, 1), -1);
+  EXPECT_EQ(SYS_SOCKET_Listen(s, 0x7F000001, Port, 1), SYS_SOCKET_ERR_GENERAL);
+  EXPECT_EQ(SYS_SOCKET_Listen(s, 0, Port, 1), SYS_SOCKET_ERR_GENERAL);
   SYS_SOCKET_Close(s);
   EXPECT_EQ(Peer.Stop(5000), 0);
   /* Once the other program is gone the port can be used at once. */
@@ -219,7 +219,7 @@ TEST(SYS_SOCKET, IPv6ListenerAcceptsLoopbackButNoIPv4Client) {
   ASSERT_EQ(SYS_SOCKET_GetPeerAddrIPv6(s, ab, &PeerPort), 0);
   EXPECT_EQ(memcmp(ab, abLoop, 16), 0);
   EXPECT_EQ(PeerPort, std::atoi(V6.c_str() + 3));
-  EXPECT_EQ(SYS_SOCKET_GetPeerAddr(s, nullptr, nullptr), -1);  /* not an IPv4 peer */
+  EXPECT_EQ(SYS_SOCKET_GetPeerAddr(s, nullptr, nullptr), SYS_SOCKET_ERR_GENERAL);  /* not an IPv4 peer */
   SYS_SOCKET_Close(s);
   SYS_SOCKET_Close(l);
 }
@@ -262,7 +262,7 @@ TEST(SYS_SOCKET, ClosingAListenerEndsABlockedAcceptQuickly) {
   L.s = -1;
   ASSERT_EQ(Done.wait_for(std::chrono::seconds(5)), std::future_status::ready);
   EXPECT_LT(_MsSince(t0), 2000);
-  EXPECT_EQ(Done.get(), -1);
+  EXPECT_EQ(Done.get(), SYS_SOCKET_ERR_GENERAL);
 }
 
 TEST(SYS_SOCKET, ClosingASocketEndsABlockedReceive) {
@@ -323,15 +323,15 @@ TEST(SYS_SOCKET, MissingSocketLibraryGivesFallbacks) {
   SYS_TEST_SetLibraryMissing("Ws2_32.dll", 1);
   SYS_FreeLibraries();
   EXPECT_EQ(SYS_LoadWs2Funcs()->hModule, nullptr);
-  EXPECT_EQ(SYS_SOCKET_Create(), -1);
-  EXPECT_EQ(SYS_SOCKET_CreateIPv6(), -1);
+  EXPECT_EQ(SYS_SOCKET_Create(), SYS_SOCKET_ERR_GENERAL);
+  EXPECT_EQ(SYS_SOCKET_CreateIPv6(), SYS_SOCKET_ERR_GENERAL);
   EXPECT_EQ(WS2_htons(0x1234), 0x1234);
   EXPECT_EQ(WS2_ntohs(0x1234), 0x1234);
   EXPECT_EQ(WS2_htonl(0x12345678u), 0x12345678u);
   EXPECT_EQ(WS2_ntohl(0x12345678u), 0x12345678u);
-  EXPECT_EQ(WS2_WSAStartup(0x0202, nullptr), -1);
-  EXPECT_EQ(SYS_SOCKET_Listen(5, 0, 0, 1), -1);
-  EXPECT_EQ(SYS_SOCKET_Accept(5, 10), -1);
+  EXPECT_EQ(WS2_WSAStartup(0x0202, nullptr), SYS_SOCKET_ERR_GENERAL);
+  EXPECT_EQ(SYS_SOCKET_Listen(5, 0, 0, 1), SYS_SOCKET_ERR_GENERAL);
+  EXPECT_EQ(SYS_SOCKET_Accept(5, 10), SYS_SOCKET_ERR_GENERAL);
   SYS_TEST_SetLibraryMissing("Ws2_32.dll", 0);
   SYS_FreeLibraries();
   EXPECT_NE(SYS_LoadWs2Funcs()->hModule, nullptr);
@@ -442,12 +442,12 @@ TEST(SYS_SOCKET, WaitsTellReadyAndTimeOut) {
   char ac[4];
   EXPECT_EQ(SYS_SOCKET_Receive(s, ac, sizeof(ac)), 1);
   EXPECT_EQ(SYS_SOCKET_Receive(s, ac, sizeof(ac)), SYS_SOCKET_ERR_WOULD_BLOCK);
-  /* A receive time-out set on a blocking socket is told as -3. */
+  /* A receive time-out set on a blocking socket is told as SYS_SOCKET_ERR_TIMEOUT. */
   EXPECT_EQ(SYS_SOCKET_SetBlocking(s), 0);
   uint32_t Ms = 100;
   EXPECT_EQ(WS2_setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, (const char*)&Ms, 4), 0);
   EXPECT_EQ(SYS_SOCKET_Receive(s, ac, sizeof(ac)), SYS_SOCKET_ERR_TIMEOUT);
-  EXPECT_EQ(SYS_SOCKET_WaitReadable(-5, 10), -1);
+  EXPECT_EQ(SYS_SOCKET_WaitReadable(-5, 10), SYS_SOCKET_ERR_GENERAL);
   SYS_SOCKET_Close(s);
   SYS_SOCKET_Close(c);
 }

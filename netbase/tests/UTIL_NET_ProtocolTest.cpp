@@ -23,8 +23,8 @@ TEST(UTIL_NET, ParseAddrLenTable) {
     {"20000000", 0, 0x20000000, 0, ""},
     {"20000000,", 0, 0x20000000, 0, ""},
     {"8000000000,1f", 0, 0x8000000000ull, 0x1F, ""},
-    {"2000z000,4", -1, 0x2000, 0, "2000z000,4"},
-    {"10,4z", -1, 0x10, 0, "10,4z"},
+    {"2000z000,4", UTIL_NET_ERR_GENERAL, 0x2000, 0, "2000z000,4"},
+    {"10,4z", UTIL_NET_ERR_GENERAL, 0x10, 0, "10,4z"},
     {"ffffffffffffffff,FFFFFFFF:", 0, 0xFFFFFFFFFFFFFFFFull, 0xFFFFFFFFu, ""},
   };
   for (const CASE& c : aCase) {
@@ -46,9 +46,9 @@ TEST(UTIL_NET, CursorParsersTable) {
   EXPECT_EQ(v, 0x1AFu);
   EXPECT_STREQ(s, ",");
   EXPECT_EQ(UTIL_EatChar(&s, ','), 0);
-  EXPECT_EQ(UTIL_EatChar(&s, ','), -1);
+  EXPECT_EQ(UTIL_EatChar(&s, ','), UTIL_NET_ERR_GENERAL);
   s = "  xyz";
-  EXPECT_EQ(UTIL_ParseHexU32(&s, &v), -1);
+  EXPECT_EQ(UTIL_ParseHexU32(&s, &v), UTIL_NET_ERR_GENERAL);
   EXPECT_STREQ(s, "  xyz");
   uint64_t v64 = 0;
   s = " -0x10 ";
@@ -132,11 +132,11 @@ TEST(UTIL_NET, HexCodingStaysInItsBuffers) {
   } aCase[] = {
     {"0a1B2c", 3, 0, 3, 0, {0x0A, 0x1B, 0x2C}},
     {"0a1B2c", 3, UTIL_HEX_ADD_NUL, 4, 0, {0x0A, 0x1B, 0x2C, 0x00}},
-    {"G0112233", 4, 0, 4, -1, {}},
-    {"0011G233", 4, 0, 4, -1, {0x00, 0x11}},
-    {"001", 2, 0, 8, -1, {0x00}},                  /* the text ends inside a pair */
-    {"00112233", 4, 0, 3, -2, {}},                 /* no room */
-    {"00112233", 4, UTIL_HEX_ADD_NUL, 4, -2, {}},  /* no room for the NUL */
+    {"G0112233", 4, 0, 4, UTIL_NET_ERR_NOT_HEX, {}},
+    {"0011G233", 4, 0, 4, UTIL_NET_ERR_NOT_HEX, {0x00, 0x11}},
+    {"001", 2, 0, 8, UTIL_NET_ERR_NOT_HEX, {0x00}},                 /* the text ends inside a pair */
+    {"00112233", 4, 0, 3, UTIL_NET_ERR_NO_ROOM, {}},                /* no room */
+    {"00112233", 4, UTIL_HEX_ADD_NUL, 4, UTIL_NET_ERR_NO_ROOM, {}}, /* no room for the NUL */
   };
   for (const CASE& c : aCase) {
     SCOPED_TRACE(c.sHex);
@@ -157,7 +157,7 @@ TEST(UTIL_NET, HexCodingStaysInItsBuffers) {
   EXPECT_EQ(UTIL_BinToHex(ac, abData, 4, UTIL_HEX_ADD_NUL | UTIL_HEX_LOWER, 9), 0);
   EXPECT_STREQ(ac, "00ab7fff");
   memset(ac, '#', sizeof(ac));
-  EXPECT_EQ(UTIL_BinToHex(ac, abData, 4, UTIL_HEX_ADD_NUL, 8), -1);
+  EXPECT_EQ(UTIL_BinToHex(ac, abData, 4, UTIL_HEX_ADD_NUL, 8), UTIL_NET_ERR_GENERAL);
   EXPECT_EQ(ac[0], '#');
   EXPECT_EQ(UTIL_BinToHexStr(ac, abData, 2, 1, sizeof(ac)), 0);
   EXPECT_STREQ(ac, "00AB");
@@ -207,7 +207,7 @@ TEST(UTIL_NET, BinaryEscapeRoundTripAndItsBounds) {
   EXPECT_LT(UTIL_UnescapeBinary(abOut, p.get(), 2), 0);
   EXPECT_EQ(UTIL_UnescapeBinary(abOut, p.get(), 1), 1);
   /* Escaping into too small a buffer fails instead of writing past it. */
-  EXPECT_EQ(UTIL_EscapeBinary(abEsc, abIn, 2, 2), -1);
+  EXPECT_EQ(UTIL_EscapeBinary(abEsc, abIn, 2, 2), UTIL_NET_ERR_GENERAL);
   EXPECT_EQ(UTIL_EscapeBinary(abEsc, abIn, 2, 3), 3);
 }
 

@@ -19,8 +19,8 @@ TEST(XmlTree, CreateNeedsARootName) {
   EXPECT_STREQ(ac, "root");
   EXPECT_EQ(XML_GetTagName(pDoc, XML_GetRootElement(pDoc), ac, 3), 4);  // cut, still terminated
   EXPECT_STREQ(ac, "ro");
-  EXPECT_EQ(XML_GetTagName(pDoc, nullptr, ac, sizeof(ac)), -1);
-  EXPECT_EQ(XML_GetTagName(pDoc, XML_GetRootElement(pDoc), nullptr, 8), -1);
+  EXPECT_EQ(XML_GetTagName(pDoc, nullptr, ac, sizeof(ac)), XML_ERR_GENERAL);
+  EXPECT_EQ(XML_GetTagName(pDoc, XML_GetRootElement(pDoc), nullptr, 8), XML_ERR_GENERAL);
   EXPECT_EQ(XML_GetRootElement(nullptr), nullptr);
   XML_FreeDoc(pDoc);
 }
@@ -43,9 +43,9 @@ TEST(XmlTree, SetAttributeIgnoresCaseAndReplaces) {
   EXPECT_EQ(XML_FindAttribute(pDoc, pRoot, "iD"), pAttr);
   EXPECT_EQ(XML_FindAttribute(pDoc, pRoot, "I"), nullptr);
   EXPECT_EQ(XML_GetLastAttribute(pRoot), pAttr->pNext);
-  EXPECT_EQ(XML_SetAttribute(pDoc, pRoot, "", "x"), -1);
-  EXPECT_EQ(XML_SetAttribute(pDoc, pRoot, nullptr, "x"), -1);
-  EXPECT_EQ(XML_SetAttribute(pDoc, nullptr, "a", "x"), -1);
+  EXPECT_EQ(XML_SetAttribute(pDoc, pRoot, "", "x"), XML_ERR_GENERAL);
+  EXPECT_EQ(XML_SetAttribute(pDoc, pRoot, nullptr, "x"), XML_ERR_GENERAL);
+  EXPECT_EQ(XML_SetAttribute(pDoc, nullptr, "a", "x"), XML_ERR_GENERAL);
   // The value is copied: the caller's buffer may change afterwards.
   char acValue[] = "copy";
   XML_SetAttribute(pDoc, pRoot, "c", acValue);

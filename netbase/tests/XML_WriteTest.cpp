@@ -106,13 +106,13 @@ TEST(XmlWrite, ShortBufferAndBadArguments) {
   ASSERT_EQ(Full.size(), 37u);
   char ac[16];
   std::memset(ac, '#', sizeof(ac));
-  EXPECT_EQ(XML_Write(pDoc, ac, 10, XML_WRITE_NO_DECLARATION), -2);
+  EXPECT_EQ(XML_Write(pDoc, ac, 10, XML_WRITE_NO_DECLARATION), XML_ERR_NO_ROOM);
   EXPECT_EQ(std::string(ac, 10), Full.substr(0, 10));
   EXPECT_EQ(ac[10], '#');  // nothing beyond the given size
   std::vector<char> Exact(Full.size());
   EXPECT_EQ(XML_Write(pDoc, Exact.data(), (uint32_t)Exact.size(), XML_WRITE_NO_DECLARATION), (int)Full.size());
-  EXPECT_EQ(XML_Write(pDoc, nullptr, 100, 0), -1);
-  EXPECT_EQ(XML_Write(nullptr, ac, 10, 0), -1);
+  EXPECT_EQ(XML_Write(pDoc, nullptr, 100, 0), XML_ERR_GENERAL);
+  EXPECT_EQ(XML_Write(nullptr, ac, 10, 0), XML_ERR_GENERAL);
   XML_FreeDoc(pDoc);
 }
 
@@ -125,7 +125,7 @@ TEST(XmlWrite, DocumentBeyondTheMaximumIsAnError) {
     _AddText(pDoc, pRoot, i, Text);
   }
   std::vector<char> Buf(4 << 20, '#');
-  EXPECT_EQ(XML_Write(pDoc, Buf.data(), (uint32_t)Buf.size(), 0), -3);
+  EXPECT_EQ(XML_Write(pDoc, Buf.data(), (uint32_t)Buf.size(), 0), XML_ERR_TOO_LONG);
   EXPECT_EQ(Buf[0], '#');
   XML_FreeDoc(pDoc);
   // Just below the maximum still works.

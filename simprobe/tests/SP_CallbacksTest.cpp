@@ -88,7 +88,7 @@ TEST(SimprobeCallbacks, UnknownDeviceIsReportedToTheErrorHandler) {
   g_pLogs = &Logs;
   SIM_FN(Lib, SetErrorOutHandler)(OnError);
   char ac[64];
-  EXPECT_EQ(SIM_FN(Lib, ExecCommand)("Device = Nope", ac, sizeof(ac)), -1);
+  EXPECT_EQ(SIM_FN(Lib, ExecCommand)("Device = Nope", ac, sizeof(ac)), ZELVO_ERR_GENERAL);
   ASSERT_EQ(Errors.size(), 1u);
   EXPECT_EQ(Errors[0].sText, "Unknown device \"Nope\"");
   g_pErrors = nullptr;
@@ -116,7 +116,7 @@ TEST(SimprobeLock, LockSerialisesOtherThreadsUntilUnlock) {
   EXPECT_EQ(SIM_FN(Lib, Unlock)(), 0);
   t.join();
   EXPECT_EQ(Stage.load(), 2);
-  EXPECT_EQ(SIM_FN(Lib, Unlock)(), -1);  /* not locked */
+  EXPECT_EQ(SIM_FN(Lib, Unlock)(), ZELVO_ERR_GENERAL);  /* not locked */
 }
 
 }  // namespace
@@ -132,10 +132,10 @@ TEST(SimprobeLogging, LogComSeesEveryCallAndLogFileGetsTheLines) {
   g_pComLines = &Lines;
   SIM_FN(Lib, EnableLogCom)(OnCom);
   SIM_FN(Lib, SetLogFile)(Lib.Path("dll.log").c_str());
-  EXPECT_EQ(SIM_FN(Lib, GetSN)(), -1);
+  EXPECT_EQ(SIM_FN(Lib, GetSN)(), ZELVO_ERR_GENERAL);
   EXPECT_NE(SIM_FN(Lib, OpenEx)(nullptr, nullptr), nullptr);
   SIM_FN(Lib, EnableLogCom)(nullptr);
-  EXPECT_EQ(SIM_FN(Lib, GetSN)(), -1);
+  EXPECT_EQ(SIM_FN(Lib, GetSN)(), ZELVO_ERR_GENERAL);
   ASSERT_EQ(Lines.size(), 4u);  /* EnableLogCom itself, SetLogFile, GetSN, OpenEx */
   EXPECT_NE(Lines[2].find("VEZOREVI_GetSN"), std::string::npos) << Lines[2];
   EXPECT_NE(Lines[3].find("VEZOREVI_OpenEx"), std::string::npos) << Lines[3];

@@ -31,7 +31,7 @@ struct Commands : public ::testing::Test {
 TEST_F(Commands, TableOfCommandsAndReplies) {
   struct CASE {
     const char* sCmd;
-    int Result;        /* 0 ok, -1 failed */
+    int Result;        /* 0 ok, ZELVO_ERR_GENERAL failed */
     const char* sReply;
   };
   const CASE aCase[] = {
@@ -40,29 +40,29 @@ TEST_F(Commands, TableOfCommandsAndReplies) {
       {"suppressgui=0", 0, ""},
       {"SetEnableMemCache  0", 0, ""},
       {"SetCheckModeAfterRead = 1", 0, ""},
-      {"SetAllowRemoteRead = x", -1, "Invalid value \"x\" for SetAllowRemoteRead"},
+      {"SetAllowRemoteRead = x", ZELVO_ERR_GENERAL, "Invalid value \"x\" for SetAllowRemoteRead"},
       {"Device = SIM-CM4F", 0, ""},
       {"device = sim-cm4f", 0, ""},
       {"device=Other-Chip", 0, ""},
       {"Device = Unspecified", 0, ""},
       {"device = ARM9", 0, ""},
       {"Device = ", 0, ""},
-      {"Device = NoSuchChip", -1, "Unknown device"},
+      {"Device = NoSuchChip", ZELVO_ERR_GENERAL, "Unknown device"},
       {"ExcludeFlashCacheRange 0x0-0xFFFFFFFF", 0, ""},
       {"SelectModule = 1", 0, ""},
-      {"SelectModule=2", -1, "Module 2 does not exist"},
+      {"SelectModule=2", ZELVO_ERR_GENERAL, "Module 2 does not exist"},
       {"SetQuorlSearchRanges 0x20000000 0x1000, 20010000 4096", 0, ""},
-      {"SetQuorlSearchRanges 0x20000000", -1, "Invalid search ranges \"0x20000000\""},
+      {"SetQuorlSearchRanges 0x20000000", ZELVO_ERR_GENERAL, "Invalid search ranges \"0x20000000\""},
       {"SetQuorlSearchRanges 20000000 010", 0, ""},
-      {"SetQuorlSearchRanges 2000000g 16", -1, "Invalid search ranges \"2000000g 16\""},
-      {"SetQuorlSearchRanges 0 1,1 1,2 1,3 1,4 1,5 1,6 1,7 1,8 1,9 1,10 1", -1,
+      {"SetQuorlSearchRanges 2000000g 16", ZELVO_ERR_GENERAL, "Invalid search ranges \"2000000g 16\""},
+      {"SetQuorlSearchRanges 0 1,1 1,2 1,3 1,4 1,5 1,6 1,7 1,8 1,9 1,10 1", ZELVO_ERR_GENERAL,
        "Invalid search ranges \"0 1,1 1,2 1,3 1,4 1,5 1,6 1,7 1,8 1,9 1,10 1\""},
       {"SetVTrefTmp 3300", 0, ""},
       {"SetEnableFlashbank 0x00000000=0", 0, ""},
-      {"SetEnableFlashbank 0x00000000", -1, "Syntax: SetEnableFlashbank <addr>=<0|1>"},
-      {"scriptfile = \"/no/such/file.zs\"", -1, "Could not open script file \"/no/such/file.zs\""},
-      {"NoSuchCommand 1", -1, "Unknown command"},
-      {"", -1, "Unknown command"},
+      {"SetEnableFlashbank 0x00000000", ZELVO_ERR_GENERAL, "Syntax: SetEnableFlashbank <addr>=<0|1>"},
+      {"scriptfile = \"/no/such/file.zs\"", ZELVO_ERR_GENERAL, "Could not open script file \"/no/such/file.zs\""},
+      {"NoSuchCommand 1", ZELVO_ERR_GENERAL, "Unknown command"},
+      {"", ZELVO_ERR_GENERAL, "Unknown command"},
   };
   for (const CASE& c : aCase) {
     EXPECT_EQ(Exec(c.sCmd), c.Result) << c.sCmd;
@@ -72,10 +72,10 @@ TEST_F(Commands, TableOfCommandsAndReplies) {
 
 TEST_F(Commands, NullReplyAndTinyReplyBuffers) {
   EXPECT_EQ(SIM_FN(Lib, ExecCommand)("SetIsParvi", nullptr, 0), 0);
-  EXPECT_EQ(SIM_FN(Lib, ExecCommand)("Bogus", nullptr, 0), -1);
-  EXPECT_EQ(SIM_FN(Lib, ExecCommand)(nullptr, nullptr, 0), -1);
+  EXPECT_EQ(SIM_FN(Lib, ExecCommand)("Bogus", nullptr, 0), ZELVO_ERR_GENERAL);
+  EXPECT_EQ(SIM_FN(Lib, ExecCommand)(nullptr, nullptr, 0), ZELVO_ERR_GENERAL);
   char ac[4] = {'x', 'x', 'x', 'x'};
-  EXPECT_EQ(SIM_FN(Lib, ExecCommand)("Bogus", ac, sizeof(ac)), -1);
+  EXPECT_EQ(SIM_FN(Lib, ExecCommand)("Bogus", ac, sizeof(ac)), ZELVO_ERR_GENERAL);
   EXPECT_STREQ(ac, "Unk");
 }
 
@@ -83,8 +83,8 @@ TEST_F(Commands, SelectLoaderNeedsAKnownBankAndLoader) {
   EXPECT_EQ(Exec("Device = SIM-CM4F"), 0);
   EXPECT_EQ(Exec("DEVICE_SelectLoader BankAddr=0x0 Loader=RAMCode"), 0);
   EXPECT_EQ(sReply, "");
-  EXPECT_EQ(Exec("DEVICE_SelectLoader BankAddr=0x10000000 Loader=RAMCode"), -1);
-  EXPECT_EQ(Exec("DEVICE_SelectLoader BankAddr=0x0 Loader=Nope"), -1);
+  EXPECT_EQ(Exec("DEVICE_SelectLoader BankAddr=0x10000000 Loader=RAMCode"), ZELVO_ERR_GENERAL);
+  EXPECT_EQ(Exec("DEVICE_SelectLoader BankAddr=0x0 Loader=Nope"), ZELVO_ERR_GENERAL);
 }
 
 TEST_F(Commands, ScriptFileAcceptsAnExistingFileQuotedOrNot) {
@@ -106,7 +106,7 @@ TEST_F(Commands, HideDeviceSelectionMakesTheDialogRefuse) {
   EXPECT_EQ(Exec("Device = Other-Chip"), 0);
   EXPECT_EQ(SIM_FN(Lib, DEVICE_SelectDialog)(nullptr, 0, nullptr), 1);
   EXPECT_EQ(Exec("HideDeviceSelection=1"), 0);
-  EXPECT_EQ(SIM_FN(Lib, DEVICE_SelectDialog)(nullptr, 0, nullptr), -1);
+  EXPECT_EQ(SIM_FN(Lib, DEVICE_SelectDialog)(nullptr, 0, nullptr), ZELVO_ERR_GENERAL);
 }
 
 }  // namespace
@@ -134,7 +134,7 @@ TEST(SimprobeSelectDialog, AnswersTheConfiguredChoice) {
   SimLib Lib(R"({"library": {"select_dialog": "B-Chip"}, "devices": [{"name": "A-Chip"}, {"name": "B-Chip"}]})");
   EXPECT_EQ(SIM_FN(Lib, DEVICE_SelectDialog)(nullptr, 0, nullptr), 1);
   SimLib Cancel(R"({"devices": [{"name": "A-Chip"}]})");
-  EXPECT_EQ(SIM_FN(Cancel, DEVICE_SelectDialog)(nullptr, 0, nullptr), -1);
+  EXPECT_EQ(SIM_FN(Cancel, DEVICE_SelectDialog)(nullptr, 0, nullptr), ZELVO_ERR_GENERAL);
 }
 
 }  // namespace

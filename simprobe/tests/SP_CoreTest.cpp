@@ -84,7 +84,7 @@ TEST_F(Core, BreakpointHaltsOnTheFunctionAndStepMovesOneInstruction) {
   EXPECT_EQ(U32(Fw("Fw_Counter")), Counter + 2);
 
   EXPECT_EQ(TB_FN(ClrBPEx)(h), 0);
-  EXPECT_EQ(TB_FN(ClrBPEx)(h), -1);
+  EXPECT_EQ(TB_FN(ClrBPEx)(h), ZELVO_ERR_GENERAL);
   EXPECT_EQ(TB_FN(FindBP)(Fw("Fw_Tick")), 0);
   VEZOREVI_Go();
   EXPECT_FALSE(WaitHalted(20));
@@ -161,7 +161,7 @@ TEST_F(Core, WatchpointOnTheCounterHaltsAfterTheWrite) {
 
   /* reads do not hit a write watchpoint; after clearing it the core runs on */
   EXPECT_EQ(TB_ZFN(ClrDataEvent)(h), 0);
-  EXPECT_EQ(TB_ZFN(ClrDataEvent)(h), -1);
+  EXPECT_EQ(TB_ZFN(ClrDataEvent)(h), ZELVO_ERR_GENERAL);
   VEZOREVI_Go();
   EXPECT_FALSE(WaitHalted(20));
   VEZOREVI_Halt();

@@ -60,7 +60,7 @@ TEST_F(Devices, RestartReadsTheNewDeviceListAndKeepsOldNamesValid) {
   EXPECT_STREQ(Info.sName, "OTHER-M0");
   EXPECT_STREQ(SIM_FN(Lib, DEVICE_GetLoaderName)(0, 0, 0), "Algo");
   EXPECT_EQ(SIM_FN(Lib, DEVICE_GetLoaderName)(0, 0x08000000, 1), nullptr);
-  EXPECT_EQ(SIM_FN(Lib, DEVICE_GetIndex)("SIM-CM4F"), -1);
+  EXPECT_EQ(SIM_FN(Lib, DEVICE_GetIndex)("SIM-CM4F"), ZELVO_ERR_GENERAL);
   /* texts handed out before the restart still read as they did */
   EXPECT_STREQ(sOldName, "SIM-CM4F");
   EXPECT_STREQ(sOldLoader, "RAMCode");

@@ -60,18 +60,18 @@ TEST_F(Memory, WrittenAndReadBackInAllWidths) {
   EXPECT_EQ(SIM_FN(Lib, WriteMemEx)(Ram + 0x100, 8, aData, 4), 8);
   EXPECT_EQ(SIM_ZFN(Lib, ReadMemEx_64)(Ram + 0x100, 8, aBlock, 2), 8);
   EXPECT_EQ(std::memcmp(aBlock, aData, 8), 0);
-  EXPECT_EQ(SIM_FN(Lib, WriteU16)(Ram + 1, 0x1234), -1);  /* misaligned */
-  EXPECT_EQ(SIM_FN(Lib, ReadMemEx)(Ram + 2, 8, aBlock, 4), -1);
+  EXPECT_EQ(SIM_FN(Lib, WriteU16)(Ram + 1, 0x1234), ZELVO_ERR_GENERAL);  /* misaligned */
+  EXPECT_EQ(SIM_FN(Lib, ReadMemEx)(Ram + 2, 8, aBlock, 4), ZELVO_ERR_GENERAL);
 }
 
 TEST_F(Memory, UnmappedFailsAndRegionEndGivesTheReadablePrefix) {
   uint8_t aBuf[16];
   std::memset(aBuf, 0xEE, sizeof(aBuf));
-  EXPECT_EQ(SIM_FN(Lib, ReadMem)(0x30000000, 4, aBuf), -1);
-  EXPECT_EQ(SIM_FN(Lib, ReadMemEx)(0x30000000, 4, aBuf, 0), -1);
-  EXPECT_EQ(SIM_FN(Lib, WriteU32)(0x30000000, 1), -1);
+  EXPECT_EQ(SIM_FN(Lib, ReadMem)(0x30000000, 4, aBuf), ZELVO_ERR_GENERAL);
+  EXPECT_EQ(SIM_FN(Lib, ReadMemEx)(0x30000000, 4, aBuf, 0), ZELVO_ERR_GENERAL);
+  EXPECT_EQ(SIM_FN(Lib, WriteU32)(0x30000000, 1), ZELVO_ERR_GENERAL);
   EXPECT_EQ(SIM_FN(Lib, ReadMemEx)(0x20000FF6, 16, aBuf, 0), 10);
-  EXPECT_EQ(SIM_FN(Lib, ReadMem)(0x20000FF6, 16, aBuf), -1);
+  EXPECT_EQ(SIM_FN(Lib, ReadMem)(0x20000FF6, 16, aBuf), ZELVO_ERR_GENERAL);
   uint32_t aw[4];
   uint8_t aSt[4];
   EXPECT_EQ(SIM_FN(Lib, ReadMemU32)(0x20000FF8, 4, aw, aSt), 2);
@@ -79,7 +79,7 @@ TEST_F(Memory, UnmappedFailsAndRegionEndGivesTheReadablePrefix) {
   EXPECT_NE(aSt[2], 0);
   EXPECT_NE(aSt[3], 0);
   EXPECT_EQ(SIM_FN(Lib, ReadMemEx)(0x20000000, 0, nullptr, 0), 0);
-  EXPECT_EQ(SIM_FN(Lib, ReadMem)(0x20000000, 4, nullptr), -1);
+  EXPECT_EQ(SIM_FN(Lib, ReadMem)(0x20000000, 4, nullptr), ZELVO_ERR_GENERAL);
 }
 
 TEST_F(Memory, RegisterWindowsKeepWrittenValues) {
@@ -118,8 +118,8 @@ TEST_F(Memory, FlashWritesEraseTouchedSectorsAndMergeTheRest) {
 
   char acReply[64];
   ASSERT_EQ(SIM_FN(Lib, ExecCommand)("DisableFlashDL", acReply, sizeof(acReply)), 0);
-  EXPECT_EQ(SIM_FN(Lib, WriteU32)(0x100, 0), -1);
-  EXPECT_EQ(SIM_FN(Lib, WriteMemEx)(0x100, 4, aNew, 0), -1);
+  EXPECT_EQ(SIM_FN(Lib, WriteU32)(0x100, 0), ZELVO_ERR_GENERAL);
+  EXPECT_EQ(SIM_FN(Lib, WriteMemEx)(0x100, 4, aNew, 0), ZELVO_ERR_GENERAL);
   uint32_t w = 0;
   SIM_FN(Lib, ReadMemU32)(0x100, 1, &w, nullptr);
   EXPECT_EQ(w, *reinterpret_cast<const uint32_t*>(&Old[0x100]));

@@ -32,14 +32,14 @@ TEST_F(Probes, SelectBySerialNumberAndNickname) {
     uint32_t SN;
     const char* sNick;
     int Result;
-    int OpenedSN;
+    int OpenedSN;  /* -1: no probe opens */
   };
   const CASE aCase[] = {
       {"serial", 111, nullptr, 0, 111},
       {"nickname", 0, "ALPHA", 0, 111},  /* nicknames ignore case */
-      {"unknown serial", 999, nullptr, -1, -1},
-      {"unknown nickname", 0, "delta", -1, -1},
-      {"IP probe by USB serial", 333, nullptr, -1, -1},
+      {"unknown serial", 999, nullptr, ZELVO_ERR_GENERAL, -1},
+      {"unknown nickname", 0, "delta", ZELVO_ERR_GENERAL, -1},
+      {"IP probe by USB serial", 333, nullptr, ZELVO_ERR_GENERAL, -1},
   };
   for (const CASE& c : aCase) {
     SIM_FN(Lib, Close)();
@@ -63,7 +63,7 @@ TEST_F(Probes, OpenWithoutSelectionTakesTheFirstUSBProbe) {
   EXPECT_NE(SIM_FN(Lib, IsOpen)(), 0);
   SIM_FN(Lib, Close)();
   EXPECT_EQ(SIM_FN(Lib, IsOpen)(), 0);
-  EXPECT_EQ(SIM_FN(Lib, GetSN)(), -1);
+  EXPECT_EQ(SIM_FN(Lib, GetSN)(), ZELVO_ERR_GENERAL);
 }
 
 TEST_F(Probes, OpenFailsWithTheProbesReason) {
@@ -107,7 +107,7 @@ TEST_F(Probes, IdentityOfTheOpenProbe) {
   SIM_FN(Lib, TIF_GetAvailable)(&Mask);
   EXPECT_EQ(Mask, (1u << 0) | (1u << 1) | (1u << 5));
   EXPECT_EQ(SIM_FN(Lib, TIF_Select)(1), 0);
-  EXPECT_EQ(SIM_FN(Lib, TIF_Select)(14), -1);
+  EXPECT_EQ(SIM_FN(Lib, TIF_Select)(14), ZELVO_ERR_GENERAL);
 }
 
 TEST_F(Probes, SpeedFollowsSetSpeedWithinTheProbesMaximum) {
@@ -139,11 +139,11 @@ TEST_F(Probes, HWStatusGivesTargetVoltageAndResetLine) {
   EXPECT_EQ(St.VTarget, 3000);
   EXPECT_EQ(St.TRES, 1);
   SIM_FN(Lib, Close)();
-  EXPECT_EQ(SIM_FN(Lib, GetHWStatus)(&St), -1);  /* no probe open */
+  EXPECT_EQ(SIM_FN(Lib, GetHWStatus)(&St), ZELVO_ERR_GENERAL);  /* no probe open */
   ASSERT_EQ(Open(), nullptr);
   ASSERT_EQ(SIM_FN(Lib, GetHWStatus)(&St), 0);
   EXPECT_EQ(St.VTarget, 1800);  /* the temporary value ended with Close */
-  EXPECT_EQ(SIM_FN(Lib, GetHWStatus)(nullptr), -1);
+  EXPECT_EQ(SIM_FN(Lib, GetHWStatus)(nullptr), ZELVO_ERR_GENERAL);
 }
 
 TEST_F(Probes, ListOfProbesByHostInterface) {

@@ -49,7 +49,7 @@ TEST(WORKER_ShutDown, EndsTheThreadCleansUpQueuedJobsAndRefusesLaterPosts) {
     Post.pJob      = &Late.Job;
     Post.TimeoutMs = 0;
     CHILD_CHECK(WORKER_PostJobEx(&Post) == WORKER_POST_SHUTDOWN);
-    CHILD_CHECK(WORKER_SetJobTable(_aTable, NUM_JOBS) == -1);  // no new thread after the end
+    CHILD_CHECK(WORKER_SetJobTable(_aTable, NUM_JOBS) == WORKER_ERR_GENERAL);  // no new thread after the end
     SYS_Sleep(20);
     CHILD_CHECK(CountThreadsNamed("WORKER") == 0);
     CHILD_CHECK(TestLog().NumCleanups.load() == 4);
