@@ -326,6 +326,34 @@ uint32_t SYS_FILE_GetAttributes(const char* sPath);  /* SYS_FILE_ATTR_* bits, SY
 int      SYS_IsDir(const char* sPath);           /* 1 for an existing folder, else 0 */
 int      SYS_DirOfPathExists(const char* sPath); /* 1 when the folder part of the path is a folder, else 0 */
 
+/* What tells one version of a file from another: a save that replaces the
+ * file (a new file renamed over it) or a write into it changes it. */
+typedef struct SYS_FILE_ID {
+  uint64_t Device;     /* file system */
+  uint64_t Inode;      /* the file within it */
+  uint64_t Size;       /* bytes */
+  int64_t  ModTimeNs;  /* last write, nanoseconds since 1970 */
+} SYS_FILE_ID;
+
+/* Identity of the file at sPath (a link is followed): 0, or -1 with the last
+ * error set (SYS_ERROR_FILE_NOT_FOUND when there is none). */
+int SYS_FILE_GetId(const char* sPath, SYS_FILE_ID* pId);
+/* Identity of an open file: 0, or -1 with the last error set. */
+int SYS_FILE_GetIdOfHandle(SYS_HANDLE hFile, SYS_FILE_ID* pId);
+/* 1 when both identities name the same version of the same file, else 0. */
+int SYS_FILE_IsSameId(const SYS_FILE_ID* pA, const SYS_FILE_ID* pB);
+
+/* Lock files: processes that read a file, change it and write it back
+ * serialise through an flock on a lock file beside it (for instance
+ * "<file>.lock"), held from the read to the rename of the new file. Opens
+ * the lock file, creating it with Mode less the umask (a symbolic link in
+ * its place is refused), and waits without limit for the lock: shared when
+ * Shared is nonzero, else exclusive. A shared lock on a lock file that may
+ * not be created or written is taken through a read-only open. Closing the
+ * handle (SYS_FILE_Close) drops the lock. SYS_INVALID_HANDLE with the last
+ * error set when the lock file cannot be opened. */
+SYS_HANDLE SYS_FILE_OpenLock(const char* sLockPath, int Shared, uint32_t Mode);
+
 /*********************************************************************
  * Folders
  */

@@ -1,6 +1,6 @@
 /*
  * Files: open by flag set, read, write, seek, size, times, close, delete,
- * rename and attribute queries.
+ * rename, attribute and identity queries, and lock files.
  *
  * Sharing between opens is an flock on the open file: an open without both
  * share flags holds it exclusively, any other open shares it, and a conflict
@@ -59,6 +59,22 @@ static int _CheckPath(const char* sPath, std::string* pPath) {
   return 0;
 }
 
+/* Wraps an open descriptor into a file handle (closing it when memory runs out). */
+static SYS_HANDLE _NewFileHandle(int Fd, uint32_t Flags) {
+  SYS_FILE_OBJ* pFile = new (std::nothrow) SYS_FILE_OBJ;
+  if (pFile == nullptr) {
+    close(Fd);
+    SYS_SetLastError(SYS_ERROR_NOT_ENOUGH_MEMORY);
+    return SYS_INVALID_HANDLE;
+  }
+  pFile->Magic     = SYS_HANDLE_MAGIC;
+  pFile->Kind      = SYS_HANDLE_KIND_FILE;
+  pFile->pfDestroy = _DestroyFile;
+  pFile->Fd        = Fd;
+  pFile->Flags     = Flags;
+  return pFile;
+}
+
 static int _IsReadOnly(const struct stat* pSt) {
   return S_ISREG(pSt->st_mode) && (pSt->st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
@@ -115,18 +131,7 @@ static SYS_HANDLE _OpenOnce(const char* sPath, uint32_t Flags) {
     SYS_SetLastError(Error);
     return SYS_INVALID_HANDLE;
   }
-  SYS_FILE_OBJ* pFile = new (std::nothrow) SYS_FILE_OBJ;
-  if (pFile == nullptr) {
-    close(Fd);
-    SYS_SetLastError(SYS_ERROR_NOT_ENOUGH_MEMORY);
-    return SYS_INVALID_HANDLE;
-  }
-  pFile->Magic     = SYS_HANDLE_MAGIC;
-  pFile->Kind      = SYS_HANDLE_KIND_FILE;
-  pFile->pfDestroy = _DestroyFile;
-  pFile->Fd        = Fd;
-  pFile->Flags     = Flags;
-  return pFile;
+  return _NewFileHandle(Fd, Flags);
 }
 
 SYS_HANDLE SYS_FILE_OpenRetry(const char* sPath, uint32_t Flags, uint32_t NumRetries, uint32_t DelayMs) {
@@ -414,4 +419,70 @@ int SYS_DirOfPathExists(const char* sPath) {
   }
   SYS_CloseHandle(hDir);
   return SYS_IsDir(acFolder);  /* the open also works for a file */
+}
+
+static void _IdFromStat(const struct stat* pSt, SYS_FILE_ID* pId) {
+  pId->Device    = (uint64_t)pSt->st_dev;
+  pId->Inode     = (uint64_t)pSt->st_ino;
+  pId->Size      = (uint64_t)pSt->st_size;
+  pId->ModTimeNs = (int64_t)pSt->st_mtim.tv_sec * 1000000000 + pSt->st_mtim.tv_nsec;
+}
+
+int SYS_FILE_GetId(const char* sPath, SYS_FILE_ID* pId) {
+  std::string Path;
+  if (pId == nullptr || _CheckPath(sPath, &Path) != 0) {
+    return -1;
+  }
+  struct stat St;
+  if (stat(Path.c_str(), &St) != 0) {
+    SYS__SetErrorFromErrno(errno, Path.c_str());
+    return -1;
+  }
+  _IdFromStat(&St, pId);
+  return 0;
+}
+
+int SYS_FILE_GetIdOfHandle(SYS_HANDLE hFile, SYS_FILE_ID* pId) {
+  SYS_FILE_OBJ* pFile = _GetFile(hFile);
+  struct stat St;
+  if (pFile == nullptr || pId == nullptr) {
+    return -1;
+  }
+  if (fstat(pFile->Fd, &St) != 0) {
+    SYS__SetErrorFromErrno(errno, nullptr);
+    return -1;
+  }
+  _IdFromStat(&St, pId);
+  return 0;
+}
+
+int SYS_FILE_IsSameId(const SYS_FILE_ID* pA, const SYS_FILE_ID* pB) {
+  if (pA == nullptr || pB == nullptr) {
+    return 0;
+  }
+  return (pA->Device == pB->Device && pA->Inode == pB->Inode && pA->Size == pB->Size &&
+          pA->ModTimeNs == pB->ModTimeNs) ? 1 : 0;
+}
+
+SYS_HANDLE SYS_FILE_OpenLock(const char* sLockPath, int Shared, uint32_t Mode) {
+  std::string Path;
+  if (_CheckPath(sLockPath, &Path) != 0) {
+    return SYS_INVALID_HANDLE;
+  }
+  int Fd = open(Path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, (mode_t)(Mode & 0777));
+  if (Fd < 0 && Shared && (errno == EACCES || errno == EROFS)) {
+    Fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
+  }
+  if (Fd < 0) {
+    SYS__SetErrorFromErrno(errno == ELOOP ? EACCES : errno, Path.c_str());  /* a planted link is refused */
+    return SYS_INVALID_HANDLE;
+  }
+  while (flock(Fd, Shared ? LOCK_SH : LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      SYS__SetErrorFromErrno(errno, Path.c_str());
+      close(Fd);
+      return SYS_INVALID_HANDLE;
+    }
+  }
+  return _NewFileHandle(Fd, SYS_FILE_FLAG_READ);
 }

@@ -186,14 +186,14 @@ std::string SYS__RegFold(const std::string& Text) {
   return Out;
 }
 
-void SYS__RegUnlock(int LockFd) {
-  if (LockFd >= 0) {
-    close(LockFd);  /* drops the flock */
+void SYS__RegUnlock(SYS_HANDLE hLock) {
+  if (hLock != SYS_INVALID_HANDLE) {
+    SYS_FILE_Close(hLock);  /* drops the flock */
   }
 }
 
-int SYS__RegLoadLocked(int Root, bool Write, SYS_REG_STORE* pStore, int* pLockFd) {
-  *pLockFd = -1;
+int SYS__RegLoadLocked(int Root, bool Write, SYS_REG_STORE* pStore, SYS_HANDLE* phLock) {
+  *phLock = SYS_INVALID_HANDLE;
   std::string Dir = StoreDir(Root);
   if (Dir.empty()) {
     return (int)SYS_ERROR_PATH_NOT_FOUND;
@@ -208,26 +208,20 @@ int SYS__RegLoadLocked(int Root, bool Write, SYS_REG_STORE* pStore, int* pLockFd
       return (int)SYS_GetLastError();
     }
   }
-  std::string LockPath = File + ".lock";
-  int LockFd = open(LockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, Root == 0 ? 0600 : 0644);
-  if (LockFd < 0 && !Write && (errno == EACCES || errno == EROFS)) {
-    LockFd = open(LockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  /* A reader that cannot open the lock file at all reads without it. */
+  SYS_HANDLE hLock = SYS_FILE_OpenLock((File + ".lock").c_str(), Write ? 0 : 1, Root == 0 ? 0600 : 0644);
+  if (hLock == SYS_INVALID_HANDLE && Write) {
+    return (int)SYS_GetLastError();
   }
-  if (LockFd >= 0) {
-    while (flock(LockFd, Write ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
-    }
-  } else if (Write) {
-    return ErrorFromErrno(errno, LockPath);
-  }
-  *pLockFd = LockFd;
+  *phLock = hLock;
   FILE* pFile = fopen(File.c_str(), "rbe");
   if (pFile == nullptr) {
     if (errno == ENOENT) {
       return 0;
     }
     int Error = ErrorFromErrno(errno, File);
-    SYS__RegUnlock(LockFd);
-    *pLockFd = -1;
+    SYS__RegUnlock(hLock);
+    *phLock = SYS_INVALID_HANDLE;
     return Error;
   }
   std::string Text;
@@ -239,15 +233,15 @@ int SYS__RegLoadLocked(int Root, bool Write, SYS_REG_STORE* pStore, int* pLockFd
   bool Failed = ferror(pFile) != 0;
   fclose(pFile);
   if (Failed) {
-    SYS__RegUnlock(LockFd);
-    *pLockFd = -1;
+    SYS__RegUnlock(hLock);
+    *phLock = SYS_INVALID_HANDLE;
     return (int)SYS_ERROR_GEN_FAILURE;
   }
   Parse(Text, pStore);
   return 0;
 }
 
-int SYS__RegSaveAndUnlock(int Root, const SYS_REG_STORE& Store, int LockFd) {
+int SYS__RegSaveAndUnlock(int Root, const SYS_REG_STORE& Store, SYS_HANDLE hLock) {
   std::string File = StoreDir(Root) + "/" + _asRootFile[Root];
   std::string Temp = File + ".tmp." + std::to_string((unsigned)getpid()) + "." + std::to_string(SYS_GetCurrentThreadId());
   std::string Text = Format(Store);
@@ -278,6 +272,6 @@ int SYS__RegSaveAndUnlock(int Root, const SYS_REG_STORE& Store, int LockFd) {
       unlink(Temp.c_str());
     }
   }
-  SYS__RegUnlock(LockFd);
+  SYS__RegUnlock(hLock);
   return Error;
 }

@@ -48,17 +48,17 @@ template <typename OP>
 int SYS__RegWithStore(int Root, bool Write, OP Op);
 
 /* Loads the store under a shared (reading) or exclusive (Write) lock; a
- * missing store is empty. 0 or a system error; *pLockFd is for the calls below. */
-int  SYS__RegLoadLocked(int Root, bool Write, SYS_REG_STORE* pStore, int* pLockFd);
+ * missing store is empty. 0 or a system error; *phLock is for the calls below. */
+int  SYS__RegLoadLocked(int Root, bool Write, SYS_REG_STORE* pStore, SYS_HANDLE* phLock);
 /* Writes the store through a temporary file and drops the lock; 0 or an error. */
-int  SYS__RegSaveAndUnlock(int Root, const SYS_REG_STORE& Store, int LockFd);
-void SYS__RegUnlock(int LockFd);  /* drops the lock without saving */
+int  SYS__RegSaveAndUnlock(int Root, const SYS_REG_STORE& Store, SYS_HANDLE hLock);
+void SYS__RegUnlock(SYS_HANDLE hLock);  /* drops the lock without saving */
 
 template <typename OP>
 int SYS__RegWithStore(int Root, bool Write, OP Op) {
   SYS_REG_STORE Store;
-  int LockFd = -1;
-  int r = SYS__RegLoadLocked(Root, Write, &Store, &LockFd);
+  SYS_HANDLE hLock = SYS_INVALID_HANDLE;
+  int r = SYS__RegLoadLocked(Root, Write, &Store, &hLock);
   if (r != 0) {
     return r;
   }
@@ -66,12 +66,12 @@ int SYS__RegWithStore(int Root, bool Write, OP Op) {
   int Error = Op(Store, &Changed);
   if (Error == 0 && Write && Changed) {
     if (Store.Damaged) {
-      SYS__RegUnlock(LockFd);
+      SYS__RegUnlock(hLock);
       return (int)SYS_ERROR_BADDB;
     }
-    return SYS__RegSaveAndUnlock(Root, Store, LockFd);
+    return SYS__RegSaveAndUnlock(Root, Store, hLock);
   }
-  SYS__RegUnlock(LockFd);
+  SYS__RegUnlock(hLock);
   return Error;
 }
 

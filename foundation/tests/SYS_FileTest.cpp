@@ -331,3 +331,50 @@ TEST_F(SYS_File, OpenCreateDirMakesTheFolders) {
   WriteText(P("blocker"), "x");
   EXPECT_EQ(SYS_INVALID_HANDLE, SYS_FILE_OpenCreateDir(P("blocker/a/b.bin").c_str(), 0x32));
 }
+
+TEST_F(SYS_File, IdentityTellsVersionsApart) {
+  WriteText(P("a.ini"), "one");
+  SYS_FILE_ID Old, Same, New;
+  ASSERT_EQ(0, SYS_FILE_GetId(P("a.ini").c_str(), &Old));
+  SYS_HANDLE h = SYS_FILE_Open(P("a.ini").c_str(), SYS_FILE_FLAG_READ | SYS_FILE_FLAG_SHARE_READ | SYS_FILE_FLAG_SHARE_WRITE);
+  ASSERT_NE(SYS_INVALID_HANDLE, h);
+  ASSERT_EQ(0, SYS_FILE_GetIdOfHandle(h, &Same));
+  SYS_FILE_Close(h);
+  EXPECT_EQ(1, SYS_FILE_IsSameId(&Old, &Same));
+  // Another file of the same size and time renamed over it is another version.
+  WriteText(P("b.ini"), "two");
+  ASSERT_EQ(0, rename(P("b.ini").c_str(), P("a.ini").c_str()));
+  ASSERT_EQ(0, SYS_FILE_GetId(P("a.ini").c_str(), &New));
+  EXPECT_EQ(0, SYS_FILE_IsSameId(&Old, &New));
+  EXPECT_EQ(-1, SYS_FILE_GetId(P("none.ini").c_str(), &New));
+  EXPECT_EQ(SYS_ERROR_FILE_NOT_FOUND, SYS_GetLastError());
+  EXPECT_EQ(0, SYS_FILE_IsSameId(nullptr, &New));
+}
+
+TEST_F(SYS_File, LockFilesSerialiseAndRefuseLinks) {
+  // An exclusive lock keeps a second one (another open, as of another
+  // process) waiting until the first is dropped.
+  SYS_HANDLE hFirst = SYS_FILE_OpenLock(P("s.lock").c_str(), 0, 0600);
+  ASSERT_NE(SYS_INVALID_HANDLE, hFirst);
+  struct stat St;
+  ASSERT_EQ(0, stat(P("s.lock").c_str(), &St));
+  EXPECT_EQ(0600u, St.st_mode & 0777);
+  std::atomic<int> Got{0};
+  std::thread Second([&] {
+    SYS_HANDLE h = SYS_FILE_OpenLock(P("s.lock").c_str(), 1, 0600);
+    Got = h != SYS_INVALID_HANDLE ? 1 : -1;
+    SYS_FILE_Close(h);
+  });
+  SYS_Sleep(100);
+  EXPECT_EQ(0, Got.load());
+  SYS_FILE_Close(hFirst);
+  Second.join();
+  EXPECT_EQ(1, Got.load());
+  // A link planted at the lock file's name is not followed.
+  ASSERT_EQ(0, symlink(P("victim").c_str(), P("planted.lock").c_str()));
+  EXPECT_EQ(SYS_INVALID_HANDLE, SYS_FILE_OpenLock(P("planted.lock").c_str(), 0, 0600));
+  EXPECT_EQ(SYS_ERROR_ACCESS_DENIED, SYS_GetLastError());
+  EXPECT_NE(0, lstat(P("victim").c_str(), &St));
+  EXPECT_EQ(SYS_INVALID_HANDLE, SYS_FILE_OpenLock(P("no/such/x.lock").c_str(), 0, 0600));
+  EXPECT_EQ(SYS_ERROR_PATH_NOT_FOUND, SYS_GetLastError());
+}
