@@ -2,9 +2,9 @@
  * OUTFILE: the buffered output file of the data-file writers. Bytes gather
  * in a 32 KB buffer and go out in 32 KB pieces; the first error is kept as
  * text in the caller's buffer and later writes do no harm. The file is
- * saved safely (SAFESAVE.h): it is written beside the target as
- * "<name>.tmp" and renamed over the target by OUTFILE_Close only when no
- * error happened, so a failed write never destroys the old file.
+ * saved safely (SAFESAVE.h): it is written into a temporary file of its own
+ * beside the target and renamed over the target by OUTFILE_Close only when
+ * no error happened, so a failed write never destroys the old file.
  *
  *   OUTFILE* pOut = OUTFILE_Create(sPath, acErr, sizeof(acErr));
  *   if (pOut) { OUTFILE_Write(pOut, "Q\r\n", 3); OUTFILE_Close(pOut); }  // error: acErr[0] != 0

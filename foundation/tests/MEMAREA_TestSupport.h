@@ -68,6 +68,16 @@ protected:
     return TestRunCommand(Cmd + " 2>&1", pOutput);
   }
   static std::string Fdn() { return std::string(ZELVO_BIN_DIR) + "/fdn"; }
+  /* The temporary files of saves left in a folder (default: the test's). */
+  std::vector<std::string> Temporaries(const std::string& Folder = "") const {
+    std::vector<std::string> v;
+    for (const std::string& Name : TestListFolder(Folder.empty() ? Dir : Folder)) {
+      if (Name.size() > 4 && Name.compare(Name.size() - 4, 4, ".tmp") == 0) {
+        v.push_back(Name);
+      }
+    }
+    return v;
+  }
   static bool HaveTool(const char* sName) {
     return Shell(std::string("command -v ") + sName + " >/dev/null") == 0;
   }

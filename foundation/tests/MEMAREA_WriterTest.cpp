@@ -226,7 +226,7 @@ TEST_F(MEMAREA_Writer, FailedSavesKeepTheOldFileAndTheModifiedState) {
   uint8_t v;
   EXPECT_EQ(0, MEMAREA_API_ReadU8(pImg, 0x1000, &v));
   EXPECT_EQ(0x22, v);
-  EXPECT_EQ("<missing>", ReadFile(P("ro.hex.tmp")));
+  EXPECT_TRUE(Temporaries().empty());
   MEMAREA_Delete(pImg);
 }
 
@@ -240,7 +240,7 @@ TEST_F(MEMAREA_Writer, HexAndMotRefuseDataAbove4GiB) {
     EXPECT_NE(0, Shell(Fdn() + " gen 0x1000:16:inc 0xFFFFFFF0:0x20:inc -o " + P(sName), &Out));
     EXPECT_NE(std::string::npos, Out.find("Could not write file. Data at 0x100000000 lies above 0xFFFFFFFF")) << Out;
     EXPECT_EQ(Old, ReadFile(P(sName)));
-    EXPECT_EQ("<missing>", ReadFile(P(sName) + ".tmp"));
+    EXPECT_TRUE(Temporaries().empty());
   }
   // Up to 0xFFFFFFFF is fine for both; TI-TXT and binary take any address.
   std::string Out;
@@ -290,13 +290,17 @@ TEST_F(MEMAREA_Writer, DiskFullHalfwayKeepsTheOldFile) {
     MEMAREA_AddFill(pImg, 0, 100000, 0x5A);
     char acErr[256];
     int r = MEMAREA_SaveBinFile(pImg, P("full.bin").c_str(), acErr, sizeof(acErr), 0, 99999);
-    bool Ok = r == MEMAREA_WRITE_ERR_GENERAL && std::string(acErr) == "Error writing file." &&
+    // The text names the file and the reason.
+    bool Ok = r == MEMAREA_WRITE_ERR_GENERAL && std::string(acErr) == "Could not write file [" + P("full.bin") + "]: File too large" &&
               MEMAREA_GetChangeCnt(pImg) != 0;
+    if (!Ok) {
+      fprintf(stderr, "save gave %d: %s\n", r, acErr);
+    }
     _exit(Ok ? 0 : 1);
   }
   int Status = 0;
   ASSERT_EQ(Pid, waitpid(Pid, &Status, 0));
-  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << "save did not fail with \"Error writing file.\"";
+  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << "save did not fail with the file and the reason";
   EXPECT_EQ(Old, ReadFile(P("full.bin")));
-  EXPECT_EQ("<missing>", ReadFile(P("full.bin.tmp")));
+  EXPECT_TRUE(Temporaries().empty());
 }

@@ -3,8 +3,13 @@
 
 #include "SAFESAVE.h"
 
+#include "SYS.h"
+
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 class SAFESAVE_Save : public MemTempDir {
 protected:
@@ -30,18 +35,20 @@ TEST_F(SAFESAVE_Save, CommitReplacesAbortKeeps) {
   // Commit: new contents, no temporary left.
   EXPECT_EQ(0, Save(P("a.ini"), "new contents"));
   EXPECT_EQ("new contents", ReadFile(P("a.ini")));
-  EXPECT_EQ("<missing>", ReadFile(P("a.ini.tmp")));
+  EXPECT_TRUE(Temporaries().empty());
   // Abort after writing: the target is untouched, the temporary removed.
   char acErr[256];
   SAFESAVE* pSave = SAFESAVE_Begin(P("a.ini").c_str(), acErr, sizeof(acErr));
   ASSERT_NE(nullptr, pSave);
-  EXPECT_EQ(P("a.ini.tmp"), SAFESAVE_GetTempPath(pSave));
+  std::string Temp = SAFESAVE_GetTempPath(pSave);
+  EXPECT_EQ(P("a.ini."), Temp.substr(0, P("a.ini.").size()));
+  EXPECT_EQ(std::vector<std::string>{Temp.substr(Dir.size() + 1)}, Temporaries());
   EXPECT_EQ(0, SAFESAVE_Write(pSave, "half", 4));
-  EXPECT_EQ("half", ReadFile(P("a.ini.tmp")));
+  EXPECT_EQ("half", ReadFile(Temp));
   EXPECT_EQ("new contents", ReadFile(P("a.ini")));  // untouched while the save runs
   SAFESAVE_Abort(pSave);
   EXPECT_EQ("new contents", ReadFile(P("a.ini")));
-  EXPECT_EQ("<missing>", ReadFile(P("a.ini.tmp")));
+  EXPECT_TRUE(Temporaries().empty());
   // A writer's own error dooms the save: the commit fails and keeps the old file.
   pSave = SAFESAVE_Begin(P("a.ini").c_str(), acErr, sizeof(acErr));
   ASSERT_NE(nullptr, pSave);
@@ -53,7 +60,7 @@ TEST_F(SAFESAVE_Save, CommitReplacesAbortKeeps) {
   EXPECT_EQ(SAFESAVE_ERR_GENERAL, SAFESAVE_Commit(pSave));
   EXPECT_STREQ("first", acErr);
   EXPECT_EQ("new contents", ReadFile(P("a.ini")));
-  EXPECT_EQ("<missing>", ReadFile(P("a.ini.tmp")));
+  EXPECT_TRUE(Temporaries().empty());
 }
 
 TEST_F(SAFESAVE_Save, NewFilesFoldersAndSeparators) {
@@ -84,8 +91,8 @@ TEST_F(SAFESAVE_Save, RefusedTargetsChangeNothing) {
     std::string Error;
     EXPECT_EQ(-2, Save(c.Path, "new", &Error));
     EXPECT_EQ(c.Text, Error);
-    EXPECT_EQ("<missing>", ReadFile(c.Path + ".tmp"));
   }
+  EXPECT_TRUE(Temporaries().empty());
   EXPECT_EQ("keep", ReadFile(P("ro.txt")));
   // Texts are cut to the caller's buffer.
   char acSmall[12];
@@ -113,11 +120,120 @@ TEST_F(SAFESAVE_Save, InterruptedSaveLeavesTheOldFile) {
   ASSERT_EQ(Pid, waitpid(Pid, &Status, 0));
   ASSERT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
   EXPECT_EQ("old settings", ReadFile(P("s.ini")));
-  EXPECT_EQ("half of the ne", ReadFile(P("s.ini.tmp")));
-  // The next save takes the stale temporary over.
+  std::vector<std::string> Stale = Temporaries();
+  ASSERT_EQ(1u, Stale.size());
+  EXPECT_EQ("half of the ne", ReadFile(P(Stale[0])));
+  // The next save is whole; the stale temporary is not its own, so it stays
+  // (it might be another process's save still running).
   EXPECT_EQ(0, Save(P("s.ini"), "new settings"));
   EXPECT_EQ("new settings", ReadFile(P("s.ini")));
-  EXPECT_EQ("<missing>", ReadFile(P("s.ini.tmp")));
+  EXPECT_EQ(Stale, Temporaries());
+}
+
+/* Two processes save the same target 100 times each while a reader looks:
+ * every snapshot is one of the two whole files, and no save fails. */
+TEST_F(SAFESAVE_Save, TwoProcessesSavingOneTargetEachStayWhole) {
+  const std::string aText[2] = {std::string(70000, 'a') + "end of a\n", std::string(150000, 'b') + "end of b\n"};
+  const std::string Target = P("out.hex");
+  fflush(nullptr);
+  pid_t aPid[2];
+  for (int w = 0; w < 2; w++) {
+    aPid[w] = fork();
+    ASSERT_GE(aPid[w], 0);
+    if (aPid[w] == 0) {
+      int Failed = 0;
+      for (int i = 0; i < 100; i++) {
+        SAFESAVE* pSave = SAFESAVE_Begin(Target.c_str(), nullptr, 0);
+        // Written in pieces, so that the other process's save overlaps it.
+        for (size_t Off = 0; pSave != nullptr && Off < aText[w].size(); Off += 8192) {
+          SAFESAVE_Write(pSave, aText[w].data() + Off, (uint32_t)std::min<size_t>(8192, aText[w].size() - Off));
+        }
+        Failed += SAFESAVE_Commit(pSave) != 0;
+      }
+      _exit(Failed);
+    }
+  }
+  int NumRead = 0, NumTorn = 0;
+  int aStatus[2] = {-1, -1};
+  for (int Done = 0; Done < 2;) {
+    std::string Seen = ReadFile(Target);
+    if (Seen != "<missing>") {
+      NumRead++;
+      NumTorn += Seen != aText[0] && Seen != aText[1];
+    }
+    for (int w = 0; w < 2; w++) {
+      if (aStatus[w] == -1 && waitpid(aPid[w], &aStatus[w], WNOHANG) == aPid[w]) {
+        Done++;
+      }
+    }
+  }
+  for (int w = 0; w < 2; w++) {
+    EXPECT_TRUE(WIFEXITED(aStatus[w]) && WEXITSTATUS(aStatus[w]) == 0) << "writer " << w << ": failed saves";
+  }
+  EXPECT_GT(NumRead, 0);
+  EXPECT_EQ(0, NumTorn) << "of " << NumRead << " snapshots";
+  std::string Last = ReadFile(Target);
+  EXPECT_TRUE(Last == aText[0] || Last == aText[1]);
+  EXPECT_TRUE(Temporaries().empty());
+}
+
+namespace {
+
+uint32_t _FixedDraw = 0x1234567u;
+int _FixedSource(uint32_t* pValue) {
+  *pValue = _FixedDraw;
+  return 0;
+}
+
+}  // namespace
+
+/* A link or file planted where a save might put its temporary is neither
+ * written through nor renamed, and nothing of it is deleted. */
+TEST_F(SAFESAVE_Save, PlantedLinksAreNeitherFollowedNorRenamed) {
+  // With a fixed random source the first name a save tries is known: the
+  // save's own name, learnt from an aborted save.
+  SYS_TEST_SetRandomSource(_FixedSource);
+  SAFESAVE* pProbe = SAFESAVE_Begin(P("out.hex").c_str(), nullptr, 0);
+  ASSERT_NE(nullptr, pProbe);
+  const std::string FirstName = SAFESAVE_GetTempPath(pProbe);
+  SAFESAVE_Abort(pProbe);
+  struct PLANT_CASE {
+    const char* sWhat;
+    std::string Planted;  /* where the plant stands */
+    bool        IsLink;   /* a link to the victim's path, else a file of the user's */
+  } aCase[] = {
+    {"dangling link at the old fixed name", P("out.hex.tmp"), true},
+    {"dangling link at the save's first name", FirstName, true},
+    {"user's own file at the old fixed name", P("out.hex.tmp"), false},
+    {"user's own file at the save's first name", FirstName, false},
+  };
+  const std::string Victim = P("victim/secret");
+  ASSERT_EQ(0, mkdir(P("victim").c_str(), 0755));
+  for (const PLANT_CASE& c : aCase) {
+    SCOPED_TRACE(c.sWhat);
+    unlink(Victim.c_str());
+    if (c.IsLink) {
+      ASSERT_EQ(0, symlink(Victim.c_str(), c.Planted.c_str()));
+    } else {
+      WriteFile(c.Planted, "the user's own file");
+    }
+    std::string Error;
+    EXPECT_EQ(0, Save(P("out.hex"), ":00000001FF\r\n", &Error)) << Error;
+    EXPECT_EQ(":00000001FF\r\n", ReadFile(P("out.hex")));
+    struct stat St;
+    ASSERT_EQ(0, lstat(P("out.hex").c_str(), &St));
+    EXPECT_TRUE(S_ISREG(St.st_mode)) << "the plant became the target";
+    EXPECT_EQ("<missing>", ReadFile(Victim)) << "the save wrote through the link";
+    ASSERT_EQ(0, lstat(c.Planted.c_str(), &St)) << "the plant was removed or renamed";
+    if (c.IsLink) {
+      EXPECT_TRUE(S_ISLNK(St.st_mode));
+    } else {
+      EXPECT_EQ("the user's own file", ReadFile(c.Planted));
+    }
+    EXPECT_EQ(std::vector<std::string>{c.Planted.substr(Dir.size() + 1)}, Temporaries());
+    unlink(c.Planted.c_str());
+  }
+  SYS_TEST_SetRandomSource(nullptr);
 }
 
 TEST_F(SAFESAVE_Save, ReplacedFilesKeepModeAndLinks) {
@@ -136,6 +252,6 @@ TEST_F(SAFESAVE_Save, ReplacedFilesKeepModeAndLinks) {
   ASSERT_EQ(0, lstat(P("link.ini").c_str(), &St));
   EXPECT_TRUE(S_ISLNK(St.st_mode));
   EXPECT_EQ("new", ReadFile(P("real/data.ini")));
-  EXPECT_EQ("<missing>", ReadFile(P("real/data.ini.tmp")));
-  EXPECT_EQ("<missing>", ReadFile(P("link.ini.tmp")));
+  EXPECT_TRUE(Temporaries(P("real")).empty());
+  EXPECT_TRUE(Temporaries().empty());
 }

@@ -53,6 +53,10 @@ std::string TestReadFile(const std::string& sPath, const std::string& sIfMissing
 /* Writes the file byte for byte (a test failure when it cannot be made). */
 void TestWriteFile(const std::string& sPath, const std::string& sText);
 
+/* Names of the entries of a folder (not of its sub-folders), sorted; empty
+ * when it cannot be read. */
+std::vector<std::string> TestListFolder(const std::string& sDir);
+
 /* Copies a file byte for byte: true, or false when it cannot be read or the
  * copy cannot be written. */
 bool TestCopyFile(const std::string& sFrom, const std::string& sTo);

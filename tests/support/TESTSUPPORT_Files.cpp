@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -79,4 +80,14 @@ void TestWriteFile(const std::string& sPath, const std::string& sText) {
 bool TestCopyFile(const std::string& sFrom, const std::string& sTo) {
   std::error_code Err;
   return fs::copy_file(sFrom, sTo, fs::copy_options::overwrite_existing, Err) && !Err;
+}
+
+std::vector<std::string> TestListFolder(const std::string& sDir) {
+  std::vector<std::string> Names;
+  std::error_code Err;
+  for (fs::directory_iterator It(sDir, Err), End; !Err && It != End; It.increment(Err)) {
+    Names.push_back(It->path().filename().string());
+  }
+  std::sort(Names.begin(), Names.end());
+  return Names;
 }
