@@ -291,7 +291,7 @@ std::string SP_Lower(const std::string& s);
 int  SP_CopyText(char* sBuf, uint64_t BufSize, const std::string& sText);  /* bounded; length copied */
 /* Whole file into *pData; false when it cannot be opened or read. */
 bool SP_ReadFile(const std::string& sPath, std::vector<uint8_t>* pData);
-/* Saves Data through a temporary file beside sPath; 0, or SP_ERR_GENERAL (old file kept). */
+/* Saves Data through a temporary file of its own beside sPath; 0, or SP_ERR_GENERAL (old file kept). */
 int  SP_SaveFile(const std::string& sPath, const std::vector<uint8_t>& Data);
 
 #endif

@@ -2,6 +2,7 @@
  * written through the memory API, work areas, registers, run control and
  * flash contents kept in the state folder across processes. */
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -277,6 +278,35 @@ TEST(SimprobeTarget, UnreadableConfigMemoryInitFailsTheOpen) {
   const char* sErr = SIM_FN(Lib, OpenEx)(nullptr, nullptr);
   ASSERT_NE(sErr, nullptr);
   EXPECT_NE(std::string(sErr).find("cannot open"), std::string::npos) << sErr;
+}
+
+/* The state folder may be shared: a link planted at the name of the old
+ * fixed temporary, or a file of that name, is neither written through nor
+ * renamed over the state file nor deleted. */
+TEST(SimprobeTarget, StateFolderSavesIgnorePlantedTemporaries) {
+  TestTempFolder State("simplant-");
+  TestTempFolder Elsewhere("simvictim-");
+  const std::string sVictim = Elsewhere.Path("victim.bin");
+  ASSERT_EQ(symlink(sVictim.c_str(), State.Path("b_flash_00000000.bin.tmp").c_str()), 0);
+  State.Write("probe_123456_config.bin.tmp", "the user's own file");
+  {
+    SimLib Lib(Config(R"({"state_dir": ")" + State.Dir() + "\"}"));
+    ASSERT_EQ(SIM_FN(Lib, OpenEx)(nullptr, nullptr), nullptr);
+    ASSERT_EQ(SIM_FN(Lib, WriteU32)(0x1000, 0xA1B2C3D4), 0);
+    const uint8_t b[1] = {7};
+    ASSERT_EQ(SIM_FN(Lib, WriteEmuConfigMem)(b, 0, 1), 0);
+    SIM_FN(Lib, Close)();
+  }
+  struct stat St;
+  EXPECT_NE(lstat(sVictim.c_str(), &St), 0) << "a save wrote through the planted link";
+  ASSERT_EQ(lstat(State.Path("b_flash_00000000.bin.tmp").c_str(), &St), 0);
+  EXPECT_TRUE(S_ISLNK(St.st_mode));
+  ASSERT_EQ(lstat(State.Path("b_flash_00000000.bin").c_str(), &St), 0);
+  EXPECT_TRUE(S_ISREG(St.st_mode));
+  EXPECT_EQ((uint8_t)TestReadFile(State.Path("b_flash_00000000.bin"))[0x1000], 0xD4);
+  EXPECT_EQ(TestReadFile(State.Path("probe_123456_config.bin.tmp")), "the user's own file");
+  EXPECT_EQ((uint8_t)TestReadFile(State.Path("probe_123456_config.bin"))[0], 7);
+  EXPECT_EQ(TestListFolder(State.Dir()).size(), 4u);  /* no temporary of the saves is left */
 }
 
 TEST(SimprobeTarget, StateFolderKeepsConfigMemory) {
