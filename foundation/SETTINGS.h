@@ -19,6 +19,14 @@
  * (case ignored) must be followed by a blank, "=" or "[". CR LF, LF and CR
  * line ends are all understood.
  *
+ * Programs (and processes of one program) may share a file: every change
+ * holds an exclusive lock on "<file>.lock" from reading the file to renaming
+ * its new version, and reloads the file first when someone else saved it
+ * since this store last loaded or saved it (a change of this store that
+ * could not be saved is then lost from the text; the file's keys win).
+ * A file that exists but cannot be loaded is never overwritten: saves are
+ * refused until a load succeeds.
+ *
  * Every message (file problems, syntax errors, refused values) goes to the
  * error handler given to SETTINGS_Init. All functions but SETTINGS_Init and
  * SETTINGS_Exit return -1 (or null) while the store is not initialised.
@@ -43,7 +51,8 @@ typedef void SETTINGS_ERROR_FUNC(const char* sText);  /* receives every message 
  * null), creates the lock on the first call and loads the file when it
  * exists; when it does not, the text in memory stays as it is (empty at the
  * first call). 0, or -1 when the name is refused or the file cannot be
- * loaded (the store is initialised all the same, except for a refused name). */
+ * loaded (the store is initialised all the same, except for a refused name,
+ * but then refuses to save until a load succeeds). */
 int  SETTINGS_Init(const char* sFileName, SETTINGS_ERROR_FUNC* pfOnError);
 /* Deletes the lock and clears the store (text, name and handler) without
  * saving; the store is then not initialised. */
@@ -58,14 +67,20 @@ void SETTINGS_Unlock(void);
 /* Hands a text to the error handler, if there is one. */
 void SETTINGS_ReportError(const char* sText);
 
-/* Replaces the text by the whole file; 0, or -1 after a message ("Could not
- * open file [%s]\n..."), the text then unchanged. */
+/* Replaces the text by the whole file; an open refused because another
+ * program holds the file is tried again every 10 ms for a second. 0, or -1
+ * after a message ("Could not open file [%s]\n...", "Sharing violation!"
+ * for a held file), the text then unchanged; after a failed load of a file
+ * that exists every save is refused until a load succeeds. */
 int  SETTINGS_Load(void);
-/* Writes the whole text to the file (temporary file and rename). An open
- * refused because another program holds the file is tried 6 times, 10 ms
- * apart. 0, or -1 after a message ("Could not save file [%s]\n..." or
- * "Could not open file [%s]\nSharing violation!"); the old file is then
- * untouched and the text in memory keeps every change. */
+/* Writes the whole text to the file (temporary file and rename) under the
+ * file lock. An open refused because another program holds the file is tried
+ * 6 times, 10 ms apart. 0, or -1 after a message ("Could not save file
+ * [%s]\n..." or "Could not open file [%s]\nSharing violation!"); the old
+ * file is then untouched and the text in memory keeps every change. After a
+ * failed load of the existing file: -1 without writing, reported once
+ * ("Could not save file [%s]\nThe file could not be loaded, so it is kept
+ * unchanged!"). */
 int  SETTINGS_Save(void);
 
 /* Reads the key's decimal value (optional sign; magnitudes above 0x7FFFFFFF
@@ -82,7 +97,8 @@ int  SETTINGS_GetString(const char* sSection, const char* sKey, char* sBuffer, u
 
 /* Replace the key's line (or add it) as "%s = %d\r\n", "%s = 0x%02X\r\n" or
  * "%s=\"%s\"\r\n" as the first line of the section (appended when missing)
- * and save the file. The save result (0 or -1); -1 without change for a null
+ * and save the file, on top of the file as another process may have saved
+ * it since (it is reloaded first then). The save result (0 or -1); -1 without change for a null
  * or empty section or key, and for a text holding a double quote, CR or LF
  * (refused with a message: written literally it would cut the value or
  * start new keys and sections). */

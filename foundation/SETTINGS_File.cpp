@@ -1,20 +1,33 @@
 /*
  * Settings store: loading the file into the text and saving the text to the
- * file, with the store's messages for every failure.
+ * file, with the store's messages for every failure, and the lock that
+ * processes sharing one settings file hold around each change.
  *
  * A save never writes the file in place: the text goes to a temporary file
  * beside it, which is renamed over the file only when it was written whole,
  * so a failed save keeps the old file. Before that the file itself is opened
  * exclusively once, so that a file another program holds is reported as a
  * sharing violation (after the retries) instead of being replaced under it.
+ *
+ * A file that exists but could not be loaded (held by another program past
+ * the retries, unreadable, too large) is never overwritten: every save is
+ * refused, reported once, until a load succeeds. Writing the near-empty text
+ * of a failed load would destroy the user's settings.
+ *
+ * Every change holds an exclusive flock on "<file>.lock" from reading the
+ * file to renaming its new version, and reloads the file first when another
+ * process saved it since; so two processes changing different keys of one
+ * file both keep theirs.
  */
 #include "SETTINGS_Internal.h"
 #include "SAFESAVE.h"
 
 #include <string.h>
 
-#define SHARE_RETRIES  5   /* further tries of a held file */
-#define SHARE_DELAY_MS 10  /* pause before each of them */
+#define SHARE_RETRIES       5    /* further tries of a held file when saving */
+#define LOAD_SHARE_WAIT_US  1000000  /* how long a load tries a held file: a failed load stops all saving */
+#define SHARE_DELAY_MS      10   /* pause before each try of a held file */
+#define LOCK_FILE_MODE      0666 /* less the umask */
 
 struct FILE_ERROR_TEXT {
   uint32_t    Error;  /* SYS_ERROR_* number */
@@ -27,6 +40,7 @@ static const FILE_ERROR_TEXT _aErrorText[] = {
   {SYS_ERROR_ACCESS_DENIED, "Access is denied!"},
   {SYS_ERROR_INVALID_DRIVE, "Invalid drive!"},
   {SYS_ERROR_INVALID_NAME, "Filename syntax is incorrect!"},
+  {SYS_ERROR_SHARING_VIOLATION, "Sharing violation!"},
 };
 
 /* Reports "Could not <verb> file [<name>]\n<text for the error>". */
@@ -46,6 +60,48 @@ static void _ReportFileError(const char* sVerb, uint32_t Error) {
     }
   }
   SETTINGS__Report("Could not %s file [%s]\n%s", sVerb, sName, sText);
+}
+
+void SETTINGS__LockFile(int ForSave) {
+  SETTINGS_CONTEXT* p = &SETTINGS_Context;
+  char              acLock[SETTINGS_MAX_FILE_NAME + 8];
+
+  if (p->FileLockDepth++ > 0 || p->acFileName[0] == 0) {
+    return;
+  }
+  strcpy(acLock, p->acFileName);
+  strcat(acLock, ".lock");
+  if (ForSave) {
+    char acDrive[3], acDir[SETTINGS_MAX_FILE_NAME];
+    SYS_SplitPath(acLock, acDrive, sizeof(acDrive), acDir, sizeof(acDir), NULL, 0, NULL, 0);
+    if (acDir[0] != 0 && !SYS_IsDir(acDir)) {
+      SYS_DIR_Create(acDir);  // the save makes them anyway; the lock must exist before it
+    }
+  }
+  p->hFileLock = SYS_FILE_OpenLock(acLock, 0, LOCK_FILE_MODE);
+}
+
+void SETTINGS__UnlockFile(void) {
+  SETTINGS_CONTEXT* p = &SETTINGS_Context;
+
+  if (p->FileLockDepth == 0 || --p->FileLockDepth > 0) {
+    return;
+  }
+  if (p->hFileLock != SYS_INVALID_HANDLE && p->hFileLock != NULL) {
+    SYS_FILE_Close(p->hFileLock);
+  }
+  p->hFileLock = SYS_INVALID_HANDLE;
+}
+
+/* Notes the file's version just loaded or saved (none when it is gone). */
+static void _NoteFileId(SYS_HANDLE hFile) {
+  SETTINGS_CONTEXT* p = &SETTINGS_Context;
+
+  if (hFile != SYS_INVALID_HANDLE) {
+    p->HaveFileId = SYS_FILE_GetIdOfHandle(hFile, &p->FileId) == 0;
+  } else {
+    p->HaveFileId = SYS_FILE_GetId(p->acFileName, &p->FileId) == 0;
+  }
 }
 
 /* Reads the whole file into a heap block of Size + 1 bytes; 0 or -1 after
@@ -68,6 +124,7 @@ static int _ReadAll(SYS_HANDLE hFile, char** ppData, uint32_t* pSize) {
   }
   pData = (char*)SYS_MEM_Alloc(Size + 1, "SETTINGS file data");
   if (pData == NULL) {
+    SETTINGS__Report("Could not open file [%s]\nNot enough memory!", sName);
     return -1;
   }
   while (Done < Size) {
@@ -88,26 +145,59 @@ static int _ReadAll(SYS_HANDLE hFile, char** ppData, uint32_t* pSize) {
   return 0;
 }
 
-int SETTINGS__Load(void) {
+/* Opens the file for reading, trying a held one again for a while. */
+static SYS_HANDLE _OpenForLoad(void) {
+  int64_t    Start = SYS_GetTicks();
   SYS_HANDLE hFile;
-  char*      pData = NULL;
-  uint32_t   Size  = 0;
-  int        r;
+
+  for (;;) {
+    hFile = SYS_FILE_Open(SETTINGS_Context.acFileName,
+                          SYS_FILE_FLAG_READ | SYS_FILE_FLAG_SHARE_READ | SYS_FILE_FLAG_SHARE_WRITE);
+    if (hFile != SYS_INVALID_HANDLE || SYS_GetLastError() != SYS_ERROR_SHARING_VIOLATION ||
+        SYS_GetElapsedUs(Start) >= LOAD_SHARE_WAIT_US) {
+      return hFile;
+    }
+    SYS_Sleep(SHARE_DELAY_MS);
+  }
+}
+
+int SETTINGS__Load(int Quiet) {
+  SETTINGS_CONTEXT* p = &SETTINGS_Context;
+  SYS_HANDLE        hFile;
+  char*             pData = NULL;
+  uint32_t          Size  = 0;
+  int               r;
 
   SETTINGS_Lock();
-  hFile = SYS_FILE_Open(SETTINGS_Context.acFileName,
-                        SYS_FILE_FLAG_READ | SYS_FILE_FLAG_SHARE_READ | SYS_FILE_FLAG_SHARE_WRITE);
+  p->Quiet = Quiet;
+  SETTINGS__LockFile(0);
+  hFile = _OpenForLoad();
   if (hFile == SYS_INVALID_HANDLE) {
     _ReportFileError("open", SYS_GetLastError());
-    SETTINGS_Unlock();
-    return -1;
+    r = -1;
+  } else {
+    r = _ReadAll(hFile, &pData, &Size);
+    if (r == 0) {
+      r = SETTINGS__Replace(pData, Size);
+      SYS_MEM_Free(pData);
+    }
+    if (r == 0) {
+      _NoteFileId(hFile);
+    }
+    SYS_FILE_Close(hFile);
   }
-  r = _ReadAll(hFile, &pData, &Size);
-  SYS_FILE_Close(hFile);
   if (r == 0) {
-    r = SETTINGS__Replace(pData, Size);
-    SYS_MEM_Free(pData);
+    p->LoadFailed      = 0;
+    p->RefusalReported = 0;
+  } else {
+    // Only a file that is there has anything to lose.
+    p->LoadFailed = SYS_FILE_Exists(p->acFileName);
+    if (!p->LoadFailed) {
+      p->HaveFileId = 0;
+    }
   }
+  p->Quiet = 0;
+  SETTINGS__UnlockFile();
   SETTINGS_Unlock();
   return r;
 }
@@ -116,7 +206,27 @@ int SETTINGS_Load(void) {
   if (SETTINGS_CheckInit() != 0) {
     return -1;
   }
-  return SETTINGS__Load();
+  return SETTINGS__Load(0);
+}
+
+int SETTINGS__Refresh(void) {
+  SETTINGS_CONTEXT* p = &SETTINGS_Context;
+  SYS_FILE_ID       Now;
+
+  if (p->acFileName[0] == 0) {
+    return 0;
+  }
+  if (SYS_FILE_GetId(p->acFileName, &Now) != 0) {
+    // No file (any more): the text in memory is all there is.
+    p->HaveFileId = 0;
+    p->LoadFailed = 0;
+    return 0;
+  }
+  if (p->HaveFileId && !p->LoadFailed && SYS_FILE_IsSameId(&p->FileId, &Now)) {
+    return 0;
+  }
+  // Tried again after a failed load, quietly: that failure was told already.
+  return SETTINGS__Load(p->LoadFailed);
 }
 
 /* Fails (after the retries) when another program holds the file; a
@@ -142,7 +252,7 @@ static int _CheckNotHeld(void) {
       return -1;
     }
     if (Try == SHARE_RETRIES) {
-      SETTINGS__Report("Could not open file [%s]\nSharing violation!", sName);
+      _ReportFileError("open", Error);
       return -1;
     }
     SYS_Sleep(SHARE_DELAY_MS);
@@ -186,10 +296,24 @@ int SETTINGS_Save(void) {
     return -1;
   }
   SETTINGS_Lock();
-  r = _CheckNotHeld();
-  if (r == 0) {
-    r = _WriteSafely(p->pText, p->TextLen);
+  SETTINGS__LockFile(1);
+  if (p->LoadFailed) {
+    if (!p->RefusalReported) {
+      p->RefusalReported = 1;
+      SETTINGS__Report("Could not save file [%s]\nThe file could not be loaded, so it is kept unchanged!",
+                       p->acFileName);
+    }
+    r = -1;
+  } else {
+    r = _CheckNotHeld();
+    if (r == 0) {
+      r = _WriteSafely(p->pText, p->TextLen);
+    }
+    if (r == 0) {
+      _NoteFileId(SYS_INVALID_HANDLE);
+    }
   }
+  SETTINGS__UnlockFile();
   SETTINGS_Unlock();
   return r;
 }

@@ -18,7 +18,7 @@ void SETTINGS__Report(const char* sFormat, ...) {
   char    acText[SETTINGS_MAX_FILE_NAME + 256];
   va_list Args;
 
-  if (SETTINGS_Context.pfOnError == NULL) {
+  if (SETTINGS_Context.pfOnError == NULL || SETTINGS_Context.Quiet) {
     return;
   }
   va_start(Args, sFormat);
@@ -67,8 +67,11 @@ int SETTINGS_Init(const char* sFileName, SETTINGS_ERROR_FUNC* pfOnError) {
     return -1;
   }
   strcpy(p->acFileName, sFileName);
+  p->LoadFailed      = 0;
+  p->RefusalReported = 0;
+  p->HaveFileId      = 0;
   if (p->acFileName[0] != 0 && SYS_FILE_Exists(p->acFileName)) {
-    r = SETTINGS__Load();
+    r = SETTINGS__Load(0);
   }
   p->State.store(1);
   SETTINGS_Unlock();
@@ -90,6 +93,9 @@ void SETTINGS_Exit(void) {
   p->TextCap   = 0;
   p->pfOnError = NULL;
   memset(p->acFileName, 0, sizeof(p->acFileName));
+  p->LoadFailed      = 0;
+  p->RefusalReported = 0;
+  p->HaveFileId      = 0;
   p->pLock = NULL;
   SYS_MUTEX_Unlock(pLock);
   SYS_MUTEX_Delete(&pLock);

@@ -149,7 +149,8 @@ int SETTINGS_GetString(const char* sSection, const char* sKey, char* sBuffer, ui
 }
 
 /* Replaces the key's line by "<sKey><sMiddle><sValue><sEnd>\r\n" as the
- * first line of the section and saves. Called without the lock. */
+ * first line of the section and saves, all under the file lock and on top of
+ * the file as another process may have saved it. Called without the lock. */
 static int _SetLine(const char* sSection, const char* sKey, const char* sMiddle, const char* sValue,
                     const char* sEnd) {
   char*    pLine;
@@ -176,21 +177,23 @@ static int _SetLine(const char* sSection, const char* sKey, const char* sMiddle,
   strcat(pLine, sEnd);
   strcat(pLine, "\r\n");
   SETTINGS_Lock();
+  // Other processes keep off the file from here to the rename of its new
+  // version; the change goes on top of what they saved.
+  SETTINGS__LockFile(1);
+  SETTINGS__Refresh();  // a failed load makes the save below refuse (and say so)
   // Room for the line and a new header first: once the old line is gone,
   // nothing may fail any more.
-  if (SETTINGS__Reserve(SETTINGS_Context.TextLen + Len + (uint32_t)strlen(sSection) + 6) != 0) {
-    SETTINGS_Unlock();
-    SYS_MEM_Free(pLine);
-    return -1;
+  if (SETTINGS__Reserve(SETTINGS_Context.TextLen + Len + (uint32_t)strlen(sSection) + 6) == 0) {
+    LineOff = SETTINGS__FindKey(sSection, sKey, NULL);
+    if (LineOff >= 0) {
+      SETTINGS__DeleteKeyLine((uint32_t)LineOff);
+    }
+    First = SETTINGS__FindSection(sSection, 1);
+    if (First >= 0 && SETTINGS__Insert((uint32_t)First, pLine, Len) == 0) {
+      r = SETTINGS_Save();
+    }
   }
-  LineOff = SETTINGS__FindKey(sSection, sKey, NULL);
-  if (LineOff >= 0) {
-    SETTINGS__DeleteKeyLine((uint32_t)LineOff);
-  }
-  First = SETTINGS__FindSection(sSection, 1);
-  if (First >= 0 && SETTINGS__Insert((uint32_t)First, pLine, Len) == 0) {
-    r = SETTINGS_Save();
-  }
+  SETTINGS__UnlockFile();
   SETTINGS_Unlock();
   SYS_MEM_Free(pLine);
   return r;

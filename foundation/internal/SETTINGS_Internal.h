@@ -7,6 +7,9 @@
  * Invariants: pText holds TextLen characters followed by a NUL (pText is
  * null only while the text is empty and was never allocated); TextLen never
  * exceeds SETTINGS_MAX_TEXT. Everything but State changes only under pLock.
+ * While LoadFailed is set no save writes the file. The file lock is taken
+ * only with pLock held, so the lock of this process comes first, then the
+ * one shared with other processes.
  */
 #ifndef SETTINGS_INTERNAL_H
 #define SETTINGS_INTERNAL_H
@@ -24,6 +27,13 @@ struct SETTINGS_CONTEXT {
   char*                pText;                             /* the whole file, NUL-terminated (heap) */
   uint32_t             TextLen;                           /* characters in pText */
   uint32_t             TextCap;                           /* bytes allocated for pText */
+  int                  LoadFailed;                        /* an existing file could not be loaded: no save */
+  int                  RefusalReported;                   /* the refused save was reported since */
+  int                  HaveFileId;                        /* FileId holds the file as last loaded or saved */
+  SYS_FILE_ID          FileId;                            /* that version of the file */
+  SYS_HANDLE           hFileLock;                         /* "<file>.lock" held, or SYS_INVALID_HANDLE */
+  uint32_t             FileLockDepth;                     /* nested holders of it in this process */
+  int                  Quiet;                             /* the store's own messages are not reported */
 };
 
 extern SETTINGS_CONTEXT SETTINGS_Context;
@@ -45,10 +55,26 @@ int64_t SETTINGS__FindKey(const char* sSection, const char* sKey, uint32_t* pVal
 void    SETTINGS__DeleteKeyLine(uint32_t LineOff);
 
 /* Loads the file into the text, also before the store is marked
- * initialised (SETTINGS_File.cpp); 0 or -1 after a message. */
-int SETTINGS__Load(void);
+ * initialised (SETTINGS_File.cpp); 0 or -1 after a message. A held file is
+ * tried again for up to a second. A failed load of a file that exists sets
+ * LoadFailed, a successful one clears it. Quiet: no message. */
+int SETTINGS__Load(int Quiet);
 
-/* Formats a message and hands it to the error handler (SETTINGS_Store.cpp). */
+/* The lock shared with other processes that use the same file, held from
+ * reading the file to renaming its new version (SETTINGS_File.cpp). Nested
+ * calls are counted; called with pLock held. With ForSave the file's
+ * missing folders are made first. A lock that cannot be had is no error:
+ * the load or save that follows reports the file's trouble. */
+void SETTINGS__LockFile(int ForSave);
+void SETTINGS__UnlockFile(void);
+/* Before a change, with the file lock held: reloads the file when another
+ * process (or program) replaced or changed it since it was last loaded or
+ * saved, so that the change goes on top of the file as it is. 0, or -1 when
+ * that load failed (after its message). */
+int SETTINGS__Refresh(void);
+
+/* Formats a message and hands it to the error handler unless Quiet is set
+ * (SETTINGS_Store.cpp). */
 void SETTINGS__Report(const char* sFormat, ...) __attribute__((format(printf, 1, 2)));
 
 #endif

@@ -135,24 +135,19 @@ TEST_F(SAFESAVE_Save, InterruptedSaveLeavesTheOldFile) {
 TEST_F(SAFESAVE_Save, TwoProcessesSavingOneTargetEachStayWhole) {
   const std::string aText[2] = {std::string(70000, 'a') + "end of a\n", std::string(150000, 'b') + "end of b\n"};
   const std::string Target = P("out.hex");
-  fflush(nullptr);
-  pid_t aPid[2];
-  for (int w = 0; w < 2; w++) {
-    aPid[w] = fork();
-    ASSERT_GE(aPid[w], 0);
-    if (aPid[w] == 0) {
-      int Failed = 0;
-      for (int i = 0; i < 100; i++) {
-        SAFESAVE* pSave = SAFESAVE_Begin(Target.c_str(), nullptr, 0);
-        // Written in pieces, so that the other process's save overlaps it.
-        for (size_t Off = 0; pSave != nullptr && Off < aText[w].size(); Off += 8192) {
-          SAFESAVE_Write(pSave, aText[w].data() + Off, (uint32_t)std::min<size_t>(8192, aText[w].size() - Off));
-        }
-        Failed += SAFESAVE_Commit(pSave) != 0;
+  std::vector<pid_t> aPid = TestForkChildren(2, [&](int w) {
+    int Failed = 0;
+    for (int i = 0; i < 100; i++) {
+      SAFESAVE* pSave = SAFESAVE_Begin(Target.c_str(), nullptr, 0);
+      // Written in pieces, so that the other process's save overlaps it.
+      for (size_t Off = 0; pSave != nullptr && Off < aText[w].size(); Off += 8192) {
+        SAFESAVE_Write(pSave, aText[w].data() + Off, (uint32_t)std::min<size_t>(8192, aText[w].size() - Off));
       }
-      _exit(Failed);
+      Failed += SAFESAVE_Commit(pSave) != 0;
     }
-  }
+    return Failed;
+  });
+  ASSERT_EQ(2u, aPid.size());
   int NumRead = 0, NumTorn = 0;
   int aStatus[2] = {-1, -1};
   for (int Done = 0; Done < 2;) {

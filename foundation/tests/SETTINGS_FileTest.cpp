@@ -74,7 +74,7 @@ TEST_F(SettingsTest, AReadOnlyFileIsReportedAndKept) {
   EXPECT_EQ(SETTINGS_SetInt("S", "K", 2), SETTINGS_ERR_GENERAL);
   EXPECT_EQ(Messages(), std::vector<std::string>{"Could not save file [" + sPath + "]\nFile has read only attribute!"});
   EXPECT_EQ(ReadFile(), "[S]\r\nK = 1\r\n");
-  EXPECT_FALSE(SYS_FILE_Exists((sPath + ".tmp").c_str()));
+  EXPECT_EQ(TestListFolder(sDir), (std::vector<std::string>{"Test.ini", "Test.ini.lock"}));  // no temporary left
 }
 
 TEST_F(SettingsTest, AFolderInPlaceOfTheFileIsAccessDenied) {
@@ -105,7 +105,7 @@ TEST_F(SettingsTest, AShortWriteIsReportedAndKeepsTheOldFile) {
   ASSERT_EQ(waitpid(Pid, &Status, 0), Pid);
   EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
   EXPECT_EQ(ReadFile(), "[S]\r\nK = 1\r\n");
-  EXPECT_FALSE(SYS_FILE_Exists((sPath + ".tmp").c_str()));
+  EXPECT_EQ(TestListFolder(sDir), (std::vector<std::string>{"Test.ini", "Test.ini.lock"}));  // no temporary left
 }
 
 TEST_F(SettingsTest, LoadErrorsNameTheFileAndTheCause) {

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,11 @@ bool TestCopyFile(const std::string& sFrom, const std::string& sTo);
 /* Runs a shell command: its exit status (-1 when it did not exit), its
  * standard output in *pOutput. */
 int TestRunCommand(const std::string& sCmd, std::string* pOutput = nullptr);
+
+/* Forks NumChildren processes of this test program at once; child w runs
+ * Body(w) and ends (without the test's exit handlers) with Body's result as
+ * its exit status. The children's pids, for waitpid. */
+std::vector<pid_t> TestForkChildren(int NumChildren, const std::function<int(int)>& Body);
 
 /* An outside program (python3, nc, socat, or this test binary again) run as a
  * peer with pipes to its standard input and output. The destructor stops it

@@ -1,6 +1,7 @@
 /*
- * Outside programs run by the tests: a shell command read to its end, and a
- * peer with pipes to its standard input and output. A peer is always reaped:
+ * Outside programs run by the tests: a shell command read to its end,
+ * children forked from the test program, and a peer with pipes to its
+ * standard input and output. A peer is always reaped:
  * Stop waits a bounded time, then kills it.
  */
 #include "TESTSUPPORT.h"
@@ -34,6 +35,22 @@ int TestRunCommand(const std::string& sCmd, std::string* pOutput) {
     *pOutput = Out;
   }
   return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+}
+
+std::vector<pid_t> TestForkChildren(int NumChildren, const std::function<int(int)>& Body) {
+  std::vector<pid_t> Pids;
+  fflush(nullptr);  // nothing buffered is written twice
+  for (int w = 0; w < NumChildren; w++) {
+    pid_t Pid = fork();
+    if (Pid == 0) {
+      _exit(Body(w));
+    }
+    EXPECT_GT(Pid, 0) << "fork";
+    if (Pid > 0) {
+      Pids.push_back(Pid);
+    }
+  }
+  return Pids;
 }
 
 bool TestPeer::Start(const std::vector<std::string>& Args, const std::vector<std::string>& Env) {
