@@ -206,6 +206,7 @@ uint64_t SYS_GetElapsedUs(int64_t StartTicks);/* microseconds since a SYS_GetTic
  * the multimedia timer is unavailable. */
 uint32_t SYS_GetTickMs(void);
 void     SYS_GetLocalTime(SYS_TIME* pTime);   /* current local time; null: nothing stored */
+void     SYS_GetSystemTime(SYS_TIME* pTime);  /* current UTC time; null: nothing stored */
 void     SYS_TimeBeginPeriod(uint32_t ResolutionMs);  /* timer resolution request; nothing when unavailable */
 uint32_t SYS_TimeEndPeriod(uint32_t ResolutionMs);    /* undoes it; its result, 0 when unavailable */
 

@@ -88,7 +88,8 @@ uint32_t SYS_GetTickMs(void) {
   return First ? 0 : (uint32_t)(pWinmm->pfTimeGetTime() - _MsBase);
 }
 
-void SYS_GetLocalTime(SYS_TIME* pTime) {
+/* The calendar time now, as local time or UTC. */
+static void _GetCalendarTime(SYS_TIME* pTime, struct tm* (*pfConvert)(const time_t*, struct tm*)) {
   if (pTime == nullptr) {
     return;
   }
@@ -96,8 +97,16 @@ void SYS_GetLocalTime(SYS_TIME* pTime) {
   clock_gettime(CLOCK_REALTIME, &Now);
   struct tm Tm;
   time_t Secs = Now.tv_sec;
-  localtime_r(&Secs, &Tm);
+  pfConvert(&Secs, &Tm);
   SYS_TIME_FromSystemTime(pTime, &Tm, (uint32_t)(Now.tv_nsec / 1000000));
+}
+
+void SYS_GetLocalTime(SYS_TIME* pTime) {
+  _GetCalendarTime(pTime, localtime_r);
+}
+
+void SYS_GetSystemTime(SYS_TIME* pTime) {
+  _GetCalendarTime(pTime, gmtime_r);
 }
 
 void SYS_TimeBeginPeriod(uint32_t ResolutionMs) {

@@ -124,6 +124,12 @@ int UTIL_ParseNumber(const char** ppCursor, uint64_t* pValue, int DefaultBase);
 int UTIL_ParseInt(const char** ppCursor, uint32_t* pValue);    /* decimal default, low 32 bits */
 int UTIL_ParseHex(const char** ppCursor, int32_t* pValue);     /* hex default, low 32 bits */
 int UTIL_ParseHex64(const char** ppCursor, uint64_t* pValue);  /* hex default */
+/* The text of UTIL_ParseInt (blanks, optional "-", decimal or "0x" hex), but
+ * never wrapped: 0 with the value and the cursor behind the number when the
+ * number lies in Min..Max; UTIL_ERR_RANGE when it does not (cursor
+ * unchanged, *pValue untouched); UTIL_ERR_GENERAL when no digit follows. */
+#define UTIL_ERR_RANGE (-2)
+int UTIL_ParseIntInRange(const char** ppCursor, int64_t Min, int64_t Max, int64_t* pValue);
 /* No blanks, no sign: "0x"/"0X" and at least one hex digit, or at least one
  * decimal digit; trailing text is no error. 0, or -1 with *pValue unchanged. */
 int UTIL_StrToU32(const char* s, uint32_t* pValue);
@@ -144,6 +150,8 @@ uint32_t UTIL_LoadU32LE(const void* p);
 uint32_t UTIL_LoadU32(const void* p, int BigEndian);
 void     UTIL_StoreU32BE(void* p, uint32_t Value);
 void     UTIL_StoreU32LE(void* p, uint32_t Value);
+/* Stores Value little endian at *ppCursor and moves the cursor on by 4. */
+void     UTIL_PutU32LE(uint8_t** ppCursor, uint32_t Value);
 void     UTIL_StoreU32(void* p, uint32_t Value, int BigEndian);
 uint16_t UTIL_Swap16(uint16_t Value);
 uint32_t UTIL_Swap32(uint32_t Value);

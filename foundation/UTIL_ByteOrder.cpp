@@ -48,6 +48,11 @@ void UTIL_StoreU32LE(void* p, uint32_t Value) {
   b[3] = (uint8_t)(Value >> 24);
 }
 
+void UTIL_PutU32LE(uint8_t** ppCursor, uint32_t Value) {
+  UTIL_StoreU32LE(*ppCursor, Value);
+  *ppCursor += 4;
+}
+
 void UTIL_StoreU32(void* p, uint32_t Value, int BigEndian) {
   if (BigEndian) {
     UTIL_StoreU32BE(p, Value);

@@ -133,3 +133,21 @@ TEST(SYS_Time, LocalTimeMatchesTheCalendar) {
   EXPECT_EQ(0, memcmp(&Expect, &Time, sizeof(Time)));
   EXPECT_DOUBLE_EQ(1024.0, SYS_Pow(2.0, 10.0));
 }
+
+TEST(SYS_Time, SystemTimeIsUTC) {
+  setenv("TZ", "XYZ-5:45", 1);  /* a local time far from UTC, no time-zone data needed */
+  tzset();
+  SYS_TIME Utc;
+  SYS_GetSystemTime(&Utc);
+  SYS_GetSystemTime(nullptr);
+  struct tm Tm = {};
+  Tm.tm_year = Utc.Year - 1900;
+  Tm.tm_mon  = Utc.Month - 1;
+  Tm.tm_mday = Utc.Day;
+  Tm.tm_hour = Utc.Hour;
+  Tm.tm_min  = Utc.Minute;
+  Tm.tm_sec  = Utc.Second;
+  long Diff  = (long)(timegm(&Tm) - time(nullptr));
+  EXPECT_LE(labs(Diff), 2L) << "SYS_GetSystemTime is " << Diff << " s away from the C library's UTC";
+  EXPECT_LE(Utc.Millisecond, 999);
+}

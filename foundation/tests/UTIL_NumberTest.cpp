@@ -161,6 +161,50 @@ TEST(UTIL_Number, ByteOrder) {
   UTIL_Swap32Array(words, words, 2);  // in place
   const uint8_t expected[8] = {4, 3, 2, 1, 8, 7, 6, 5};
   EXPECT_EQ(0, memcmp(expected, words, 8));
+  uint8_t  Put[9] = {0};
+  uint8_t* p      = Put;
+  UTIL_PutU32LE(&p, 0x11223344u);
+  UTIL_PutU32LE(&p, 0xA1B2C3D4u);
+  const uint8_t PutExpected[9] = {0x44, 0x33, 0x22, 0x11, 0xD4, 0xC3, 0xB2, 0xA1, 0};
+  EXPECT_EQ(Put + 8, p);
+  EXPECT_EQ(0, memcmp(PutExpected, Put, 9));
+}
+
+/* Numbers that must not wrap: the ParseInt grammar with a range. */
+TEST(UTIL_Number, ParseIntInRangeRefusesWhatDoesNotFit) {
+  struct CASE {
+    const char* sText;
+    int64_t     Min, Max;
+    int         Result;
+    int64_t     Value;  /* stored on success */
+    size_t      Used;   /* characters the cursor moved */
+  } aCase[] = {
+    {" 2000 x", 1, 65535, 0, 2000, 5},
+    {"0x4E20", 1, 65535, 0, 20000, 6},
+    {"65535", 1, 65535, 0, 65535, 5},
+    {"65536", 1, 65535, UTIL_ERR_RANGE, 0, 0},
+    {"0", 1, 65535, UTIL_ERR_RANGE, 0, 0},
+    {"-1", 1, 65535, UTIL_ERR_RANGE, 0, 0},
+    {"4294987296", 1, 65535, UTIL_ERR_RANGE, 0, 0},  /* 2^32 + 20000: wraps to 20000 in UTIL_ParseInt */
+    {"4294967295", 0, 0xFFFFFFFF, 0, 0xFFFFFFFF, 10},
+    {"4294967296", 0, 0xFFFFFFFF, UTIL_ERR_RANGE, 0, 0},
+    {"99999999999999999999999", 0, 0xFFFFFFFF, UTIL_ERR_RANGE, 0, 0},
+    {"0x1ffffffffffffffff", INT64_MIN, INT64_MAX, UTIL_ERR_RANGE, 0, 0},
+    {"-9223372036854775807", INT64_MIN, INT64_MAX, 0, -INT64_MAX, 20},
+    {"-0x10", -16, 0, 0, -16, 5},
+    {"", 0, 10, UTIL_ERR_GENERAL, 0, 0},
+    {"  x", 0, 10, UTIL_ERR_GENERAL, 0, 0},
+    {"0x", 0, 10, UTIL_ERR_GENERAL, 0, 0},
+  };
+  for (const CASE& c : aCase) {
+    SCOPED_TRACE(c.sText);
+    const char* s = c.sText;
+    int64_t     v = 0;
+    EXPECT_EQ(c.Result, UTIL_ParseIntInRange(&s, c.Min, c.Max, &v));
+    EXPECT_EQ(c.Value, v);
+    EXPECT_EQ(c.Used, (size_t)(s - c.sText));
+  }
+  EXPECT_EQ(UTIL_ERR_GENERAL, UTIL_ParseIntInRange(nullptr, 0, 1, nullptr));
 }
 
 }  // namespace
