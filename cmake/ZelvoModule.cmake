@@ -37,6 +37,11 @@
 #   A thin executable whose main lives in <name>_main.cpp (one of SOURCES),
 #   linked with LIBS; it lands in bin/<name>.
 #
+# zelvo_use_reduced_printf(<executable>)
+#   The executable links the reduced build of the full formatter instead of
+#   the full one (foundation/printf/): foundation's link interface gives
+#   every executable exactly one of the two builds.
+#
 # zelvo_use_internals(<target> <module>)
 #   Lets a satellite of a module (a fuzz target or a benchmark driving the
 #   module's inner parsers) see the module's internal/ folder. Never for
@@ -215,6 +220,10 @@ function(zelvo_use_internals target module)
     message(FATAL_ERROR "zelvo_use_internals(${target} ${module}): ${module} is not a zelvo_module")
   endif()
   target_include_directories(${target} PRIVATE ${dir}/internal)
+endfunction()
+
+function(zelvo_use_reduced_printf target)
+  set_target_properties(${target} PROPERTIES ZELVO_REDUCED_PRINTF ON)
 endfunction()
 
 # Every executable made here is checked, once all folders are read, for

@@ -9,6 +9,14 @@
  * conversion), "(null)" for a null string, hex digits always upper case,
  * and the C99 result (the length the whole output would have).
  *
+ * The full engine comes in two builds with the same interface (printf/): the
+ * full one, which every program links unless it asks for the other, and the
+ * reduced one of the remote servers, which reads widths and precisions from
+ * digits only ("*" is an unknown conversion, offered to the custom ones),
+ * has no "%o" (offered to the custom conversions too), prints "%s" without
+ * width or precision and nothing for a null string, and pads numbers with
+ * blanks only (zeros only from the precision, or from "0" without one).
+ *
  * Small engine (UTIL_Snprintf, UTIL_Vsnprintf): width and precision digits
  * without flags ("%08X" pads with blanks), "ll" for 64-bit arguments,
  * "%c %d %i %u %x %X %p %s %%"; returns a pointer to the terminating NUL.

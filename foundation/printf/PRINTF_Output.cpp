@@ -2,8 +2,14 @@
  * Output primitives of the full formatting engine: characters, numbers with
  * the engine's padding rules, and the final NUL. Count goes on rising after
  * the buffer is full (the C99 result); it saturates instead of overflowing.
+ * The reduced build (PRINTF_REDUCED) pads numbers to their width with blanks
+ * only; zeros come only from the precision.
  */
 #include "PRINTF.h"
+
+#ifndef PRINTF_REDUCED
+#define PRINTF_REDUCED 0  /* the full build */
+#endif
 
 #include <limits.h>
 
@@ -69,7 +75,7 @@ int PRINTF_PutUnsigned(PRINTF_BUF* pBuf, PRINTF_FLUSH_DESC* pDesc, uint32_t Valu
     w = -1;
   }
   if ((Flags & PRINTF_FLAG_LEFT) == 0) {
-    char Fill = (Flags & PRINTF_FLAG_ZERO) ? '0' : ' ';
+    char Fill = (!PRINTF_REDUCED && (Flags & PRINTF_FLAG_ZERO)) ? '0' : ' ';
     while (w > 1 && p < w) {
       PRINTF_PutChar(pBuf, pDesc, Fill);
       NumOut++;

@@ -3,13 +3,29 @@
  * characters, then one conversion. Every integer conversion takes one
  * argument slot and uses its low 32 bits; unknown conversions are looked up
  * in the custom list and otherwise print nothing and take no argument.
+ *
+ * Compiled twice (see CMakeLists.txt): with PRINTF_REDUCED set it is the
+ * reduced build, which reads widths and precisions from digits only (a "*"
+ * is a conversion character like any unknown one), has no "%o" (offered to
+ * the custom conversions), prints "%s" as the bare characters (no width, no
+ * precision, nothing for null) and pads numbers with blanks only
+ * (PRINTF_Output.cpp). A program links exactly one of the two builds.
  */
 #include "PRINTF.h"
+
+#ifndef PRINTF_REDUCED
+#define PRINTF_REDUCED 0  /* the full build */
+#endif
 
 #include <limits.h>
 #include <string.h>
 
 #include <atomic>
+
+#if PRINTF_REDUCED
+/* Marks a program that carries the reduced build (visible with nm). */
+extern "C" const int PRINTF_ReducedBuild = 1;
+#endif
 
 namespace {
 
@@ -52,6 +68,14 @@ int32_t _ParseDecimal(const char** ps) {
 
 void _PutString(PRINTF_BUF* pBuf, PRINTF_FLUSH_DESC* pDesc, const char* s, uint32_t Flags, int32_t Width,
                 int32_t Precision) {
+#if PRINTF_REDUCED
+  (void)Flags;
+  (void)Width;
+  (void)Precision;
+  if (s != nullptr) {
+    _PutRun(pBuf, pDesc, s, (int32_t)strnlen(s, INT32_MAX));
+  }
+#else
   if (s == nullptr) {
     s = "(null)";
   }
@@ -74,6 +98,7 @@ void _PutString(PRINTF_BUF* pBuf, PRINTF_FLUSH_DESC* pDesc, const char* s, uint3
       PRINTF_PutChar(pBuf, pDesc, ' ');
     }
   }
+#endif
 }
 
 const PRINTF_FORMATTER* _FindFormatter(char c) {
@@ -132,7 +157,7 @@ int PRINTF_Format(PRINTF_BUF* pBuf, PRINTF_FLUSH_DESC* pDesc, const char* sForma
       }
     }
     int32_t Width = -1;
-    if (*s == '*') {
+    if (!PRINTF_REDUCED && *s == '*') {
       s++;
       int v = va_arg(ap, int);
       if (v < 0) {
@@ -147,7 +172,7 @@ int PRINTF_Format(PRINTF_BUF* pBuf, PRINTF_FLUSH_DESC* pDesc, const char* sForma
     int32_t Precision = -1;
     if (*s == '.') {
       s++;
-      if (*s == '*') {
+      if (!PRINTF_REDUCED && *s == '*') {
         s++;
         int v = va_arg(ap, int);
         Precision = v < 0 ? -1 : v;
@@ -176,9 +201,11 @@ int PRINTF_Format(PRINTF_BUF* pBuf, PRINTF_FLUSH_DESC* pDesc, const char* sForma
     case 'u':
       PRINTF_PutUnsigned(pBuf, pDesc, va_arg(ap, unsigned int), 10, Flags, Width, Precision);
       break;
+#if !PRINTF_REDUCED
     case 'o':
       PRINTF_PutUnsigned(pBuf, pDesc, va_arg(ap, unsigned int), 8, Flags, Width, Precision);
       break;
+#endif
     case 'x':
     case 'X':
       PRINTF_PutUnsigned(pBuf, pDesc, va_arg(ap, unsigned int), 16, Flags, Width, Precision);
