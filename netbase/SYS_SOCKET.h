@@ -1,6 +1,6 @@
 /*
- * SYS_SOCKET: TCP over IPv4 and IPv6 for the console and network programs,
- * with a small set of result codes, reached through a socket-function table
+ * SYS_SOCKET: TCP over IPv4 and IPv6 and UDP over IPv4 for the console and
+ * network programs, with name resolution and a small set of result codes, reached through a socket-function table
  * that is bound at run time (SYS_LoadWs2Funcs). A program that never opens a
  * socket never binds it.
  *
@@ -20,7 +20,9 @@
  * - SYS_SO_EXCLUSIVEADDRUSE binds a port so that no other socket can listen
  *   on it while ours does (ports in TIME_WAIT are reused);
  * - SO_RCVTIMEO, SO_SNDTIMEO take a 32-bit millisecond count and SO_LINGER a
- *   SYS_LINGER record, as on Winsock (the native forms are accepted too).
+ *   SYS_LINGER record, as on Winsock (the native forms are accepted too);
+ * - recvfrom on a datagram socket reports a datagram larger than the buffer
+ *   as SYS_WSAEMSGSIZE (the buffer holds its first bytes), as Winsock does.
  * The table is treated as missing when SYS_IsLibraryMissing("Ws2_32.dll")
  * (test seam SYS_TEST_SetLibraryMissing, then SYS_FreeLibraries): every
  * wrapper then returns its fallback and the byte-order wrappers pass values
@@ -176,6 +178,15 @@ int        WS2_getsockopt(SYS_SOCKET s, int Level, int Name, char* pVal, int* pL
 int        WS2_ioctlsocket(SYS_SOCKET s, long Cmd, uint32_t* pArg);
 /* Clears the first 16 bytes of the address buffer, then asks for the peer. */
 int        WS2_getpeername(SYS_SOCKET s, struct sockaddr* pAddr, int* pAddrLen);
+int        WS2_recvfrom(SYS_SOCKET s, char* pBuf, int Len, int Flags, struct sockaddr* pFrom, int* pFromLen);
+int        WS2_sendto(SYS_SOCKET s, const char* pBuf, int Len, int Flags, const struct sockaddr* pTo, int ToLen);
+/* 0 with the list in *ppResult (release it with WS2_freeaddrinfo), else a
+ * SYS_WSA* error (-1 when the function is missing). */
+int        WS2_getaddrinfo(const char* sNode, const char* sService, const struct addrinfo* pHints,
+                           struct addrinfo** ppResult);
+void       WS2_freeaddrinfo(struct addrinfo* pList);  /* null ignored */
+/* A dotted IPv4 address in network order; 0xFFFFFFFF when invalid. */
+uint32_t   WS2_inet_addr(const char* sDotted);
 uint32_t   WS2_htonl(uint32_t v);
 uint32_t   WS2_ntohl(uint32_t v);
 uint16_t   WS2_htons(uint16_t v);
@@ -209,8 +220,32 @@ int        SYS_SOCKET_Receive(SYS_SOCKET s, void* pBuf, int Len);
  * 0 = peer closed, -3 when nothing came in time, -4, -1. 0 ms: one plain
  * receive. The socket is left in blocking mode. */
 int        SYS_SOCKET_ReceiveTimeout(SYS_SOCKET s, void* pBuf, int Len, int TimeoutMs);
+/* Receives until Len bytes are in: Len, or SYS_SOCKET_ERR_GENERAL as soon
+ * as a receive gives 0 (peer closed) or an error. */
+int        SYS_SOCKET_ReceiveAll(SYS_SOCKET s, void* pBuf, int Len);
 /* One send: bytes sent, -2 would block, -1 any other error. */
 int        SYS_SOCKET_Send(SYS_SOCKET s, const void* pData, int Len);
+/* Send and receive time-outs of a socket in milliseconds (0 = none); a
+ * receive that runs into its time-out gives -3. 0, or SYS_SOCKET_ERR_GENERAL. */
+int        SYS_SOCKET_SetTimeouts(SYS_SOCKET s, uint32_t SendMs, uint32_t ReceiveMs);
+/* Binds to an IPv4 address (host order, 0 = any) and port (0 = any free
+ * one): 0, or -2, -3, -4, -1 from the socket error. */
+int        SYS_SOCKET_Bind(SYS_SOCKET s, uint32_t Addr, int Port);
+
+/* UDP over IPv4: a datagram socket (one start-up, also when it fails), or -1. */
+SYS_SOCKET SYS_SOCKET_CreateUDP(void);
+/* Receives one datagram: its size, or -2, -3 (time-out), -4, -1 (also for a
+ * datagram larger than the buffer, whose rest is lost). The sender's
+ * address (host order) and port go to pAddr and pPort (either may be null). */
+int        SYS_SOCKET_RecvFrom(SYS_SOCKET s, void* pBuf, int Size, uint32_t* pAddr, int* pPort);
+/* Sends one datagram to an IPv4 address (host order) and port: the bytes
+ * sent, or -1. */
+int        SYS_SOCKET_SendTo(SYS_SOCKET s, const void* pData, int Len, uint32_t Addr, int Port);
+
+/* Resolves a host name or dotted address (and an optional service) to its
+ * first IPv4 address, in host order: 0, or SYS_SOCKET_ERR_GENERAL (also for
+ * an empty or null name). Balances its own start-up. */
+int        SYS_SOCKET_ResolveIPv4(const char* sHost, const char* sService, uint32_t* pAddr);
 int        SYS_SOCKET_SetNonBlocking(SYS_SOCKET s);  /* 0 or -1 */
 int        SYS_SOCKET_SetBlocking(SYS_SOCKET s);     /* 0 or -1 */
 int        SYS_SOCKET_EnableKeepAlive(SYS_SOCKET s); /* 0 or -1 */

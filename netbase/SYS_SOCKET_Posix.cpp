@@ -96,17 +96,32 @@ int _MapGaiError(int e) {
   }
 }
 
+bool _IsDatagram(SYS_SOCKET s) {
+  int       Type = 0;
+  socklen_t n    = sizeof(Type);
+  return ::getsockopt(s, SOL_SOCKET, SO_TYPE, &Type, &n) == 0 && Type == SOCK_DGRAM;
+}
+
+/* On a datagram socket MSG_TRUNC makes the kernel report the datagram's
+ * real size, so that one larger than the buffer fails as on Winsock
+ * instead of arriving cut without a word. */
 int _recvfrom(SYS_SOCKET s, char* pBuf, int Len, int Flags, struct sockaddr* pFrom, int* pFromLen) {
   socklen_t n = pFromLen ? (socklen_t)*pFromLen : 0;
+  size_t    Size  = (size_t)(Len < 0 ? 0 : Len);
+  int       Trunc = _IsDatagram(s) ? MSG_TRUNC : 0;
   ssize_t r;
   do {
-    r = ::recvfrom(s, pBuf, (size_t)(Len < 0 ? 0 : Len), Flags, pFrom, pFromLen ? &n : nullptr);
+    r = ::recvfrom(s, pBuf, Size, Flags | Trunc, pFrom, pFromLen ? &n : nullptr);
   } while (r < 0 && errno == EINTR);
   if (r < 0) {
     return _FailTransfer(s, Flags, errno);
   }
   if (pFromLen) {
     *pFromLen = (int)n;
+  }
+  if (Trunc && (size_t)r > Size) {
+    _LastError = SYS_WSAEMSGSIZE;
+    return -1;
   }
   return (int)r;
 }

@@ -4,7 +4,7 @@
  * so the table's library stays started exactly while sockets exist.
  * Waiting is done with the table's select; receive time-outs are bounded.
  */
-#include "SYS_SOCKET.h"
+#include "SYS_SOCKET_Internal.h"
 #include "SYS.h"
 
 #include <cstring>
@@ -49,9 +49,16 @@ SYS_SOCKET _Create(int Family) {
 
 int _Receive(SYS_SOCKET s, void* pBuf, int Len, int Flags) {
   int r = WS2_recv(s, (char*)pBuf, Len, Flags);
-  if (r >= 0) {
-    return r;
-  }
+  return r >= 0 ? r : SYS_SOCKET__LastResult();
+}
+
+int _SetBlockingMode(SYS_SOCKET s, uint32_t NonBlocking) {
+  return WS2_ioctlsocket(s, SYS_FIONBIO, &NonBlocking) == 0 ? 0 : -1;
+}
+
+}  // namespace
+
+int SYS_SOCKET__LastResult(void) {
   switch (WS2_WSAGetLastError()) {
   case SYS_WSAEWOULDBLOCK: return SYS_SOCKET_ERR_WOULD_BLOCK;
   case SYS_WSAECONNRESET:  return SYS_SOCKET_ERR_RESET;
@@ -60,11 +67,12 @@ int _Receive(SYS_SOCKET s, void* pBuf, int Len, int Flags) {
   }
 }
 
-int _SetBlockingMode(SYS_SOCKET s, uint32_t NonBlocking) {
-  return WS2_ioctlsocket(s, SYS_FIONBIO, &NonBlocking) == 0 ? 0 : -1;
+void SYS_SOCKET__MakeAddr(struct sockaddr_in* pSa, uint32_t Addr, int Port) {
+  memset(pSa, 0, sizeof(*pSa));
+  pSa->sin_family      = AF_INET;
+  pSa->sin_addr.s_addr = WS2_htonl(Addr);
+  pSa->sin_port        = WS2_htons((uint16_t)Port);
 }
-
-}  // namespace
 
 int SYS_SOCKET_Startup(void) {
   SYS_WSADATA Data;
@@ -87,12 +95,7 @@ int SYS_SOCKET_Listen(SYS_SOCKET s, uint32_t Addr, int Port, int Backlog) {
   if (_SetOptInt(s, SOL_SOCKET, SYS_SO_EXCLUSIVEADDRUSE) != 0) {
     return -1;
   }
-  struct sockaddr_in Sa;
-  memset(&Sa, 0, sizeof(Sa));
-  Sa.sin_family      = AF_INET;
-  Sa.sin_addr.s_addr = WS2_htonl(Addr);
-  Sa.sin_port        = WS2_htons((uint16_t)Port);
-  if (WS2_bind(s, (const struct sockaddr*)&Sa, (int)sizeof(Sa)) != 0) {
+  if (SYS_SOCKET_Bind(s, Addr, Port) != 0) {
     return -1;
   }
   return WS2_listen(s, Backlog) == 0 ? 0 : -1;
@@ -138,12 +141,15 @@ SYS_SOCKET SYS_SOCKET_Accept(SYS_SOCKET Listener, int TimeoutMs) {
   return c;
 }
 
+int SYS_SOCKET_Bind(SYS_SOCKET s, uint32_t Addr, int Port) {
+  struct sockaddr_in Sa;
+  SYS_SOCKET__MakeAddr(&Sa, Addr, Port);
+  return WS2_bind(s, (const struct sockaddr*)&Sa, (int)sizeof(Sa)) == 0 ? 0 : SYS_SOCKET__LastResult();
+}
+
 int SYS_SOCKET_Connect(SYS_SOCKET s, uint32_t Addr, int Port) {
   struct sockaddr_in Sa;
-  memset(&Sa, 0, sizeof(Sa));
-  Sa.sin_family      = AF_INET;
-  Sa.sin_addr.s_addr = WS2_htonl(Addr);
-  Sa.sin_port        = WS2_htons((uint16_t)Port);
+  SYS_SOCKET__MakeAddr(&Sa, Addr, Port);
   return WS2_connect(s, (const struct sockaddr*)&Sa, (int)sizeof(Sa));
 }
 
@@ -179,6 +185,26 @@ int SYS_SOCKET_ReceiveTimeout(SYS_SOCKET s, void* pBuf, int Len, int TimeoutMs) 
   }
   SYS_SOCKET_SetBlocking(s);
   return r;
+}
+
+int SYS_SOCKET_ReceiveAll(SYS_SOCKET s, void* pBuf, int Len) {
+  char* p = (char*)pBuf;
+  for (int Done = 0; Done < Len;) {
+    int r = SYS_SOCKET_Receive(s, p + Done, Len - Done);
+    if (r <= 0) {
+      return SYS_SOCKET_ERR_GENERAL;
+    }
+    Done += r;
+  }
+  return Len;
+}
+
+int SYS_SOCKET_SetTimeouts(SYS_SOCKET s, uint32_t SendMs, uint32_t ReceiveMs) {
+  if (WS2_setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, (const char*)&SendMs, (int)sizeof(SendMs)) != 0 ||
+      WS2_setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, (const char*)&ReceiveMs, (int)sizeof(ReceiveMs)) != 0) {
+    return SYS_SOCKET_ERR_GENERAL;
+  }
+  return 0;
 }
 
 int SYS_SOCKET_Send(SYS_SOCKET s, const void* pData, int Len) {

@@ -32,6 +32,17 @@ int WS2_getsockopt(SYS_SOCKET s, int Level, int Name, char* pVal, int* pLen) {
   WS2_CALL(getsockopt, -1, s, Level, Name, pVal, pLen);
 }
 int WS2_ioctlsocket(SYS_SOCKET s, long Cmd, uint32_t* pArg) { WS2_CALL(ioctlsocket, -1, s, Cmd, pArg); }
+int WS2_recvfrom(SYS_SOCKET s, char* pBuf, int Len, int Flags, struct sockaddr* pFrom, int* pFromLen) {
+  WS2_CALL(recvfrom, -1, s, pBuf, Len, Flags, pFrom, pFromLen);
+}
+int WS2_sendto(SYS_SOCKET s, const char* pBuf, int Len, int Flags, const struct sockaddr* pTo, int ToLen) {
+  WS2_CALL(sendto, -1, s, pBuf, Len, Flags, pTo, ToLen);
+}
+int WS2_getaddrinfo(const char* sNode, const char* sService, const struct addrinfo* pHints,
+                    struct addrinfo** ppResult) {
+  WS2_CALL(getaddrinfo, -1, sNode, sService, pHints, ppResult);
+}
+uint32_t WS2_inet_addr(const char* sDotted) { WS2_CALL(inet_addr, 0xFFFFFFFFu, sDotted); }
 uint32_t WS2_htonl(uint32_t v) { WS2_CALL(htonl, v, v); }
 uint32_t WS2_ntohl(uint32_t v) { WS2_CALL(ntohl, v, v); }
 uint16_t WS2_htons(uint16_t v) { WS2_CALL(htons, v, v); }
@@ -41,6 +52,13 @@ void WS2_closesocket(SYS_SOCKET s) {
   const SYS_WS2_FUNCS* p = SYS_LoadWs2Funcs();
   if (p->pfclosesocket) {
     p->pfclosesocket(s);
+  }
+}
+
+void WS2_freeaddrinfo(struct addrinfo* pList) {
+  const SYS_WS2_FUNCS* p = SYS_LoadWs2Funcs();
+  if (p->pffreeaddrinfo) {
+    p->pffreeaddrinfo(pList);
   }
 }
 

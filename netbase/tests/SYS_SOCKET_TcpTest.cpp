@@ -5,6 +5,7 @@
  */
 #include "SYS_SOCKET.h"
 #include "SYS.h"
+#include "NETBASE_TestSockets.h"
 #include "TESTSUPPORT.h"
 
 #include <gtest/gtest.h>
@@ -26,15 +27,6 @@ long _MsSince(Clock::time_point t) {
   return (long)std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
 }
 
-int _LocalPort(SYS_SOCKET s) {
-  struct sockaddr_in6 Sa;
-  int Len = (int)sizeof(Sa);
-  if (SYS_LoadWs2Funcs()->pfgetsockname(s, (struct sockaddr*)&Sa, &Len) != 0) {
-    return -1;
-  }
-  return WS2_ntohs(Sa.sin6_port);  /* same place in sockaddr_in and sockaddr_in6 */
-}
-
 /* A loopback listener on a port the system picks. */
 struct LISTENER {
   SYS_SOCKET s    = -1;
@@ -42,7 +34,7 @@ struct LISTENER {
   LISTENER() {
     s = SYS_SOCKET_Create();
     if (s >= 0 && SYS_SOCKET_Listen(s, 0x7F000001, 0, 4) == 0) {
-      Port = _LocalPort(s);
+      Port = TestLocalPort(s);
     }
   }
   ~LISTENER() { SYS_SOCKET_Close(s); }
@@ -196,7 +188,7 @@ TEST(SYS_SOCKET, IPv6ListenerAcceptsLoopbackButNoIPv4Client) {
   ASSERT_GE(l, 0);
   const uint8_t abAny[16] = {0};
   ASSERT_EQ(SYS_SOCKET_ListenIPv6(l, abAny, 0, 4), 0);
-  int Port = _LocalPort(l);
+  int Port = TestLocalPort(l);
   ASSERT_GT(Port, 0);
   TestPeer Peer;
   ASSERT_TRUE(Peer.StartPython(
@@ -501,4 +493,23 @@ TEST(SYS_SOCKET, ReceiveTimeoutDoesNotDisturbASenderOnTheSameSocket) {
   EXPECT_EQ(Reader.get(), Total);
   SYS_SOCKET_Close(s);
   SYS_SOCKET_Close(c);
+}
+
+TEST(SYS_SOCKET, ReceiveAllGathersPiecesAndFailsOnceThePeerCloses) {
+  LISTENER L;
+  ASSERT_GT(L.Port, 0);
+  TestPeer Peer;
+  ASSERT_TRUE(Peer.StartPython("import socket,sys,time\n"
+                               "c=socket.create_connection(('127.0.0.1',int(sys.argv[1])),timeout=5)\n"
+                               "c.sendall(b'abc'); time.sleep(0.05); c.sendall(b'defgh')\n"
+                               "c.sendall(b'xy'); c.close()\n",
+                               {std::to_string(L.Port)}));
+  SYS_SOCKET s = SYS_SOCKET_Accept(L.s, 5000);
+  ASSERT_GE(s, 0);
+  char ac[16] = {0};
+  EXPECT_EQ(SYS_SOCKET_ReceiveAll(s, ac, 8), 8);
+  EXPECT_EQ(std::string(ac, 8), "abcdefgh");
+  EXPECT_EQ(SYS_SOCKET_ReceiveAll(s, ac, 4), SYS_SOCKET_ERR_GENERAL);  /* two bytes, then the end of the stream */
+  SYS_SOCKET_Close(s);
+  EXPECT_EQ(Peer.Stop(5000), 0);
 }
