@@ -56,6 +56,12 @@ int  LOG_IsOn(void);  /* 1 while a file is open */
  * together. */
 int  LOG_WriteRaw(const void* pData, uint32_t NumBytes);
 
+/* The two header lines of a fresh file: "<title> LogFile" and "Logging
+ * started @ YYYY-MM-DD hh:mm" of the time given (the caller's clock), each
+ * with CR LF. The caller holds the log lock. */
+struct SYS_TIME;
+void LOG_WriteHeader(const char* sTitle, const struct SYS_TIME* pTime);
+
 /* Under the log lock: closes an open file, creates sPath and writes the file
  * header ("<program title> LogFile", "Logging started @ <local time>"); then,
  * in any case, installs LOG_OnDLLLog as the probe library's log callback. */
@@ -68,11 +74,30 @@ void LOG_Close(void);
 void LOG_Write(const void* pData, int Len, int Type);
 void LOG_WriteEx(const void* pData, int Len, int Type, uint32_t Tag);
 
+/* One record of a program's own format: the head text, NumBytes of body
+ * and CR LF, written with one raw write under the log lock; nothing while
+ * logging is off, and a record that could never fit the file is dropped. */
+void LOG_WriteRecord(const char* sHead, const void* pBody, uint32_t NumBytes);
+
 /* The probe library's log callback: each complete line (LF, a CR before it
  * dropped) becomes one LOG_TYPE_MESSAGE record; text after the last LF waits
  * for the next call (up to 4096 bytes buffered; a longer line is written
  * directly). Nothing while logging is off or for null. Any thread. */
 void LOG_OnDLLLog(const char* sText);
+
+/* Line collector of a probe-library log callback: cuts the library's text
+ * into lines at LF (a CR before the LF left out), adds each line to the
+ * buffer (handing the buffer to pfFlush first when the line would not fit;
+ * a line longer than the whole buffer goes to pfFlush directly) and hands
+ * the buffer over after each line; text after the last LF waits for the
+ * next call. The caller serialises calls on one buffer. */
+#define LOG_LINE_BUF_SIZE 4096u
+typedef struct LOG_LINE_BUF {
+  char     acText[LOG_LINE_BUF_SIZE];  /* collected text, not terminated */
+  uint32_t NumBytes;                   /* bytes of acText in use */
+} LOG_LINE_BUF;
+typedef void LOG_LINE_FUNC(const char* pText, uint32_t NumBytes);  /* NumBytes > 0 */
+void LOG_CollectLines(LOG_LINE_BUF* pBuf, const char* sText, LOG_LINE_FUNC* pfFlush);
 
 /* Test seam: replaces the size limit (0 = LOG_MAX_FILE_SIZE again). */
 void LOG_TEST_SetMaxFileSize(uint32_t MaxBytes);

@@ -2,6 +2,7 @@
  * The probe library's log callback: collects the library's text into lines
  * and writes each complete line as one message record. The text buffer is
  * guarded by its own lock, because the library calls from its own threads.
+ * The line collector itself serves other programs' callbacks too.
  */
 #include "LOG.h"
 
@@ -10,38 +11,38 @@
 
 namespace {
 
-const uint32_t _BufSize = 4096;
+std::mutex   _TextLock;  /* guards _Text */
+LOG_LINE_BUF _Text;
 
-std::mutex _TextLock;        /* guards _acText and _NumText */
-char       _acText[_BufSize];
-uint32_t   _NumText;
-
-void _Flush(void) {
-  if (_NumText) {
-    LOG_Write(_acText, (int)_NumText, LOG_TYPE_MESSAGE);
-    _NumText = 0;
+void _Flush(LOG_LINE_BUF* pBuf, LOG_LINE_FUNC* pfFlush) {
+  if (pBuf->NumBytes) {
+    pfFlush(pBuf->acText, pBuf->NumBytes);
+    pBuf->NumBytes = 0;
   }
 }
 
-void _Append(const char* p, uint32_t n) {
-  if (_NumText + n > _BufSize) {
-    _Flush();
+void _Append(LOG_LINE_BUF* pBuf, const char* p, uint32_t n, LOG_LINE_FUNC* pfFlush) {
+  if (pBuf->NumBytes + n > sizeof(pBuf->acText)) {
+    _Flush(pBuf, pfFlush);
   }
-  if (n > _BufSize) {
-    LOG_Write(p, (int)n, LOG_TYPE_MESSAGE);
+  if (n > sizeof(pBuf->acText)) {
+    pfFlush(p, n);
     return;
   }
-  memcpy(_acText + _NumText, p, n);
-  _NumText += n;
+  memcpy(pBuf->acText + pBuf->NumBytes, p, n);
+  pBuf->NumBytes += n;
+}
+
+void _WriteMessage(const char* pText, uint32_t NumBytes) {
+  LOG_Write(pText, (int)NumBytes, LOG_TYPE_MESSAGE);
 }
 
 }  // namespace
 
-void LOG_OnDLLLog(const char* sText) {
-  if (sText == nullptr || LOG_IsOn() == 0) {
+void LOG_CollectLines(LOG_LINE_BUF* pBuf, const char* sText, LOG_LINE_FUNC* pfFlush) {
+  if (pBuf == nullptr || sText == nullptr || pfFlush == nullptr) {
     return;
   }
-  std::lock_guard<std::mutex> Guard(_TextLock);
   const char* s = sText;
   for (;;) {
     const char* pLF = strchr(s, '\n');
@@ -52,11 +53,19 @@ void LOG_OnDLLLog(const char* sText) {
     if (n > 0 && s[n - 1] == '\r') {
       n--;
     }
-    _Append(s, n);
-    _Flush();
+    _Append(pBuf, s, n, pfFlush);
+    _Flush(pBuf, pfFlush);
     s = pLF + 1;
   }
   if (*s) {
-    _Append(s, (uint32_t)strlen(s));
+    _Append(pBuf, s, (uint32_t)strlen(s), pfFlush);
   }
+}
+
+void LOG_OnDLLLog(const char* sText) {
+  if (sText == nullptr || LOG_IsOn() == 0) {
+    return;
+  }
+  std::lock_guard<std::mutex> Guard(_TextLock);
+  LOG_CollectLines(&_Text, sText, _WriteMessage);
 }

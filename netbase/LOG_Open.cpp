@@ -8,18 +8,22 @@
 #include "SYS.h"
 #include "UTIL.h"
 
+void LOG_WriteHeader(const char* sTitle, const SYS_TIME* pTime) {
+  char ac[160];
+  int  n = PRINTF_Snprintf(ac, (int32_t)sizeof(ac), "%s LogFile\r\n", sTitle != nullptr ? sTitle : "");
+  LOG_WriteRaw(ac, (uint32_t)(n < (int)sizeof(ac) ? n : (int)sizeof(ac) - 1));
+  n = PRINTF_Snprintf(ac, (int32_t)sizeof(ac), "Logging started @ %.4d-%.2d-%.2d %.2d:%.2d\r\n", pTime->Year,
+                      pTime->Month, pTime->Day, pTime->Hour, pTime->Minute);
+  LOG_WriteRaw(ac, (uint32_t)(n < (int)sizeof(ac) ? n : (int)sizeof(ac) - 1));
+}
+
 void LOG_Open(const char* sPath) {
   int Locked = LOG_Lock() == 0;
   LOG_CloseFile();
   if (LOG_OpenFile(sPath) == 0) {
-    char ac[160];
-    int  n = PRINTF_Snprintf(ac, (int32_t)sizeof(ac), "%s LogFile\r\n", PROGINFO_GetFullName());
-    LOG_WriteRaw(ac, (uint32_t)(n < (int)sizeof(ac) ? n : (int)sizeof(ac) - 1));
     SYS_TIME Now;
     SYS_GetLocalTime(&Now);
-    n = PRINTF_Snprintf(ac, (int32_t)sizeof(ac), "Logging started @ %.4d-%.2d-%.2d %.2d:%.2d\r\n", Now.Year, Now.Month,
-                        Now.Day, Now.Hour, Now.Minute);
-    LOG_WriteRaw(ac, (uint32_t)(n < (int)sizeof(ac) ? n : (int)sizeof(ac) - 1));
+    LOG_WriteHeader(PROGINFO_GetFullName(), &Now);
   }
   if (Locked) {
     LOG_Unlock();

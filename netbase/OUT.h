@@ -75,7 +75,16 @@ int  OUT_GetArgs(void* pContext, const char* sValue, char* sReply, int ReplySize
 /* Copies the stored argument text (bounded, terminated); its length. */
 int  OUT_CopyArgText(char* sBuffer, uint32_t BufferSize);
 
-/* Program strings, built once on first use (thread-safe). */
+/* A program's title strings from its product name; each is cut to its field. */
+typedef struct PROGINFO_TITLES {
+  char acVersion[16];    /* "V%d.%.2d" of VERSION_MAJOR and VERSION_MINOR: "V9.64" */
+  char acFullName[64];   /* "Kovren <product> V9.64" */
+  char acShortName[64];  /* "<product> V9.64" */
+  char acRegPath[64];    /* "Software\Kovren\<product>" */
+} PROGINFO_TITLES;
+void PROGINFO_BuildTitles(PROGINFO_TITLES* pTitles, const char* sProduct);
+
+/* The GDB server's strings, built once on first use (thread-safe). */
 void        PROGINFO_Init(void);
 const char* PROGINFO_GetFullName(void);   /* "Kovren Zelvo GDB Server V9.64" */
 const char* PROGINFO_GetShortName(void);  /* "Zelvo GDB Server V9.64" */

@@ -24,7 +24,8 @@ extern "C" {
 
 #define UTIL_NET_ERR_GENERAL (-1)  /* the other -1 below: no match, no number, null arguments, output too long */
 #define UTIL_NET_ERR_NOT_HEX (-1)  /* UTIL_HexToBin: a pair with a non-hex character */
-#define UTIL_NET_ERR_NO_ROOM (-2)  /* UTIL_HexToBin: the bytes do not fit (nothing written) */
+#define UTIL_NET_ERR_NO_ROOM (-2)  /* UTIL_HexToBin, UTIL_ParseHostName: it does not fit (nothing stored) */
+#define UTIL_NET_ERR_QUOTE   (-1)  /* UTIL_ParseHostName: a double quote that is never closed */
 
 /*********************************************************************
  * Characters and text
@@ -53,6 +54,15 @@ int UTIL_ParseAddrLen(const char** ppCursor, uint64_t* pAddr, uint32_t* pLen);
  * terminated; the rest is passed over), then skips blanks and one ",".
  * Returns the length of the stored text, -1 for null arguments or size 0. */
 int UTIL_ParseQuotedString(const char** ppCursor, char* sBuffer, uint32_t BufferSize);
+/* A host token (a host name, optionally followed by ":port"): skips blanks;
+ * a token in double quotes is copied without its quotes up to the closing
+ * one, any other ends at a blank, CR, LF or ":". 0 with the token stored and
+ * the cursor behind it (behind the closing quote; on the ":" of a port).
+ * Failures leave the cursor where it was and an empty buffer:
+ * UTIL_NET_ERR_GENERAL for a null argument or size 0, UTIL_NET_ERR_QUOTE
+ * for a quote that is never closed, UTIL_NET_ERR_NO_ROOM when the token has
+ * BufferSize characters or more: a host is never cut. */
+int UTIL_ParseHostName(const char** ppCursor, char* sBuffer, uint32_t BufferSize);
 /* Empties the buffer, skips blanks and copies the characters up to the
  * delimiter, a blank, CR, LF or the end; the cursor moves behind the token
  * (a delimiter stays in front of it). Null on success, else the error text

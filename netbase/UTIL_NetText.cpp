@@ -4,6 +4,8 @@
  */
 #include "UTIL_NET.h"
 
+#include <cstring>
+
 namespace {
 
 bool _IsBlank(char c) {
@@ -148,6 +150,42 @@ int UTIL_ParseQuotedString(const char** ppCursor, char* sBuffer, uint32_t Buffer
   }
   *ppCursor = s;
   return (int)n;
+}
+
+int UTIL_ParseHostName(const char** ppCursor, char* sBuffer, uint32_t BufferSize) {
+  if (ppCursor == nullptr || *ppCursor == nullptr || sBuffer == nullptr || BufferSize == 0) {
+    return UTIL_NET_ERR_GENERAL;
+  }
+  sBuffer[0] = '\0';
+  const char* s = *ppCursor;
+  while (_IsBlank(*s)) {
+    s++;
+  }
+  const char* pStart = s;
+  const char* pEnd;
+  const char* pNext;
+  if (*s == '"') {
+    pStart = s + 1;
+    pEnd   = strchr(pStart, '"');
+    if (pEnd == nullptr) {
+      return UTIL_NET_ERR_QUOTE;
+    }
+    pNext = pEnd + 1;
+  } else {
+    pEnd = s;
+    while (*pEnd != '\0' && *pEnd != ':' && !_IsBlank(*pEnd)) {
+      pEnd++;
+    }
+    pNext = pEnd;
+  }
+  size_t Len = (size_t)(pEnd - pStart);
+  if (Len >= BufferSize) {
+    return UTIL_NET_ERR_NO_ROOM;
+  }
+  memcpy(sBuffer, pStart, Len);
+  sBuffer[Len] = '\0';
+  *ppCursor    = pNext;
+  return 0;
 }
 
 const char* UTIL_ParseToken(const char** ppCursor, char* sBuffer, uint32_t BufferSize, char Delimiter) {

@@ -105,6 +105,41 @@ TEST(UTIL_NET, CursorParsersTable) {
   }
 }
 
+TEST(UTIL_NET, HostNameTokensTable) {
+  struct CASE {
+    const char* sText;
+    uint32_t    Size;
+    int         Result;
+    const char* sHost;  /* what the buffer holds afterwards */
+    const char* sRest;  /* where the cursor is afterwards */
+  } aCase[] = {
+    {"myhost:19020", 32, 0, "myhost", ":19020"},
+    {"  \"my host\":1 x", 32, 0, "my host", ":1 x"},
+    {"\"a:b\" rest", 32, 0, "a:b", " rest"},
+    {"h\tnext", 32, 0, "h", "\tnext"},
+    {"name\r\nmore", 32, 0, "name", "\r\nmore"},
+    {"   ", 32, 0, "", ""},
+    {"", 32, 0, "", ""},
+    {"\"never closed", 32, UTIL_NET_ERR_QUOTE, "", "\"never closed"},
+    {"abcdefgh rest", 8, UTIL_NET_ERR_NO_ROOM, "", "abcdefgh rest"},
+    {"abcdefg rest", 8, 0, "abcdefg", " rest"},
+    {"\"abcdefgh\"", 8, UTIL_NET_ERR_NO_ROOM, "", "\"abcdefgh\""},
+  };
+  for (const CASE& c : aCase) {
+    SCOPED_TRACE(c.sText);
+    char ac[32] = "junk";
+    const char* s = c.sText;
+    EXPECT_EQ(UTIL_ParseHostName(&s, ac, c.Size), c.Result);
+    EXPECT_STREQ(ac, c.sHost);
+    EXPECT_STREQ(s, c.sRest);
+  }
+  char ac[4];
+  const char* s = "x";
+  EXPECT_EQ(UTIL_ParseHostName(&s, nullptr, 4), UTIL_NET_ERR_GENERAL);
+  EXPECT_EQ(UTIL_ParseHostName(&s, ac, 0), UTIL_NET_ERR_GENERAL);
+  EXPECT_EQ(UTIL_ParseHostName(nullptr, ac, sizeof(ac)), UTIL_NET_ERR_GENERAL);
+}
+
 TEST(UTIL_NET, CharacterClassesTable) {
   struct CASE {
     int c, Alpha, Alnum, Ident, Printable;
