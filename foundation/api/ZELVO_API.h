@@ -423,7 +423,7 @@ typedef int ZELVO_ENTRY_NO_ARGS(void);                                          
 #define ZELVO_API_FUNCS(X) \
   /* Selection, open, close, locking, logging */ \
   X(OpenEx, const char*, (ZELVO_LOG_FUNC* pfLog, ZELVO_LOG_FUNC* pfErrorOut), (pfLog, pfErrorOut), ZELVO_MISSING_OPEN_TEXT, V, _) \
-  X(Open, const char*, (void), (), ZELVO_MISSING_OPEN_TEXT, _, _) \
+  X(Open, const char*, (void), (), ZELVO_MISSING_OPEN_TEXT, _, V) \
   X(Close, void, (void), (), 0, V, _) \
   X(IsOpen, char, (void), (), 0, V, _) \
   X(SelectUSB, int, (uint32_t Port), (Port), -1, V, _) \
@@ -439,7 +439,7 @@ typedef int ZELVO_ENTRY_NO_ARGS(void);                                          
   X(Unlock, int, (void), (), 0, _, V) \
   X(HasError, int, (void), (), 0, V, _) \
   X(ClrError, void, (void), (), 0, _, V) \
-  X(SetLogFile, void, (const char* sPath), (sPath), 0, V, _) \
+  X(SetLogFile, void, (const char* sPath), (sPath), 0, V, Z) \
   X(SetErrorOutHandler, void, (ZELVO_LOG_FUNC* pfErrorOut), (pfErrorOut), 0, V, _) \
   X(SetWarnOutHandler, void, (ZELVO_LOG_FUNC* pfWarnOut), (pfWarnOut), 0, _, V) \
   X(EnableLog, void, (ZELVO_LOG_FUNC* pfLog), (pfLog), 0, _, _) \
@@ -672,8 +672,8 @@ typedef int ZELVO_ENTRY_NO_ARGS(void);                                          
   X(CORESIGHT_ReadAPDPReg, int, (uint8_t RegIndex, uint8_t APnDP, uint32_t* pData), (RegIndex, APnDP, pData), -1, _, V) \
   X(CORESIGHT_WriteAPDPReg, int, (uint8_t RegIndex, uint8_t APnDP, uint32_t Data), (RegIndex, APnDP, Data), -1, _, V) \
   X(CORESIGHT_Configure, int, (const char* sConfig), (sConfig), -1, _, _) \
-  X(Communicate, int, (const void* pOut, int32_t NumBytesOut, void* pIn, int32_t NumBytesIn), (pOut, NumBytesOut, pIn, NumBytesIn), -1, _, _) \
-  X(CommunicateEx, int, (const void* pOut, int32_t NumBytesOut, void* pIn, int32_t NumBytesIn, uint8_t Flags), (pOut, NumBytesOut, pIn, NumBytesIn, Flags), -1, _, _) \
+  X(Communicate, int, (const void* pOut, int32_t NumBytesOut, void* pIn, int32_t NumBytesIn), (pOut, NumBytesOut, pIn, NumBytesIn), -1, _, V) \
+  X(CommunicateEx, int, (const void* pOut, int32_t NumBytesOut, void* pIn, int32_t NumBytesIn, uint8_t Flags), (pOut, NumBytesOut, pIn, NumBytesIn, Flags), -1, _, V) \
   X(ReadEmu, int, (void* pData, uint32_t NumBytes), (pData, NumBytes), -1, _, _) \
   X(WriteEmu, int, (const void* pData, uint32_t NumBytes), (pData, NumBytes), -1, _, _) \
   /* SPI */ \

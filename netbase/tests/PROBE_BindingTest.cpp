@@ -104,4 +104,18 @@ TEST(ProbeBinding, EveryConsoleRowResolvesInTheLibrary) {
   EXPECT_EQ(r, 0);
 }
 
+TEST(ProbeBinding, RemoteServerRowsForwardToTheLibrary) {
+  int r = RunWithConfig("{}", [] {
+    if (VEZOREVI_Open() != nullptr) {  /* console row: null is success */
+      return 1;
+    }
+    if (VEZOREVI_Lock() < 0 || VEZOREVI_Unlock() < 0) {
+      return 2;
+    }
+    VEZOREVI_Close();
+    return 0;
+  });
+  EXPECT_EQ(r, 0);
+}
+
 }  // namespace
