@@ -1,0 +1,114 @@
+/*
+ * The command line: joining the program's arguments, matching options
+ * against the table, reporting the first failing option, and the option
+ * list of "?". Messages name the option and its limit, never its value.
+ */
+#include "RSRV.h"
+#include "RSRV_Internal.h"
+#include "PRINTF.h"
+#include "UTIL.h"
+#include "UTIL_NET.h"
+
+#include <string.h>
+
+namespace {
+
+const char _sParseError[] = "Error while parsing command line arguments.\n";
+
+bool _IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+void _ShowLine(const char* sText) {
+  RSRV__ShowText(sText, (uint32_t)strlen(sText));
+}
+
+void _ReportCause(int Error, const char* sOption) {
+  char ac[256];
+  int  n = PRINTF_Snprintf(ac, sizeof(ac) - 1, RSRV_GetOptionErrorText(Error), sOption);
+  n      = n < (int)sizeof(ac) - 2 ? n : (int)sizeof(ac) - 2;
+  ac[n++] = '\n';
+  ac[n]   = '\0';
+  _ShowLine(ac);
+}
+
+/* The first row whose name is at s, followed by a blank or the end. */
+const RSRV_OPTION* _Match(const char* s) {
+  for (const RSRV_OPTION& Row : RSRV_aOption) {
+    size_t n = strlen(Row.sName);
+    if (UTIL_CompareNoCaseN(s, Row.sName, (uint32_t)n) == 0 && (s[n] == '\0' || _IsBlank(s[n]))) {
+      return &Row;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int RSRV_ParseCommandLine(const char* sText) {
+  const char* s = sText != nullptr ? sText : "";
+  for (;;) {
+    while (_IsBlank(*s)) {
+      s++;
+    }
+    if (*s == '\0') {
+      break;
+    }
+    const RSRV_OPTION* pRow = _Match(s);
+    if (pRow == nullptr) {
+      char acSkipped[2];  /* the whole token is passed over, whatever its length */
+      UTIL_ParseQuotedString(&s, acSkipped, sizeof(acSkipped));
+      continue;
+    }
+    s += strlen(pRow->sName);
+    int r = pRow->pfHandler(&s);
+    if (r != 0) {
+      _ReportCause(r, pRow->sName);
+      return 1;
+    }
+  }
+  if (RSRV_Settings.TunnelMode == RSRV_TUNNEL_LAN || RSRV_Settings.acTunnelPassword[0] == '\0') {
+    RSRV_Settings.UseEncryption = 0;
+  }
+  return 0;
+}
+
+int RSRV_ParseArgs(int argc, char** argv) {
+  if (argc <= 1 || argv == nullptr) {
+    return 0;
+  }
+  char   acLine[RSRV_MAX_CMDLINE + 1];
+  size_t Len = 0;
+  for (int i = 1; i < argc; i++) {
+    const char* sArg = argv[i] != nullptr ? argv[i] : "";
+    size_t      n    = strlen(sArg);
+    if (Len + 1 + n > RSRV_MAX_CMDLINE) {
+      _ReportCause(RSRV_OPT_ERR_CMDLINE_LONG, "");
+      _ShowLine(_sParseError);
+      return 1;
+    }
+    acLine[Len++] = ' ';
+    memcpy(acLine + Len, sArg, n);
+    Len += n;
+  }
+  acLine[Len] = '\0';
+  if (RSRV_ParseCommandLine(acLine) != 0) {
+    _ShowLine(_sParseError);
+    return 1;
+  }
+  return 0;
+}
+
+void RSRV_PrintOptions(char* sBuffer, uint32_t BufferSize) {
+  if (sBuffer == nullptr || BufferSize == 0) {
+    return;
+  }
+  UTIL_CopyString(sBuffer, "Command line options: \n", BufferSize);
+  for (const RSRV_OPTION& Row : RSRV_aOption) {
+    if (Row.sHelp != nullptr) {
+      char ac[256];
+      PRINTF_Snprintf(ac, sizeof(ac), "%s  - %s\n", Row.sName, Row.sHelp);
+      UTIL_AppendString(sBuffer, ac, BufferSize);
+    }
+  }
+}
