@@ -5,25 +5,18 @@
  * the sizes and results of the library. The record is bound once per binding
  * generation and stays empty when the library is treated as missing.
  */
+#include "SYS_BINDING_Internal.h"
 #include "SYS_IP_Internal.h"
-#include "SYS.h"
 #include "UTIL.h"
 
-#include <atomic>
 #include <cstring>
-#include <mutex>
 
 namespace {
 
-std::mutex         _BindLock;  /* guards binding and clearing of the record */
-std::atomic<bool>  _IsBound{false};
-SYS_IPHLPAPI_FUNCS _Funcs;
-char               _Module;    /* its address stands for the loaded library */
+SYS_BINDING<SYS_IPHLPAPI_FUNCS> _Iphlpapi;
 
 void _ClearRecord(void) {
-  std::lock_guard<std::mutex> Guard(_BindLock);
-  _IsBound.store(false);
-  memset(&_Funcs, 0, sizeof(_Funcs));
+  _Iphlpapi.Clear();
 }
 
 uint32_t _GetAdaptersInfo(SYS_IP_ADAPTER_INFO* pInfo, uint32_t* pSize) {
@@ -57,22 +50,12 @@ uint32_t _GetAdaptersInfo(SYS_IP_ADAPTER_INFO* pInfo, uint32_t* pSize) {
   return 0;
 }
 
+void _Fill(SYS_IPHLPAPI_FUNCS* pFuncs) {
+  pFuncs->pfGetAdaptersInfo = _GetAdaptersInfo;
+}
+
 }  // namespace
 
 const SYS_IPHLPAPI_FUNCS* SYS_LoadIphlpapiFuncs(void) {
-  if (_IsBound.load(std::memory_order_acquire)) {
-    return &_Funcs;
-  }
-  std::lock_guard<std::mutex> Guard(_BindLock);
-  if (_IsBound.load()) {
-    return &_Funcs;
-  }
-  SYS_AtFreeLibraries(_ClearRecord);
-  memset(&_Funcs, 0, sizeof(_Funcs));
-  if (SYS_IsLibraryMissing("Iphlpapi.dll") == 0) {
-    _Funcs.pfGetAdaptersInfo = _GetAdaptersInfo;
-    _Funcs.hModule           = &_Module;
-  }
-  _IsBound.store(true, std::memory_order_release);
-  return &_Funcs;
+  return _Iphlpapi.Get("Iphlpapi.dll", _Fill, _ClearRecord);
 }
