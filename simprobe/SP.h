@@ -75,10 +75,32 @@ struct SP_PROBE_CONF {
   int      UpdateResult = 3;
 };
 
+/* What a loader's algorithm description ("algo") or parameter container
+ * ("pcv2") says; the library delivers one of the two. */
+struct SP_ALGO_CONF {
+  uint32_t ProgramParam[3] = {0, 0, 0};  /* RAM-code parameter kinds */
+  uint32_t EraseParam[3] = {0, 0, 0};
+  uint32_t PageShift = 0;
+  uint32_t ExtraRAM = 0;
+  uint32_t Flags = 0;
+  uint32_t AlgoNumber = 1;               /* "algo_id": what entry 15 answers */
+  uint32_t AlgoVariant = 0;
+  uint32_t ParamsSize = 40;              /* pcv2: size of "FLASH_AlgoParams" */
+  uint32_t DataSizeBytes = 4;            /* pcv2: bytes of each data-size attribute */
+  bool     HasCFI = false;               /* pcv2: "FLASH_CFIConfig" present */
+  uint32_t CFIChips = 1, CFIBits = 16, CFIWord = 0;
+};
+
 struct SP_LOADER_CONF {
   std::string sName;   /* "Default" is the bank's default loader */
-  uint32_t    Type;    /* algorithm type code */
+  uint32_t    Type = 0;/* algorithm type code */
   std::string sPath;   /* loader file (absolute), may be empty */
+  std::vector<uint8_t> Image;  /* loader image of types 8 and 12 ("elf" or "kflc" file) */
+  bool        HasAlgo = false; /* "algo": an ALGO_INFO with these values */
+  bool        HasPCV2 = false; /* "pcv2": only a parameter container */
+  SP_ALGO_CONF Algo;
+  std::string sScript;         /* script reference, empty = none */
+  bool        UseBankLayout = false;
 };
 
 struct SP_BANK_CONF {
@@ -100,6 +122,7 @@ struct SP_DEVICE_CONF {
   uint32_t    RAMSize = 0x10000u;
   std::vector<SP_BANK_CONF> Banks;
   std::string sScriptFile;
+  uint32_t    ExpectedCoreId = 0;  /* 0 = none */
 };
 
 struct SP_TARGET_CONF {
@@ -136,6 +159,7 @@ struct SP_CONFIG {
   std::vector<SP_FAULT> Faults;
   std::vector<std::string> MRUDevices;
   std::string sSelectDialog;         /* device DEVICE_SelectDialog picks; empty = the selected one */
+  int         ReportDevices = -1;    /* count DEVICE_GetInfo(-1) reports; -1 = the real count */
   std::vector<SP_PROBE_CONF>  Probes;
   std::vector<SP_DEVICE_CONF> Devices;
   std::vector<SP_TARGET_CONF> Targets;
@@ -234,6 +258,11 @@ void SP_RestartSession();
 /* Builds the device database anew from the configuration at its next use;
  * records handed out before stay valid. */
 void SP_RetireDeviceDb();
+/* Entry 15: 0 and the configured number and variant of an algorithm
+ * description the device database handed out, else -1. */
+int SP_AlgoId(const ZELVO_ALGO_INFO* pInfo, uint32_t* pNumber, uint32_t* pVariant);
+/* The "PCV2" parameter container a loader's "pcv2" configuration describes. */
+std::vector<uint8_t> SP_BuildPCV2(const SP_ALGO_CONF& Algo);
 
 /* Target byte order: the device's endianness, or for a device that can be
  * either ("endian": 2) the last SetEndian. */

@@ -20,7 +20,13 @@ std::string _DirOf(const std::string& sFile) {
   return p == std::string::npos ? std::string(".") : sFile.substr(0, p);
 }
 
+/* A path of the file: relative to its folder, absolute, or "@target/..." for
+ * the library's own target code (bin/simprobe-target/). */
 std::string _Resolve(const std::string& sBase, const std::string& sPath) {
+  static const std::string sTarget = "@target/";
+  if (sPath.compare(0, sTarget.size(), sTarget) == 0) {
+    return std::string(SP_TARGET_DIR) + "/" + sPath.substr(sTarget.size());
+  }
   if (sPath.empty() || sPath[0] == '/') {
     return sPath;
   }
@@ -150,8 +156,96 @@ void _ParseProbe(const json& j, const std::string& sBase, SP_PROBE_CONF* p) {
   _Get(j, "secure_area_refuse", &p->SecureAreaRefuse);
 }
 
+/* Three parameter kinds ("program_param", "erase_param"). */
+void _GetKinds(const json& j, const char* sKey, uint32_t* pa) {
+  if (!j.contains(sKey)) {
+    return;
+  }
+  const json& v = j[sKey];
+  if (!v.is_array() || v.size() != 3) {
+    throw std::runtime_error(std::string("\"") + sKey + "\" must hold three parameter kinds");
+  }
+  for (size_t i = 0; i < 3; ++i) {
+    pa[i] = (uint32_t)_Num(v[i], sKey);
+  }
+}
+
+/* "algo" (IsPCV2 false) or "pcv2": the values of the algorithm description. */
+void _ParseAlgo(const json& j, bool IsPCV2, const std::string& sWhere, SP_ALGO_CONF* a) {
+  if (IsPCV2) {
+    _CheckKeys(j, {"program_param", "erase_param", "page_shift", "extra_ram", "flags", "params_size", "cfi",
+                   "data_size_bytes"},
+               sWhere);
+  } else {
+    _CheckKeys(j, {"program_param", "erase_param", "page_shift", "extra_ram", "flags", "algo_id"}, sWhere);
+  }
+  _GetKinds(j, "program_param", a->ProgramParam);
+  _GetKinds(j, "erase_param", a->EraseParam);
+  _GetNum(j, "page_shift", &a->PageShift);
+  _GetNum(j, "extra_ram", &a->ExtraRAM);
+  _GetNum(j, "flags", &a->Flags);
+  if (a->Flags > 0xFFFF) {
+    throw std::runtime_error(sWhere + ": \"flags\" is a 16-bit value");
+  }
+  if (j.contains("algo_id")) {
+    const json& v = j["algo_id"];
+    if (!v.is_array() || v.size() != 2) {
+      throw std::runtime_error(sWhere + ": \"algo_id\" must be [number, variant]");
+    }
+    a->AlgoNumber = (uint32_t)_Num(v[0], "algo_id");
+    a->AlgoVariant = (uint32_t)_Num(v[1], "algo_id");
+  }
+  _GetNum(j, "params_size", &a->ParamsSize);
+  _GetNum(j, "data_size_bytes", &a->DataSizeBytes);
+  if (a->ParamsSize > 0x10000 || a->DataSizeBytes < 1 || a->DataSizeBytes > 8) {
+    throw std::runtime_error(sWhere + ": \"params_size\" must be at most 65536, \"data_size_bytes\" 1 to 8");
+  }
+  if (j.contains("cfi")) {
+    const json& c = j["cfi"];
+    _CheckKeys(c, {"chips", "bits", "word"}, sWhere + ", \"cfi\"");
+    a->HasCFI = true;
+    _GetNum(c, "chips", &a->CFIChips);
+    _GetNum(c, "bits", &a->CFIBits);
+    _GetNum(c, "word", &a->CFIWord);
+  }
+}
+
+void _ParseLoader(const json& l, const std::string& sBase, const std::string& sWhere, SP_LOADER_CONF* L) {
+  _CheckKeys(l, {"name", "type", "elf", "ramcode", "file", "kflc", "algo", "pcv2", "script", "use_bank_layout"},
+             sWhere);
+  L->sName = l.value("name", std::string("Default"));
+  L->Type = l.contains("type") ? (uint32_t)_Num(l["type"], "type") : 0;
+  std::string sWhat = sWhere + " \"" + L->sName + "\"";
+  for (const char* sKey : {"elf", "kflc", "ramcode", "file"}) {
+    if (l.contains(sKey) && l[sKey].is_string()) {
+      if (!L->sPath.empty()) {
+        throw std::runtime_error(sWhat + " names more than one loader file");
+      }
+      L->sPath = _Resolve(sBase, l[sKey].get<std::string>());
+    }
+  }
+  /* The library hands the program the bytes of an ELF or KFLC loader. */
+  if (l.contains("kflc") || ((L->Type == 8 || L->Type == 12) && l.contains("elf"))) {
+    L->Image = _ReadFile(L->sPath);
+  }
+  if (l.contains("algo") && l.contains("pcv2")) {
+    throw std::runtime_error(sWhat + " has both \"algo\" and \"pcv2\"");
+  }
+  if (l.contains("algo")) {
+    L->HasAlgo = true;
+    _ParseAlgo(l["algo"], false, sWhat + ", \"algo\"", &L->Algo);
+  }
+  if (l.contains("pcv2")) {
+    L->HasPCV2 = true;
+    _ParseAlgo(l["pcv2"], true, sWhat + ", \"pcv2\"", &L->Algo);
+  }
+  _Get(l, "script", &L->sScript);
+  _Get(l, "use_bank_layout", &L->UseBankLayout);
+}
+
 void _ParseDevice(const json& j, const std::string& sBase, SP_DEVICE_CONF* d) {
-  _CheckKeys(j, {"name", "manufacturer", "core_id", "family", "endian", "ram", "banks", "scripts", "script_file"},
+  _CheckKeys(j, {"name", "manufacturer", "core_id", "family", "endian", "ram", "banks", "scripts", "script_file",
+                 "expected_core_id"},
              "a device");
   _Get(j, "name", &d->sName);
   if (d->sName.empty()) {
@@ -159,6 +253,7 @@ void _ParseDevice(const json& j, const std::string& sBase, SP_DEVICE_CONF* d) {
   }
   _Get(j, "manufacturer", &d->sManu);
   _GetNum(j, "core_id", &d->CoreId);
+  _GetNum(j, "expected_core_id", &d->ExpectedCoreId);
   d->Family = d->CoreId >> 24;
   _GetNum(j, "family", &d->Family);
   uint32_t Endian = 0;
@@ -187,14 +282,7 @@ void _ParseDevice(const json& j, const std::string& sBase, SP_DEVICE_CONF* d) {
       if (b.contains("loaders")) {
         for (const json& l : b["loaders"]) {
           SP_LOADER_CONF L;
-          L.sName = l.value("name", std::string("Default"));
-          L.Type = l.contains("type") ? (uint32_t)_Num(l["type"], "type") : 0;
-          for (const char* sKey : {"elf", "ramcode", "file"}) {
-            if (l.contains(sKey) && l[sKey].is_string()) {
-              L.sPath = _Resolve(sBase, l[sKey].get<std::string>());
-              break;
-            }
-          }
+          _ParseLoader(l, sBase, "device " + d->sName + ", bank " + Bank.sName + ", loader", &L);
           Bank.Loaders.push_back(L);
         }
       }
@@ -291,7 +379,7 @@ void _Parse(const json& Root, const std::string& sBase, SP_CONFIG* c) {
   if (Root.contains("library")) {
     const json& l = Root["library"];
     _CheckKeys(l, {"dll_version", "compile_date", "quorl_telnet_port", "state_dir", "unknown_command",
-                   "hide_entries", "faults", "mru_devices", "select_dialog", "assert_serialised"},
+                   "hide_entries", "faults", "mru_devices", "select_dialog", "assert_serialised", "report_devices"},
                "\"library\"");
     _GetNum(l, "dll_version", &c->DLLVersion);
     _Get(l, "compile_date", &c->sCompileDate);
@@ -327,6 +415,12 @@ void _Parse(const json& Root, const std::string& sBase, SP_CONFIG* c) {
     }
     _Get(l, "mru_devices", &c->MRUDevices);
     _Get(l, "select_dialog", &c->sSelectDialog);
+    if (l.contains("report_devices")) {
+      c->ReportDevices = (int)_Num(l["report_devices"], "report_devices");
+      if (c->ReportDevices < 0) {
+        throw std::runtime_error("\"report_devices\" must not be negative");
+      }
+    }
   }
   if (Root.contains("probes")) {
     c->Probes.clear();
@@ -397,7 +491,12 @@ void SP_DefaultConfig(SP_CONFIG* c) {
   Bank.sName = "Internal Flash";
   Bank.Regions = {{8, 0x4000, 0}, {1, 0x20000, 0x20000}};  /* 8 x 16 KB, then 128 KB: 256 KB */
   /* the default loader: the flash algorithm for the flash controller, built with the library */
-  Bank.Loaders.push_back({"Default", 12, SP_TARGET_DIR "/flash_algo.elf"});
+  SP_LOADER_CONF Loader;
+  Loader.sName = "Default";
+  Loader.Type = 12;
+  Loader.sPath = SP_TARGET_DIR "/flash_algo.elf";
+  SP_ReadFile(Loader.sPath, &Loader.Image);  /* empty when the target code was not built */
+  Bank.Loaders.push_back(Loader);
   Dev.Banks.push_back(Bank);
   c->Devices.push_back(Dev);
   SP_TARGET_CONF T;

@@ -6,13 +6,24 @@
  * while the library is loaded. */
 #include <cstring>
 #include <deque>
+#include <map>
 
 #include "SP.h"
 
 namespace {
 
+/* What the library hands out for one loader: its algorithm description
+ * (types 8 and 12, or "algo") or its parameter container ("pcv2"). */
+struct DB_LOADER {
+  bool HasAlgo = false;
+  ZELVO_ALGO_INFO Algo;
+  ZELVO_ALGO_API  Api;       /* 12 null slots, attached for "algo" */
+  std::vector<uint8_t> PCV2;
+};
+
 struct DB_BANK {
   std::vector<ZELVO_FLASH_SECTOR_REGION> Regions;  /* with the all-zero end */
+  std::deque<DB_LOADER> Loaders;                   /* as the bank's loaders */
 };
 
 struct DB_DEVICE {
@@ -24,7 +35,58 @@ struct DB_DEVICE {
 std::deque<DB_DEVICE>* _pDb = nullptr;
 std::vector<std::deque<DB_DEVICE>*>* _pRetired = nullptr;  /* databases before a restart */
 
+struct ALGO_ID {
+  uint32_t Number;
+  uint32_t Variant;
+};
+/* Every algorithm description handed out (retired databases included). */
+std::map<const ZELVO_ALGO_INFO*, ALGO_ID>* _pAlgoIds = nullptr;
+
 const char* _CStr(const std::string& s) { return s.empty() ? nullptr : s.c_str(); }
+
+/* Fills the description of one loader; the record points into L. */
+void _BuildLoader(const SP_LOADER_CONF& L, DB_LOADER* p) {
+  if (L.HasPCV2) {
+    p->PCV2 = SP_BuildPCV2(L.Algo);
+    return;
+  }
+  if (!L.HasAlgo && L.Type != 8 && L.Type != 12) {
+    return;
+  }
+  p->HasAlgo = true;
+  ZELVO_ALGO_INFO& A = p->Algo;
+  std::memset(&A, 0, sizeof(A));
+  std::memset(&p->Api, 0, sizeof(p->Api));
+  if (L.HasAlgo) {
+    std::memcpy(A.ProgramParam, L.Algo.ProgramParam, sizeof(A.ProgramParam));
+    std::memcpy(A.EraseParam, L.Algo.EraseParam, sizeof(A.EraseParam));
+    A.PageSizeShift = L.Algo.PageShift;
+    A.ExtraRAM = L.Algo.ExtraRAM;
+    A.Flags = (uint16_t)L.Algo.Flags;
+    A.pAPI = &p->Api;
+  }
+  if (!L.Image.empty()) {
+    A.pImageLE = L.Image.data();
+    A.SizeImageLE = (uint32_t)L.Image.size();
+  }
+  if (_pAlgoIds == nullptr) {
+    _pAlgoIds = new std::map<const ZELVO_ALGO_INFO*, ALGO_ID>();  /* lives as long as the library */
+  }
+  (*_pAlgoIds)[&A] = {L.Algo.AlgoNumber, L.Algo.AlgoVariant};
+}
+
+/* The images part of a loader (device record and entry 59 share it). */
+void _FillImages(const SP_LOADER_CONF& L, const DB_LOADER& D, ZELVO_DEVICE_BANK_IMAGES* p) {
+  std::memset(p, 0, sizeof(*p));
+  if (!L.Image.empty()) {
+    p->pFirstLE = L.Image.data();
+    p->SizeFirstLE = (uint32_t)L.Image.size();
+  }
+  if (!D.PCV2.empty()) {
+    p->pPCV2 = D.PCV2.data();
+    p->SizePCV2 = (uint32_t)D.PCV2.size();
+  }
+}
 
 std::deque<DB_DEVICE>& _Db() {
   if (_pDb != nullptr) {
@@ -45,6 +107,7 @@ std::deque<DB_DEVICE>& _Db() {
     I.RAMSize = D.RAMSize;
     I.Endian = D.Endian;
     I.Core = D.CoreId;
+    I.ExpectedCoreId = D.ExpectedCoreId;
     I.aRAMArea[0][0] = D.RAMAddr;
     I.aRAMArea[0][1] = D.RAMSize;
     I.sScriptFile = _CStr(D.sScriptFile);
@@ -54,6 +117,10 @@ std::deque<DB_DEVICE>& _Db() {
       DB_BANK& DB = Rec.Banks.back();
       DB.Regions = B.Regions;
       DB.Regions.push_back({0, 0, 0});
+      for (const SP_LOADER_CONF& L : B.Loaders) {
+        DB.Loaders.emplace_back();
+        _BuildLoader(L, &DB.Loaders.back());
+      }
       if (b >= 16) {
         continue;  /* the record holds 16 banks; the entries reach every bank */
       }
@@ -63,6 +130,11 @@ std::deque<DB_DEVICE>& _Db() {
       Bank.AlgoType = B.Loaders.empty() ? 0 : B.Loaders[0].Type;
       Bank.BaseAddr = B.BaseAddr;
       Bank.paRegions = DB.Regions.data();
+      if (!B.Loaders.empty()) {
+        const DB_LOADER& DL = DB.Loaders.front();
+        Bank.pAlgoInfo = DL.HasAlgo ? &DL.Algo : nullptr;
+        _FillImages(B.Loaders.front(), DL, &I.aBankImages[b]);
+      }
       if (b < 32) {
         I.aFlashArea[b][0] = B.BaseAddr;
         I.aFlashArea[b][1] = B.Size();
@@ -127,7 +199,8 @@ int SPI_DEVICE_GetIndex(const char* sDeviceName) {
 int SPI_DEVICE_GetInfo(int32_t DeviceIndex, ZELVO_DEVICE_INFO* pInfo) {
   std::deque<DB_DEVICE>& Db = _Db();
   if (DeviceIndex == -1 && pInfo == nullptr) {
-    return (int)Db.size();
+    int Report = SP_Session().Config.ReportDevices;
+    return Report >= 0 ? Report : (int)Db.size();
   }
   if (DeviceIndex < 0 || (size_t)DeviceIndex >= Db.size() || pInfo == nullptr) {
     return -1;
@@ -172,25 +245,57 @@ int SP_EntryLoaderInfo(int32_t DevIndex, uint64_t BankAddr, const char* sLoader,
   if (B == nullptr || pInfo == nullptr || pInfo->SizeOfStruct < sizeof(ZELVO_LOADER_INFO) || B->Loaders.empty()) {
     return -1;
   }
-  const SP_LOADER_CONF* L = nullptr;
-  for (const SP_LOADER_CONF& c : B->Loaders) {
-    if (sLoader == nullptr || SP_IEquals(c.sName, sLoader)) {
-      L = &c;
-      break;
-    }
+  size_t l = 0;
+  while (l < B->Loaders.size() && sLoader != nullptr && !SP_IEquals(B->Loaders[l].sName, sLoader)) {
+    ++l;
   }
-  if (L == nullptr && sLoader != nullptr && SP_IEquals(sLoader, "Default")) {
-    L = &B->Loaders[0];
+  if (l == B->Loaders.size() && sLoader != nullptr && SP_IEquals(sLoader, "Default")) {
+    l = 0;
   }
-  if (L == nullptr) {
+  if (l == B->Loaders.size()) {
     return -1;
   }
+  const SP_LOADER_CONF& L = B->Loaders[l];
+  const DB_BANK& DB = Db[DevIndex].Banks[b];
+  const DB_LOADER& DL = DB.Loaders[l];
+  ZELVO_DEVICE_BANK_IMAGES Img;
+  _FillImages(L, DL, &Img);
   std::memset(pInfo, 0, sizeof(*pInfo));
   pInfo->SizeOfStruct = sizeof(*pInfo);
-  pInfo->sName = L->sName.c_str();
-  pInfo->sLoader = _CStr(L->sPath);
-  pInfo->AlgoType = L->Type;
-  pInfo->paRegions = Db[DevIndex].Banks[b].Regions.data();
+  pInfo->sName = L.sName.c_str();
+  pInfo->sLoader = _CStr(L.sPath);
+  pInfo->AlgoType = L.Type;
+  pInfo->paRegions = DB.Regions.data();
+  pInfo->pAlgoInfo = DL.HasAlgo ? &DL.Algo : nullptr;
+  pInfo->pSecondLE = Img.pSecondLE;
+  pInfo->pSecondBE = Img.pSecondBE;
+  pInfo->pFirstLE = Img.pFirstLE;
+  pInfo->pFirstBE = Img.pFirstBE;
+  pInfo->SizeSecondLE = Img.SizeSecondLE;
+  pInfo->SizeSecondBE = Img.SizeSecondBE;
+  pInfo->SizeFirstLE = Img.SizeFirstLE;
+  pInfo->SizeFirstBE = Img.SizeFirstBE;
+  pInfo->pPCV2 = Img.pPCV2;
+  pInfo->SizePCV2 = Img.SizePCV2;
+  pInfo->sScriptRef = _CStr(L.sScript);
+  pInfo->Flags = L.UseBankLayout ? 1u : 0u;
+  return 0;
+}
+
+int SP_AlgoId(const ZELVO_ALGO_INFO* pInfo, uint32_t* pNumber, uint32_t* pVariant) {
+  if (_pAlgoIds == nullptr || pInfo == nullptr) {
+    return -1;
+  }
+  auto it = _pAlgoIds->find(pInfo);
+  if (it == _pAlgoIds->end()) {
+    return -1;
+  }
+  if (pNumber != nullptr) {
+    *pNumber = it->second.Number;
+  }
+  if (pVariant != nullptr) {
+    *pVariant = it->second.Variant;
+  }
   return 0;
 }
 

@@ -50,16 +50,22 @@ int _MergeHook(void* pContext, void* pReserved) {
   return 0;
 }
 
-int _AlgoNumber(const void* pAlgoInfo, uint32_t* pNumber, uint32_t* pVariant) {
-  (void)pAlgoInfo;
+/* Entry 14: no built-in external NOR RAM code yet, so no description. */
+ZELVO_ALGO_INFO* _ExtAlgoInfo(uint32_t Kind, uint32_t ExtraCode, uint32_t NumChips, uint32_t BitsPerChip,
+                              uint32_t CoreFamily) {
+  (void)Kind;
+  (void)ExtraCode;
+  (void)NumChips;
+  (void)BitsPerChip;
+  (void)CoreFamily;
+  return nullptr;
+}
+
+/* Entry 15: number and variant of an algorithm description the library
+ * handed out; -1 for any other pointer. */
+int _AlgoNumber(const ZELVO_ALGO_INFO* pAlgoInfo, uint32_t* pNumber, uint32_t* pVariant) {
   ENTRY_CALL Call(15);
-  if (pNumber != nullptr) {
-    *pNumber = 1;
-  }
-  if (pVariant != nullptr) {
-    *pVariant = 0;
-  }
-  return Call.Done(0);
+  return Call.Done(SP_AlgoId(pAlgoInfo, pNumber, pVariant));
 }
 
 int _ProbeInfo(ZELVO_PROBE_INFO* pInfo) {
@@ -124,7 +130,7 @@ const ENTRY _aEntry[] = {
     {0, (void*)&_Noop},  {2, (void*)&_Noop},  {3, (void*)&_Noop},
     {4, (void*)&_MRUGetList},
     {8, (void*)&_Noop},  {9, (void*)&_Noop},  {10, (void*)&_One}, {11, (void*)&_Noop}, {12, (void*)&_Noop},
-    {14, (void*)&_Noop},  /* no built-in external NOR RAM code: null ALGO_INFO */
+    {14, (void*)&_ExtAlgoInfo},
     {15, (void*)&_AlgoNumber},
     {16, (void*)&_Noop}, {17, (void*)&_Noop}, {18, (void*)&_Noop},
     {19, (void*)&_MergeHook}, {20, (void*)&_MergeHook},

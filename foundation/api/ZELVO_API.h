@@ -252,6 +252,50 @@ typedef struct ZELVO_FLASH_SECTOR_REGION {
 } ZELVO_FLASH_SECTOR_REGION;
 ZELVO_CHECK_SIZE(ZELVO_FLASH_SECTOR_REGION, 12);
 
+/* The algorithm a flash loader runs as RAM code (entries 14, 15; device
+ * records and entry 59 point to one per loader). ALGO_API: 12 optional
+ * function slots, whose meaning depends on who built the table. */
+typedef struct ZELVO_ALGO_API {
+  void* apSlot[12];              /* function pointers or null */
+} ZELVO_ALGO_API;
+ZELVO_CHECK_SIZE(ZELVO_ALGO_API, 96);
+
+typedef struct ZELVO_ALGO_INFO {
+  uint32_t    ProgramParam[3];   /* RAM-code parameter kinds of the program command */
+  uint32_t    EraseParam[3];     /* parameter kinds of the erase commands */
+  const void* pImageLE;          /* RAM-code image, little-endian targets */
+  uint32_t    SizeImageLE;
+  uint32_t    Reserved36;
+  const void* pImageBE;          /* RAM-code image, big-endian targets */
+  uint32_t    SizeImageBE;
+  uint32_t    Reserved52;
+  const void* pImageLE2;         /* second image (work RAM above 2048 bytes), little endian */
+  uint32_t    SizeImageLE2;
+  uint32_t    Reserved68;
+  const void* pImageBE2;         /* second image, big endian */
+  uint32_t    SizeImageBE2;
+  uint32_t    Reserved84;
+  ZELVO_ALGO_API* pAPI;          /* function table, or null */
+  uint32_t    PageSizeShift;     /* log2 of the programming unit */
+  uint32_t    ExtraRAM;          /* RAM needed beyond the image */
+  uint16_t    Flags;             /* algorithm flags */
+  uint16_t    aReserved106[3];
+} ZELVO_ALGO_INFO;
+ZELVO_CHECK_SIZE(ZELVO_ALGO_INFO, 112);
+ZELVO_CHECK_OFFSET(ZELVO_ALGO_INFO, EraseParam, 12);
+ZELVO_CHECK_OFFSET(ZELVO_ALGO_INFO, pImageLE, 24);
+ZELVO_CHECK_OFFSET(ZELVO_ALGO_INFO, SizeImageLE, 32);
+ZELVO_CHECK_OFFSET(ZELVO_ALGO_INFO, pImageBE, 40);
+ZELVO_CHECK_OFFSET(ZELVO_ALGO_INFO, SizeImageBE, 48);
+ZELVO_CHECK_OFFSET(ZELVO_ALGO_INFO, pImageLE2, 56);
+ZELVO_CHECK_OFFSET(ZELVO_ALGO_INFO, SizeImageLE2, 64);
+ZELVO_CHECK_OFFSET(ZELVO_ALGO_INFO, pImageBE2, 72);
+ZELVO_CHECK_OFFSET(ZELVO_ALGO_INFO, SizeImageBE2, 80);
+ZELVO_CHECK_OFFSET(ZELVO_ALGO_INFO, pAPI, 88);
+ZELVO_CHECK_OFFSET(ZELVO_ALGO_INFO, PageSizeShift, 96);
+ZELVO_CHECK_OFFSET(ZELVO_ALGO_INFO, ExtraRAM, 100);
+ZELVO_CHECK_OFFSET(ZELVO_ALGO_INFO, Flags, 104);
+
 /* One flash bank of a device record (40 bytes); sName null ends the list. */
 typedef struct ZELVO_DEVICE_BANK {
   const char* sName;        /* bank name */
@@ -259,7 +303,7 @@ typedef struct ZELVO_DEVICE_BANK {
   uint32_t    AlgoType;     /* algorithm type code of the default loader, 0 ends the list */
   uint32_t    BaseAddr;     /* bank base address */
   const ZELVO_FLASH_SECTOR_REGION* paRegions;  /* sector regions */
-  const void* pAlgoInfo;    /* built-in algorithm description, or null */
+  const ZELVO_ALGO_INFO* pAlgoInfo;  /* default loader's algorithm, or null */
 } ZELVO_DEVICE_BANK;
 ZELVO_CHECK_SIZE(ZELVO_DEVICE_BANK, 40);
 
@@ -301,7 +345,7 @@ typedef struct ZELVO_DEVICE_INFO {
   uint32_t    SizeOfStruct;     /* 2424 */
   uint32_t    Reserved4;
   const char* sName;            /* device name */
-  uint32_t    V16;              /* kept */
+  uint32_t    ExpectedCoreId;   /* core id the device must report, 0 = none */
   uint32_t    FlashAddr;        /* base of the first flash bank */
   uint32_t    RAMAddr;          /* work RAM address */
   uint8_t     Endian;           /* 0 little, 1 big, 2 either */
@@ -347,7 +391,7 @@ typedef struct ZELVO_LOADER_INFO {
   uint32_t    AlgoType;       /* algorithm type code */
   uint32_t    Reserved28;
   const ZELVO_FLASH_SECTOR_REGION* paRegions;  /* sector regions */
-  const void* pAlgoInfo;      /* null: built from the "PCV2" container */
+  const ZELVO_ALGO_INFO* pAlgoInfo;  /* null: built from the "PCV2" container */
   const void* pSecondLE;
   const void* pSecondBE;
   const void* pFirstLE;       /* CMSIS: loader image */
@@ -384,7 +428,7 @@ typedef struct ZELVO_BANK_INFO {
   uint32_t    BaseAddr;       /* bank base address (low word) */
   uint32_t    Size;           /* bank size in bytes */
   const ZELVO_FLASH_SECTOR_REGION* paRegions;
-  const void* pAlgoInfo;
+  const ZELVO_ALGO_INFO* pAlgoInfo;
   const void* pSecondLE;
   const void* pSecondBE;
   const void* pFirstLE;
@@ -404,6 +448,9 @@ ZELVO_CHECK_OFFSET(ZELVO_BANK_INFO, Flags, 108);
 
 /* Numbered extra entries (ZELVO_GetpFunc) with their function types. */
 typedef int ZELVO_ENTRY_MRU_GETLIST(uint32_t Group, char* sBuf, uint32_t BufSize);                                    /* 4 */
+typedef ZELVO_ALGO_INFO* ZELVO_ENTRY_EXT_ALGO_INFO(uint32_t Kind, uint32_t ExtraCode, uint32_t NumChips,
+                                                  uint32_t BitsPerChip, uint32_t CoreFamily);                      /* 14 */
+typedef int ZELVO_ENTRY_ALGO_ID(const ZELVO_ALGO_INFO* pInfo, uint32_t* pNumber, uint32_t* pVariant);                 /* 15 */
 typedef int ZELVO_ENTRY_MERGE_HOOK(void* pContext, void* pReserved);                                                  /* 19, 20 */
 typedef int ZELVO_ENTRY_PROBE_INFO(ZELVO_PROBE_INFO* pInfo);                                                          /* 33 */
 typedef int ZELVO_ENTRY_READ_ITEM_AP_SPACE(uint32_t APBase, uint32_t RegOff, uint32_t* pData);                        /* 57 */

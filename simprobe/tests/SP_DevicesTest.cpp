@@ -16,7 +16,7 @@ const char kConfig[] = R"({
     {"name": "SIM-CM4F", "manufacturer": "SimChip", "core_id": "0x0E0100FF", "ram": ["0x20000000", "0x10000"],
      "banks": [
        {"name": "Internal Flash", "base": "0x08000000", "regions": [[8, "0x4000", 0], [3, "0x20000", "0x20000"]],
-        "loaders": [{"name": "Default", "type": 12, "elf": "algos/simflash.elf"},
+        "loaders": [{"name": "Default", "type": 12, "elf": "@target/flash_algo.elf"},
                     {"name": "RAMCode", "type": 1, "ramcode": "algos/ramcode.bin"}]},
        {"name": "Data Flash", "base": "0x10000000", "regions": [[2, 1024, 0]], "enabled_by_default": false,
         "loaders": [{"name": "Default", "type": 11}]}]},
@@ -124,7 +124,7 @@ TEST_F(Devices, RecordMatchesTheConfiguration) {
   EXPECT_EQ(Info.aBank[0].AlgoType, 12u);
   EXPECT_EQ(Info.aBank[0].BaseAddr, 0x08000000u);
   ASSERT_NE(Info.aBank[0].sLoader, nullptr);
-  EXPECT_NE(std::string(Info.aBank[0].sLoader).find("/algos/simflash.elf"), std::string::npos);
+  EXPECT_NE(std::string(Info.aBank[0].sLoader).find("/simprobe-target/flash_algo.elf"), std::string::npos);
   const ZELVO_FLASH_SECTOR_REGION* r = Info.aBank[0].paRegions;
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r[0].NumSectors, 8u);
