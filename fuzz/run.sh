@@ -1,8 +1,9 @@
 #!/bin/sh
-# Builds the libFuzzer targets of the data-file readers with clang into
-# build-fuzz/ (AddressSanitizer and UndefinedBehaviorSanitizer, coverage for
-# the whole tree) and runs each for a bounded time, starting from the
-# committed seeds (ELF seeds are made here with the host toolchains).
+# Builds the libFuzzer targets of the data-file readers and the flash
+# databases with clang into build-fuzz/ (AddressSanitizer and
+# UndefinedBehaviorSanitizer, coverage for the whole tree) and runs each for
+# a bounded time, starting from the committed seeds (ELF seeds are made here
+# with the host toolchains, loader seeds from the built target code).
 #   fuzz/run.sh [SECONDS_PER_TARGET]      (default 20)
 # Exit code 0 when no target found a crash, leak or out-of-bounds access.
 set -eu
@@ -13,7 +14,8 @@ SAN="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
 
 CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DZELVO_FUZZ=ON -DZELVO_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS="$SAN" -DCMAKE_CXX_FLAGS="$SAN" >/dev/null
-cmake --build "$BUILD" --target fuzz_elf fuzz_hex fuzz_mot fuzz_txt
+cmake --build "$BUILD" --target fuzz_elf fuzz_hex fuzz_mot fuzz_txt \
+  fuzz_kflc fuzz_cmsis_elf fuzz_pcv2 fuzz_flashcsv simprobe_target kflc_pack
 
 # ELF seeds: never committed, made from small programs of three toolchains.
 SEEDS="$BUILD/seeds-elf"
@@ -35,11 +37,28 @@ CSRC
     rm -f s.c s.s x32.o && touch done)
 fi
 
+# Loader seeds: the built flash algorithm as ELF image and as KFLC
+# containers in each form of the packer.
+TARGET="$BUILD/bin/simprobe-target"
+LOADERS="$BUILD/seeds-loader"
+mkdir -p "$LOADERS/elf" "$LOADERS/kflc"
+cp "$TARGET/flash_algo.elf" "$LOADERS/elf/"
+cp "$SEEDS"/*.elf "$LOADERS/elf/" 2>/dev/null || true
+for OPT in "" --literal --swap "--load 0x20000000"; do
+  # shellcheck disable=SC2086
+  "$BUILD/bin/kflc_pack" $OPT "$TARGET/flash_algo.elf" "$LOADERS/kflc/algo$(echo "$OPT" | tr -dc a-z0-9).kflc"
+done
+
 RESULT=0
-for T in elf hex mot txt; do
+for T in elf hex mot txt kflc cmsis_elf pcv2 flashcsv; do
   WORK="$BUILD/corpus-$T"
   mkdir -p "$WORK"
-  if [ "$T" = elf ]; then SEED="$SEEDS"; else SEED="$ROOT/fuzz/corpus/$T"; fi
+  case "$T" in
+    elf) SEED="$SEEDS" ;;
+    kflc) SEED="$LOADERS/kflc" ;;
+    cmsis_elf) SEED="$LOADERS/elf" ;;
+    *) SEED="$ROOT/fuzz/corpus/$T" ;;
+  esac
   echo "== fuzz_$T for ${SECONDS_PER_TARGET}s"
   if ! "$BUILD/bin/fuzz_$T" -max_total_time="$SECONDS_PER_TARGET" -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$BUILD/crash-$T-" "$WORK" "$SEED"; then
