@@ -1,0 +1,449 @@
+/*
+ * ZELVO_API_TYPES: what crosses the probe library boundary besides the
+ * functions: callback types, result codes and the records, each record with
+ * fixed-width fields and its size and offsets checked at compile time.
+ * ZELVO_API.h includes it; nothing else needs to.
+ *
+ *   ZELVO_HW_STATUS Status;                    // filled by GetHWStatus
+ *   ZELVO_CHECK_SIZE(ZELVO_HW_STATUS, 8);      // how every record is pinned
+ */
+#ifndef ZELVO_API_TYPES_H
+#define ZELVO_API_TYPES_H
+
+#include <stdint.h>
+#include <stddef.h>
+
+/*********************************************************************
+ * Callback types
+ */
+typedef void ZELVO_LOG_FUNC(const char* sText);  /* log, warning and error output */
+/* Flash progress: action ("Compare...", "Erase...", "Program...", "Verify..."), detail text, 0..100. */
+typedef void ZELVO_FLASH_PROGRESS_FUNC(const char* sAction, const char* sProg, int Percent);
+/* Unsecure question: returns the user's answer (non-zero = go ahead). */
+typedef int  ZELVO_UNSECURE_DIALOG_FUNC(const char* sTitle, const char* sMsg, uint32_t Flags);
+
+/*********************************************************************
+ * Result codes
+ */
+#define ZELVO_ERR_GENERAL        (-1)    /* int results: any other failure (the error handler gets the text) */
+#define ZELVO_ERR_NOT_SUPPORTED  (-262)  /* feature or entry not present */
+#define ZELVO_ERR_OUT_OF_MEMORY  (-263)
+#define ZELVO_ERR_DL_COMPARE     (-265)  /* DownloadFile: compare failed */
+#define ZELVO_ERR_DL_PROGRAM     (-266)  /* programming failed */
+#define ZELVO_ERR_DL_VERIFY      (-267)  /* verify failed */
+#define ZELVO_ERR_DL_OPEN_FILE   (-268)  /* cannot open file */
+#define ZELVO_ERR_DL_FORMAT      (-269)  /* unknown format */
+#define ZELVO_ERR_DL_WRITE_MEM   (-270)  /* writing target memory failed */
+
+/*********************************************************************
+ * Records
+ */
+#ifdef __cplusplus
+#define ZELVO_STATIC_ASSERT(c, m) static_assert(c, m)
+#else
+#define ZELVO_STATIC_ASSERT(c, m) _Static_assert(c, m)
+#endif
+#define ZELVO_CHECK_OFFSET(T, F, O) ZELVO_STATIC_ASSERT(offsetof(T, F) == (O), #T "." #F " at " #O)
+#define ZELVO_CHECK_SIZE(T, S)      ZELVO_STATIC_ASSERT(sizeof(T) == (S), #T " is " #S " bytes")
+
+/* GetHWStatus: pin and supply state of the probe (8 bytes). */
+typedef struct ZELVO_HW_STATUS {
+  uint16_t VTarget;  /* target voltage in mV */
+  uint8_t  TCK;      /* pin levels, 1 = high */
+  uint8_t  TDI;
+  uint8_t  TDO;
+  uint8_t  TMS;
+  uint8_t  TRES;     /* 1 = reset line reads high */
+  uint8_t  TRST;
+} ZELVO_HW_STATUS;
+ZELVO_CHECK_SIZE(ZELVO_HW_STATUS, 8);
+ZELVO_CHECK_OFFSET(ZELVO_HW_STATUS, TRES, 6);
+
+/* GetIdData: the scan chain as found (32 bytes). */
+typedef struct ZELVO_ID_DATA {
+  int32_t  NumDevices;       /* devices in the chain */
+  uint32_t ScanLen;          /* total IR bits */
+  uint32_t aId[3];           /* identification codes; [0] = the connected device */
+  uint8_t  aScanLen[3];      /* IR length per device */
+  uint8_t  aIrRead[3];       /* IR capture value per device (4 for an ARM7 TAP) */
+  uint8_t  aScanRead[3];     /* scan value read per device */
+  uint8_t  aReserved[3];
+} ZELVO_ID_DATA;
+ZELVO_CHECK_SIZE(ZELVO_ID_DATA, 32);
+ZELVO_CHECK_OFFSET(ZELVO_ID_DATA, aScanLen, 20);
+ZELVO_CHECK_OFFSET(ZELVO_ID_DATA, aIrRead, 23);
+ZELVO_CHECK_OFFSET(ZELVO_ID_DATA, aScanRead, 26);
+
+/* EMU_GetList: one reachable probe (264 bytes). */
+typedef struct ZELVO_EMU_CONNECT_INFO {
+  uint32_t SerialNumber;    /* serial number */
+  uint32_t Connection;      /* 1 USB, 2 IP */
+  uint32_t USBAddr;         /* USB address / index */
+  uint32_t aIPAddr[4];      /* IP address, first octet in the lowest byte of [0] */
+  uint32_t Reserved28;
+  uint64_t Time_us;         /* reaction time in microseconds */
+  uint32_t HWVersion;       /* hardware version (major*10000 + minor*100) */
+  uint8_t  abMACAddr[6];    /* MAC address */
+  char     acProduct[32];   /* product name */
+  char     acNickName[32];  /* nickname */
+  char     acFWString[112]; /* firmware string */
+  int8_t   IsDHCPAssignedIP;       /* 1 = address from DHCP */
+  uint8_t  IsDHCPAssignedIPIsValid;/* 1 = the field before is known */
+  int8_t   NumIPConnections;       /* open connections to the probe */
+  uint8_t  NumIPConnectionsIsValid;/* 1 = the field before is known */
+  uint8_t  aPadding[34];
+} ZELVO_EMU_CONNECT_INFO;
+ZELVO_CHECK_SIZE(ZELVO_EMU_CONNECT_INFO, 264);
+ZELVO_CHECK_OFFSET(ZELVO_EMU_CONNECT_INFO, Time_us, 32);
+ZELVO_CHECK_OFFSET(ZELVO_EMU_CONNECT_INFO, abMACAddr, 44);
+ZELVO_CHECK_OFFSET(ZELVO_EMU_CONNECT_INFO, acProduct, 50);
+ZELVO_CHECK_OFFSET(ZELVO_EMU_CONNECT_INFO, acNickName, 82);
+ZELVO_CHECK_OFFSET(ZELVO_EMU_CONNECT_INFO, acFWString, 114);
+ZELVO_CHECK_OFFSET(ZELVO_EMU_CONNECT_INFO, IsDHCPAssignedIP, 226);
+ZELVO_CHECK_OFFSET(ZELVO_EMU_CONNECT_INFO, NumIPConnectionsIsValid, 229);
+
+/* JTAG_ConfigDevices: one device of the chain (24 bytes). */
+typedef struct ZELVO_JTAG_DEVICE_CONF {
+  uint32_t    SizeOfStruct;  /* 24 */
+  uint32_t    IRLen;         /* instruction register length */
+  uint32_t    IRPrint;       /* 0 */
+  uint32_t    Id;            /* IDCODE */
+  const char* sName;         /* device name */
+} ZELVO_JTAG_DEVICE_CONF;
+ZELVO_CHECK_SIZE(ZELVO_JTAG_DEVICE_CONF, 24);
+
+/* JTAG_GetDeviceInfo: name and IR length of a chain position (zeroed by the caller). */
+typedef struct ZELVO_JTAG_DEVICE_INFO {
+  const char* sName;     /* name (at most 64 characters), library-owned */
+  uint32_t    IRLen;     /* instruction register length */
+  uint32_t    Reserved;
+} ZELVO_JTAG_DEVICE_INFO;
+ZELVO_CHECK_SIZE(ZELVO_JTAG_DEVICE_INFO, 16);
+
+/* GetMOEs: one reason of the last halt. */
+typedef struct ZELVO_MOE_INFO {
+  uint32_t HaltReason;  /* 0 halt request, 1 code breakpoint, 2 data watchpoint, 3 vector catch */
+  int32_t  Index;       /* breakpoint handle / watchpoint unit, -1 = none */
+} ZELVO_MOE_INFO;
+ZELVO_CHECK_SIZE(ZELVO_MOE_INFO, 8);
+
+#define ZELVO_HALT_REASON_DBGRQ     0u
+#define ZELVO_HALT_REASON_CODE_BP   1u
+#define ZELVO_HALT_REASON_DATA_BP   2u
+#define ZELVO_HALT_REASON_VCATCH    3u
+
+/* SetDataEvent: a data watchpoint request (36 bytes). */
+typedef struct ZELVO_DATA_EVENT {
+  uint32_t SizeOfStruct;  /* 36 */
+  uint32_t Type;          /* 1 = data breakpoint */
+  uint32_t Addr;          /* address, low word */
+  uint32_t AddrMask;      /* don't-care address bits, low word */
+  uint32_t Data;          /* data value */
+  uint32_t DataMask;      /* don't-care data bits */
+  uint8_t  Access;        /* bit 0 write, bit 3 data access */
+  uint8_t  AccessMask;    /* don't-care access bits */
+  uint16_t Reserved;
+  uint32_t AddrHigh;      /* address, high word */
+  uint32_t AddrMaskHigh;  /* address mask, high word */
+} ZELVO_DATA_EVENT;
+ZELVO_CHECK_SIZE(ZELVO_DATA_EVENT, 36);
+
+/* GetWPInfoEx: one watchpoint unit (48 bytes, size first). */
+typedef struct ZELVO_WP_INFO {
+  uint32_t SizeOfStruct;  /* 48 */
+  uint32_t Handle;        /* owning watchpoint */
+  uint32_t Addr;          /* address, low word */
+  uint32_t AddrMask;
+  uint32_t Data;
+  uint32_t DataMask;
+  uint8_t  Access;
+  uint8_t  AccessMask;
+  uint16_t Reserved;
+  uint32_t UnitMask;      /* bit n = unit n used */
+  uint32_t AddrHigh;
+  uint32_t AddrMaskHigh;
+  uint8_t  aReserved[8];
+} ZELVO_WP_INFO;
+ZELVO_CHECK_SIZE(ZELVO_WP_INFO, 48);
+
+/* HSS_GetCaps (32 bytes). */
+typedef struct ZELVO_HSS_CAPS {
+  uint32_t SizeOfStruct;    /* 32 */
+  uint32_t MaxBlocks;       /* memory blocks per sample */
+  uint32_t MaxBytesPerSample;
+  uint32_t MinPeriod_us;    /* shortest sampling period */
+  uint32_t aReserved[4];
+} ZELVO_HSS_CAPS;
+ZELVO_CHECK_SIZE(ZELVO_HSS_CAPS, 32);
+
+/* HSS_Start: one sampled memory block (16 bytes). */
+typedef struct ZELVO_HSS_MEM_BLOCK_DESC {
+  uint32_t Addr;      /* start address */
+  uint32_t NumBytes;  /* bytes per sample */
+  uint32_t Flags;
+  uint32_t Dummy;     /* 0 */
+} ZELVO_HSS_MEM_BLOCK_DESC;
+ZELVO_CHECK_SIZE(ZELVO_HSS_MEM_BLOCK_DESC, 16);
+
+/* Entries 49/50: one file or folder of the probe's file system (276 bytes). */
+typedef struct ZELVO_FILE_ENTRY {
+  char     acName[260];  /* name, no folder part */
+  uint32_t Size;         /* bytes */
+  uint32_t Attributes;   /* bit 0 = folder */
+  uint32_t ModTime;      /* modification time (seconds) */
+  uint32_t Reserved;
+} ZELVO_FILE_ENTRY;
+ZELVO_CHECK_SIZE(ZELVO_FILE_ENTRY, 276);
+
+/* EMU_GetVCOMPorts: one virtual COM port. */
+typedef struct ZELVO_VCOM_PORT {
+  uint32_t Number;       /* port number */
+  char     acName[512];  /* port name */
+} ZELVO_VCOM_PORT;
+ZELVO_CHECK_SIZE(ZELVO_VCOM_PORT, 516);
+
+/* Entry 33: current connection (256 bytes). */
+typedef struct ZELVO_PROBE_INFO {
+  uint32_t ProtocolKind;  /* 1 default; 2 = merge blocks get a 7 prefix */
+  uint16_t Reserved;
+  uint16_t USBSpeedMode;  /* 1..5 */
+  uint8_t  aReserved[248];
+} ZELVO_PROBE_INFO;
+ZELVO_CHECK_SIZE(ZELVO_PROBE_INFO, 256);
+
+/* Entry 1: one SPI command descriptor (48 bytes). */
+typedef struct ZELVO_SPI_CMD_DESC {
+  int32_t     Type;        /* 1 transfer, 2 status poll */
+  uint32_t    Reserved;
+  const void* pOut;        /* bytes to send or null */
+  void*       pIn;         /* bytes received or null */
+  uint32_t    NumBits;
+  uint32_t    Flags;       /* chip-select and lane flags */
+  const void* pParams;     /* poll: {0, mask, ready value, time-out} */
+  uint32_t    ParamsSize;
+  int32_t     Result;      /* preset -1 by the caller */
+} ZELVO_SPI_CMD_DESC;
+ZELVO_CHECK_SIZE(ZELVO_SPI_CMD_DESC, 48);
+ZELVO_CHECK_OFFSET(ZELVO_SPI_CMD_DESC, Result, 44);
+
+/* A flash bank's sector layout: Count sectors of Size bytes from Offset;
+ * a list ends with an all-zero entry (12 bytes each). */
+typedef struct ZELVO_FLASH_SECTOR_REGION {
+  uint32_t NumSectors;  /* sectors in this region */
+  uint32_t SectorSize;  /* bytes per sector */
+  uint32_t Offset;      /* offset of the first sector from the bank base */
+} ZELVO_FLASH_SECTOR_REGION;
+ZELVO_CHECK_SIZE(ZELVO_FLASH_SECTOR_REGION, 12);
+
+/* The algorithm a flash loader runs as RAM code (entries 14, 15; device
+ * records and entry 59 point to one per loader). ALGO_API: 12 optional
+ * function slots, whose meaning depends on who built the table. */
+typedef struct ZELVO_ALGO_API {
+  void* apSlot[12];              /* function pointers or null */
+} ZELVO_ALGO_API;
+ZELVO_CHECK_SIZE(ZELVO_ALGO_API, 96);
+
+typedef struct ZELVO_ALGO_INFO {
+  uint32_t    ProgramParam[3];   /* RAM-code parameter kinds of the program command */
+  uint32_t    EraseParam[3];     /* parameter kinds of the erase commands */
+  const void* pImageLE;          /* RAM-code image, little-endian targets */
+  uint32_t    SizeImageLE;
+  uint32_t    Reserved36;
+  const void* pImageBE;          /* RAM-code image, big-endian targets */
+  uint32_t    SizeImageBE;
+  uint32_t    Reserved52;
+  const void* pImageLE2;         /* second image (work RAM above 2048 bytes), little endian */
+  uint32_t    SizeImageLE2;
+  uint32_t    Reserved68;
+  const void* pImageBE2;         /* second image, big endian */
+  uint32_t    SizeImageBE2;
+  uint32_t    Reserved84;
+  ZELVO_ALGO_API* pAPI;          /* function table, or null */
+  uint32_t    PageSizeShift;     /* log2 of the programming unit */
+  uint32_t    ExtraRAM;          /* RAM needed beyond the image */
+  uint16_t    Flags;             /* algorithm flags */
+  uint16_t    aReserved106[3];
+} ZELVO_ALGO_INFO;
+ZELVO_CHECK_SIZE(ZELVO_ALGO_INFO, 112);
+ZELVO_CHECK_OFFSET(ZELVO_ALGO_INFO, EraseParam, 12);
+ZELVO_CHECK_OFFSET(ZELVO_ALGO_INFO, pImageLE, 24);
+ZELVO_CHECK_OFFSET(ZELVO_ALGO_INFO, SizeImageLE, 32);
+ZELVO_CHECK_OFFSET(ZELVO_ALGO_INFO, pImageBE, 40);
+ZELVO_CHECK_OFFSET(ZELVO_ALGO_INFO, SizeImageBE, 48);
+ZELVO_CHECK_OFFSET(ZELVO_ALGO_INFO, pImageLE2, 56);
+ZELVO_CHECK_OFFSET(ZELVO_ALGO_INFO, SizeImageLE2, 64);
+ZELVO_CHECK_OFFSET(ZELVO_ALGO_INFO, pImageBE2, 72);
+ZELVO_CHECK_OFFSET(ZELVO_ALGO_INFO, SizeImageBE2, 80);
+ZELVO_CHECK_OFFSET(ZELVO_ALGO_INFO, pAPI, 88);
+ZELVO_CHECK_OFFSET(ZELVO_ALGO_INFO, PageSizeShift, 96);
+ZELVO_CHECK_OFFSET(ZELVO_ALGO_INFO, ExtraRAM, 100);
+ZELVO_CHECK_OFFSET(ZELVO_ALGO_INFO, Flags, 104);
+
+/* One flash bank of a device record (40 bytes); sName null ends the list. */
+typedef struct ZELVO_DEVICE_BANK {
+  const char* sName;        /* bank name */
+  const char* sLoader;      /* loader file path of the default loader, or null */
+  uint32_t    AlgoType;     /* algorithm type code of the default loader, 0 ends the list */
+  uint32_t    BaseAddr;     /* bank base address */
+  const ZELVO_FLASH_SECTOR_REGION* paRegions;  /* sector regions */
+  const ZELVO_ALGO_INFO* pAlgoInfo;  /* default loader's algorithm, or null */
+} ZELVO_DEVICE_BANK;
+ZELVO_CHECK_SIZE(ZELVO_DEVICE_BANK, 40);
+
+/* One block of device data (script code and the like). */
+typedef struct ZELVO_DEVICE_BLOCK {
+  const void* pData;   /* bytes or null */
+  uint32_t    Size;    /* byte count */
+  uint32_t    Reserved;
+} ZELVO_DEVICE_BLOCK;
+ZELVO_CHECK_SIZE(ZELVO_DEVICE_BLOCK, 16);
+
+/* Device script kinds: index into ZELVO_DEVICE_INFO.aScript. */
+#define ZELVO_DEVICE_SCRIPT_RESET       0
+#define ZELVO_DEVICE_SCRIPT_CONNECT     1
+#define ZELVO_DEVICE_SCRIPT_UNSECURE    2
+#define ZELVO_DEVICE_SCRIPT_SETUP       3
+#define ZELVO_DEVICE_SCRIPT_DEVICE      4
+#define ZELVO_DEVICE_SCRIPT_DEVICEUSER  5
+
+/* Second part of a bank's loader images (64 bytes). */
+typedef struct ZELVO_DEVICE_BANK_IMAGES {
+  const void* pSecondLE;    /* second RAM code, little endian */
+  const void* pSecondBE;
+  const void* pFirstLE;     /* first image, little endian (CMSIS: loader image) */
+  const void* pFirstBE;
+  uint32_t    SizeSecondLE;
+  uint32_t    SizeSecondBE;
+  uint32_t    SizeFirstLE;
+  uint32_t    SizeFirstBE;
+  const void* pPCV2;        /* "PCV2" parameter container or null */
+  uint32_t    SizePCV2;
+  uint32_t    Reserved;
+} ZELVO_DEVICE_BANK_IMAGES;
+ZELVO_CHECK_SIZE(ZELVO_DEVICE_BANK_IMAGES, 64);
+
+/* DEVICE_GetInfo: one device of the database (2424 bytes; the caller sets
+ * SizeOfStruct). Pointers stay valid while the library is loaded. */
+typedef struct ZELVO_DEVICE_INFO {
+  uint32_t    SizeOfStruct;     /* 2424 */
+  uint32_t    Reserved4;
+  const char* sName;            /* device name */
+  uint32_t    ExpectedCoreId;   /* core id the device must report, 0 = none */
+  uint32_t    FlashAddr;        /* base of the first flash bank */
+  uint32_t    RAMAddr;          /* work RAM address */
+  uint8_t     Endian;           /* 0 little, 1 big, 2 either */
+  uint8_t     aReserved29[3];
+  uint32_t    V32;              /* kept */
+  uint32_t    RAMSize;          /* work RAM size */
+  const char* sManu;            /* manufacturer */
+  uint32_t    aFlashArea[32][2];/* {addr, size} of the flash areas, size 0 ends */
+  uint32_t    aRAMArea[32][2];  /* {addr, size} of the RAM areas, size 0 ends */
+  uint32_t    Core;             /* core id, core type in the top byte */
+  uint32_t    Reserved564;
+  ZELVO_DEVICE_BANK aBank[16];  /* flash banks, sName null ends */
+  ZELVO_DEVICE_BLOCK aScript[10];/* script code by ZELVO_DEVICE_SCRIPT_*; 6..9 spare */
+  ZELVO_DEVICE_BANK_IMAGES aBankImages[16];  /* loader images per bank */
+  const char* sScriptFile;      /* device script file path, or null */
+  const char* sT4;              /* kept */
+  uint32_t    V2408;            /* kept */
+  uint32_t    Reserved2412;
+  const char* sT5;              /* kept */
+} ZELVO_DEVICE_INFO;
+ZELVO_CHECK_SIZE(ZELVO_DEVICE_INFO, 2424);
+ZELVO_CHECK_OFFSET(ZELVO_DEVICE_INFO, sName, 8);
+ZELVO_CHECK_OFFSET(ZELVO_DEVICE_INFO, FlashAddr, 20);
+ZELVO_CHECK_OFFSET(ZELVO_DEVICE_INFO, Endian, 28);
+ZELVO_CHECK_OFFSET(ZELVO_DEVICE_INFO, RAMSize, 36);
+ZELVO_CHECK_OFFSET(ZELVO_DEVICE_INFO, sManu, 40);
+ZELVO_CHECK_OFFSET(ZELVO_DEVICE_INFO, aFlashArea, 48);
+ZELVO_CHECK_OFFSET(ZELVO_DEVICE_INFO, aRAMArea, 304);
+ZELVO_CHECK_OFFSET(ZELVO_DEVICE_INFO, Core, 560);
+ZELVO_CHECK_OFFSET(ZELVO_DEVICE_INFO, aBank, 568);
+ZELVO_CHECK_OFFSET(ZELVO_DEVICE_INFO, aScript, 1208);
+ZELVO_CHECK_OFFSET(ZELVO_DEVICE_INFO, aBankImages, 1368);
+ZELVO_CHECK_OFFSET(ZELVO_DEVICE_INFO, sScriptFile, 2392);
+ZELVO_CHECK_OFFSET(ZELVO_DEVICE_INFO, V2408, 2408);
+ZELVO_CHECK_OFFSET(ZELVO_DEVICE_INFO, sT5, 2416);
+
+/* Entry 59: one loader of a bank (128 bytes; the caller clears it and sets SizeOfStruct). */
+typedef struct ZELVO_LOADER_INFO {
+  uint32_t    SizeOfStruct;   /* 128 */
+  uint32_t    Reserved4;
+  const char* sName;          /* loader name */
+  const char* sLoader;        /* loader file path or null */
+  uint32_t    AlgoType;       /* algorithm type code */
+  uint32_t    Reserved28;
+  const ZELVO_FLASH_SECTOR_REGION* paRegions;  /* sector regions */
+  const ZELVO_ALGO_INFO* pAlgoInfo;  /* null: built from the "PCV2" container */
+  const void* pSecondLE;
+  const void* pSecondBE;
+  const void* pFirstLE;       /* CMSIS: loader image */
+  const void* pFirstBE;
+  uint32_t    SizeSecondLE;
+  uint32_t    SizeSecondBE;
+  uint32_t    SizeFirstLE;
+  uint32_t    SizeFirstBE;
+  const void* pPCV2;          /* "PCV2" container or null */
+  uint32_t    SizePCV2;
+  uint32_t    Reserved108;
+  const char* sScriptRef;     /* script reference or null */
+  uint32_t    Flags;          /* bit 0: sector layout from the loader description */
+  uint32_t    Reserved124;
+} ZELVO_LOADER_INFO;
+ZELVO_CHECK_SIZE(ZELVO_LOADER_INFO, 128);
+ZELVO_CHECK_OFFSET(ZELVO_LOADER_INFO, AlgoType, 24);
+ZELVO_CHECK_OFFSET(ZELVO_LOADER_INFO, paRegions, 32);
+ZELVO_CHECK_OFFSET(ZELVO_LOADER_INFO, pFirstLE, 64);
+ZELVO_CHECK_OFFSET(ZELVO_LOADER_INFO, SizeSecondLE, 80);
+ZELVO_CHECK_OFFSET(ZELVO_LOADER_INFO, pPCV2, 96);
+ZELVO_CHECK_OFFSET(ZELVO_LOADER_INFO, sScriptRef, 112);
+ZELVO_CHECK_OFFSET(ZELVO_LOADER_INFO, Flags, 120);
+
+#define ZELVO_BANK_FLAG_ENABLED      0x1u  /* bank enabled by default */
+#define ZELVO_BANK_FLAG_ENABLED_ALT  0x2u  /* also read as enabled by default */
+
+/* Entry 70: properties of one bank (112 bytes; the caller sets SizeOfStruct). */
+typedef struct ZELVO_BANK_INFO {
+  uint32_t    SizeOfStruct;   /* 112 */
+  uint32_t    Reserved4;
+  const char* sName;          /* bank name */
+  const char* sLoader;        /* default loader file path or null */
+  uint32_t    BaseAddr;       /* bank base address (low word) */
+  uint32_t    Size;           /* bank size in bytes */
+  const ZELVO_FLASH_SECTOR_REGION* paRegions;
+  const ZELVO_ALGO_INFO* pAlgoInfo;
+  const void* pSecondLE;
+  const void* pSecondBE;
+  const void* pFirstLE;
+  const void* pFirstBE;
+  uint32_t    SizeSecondLE;
+  uint32_t    SizeSecondBE;
+  uint32_t    SizeFirstLE;
+  uint32_t    SizeFirstBE;
+  const void* pPCV2;
+  uint32_t    SizePCV2;
+  uint32_t    Flags;          /* ZELVO_BANK_FLAG_* */
+} ZELVO_BANK_INFO;
+ZELVO_CHECK_SIZE(ZELVO_BANK_INFO, 112);
+ZELVO_CHECK_OFFSET(ZELVO_BANK_INFO, BaseAddr, 24);
+ZELVO_CHECK_OFFSET(ZELVO_BANK_INFO, Size, 28);
+ZELVO_CHECK_OFFSET(ZELVO_BANK_INFO, Flags, 108);
+
+/* Numbered extra entries (ZELVO_GetpFunc) with their function types. */
+typedef int ZELVO_ENTRY_MRU_GETLIST(uint32_t Group, char* sBuf, uint32_t BufSize);                 /* 4 */
+typedef ZELVO_ALGO_INFO* ZELVO_ENTRY_EXT_ALGO_INFO(uint32_t Kind, uint32_t ExtraCode, uint32_t NumChips,
+                                                  uint32_t BitsPerChip, uint32_t CoreFamily);      /* 14 */
+typedef int ZELVO_ENTRY_ALGO_ID(const ZELVO_ALGO_INFO* pInfo, uint32_t* pNumber, uint32_t* pVariant); /* 15 */
+typedef int ZELVO_ENTRY_MERGE_HOOK(void* pContext, void* pReserved);                               /* 19, 20 */
+typedef int ZELVO_ENTRY_PROBE_INFO(ZELVO_PROBE_INFO* pInfo);                                       /* 33 */
+typedef int ZELVO_ENTRY_READ_ITEM_AP_SPACE(uint32_t APBase, uint32_t RegOff, uint32_t* pData);     /* 57 */
+typedef int ZELVO_ENTRY_READ_MEM_AP(uint32_t APIndex, uint64_t Addr, uint32_t NumItems, uint32_t Flags,
+                                    uint32_t* paData);                                             /* 58 */
+typedef int ZELVO_ENTRY_LOADER_INFO(int32_t DevIndex, uint64_t BankAddr, const char* sLoader,
+                                    ZELVO_LOADER_INFO* pInfo);                                     /* 59 */
+typedef int ZELVO_ENTRY_BANK_INFO(int32_t DevIndex, uint64_t BankAddr, ZELVO_BANK_INFO* pInfo);    /* 70 */
+typedef int ZELVO_ENTRY_NO_ARGS(void);                                                             /* 88, 90, 91 */
+
+#define ZELVO_ENTRY_NUM_MAX 128  /* entries are numbered 0..ZELVO_ENTRY_NUM_MAX-1 */
+
+#endif
