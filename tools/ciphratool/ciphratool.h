@@ -17,6 +17,8 @@ typedef std::vector<uint8_t> CT_BYTES;
 /* Exit codes. */
 enum { CT_OK = 0, CT_FAILED = 1, CT_USAGE = 2 };
 
+#define CT_ERR_GENERAL (-1)  /* the -1 of the parsers below: refused, the message is on stderr */
+
 /* A command: argv after the command word. Returns an exit code. */
 typedef int CT_HANDLER(int argc, char** argv);
 

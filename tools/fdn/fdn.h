@@ -12,6 +12,8 @@
 
 #include "MEMAREA.h"
 
+#define FDN_ERR_GENERAL (-1)  /* the -1 below: failed, the message is on stderr */
+
 typedef int FDN_HANDLER(int argc, char** argv);
 
 int FDN_CmdSelfCheck(int argc, char** argv);  /* fdn_selfcheck.cpp */
