@@ -4,7 +4,7 @@
 # UndefinedBehaviorSanitizer, coverage for the whole tree) and runs each for
 # a bounded time, starting from the committed seeds (ELF seeds are made here
 # with the host toolchains, loader seeds from the built target code).
-#   fuzz/run.sh [SECONDS_PER_TARGET]      (default 20)
+#   fuzz/run.sh [SECONDS_PER_TARGET]      (default 20; ZELVO_WERROR=ON makes warnings errors)
 # Exit code 0 when no target found a crash, leak or out-of-bounds access.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,7 +12,7 @@ BUILD="$ROOT/build-fuzz"
 SECONDS_PER_TARGET=${1:-20}
 SAN="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 
-CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DZELVO_FUZZ=ON -DZELVO_TESTS=OFF \
+CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DZELVO_FUZZ=ON -DZELVO_TESTS=OFF -DZELVO_WERROR="${ZELVO_WERROR:-OFF}" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS="$SAN" -DCMAKE_CXX_FLAGS="$SAN" >/dev/null
 cmake --build "$BUILD" --target fuzz_elf fuzz_hex fuzz_mot fuzz_txt \
   fuzz_kflc fuzz_cmsis_elf fuzz_pcv2 fuzz_flashcsv simprobe_target kflc_pack

@@ -1,0 +1,3 @@
+#include "ALPHA.h"
+
+int BETA_Value() { return ALPHA_Value() + 1; }

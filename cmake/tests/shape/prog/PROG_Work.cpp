@@ -1,0 +1,1 @@
+int PROG_Work() { return 0; }

@@ -1,0 +1,1 @@
+int WORKER_Start() { return 1; }
