@@ -103,13 +103,18 @@ struct SP_LOADER_CONF {
   bool        UseBankLayout = false;
 };
 
+/* The largest RAM, flash bank, register window, config memory or file that
+ * the configuration may ask for. */
+constexpr uint64_t SP_MAX_MEMORY = 256ull << 20;
+
 struct SP_BANK_CONF {
   std::string sName;
   uint32_t    BaseAddr = 0;
   std::vector<ZELVO_FLASH_SECTOR_REGION> Regions;  /* all-zero entry appended at build */
   std::vector<SP_LOADER_CONF> Loaders;
   bool        EnabledByDefault = true;
-  uint32_t    Size() const;                        /* sum of the regions */
+  uint32_t    Size() const;                        /* end of the last sector, from the base */
+  uint32_t    FirstOffset() const;                 /* start of the first sector, from the base */
 };
 
 struct SP_DEVICE_CONF {

@@ -20,6 +20,12 @@ std::string _DirOf(const std::string& sFile) {
   return p == std::string::npos ? std::string(".") : sFile.substr(0, p);
 }
 
+std::string _Hex(uint64_t v) {
+  char ac[24];
+  std::snprintf(ac, sizeof(ac), "0x%llX", (unsigned long long)v);
+  return ac;
+}
+
 /* A path of the file: relative to its folder, absolute, or "@target/..." for
  * the library's own target code (bin/simprobe-target/). */
 std::string _Resolve(const std::string& sBase, const std::string& sPath) {
@@ -277,6 +283,22 @@ void _ParseDevice(const json& j, const std::string& sBase, SP_DEVICE_CONF* d) {
         if (Reg.NumSectors == 0 || Reg.SectorSize == 0) {
           throw std::runtime_error("device " + d->sName + ", bank " + Bank.sName + ": empty sector region");
         }
+        /* The sectors follow one another: a gap or an overlap has no model. */
+        std::string sWhere = "device " + d->sName + ", bank " + Bank.sName + ": \"regions\"";
+        uint64_t Start = Bank.Regions.empty() ? Reg.Offset : Bank.Size();
+        if (Reg.Offset != Start) {
+          throw std::runtime_error(sWhere + " must follow one another: a region at " + _Hex(Reg.Offset) +
+                                   " where the sectors before it end at " + _Hex(Start));
+        }
+        uint64_t First = Bank.Regions.empty() ? Reg.Offset : Bank.FirstOffset();
+        uint64_t End = Reg.Offset + (uint64_t)Reg.NumSectors * Reg.SectorSize;
+        if (End - First > SP_MAX_MEMORY) {
+          throw std::runtime_error(sWhere + " hold more than the " + std::to_string(SP_MAX_MEMORY >> 20) +
+                                   " MiB a bank may hold");
+        }
+        if (Bank.BaseAddr + End > 0x100000000ull) {
+          throw std::runtime_error(sWhere + " reach past the 4 GiB address space");
+        }
         Bank.Regions.push_back(Reg);
       }
       if (b.contains("loaders")) {
@@ -480,6 +502,10 @@ uint32_t SP_BANK_CONF::Size() const {
     End = std::max(End, r.Offset + r.NumSectors * r.SectorSize);
   }
   return End;
+}
+
+uint32_t SP_BANK_CONF::FirstOffset() const {
+  return Regions.empty() ? 0 : Regions.front().Offset;
 }
 
 void SP_DefaultConfig(SP_CONFIG* c) {

@@ -70,6 +70,7 @@ SP_TARGET* SP_GetTarget(const SP_TARGET_CONF* pConf) {
   pT->pConf = pConf;
   pT->pDevice = _DeviceOf(pConf);
   uint32_t VectorTable = 0;
+  uint32_t FirstFlash = 0;  /* where the first bank's sectors start */
   if (pT->pDevice != nullptr) {
     const SP_DEVICE_CONF& D = *pT->pDevice;
     if (D.RAMSize > 0 && pT->Bus.AddWindow({D.RAMAddr, D.RAMSize, SP_WIN_RAM}) != 0) {
@@ -77,21 +78,25 @@ SP_TARGET* SP_GetTarget(const SP_TARGET_CONF* pConf) {
     }
     for (size_t b = 0; b < D.Banks.size(); ++b) {
       const SP_BANK_CONF& B = D.Banks[b];
+      /* The bank's window covers its sectors only: bytes between the base
+       * and the first sector are no flash, so writes there fail. */
+      uint32_t First = B.FirstOffset();
       if (b == 0) {
         VectorTable = B.BaseAddr;
+        FirstFlash = B.BaseAddr + First;
       }
-      if (pT->Bus.AddWindow({B.BaseAddr, B.Size(), SP_WIN_FLASH}, B.sName) != 0) {
+      if (pT->Bus.AddWindow({B.BaseAddr + First, B.Size() - First, SP_WIN_FLASH}, B.sName) != 0) {
         SP_WarnOut("Device %s: flash bank %s overlaps another window", D.sName.c_str(), B.sName.c_str());
         continue;
       }
       std::vector<uint32_t> Starts;
       for (const ZELVO_FLASH_SECTOR_REGION& r : B.Regions) {
         for (uint32_t i = 0; i < r.NumSectors; ++i) {
-          Starts.push_back(r.Offset + i * r.SectorSize);
+          Starts.push_back(r.Offset - First + i * r.SectorSize);
         }
       }
-      Starts.push_back(B.Size());
-      pT->Bus.SetSectors(B.BaseAddr, Starts);
+      Starts.push_back(B.Size() - First);
+      pT->Bus.SetSectors(B.BaseAddr + First, Starts);
     }
   }
   for (const SP_BUS_WINDOW& w : pConf->Mmio) {
@@ -113,11 +118,12 @@ SP_TARGET* SP_GetTarget(const SP_TARGET_CONF* pConf) {
   }
   if (!FromState && !pConf->sFlashImage.empty()) {
     std::vector<uint8_t> Image;
-    SP_BUS_REGION* pFlash = pT->Bus.Find(VectorTable);
+    SP_BUS_REGION* pFlash = pT->Bus.Find(FirstFlash);
+    size_t Skip = FirstFlash - VectorTable;  /* the image starts at the bank base */
     if (!SP_ReadFile(pConf->sFlashImage, &Image)) {
       SP_WarnOut("Target %s: cannot read flash image %s", pConf->sName.c_str(), pConf->sFlashImage.c_str());
-    } else if (pFlash != nullptr && pFlash->Win.Kind == SP_WIN_FLASH) {
-      std::memcpy(pFlash->Data.data(), Image.data(), std::min(Image.size(), pFlash->Data.size()));
+    } else if (pFlash != nullptr && pFlash->Win.Kind == SP_WIN_FLASH && Image.size() > Skip) {
+      std::memcpy(pFlash->Data.data(), Image.data() + Skip, std::min(Image.size() - Skip, pFlash->Data.size()));
     }
   }
   SP_CORE_CONF CC;

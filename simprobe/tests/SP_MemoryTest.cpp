@@ -129,6 +129,60 @@ TEST_F(Memory, FlashWritesEraseTouchedSectorsAndMergeTheRest) {
   g_pActions = nullptr;
 }
 
+/* A bank whose first sector starts behind its base: the bytes before it
+ * are no flash. Writing there fails instead of crashing the library, and
+ * the sectors themselves are programmed. */
+TEST(SimprobeFlash, BytesBeforeABanksFirstSectorAreNoFlash) {
+  SimLib Lib(TestReadFile(std::string(ZELVO_SOURCE_DIR) + "/simprobe/tests/data/bank_after_base.json"));
+  ASSERT_EQ(SIM_FN(Lib, OpenEx)(nullptr, nullptr), nullptr);
+  char acReply[64];
+  ASSERT_EQ(SIM_FN(Lib, ExecCommand)("Device = OFFSET-BANK", acReply, sizeof(acReply)), 0);
+  ASSERT_EQ(SIM_FN(Lib, Connect)(), 0);
+  const uint8_t ab[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  struct CASE {
+    uint32_t Addr;
+    uint32_t n;
+    int      Result;  /* of WriteMemEx: bytes written, or an error */
+  } aCase[] = {
+    {0x08000000, 4, ZELVO_ERR_GENERAL},  /* the bank base: before the first sector */
+    {0x080000FC, 8, ZELVO_ERR_GENERAL},  /* runs into the sector from below */
+    {0x08000100, 4, 4},                  /* the first sector */
+    {0x080001FC, 8, 4},                  /* its last bytes, then nothing */
+  };
+  for (const CASE& c : aCase) {
+    SCOPED_TRACE(c.Addr);
+    EXPECT_EQ(SIM_FN(Lib, WriteMemEx)(c.Addr, c.n, ab, 0), c.Result);
+  }
+  uint8_t Back[4] = {0, 0, 0, 0};
+  ASSERT_EQ(SIM_FN(Lib, ReadMem)(0x08000100, 4, Back), 0);
+  EXPECT_EQ(std::memcmp(Back, ab, 4), 0);
+  EXPECT_NE(SIM_FN(Lib, ReadMem)(0x08000000, 4, Back), 0);
+}
+
+/* Sector regions that leave a gap or overlap, or that reach past what a bank
+ * may hold or past 4 GiB, are refused with the bank named. */
+TEST(SimprobeFlash, BadSectorRegionsAreConfigErrors) {
+  struct CASE {
+    const char* sRegions;
+    const char* sBase;
+    const char* sText;
+  } aCase[] = {
+    {R"([[1, "0x100", 0], [1, "0x100", "0x400"]])", "0", "must follow one another: a region at 0x400"},
+    {R"([[2, "0x100", 0], [1, "0x100", "0x100"]])", "0", "must follow one another: a region at 0x100"},
+    {R"([[4097, "0x10000", 0]])", "0", "hold more than the 256 MiB a bank may hold"},
+    {R"([[65536, 65536, 0]])", "0", "hold more than the 256 MiB"},
+    {R"([[2, "0x1000", 0]])", "\"0xFFFFF000\"", "reach past the 4 GiB address space"},
+  };
+  for (const CASE& c : aCase) {
+    SCOPED_TRACE(c.sRegions);
+    SimLib Lib(std::string(R"({"devices": [{"name": "D", "banks": [{"name": "B", "base": )") + c.sBase +
+               R"(, "regions": )" + c.sRegions + "}]}]}");
+    const char* sErr = SIM_FN(Lib, OpenEx)(nullptr, nullptr);
+    ASSERT_NE(sErr, nullptr);
+    EXPECT_NE(std::string(sErr).find(std::string("device D, bank B: \"regions\" ") + c.sText), std::string::npos) << sErr;
+  }
+}
+
 TEST_F(Memory, WorkAreasRestoreRAMExactly) {
   std::vector<uint8_t> Before(0x1000);
   for (size_t i = 0; i < Before.size(); ++i) {
