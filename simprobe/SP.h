@@ -106,6 +106,7 @@ struct SP_LOADER_CONF {
 /* The largest RAM, flash bank, register window, config memory or file that
  * the configuration may ask for. */
 constexpr uint64_t SP_MAX_MEMORY = 256ull << 20;
+constexpr uint64_t SP_MAX_CONFIG_FILE = 16ull << 20;  /* the JSON configuration itself */
 
 struct SP_BANK_CONF {
   std::string sName;
@@ -323,8 +324,10 @@ void SP_JsonString(std::string& s, const char* sText);  /* appends a JSON string
 bool SP_IEquals(const std::string& a, const std::string& b);
 std::string SP_Lower(const std::string& s);
 int  SP_CopyText(char* sBuf, uint64_t BufSize, const std::string& sText);  /* bounded; length copied */
-/* Whole file into *pData; false when it cannot be opened or read. */
-bool SP_ReadFile(const std::string& sPath, std::vector<uint8_t>* pData);
+/* Whole file into *pData; false when it cannot be opened or read, is no
+ * regular file or is larger than MaxBytes (the reason in *psWhy, may be null). */
+bool SP_ReadFile(const std::string& sPath, std::vector<uint8_t>* pData, std::string* psWhy = nullptr,
+                 uint64_t MaxBytes = SP_MAX_MEMORY);
 /* Saves Data through a temporary file of its own beside sPath; 0, or SP_ERR_GENERAL (old file kept). */
 int  SP_SaveFile(const std::string& sPath, const std::vector<uint8_t>& Data);
 

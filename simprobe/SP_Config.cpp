@@ -2,8 +2,8 @@
  * by $SIMPROBE_CONFIG (paths in it are relative to the file), or the built-in
  * default when the variable is unset. A faulty file leaves the default in
  * place and keeps the error text, which OpenEx then returns. */
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -39,7 +39,8 @@ std::string _Resolve(const std::string& sBase, const std::string& sPath) {
   return sBase + "/" + sPath;
 }
 
-/* A number given as JSON number or as text ("0x4000", "123"). */
+/* A number given as JSON number or as text ("0x4000", "123"); a negative
+ * one comes back in two's complement. */
 uint64_t _Num(const json& j, const char* sWhat) {
   if (j.is_number_unsigned() || j.is_number_integer()) {
     return (uint64_t)j.get<long long>();
@@ -47,12 +48,35 @@ uint64_t _Num(const json& j, const char* sWhat) {
   if (j.is_string()) {
     const std::string s = j.get<std::string>();
     char* pEnd = nullptr;
+    errno = 0;
     unsigned long long v = std::strtoull(s.c_str(), &pEnd, 0);
-    if (!s.empty() && pEnd != nullptr && *pEnd == '\0') {
+    if (!s.empty() && s[0] != '-' && pEnd != nullptr && *pEnd == '\0' && errno == 0) {
       return v;
     }
   }
   throw std::runtime_error(std::string("\"") + sWhat + "\" is not a number: " + j.dump());
+}
+
+/* A number of a 32-bit field: 0 .. 0xFFFFFFFF, never cut to fit. */
+uint32_t _Num32(const json& j, const char* sWhat) {
+  if (j.is_number_integer() && !j.is_number_unsigned() && j.get<long long>() < 0) {
+    throw std::runtime_error(std::string("\"") + sWhat + "\" must not be negative: " + j.dump());
+  }
+  uint64_t v = _Num(j, sWhat);
+  if (v > 0xFFFFFFFFull) {
+    throw std::runtime_error(std::string("\"") + sWhat + "\" does not fit 32 bits: " + j.dump());
+  }
+  return (uint32_t)v;
+}
+
+/* A size of memory the library allocates: at most SP_MAX_MEMORY. */
+uint32_t _Size(const json& j, const char* sWhat) {
+  uint32_t v = _Num32(j, sWhat);
+  if (v > SP_MAX_MEMORY) {
+    throw std::runtime_error(std::string("\"") + sWhat + "\" " + j.dump() + " is larger than the " +
+                             std::to_string(SP_MAX_MEMORY >> 20) + " MiB a memory may have");
+  }
+  return v;
 }
 
 /* Every key of the object must be one of the known ones (catches typos). */
@@ -80,14 +104,15 @@ void _Get(const json& j, const char* sKey, T* pOut) {
 
 void _GetNum(const json& j, const char* sKey, uint32_t* pOut) {
   if (j.contains(sKey) && !j[sKey].is_null()) {
-    *pOut = (uint32_t)_Num(j[sKey], sKey);
+    *pOut = _Num32(j[sKey], sKey);
   }
 }
 
-std::vector<uint8_t> _ReadFile(const std::string& sPath) {
+std::vector<uint8_t> _ReadFile(const std::string& sPath, const char* sKey) {
   std::vector<uint8_t> Data;
-  if (!SP_ReadFile(sPath, &Data)) {
-    throw std::runtime_error("cannot open \"" + sPath + "\"");
+  std::string sWhy;
+  if (!SP_ReadFile(sPath, &Data, &sWhy)) {
+    throw std::runtime_error(std::string("\"") + sKey + "\": " + sWhy);
   }
   return Data;
 }
@@ -116,13 +141,13 @@ void _ParseProbe(const json& j, const std::string& sBase, SP_PROBE_CONF* p) {
   _GetNum(j, "emu_caps", &p->EmuCaps);
   if (j.contains("caps_ex")) {
     for (const json& c : j["caps_ex"]) {
-      p->CapsEx.insert((uint32_t)_Num(c, "caps_ex"));
+      p->CapsEx.insert(_Num32(c, "caps_ex"));
     }
   }
   if (j.contains("interfaces")) {
     p->Interfaces.clear();
     for (const json& c : j["interfaces"]) {
-      p->Interfaces.push_back((uint32_t)_Num(c, "interfaces"));
+      p->Interfaces.push_back(_Num32(c, "interfaces"));
     }
   }
   _GetNum(j, "max_speed_khz", &p->MaxSpeedKHz);
@@ -144,11 +169,11 @@ void _ParseProbe(const json& j, const std::string& sBase, SP_PROBE_CONF* p) {
   _Get(j, "target", &p->sTarget);
   if (j.contains("config_mem")) {
     const json& c = j["config_mem"];
-    uint32_t Size = 2048;
-    _GetNum(c, "size", &Size);
+    _CheckKeys(c, {"size", "init"}, "\"config_mem\" of probe " + std::to_string(p->SerialNo));
+    uint32_t Size = c.contains("size") ? _Size(c["size"], "config_mem.size") : 2048;
     p->ConfigMem.assign(Size, 0xFF);
     if (c.contains("init") && c["init"].is_string()) {
-      std::vector<uint8_t> Init = _ReadFile(_Resolve(sBase, c["init"].get<std::string>()));
+      std::vector<uint8_t> Init = _ReadFile(_Resolve(sBase, c["init"].get<std::string>()), "config_mem.init");
       std::copy(Init.begin(), Init.begin() + std::min<size_t>(Init.size(), Size), p->ConfigMem.begin());
     }
   }
@@ -172,7 +197,7 @@ void _GetKinds(const json& j, const char* sKey, uint32_t* pa) {
     throw std::runtime_error(std::string("\"") + sKey + "\" must hold three parameter kinds");
   }
   for (size_t i = 0; i < 3; ++i) {
-    pa[i] = (uint32_t)_Num(v[i], sKey);
+    pa[i] = _Num32(v[i], sKey);
   }
 }
 
@@ -198,8 +223,8 @@ void _ParseAlgo(const json& j, bool IsPCV2, const std::string& sWhere, SP_ALGO_C
     if (!v.is_array() || v.size() != 2) {
       throw std::runtime_error(sWhere + ": \"algo_id\" must be [number, variant]");
     }
-    a->AlgoNumber = (uint32_t)_Num(v[0], "algo_id");
-    a->AlgoVariant = (uint32_t)_Num(v[1], "algo_id");
+    a->AlgoNumber = _Num32(v[0], "algo_id");
+    a->AlgoVariant = _Num32(v[1], "algo_id");
   }
   _GetNum(j, "params_size", &a->ParamsSize);
   _GetNum(j, "data_size_bytes", &a->DataSizeBytes);
@@ -220,7 +245,7 @@ void _ParseLoader(const json& l, const std::string& sBase, const std::string& sW
   _CheckKeys(l, {"name", "type", "elf", "ramcode", "file", "kflc", "algo", "pcv2", "script", "use_bank_layout"},
              sWhere);
   L->sName = l.value("name", std::string("Default"));
-  L->Type = l.contains("type") ? (uint32_t)_Num(l["type"], "type") : 0;
+  L->Type = l.contains("type") ? _Num32(l["type"], "type") : 0;
   std::string sWhat = sWhere + " \"" + L->sName + "\"";
   for (const char* sKey : {"elf", "kflc", "ramcode", "file"}) {
     if (l.contains(sKey) && l[sKey].is_string()) {
@@ -232,7 +257,7 @@ void _ParseLoader(const json& l, const std::string& sBase, const std::string& sW
   }
   /* The library hands the program the bytes of an ELF or KFLC loader. */
   if (l.contains("kflc") || ((L->Type == 8 || L->Type == 12) && l.contains("elf"))) {
-    L->Image = _ReadFile(L->sPath);
+    L->Image = _ReadFile(L->sPath, l.contains("kflc") ? "kflc" : "elf");
   }
   if (l.contains("algo") && l.contains("pcv2")) {
     throw std::runtime_error(sWhat + " has both \"algo\" and \"pcv2\"");
@@ -266,8 +291,8 @@ void _ParseDevice(const json& j, const std::string& sBase, SP_DEVICE_CONF* d) {
   _GetNum(j, "endian", &Endian);
   d->Endian = (uint8_t)Endian;
   if (j.contains("ram")) {
-    d->RAMAddr = (uint32_t)_Num(j["ram"].at(0), "ram");
-    d->RAMSize = (uint32_t)_Num(j["ram"].at(1), "ram");
+    d->RAMAddr = _Num32(j["ram"].at(0), "ram");
+    d->RAMSize = _Size(j["ram"].at(1), "ram");
   }
   if (j.contains("banks")) {
     for (const json& b : j["banks"]) {
@@ -277,9 +302,9 @@ void _ParseDevice(const json& j, const std::string& sBase, SP_DEVICE_CONF* d) {
       _GetNum(b, "base", &Bank.BaseAddr);
       for (const json& r : b.at("regions")) {
         ZELVO_FLASH_SECTOR_REGION Reg;
-        Reg.NumSectors = (uint32_t)_Num(r.at(0), "regions");
-        Reg.SectorSize = (uint32_t)_Num(r.at(1), "regions");
-        Reg.Offset = (uint32_t)_Num(r.at(2), "regions");
+        Reg.NumSectors = _Num32(r.at(0), "regions");
+        Reg.SectorSize = _Num32(r.at(1), "regions");
+        Reg.Offset = _Num32(r.at(2), "regions");
         if (Reg.NumSectors == 0 || Reg.SectorSize == 0) {
           throw std::runtime_error("device " + d->sName + ", bank " + Bank.sName + ": empty sector region");
         }
@@ -327,7 +352,7 @@ void _ParseFlashCtrl(const json& j, const std::string& sWhere, SP_FLASHCTRL_CONF
   auto List = [&](const char* sKey, std::vector<uint32_t>* pv) {
     if (j.contains(sKey)) {
       for (const json& v : j[sKey]) {
-        pv->push_back((uint32_t)_Num(v, sKey));
+        pv->push_back(_Num32(v, sKey));
       }
     }
   };
@@ -381,7 +406,7 @@ void _ParseTarget(const std::string& sName, const json& j, const std::string& sB
   _Get(j, "pacbti", &t->PACBTI);
   if (j.contains("mmio")) {
     for (const json& w : j["mmio"]) {
-      t->Mmio.push_back({(uint32_t)_Num(w.at(0), "mmio"), (uint32_t)_Num(w.at(1), "mmio"), SP_WIN_MMIO});
+      t->Mmio.push_back({_Num32(w.at(0), "mmio"), _Size(w.at(1), "mmio"), SP_WIN_MMIO});
     }
   }
   if (j.contains("jtag_chain")) {
@@ -389,8 +414,8 @@ void _ParseTarget(const std::string& sName, const json& j, const std::string& sB
     for (const json& c : j["jtag_chain"]) {
       SP_TARGET_CONF::TAP Tap;
       Tap.sName = c.value("name", std::string("TAP"));
-      Tap.IRLen = c.contains("irlen") ? (uint32_t)_Num(c["irlen"], "irlen") : 4;
-      Tap.IdCode = c.contains("idcode") ? (uint32_t)_Num(c["idcode"], "idcode") : 0;
+      Tap.IRLen = c.contains("irlen") ? _Num32(c["irlen"], "irlen") : 4;
+      Tap.IdCode = c.contains("idcode") ? _Num32(c["idcode"], "idcode") : 0;
       t->Chain.push_back(Tap);
     }
   }
@@ -417,7 +442,7 @@ void _Parse(const json& Root, const std::string& sBase, SP_CONFIG* c) {
     }
     if (l.contains("hide_entries")) {
       for (const json& e : l["hide_entries"]) {
-        c->HiddenEntries.insert((uint32_t)_Num(e, "hide_entries"));
+        c->HiddenEntries.insert(_Num32(e, "hide_entries"));
       }
     }
     if (l.contains("faults")) {
@@ -425,7 +450,7 @@ void _Parse(const json& Root, const std::string& sBase, SP_CONFIG* c) {
         SP_FAULT F{};
         F.sCall = f.at("call").get<std::string>();
         _CheckKeys(f, {"call", "result", "once", "after", "has_error", "delay_ms"}, "a fault");
-        F.DelayMs = f.contains("delay_ms") ? (uint32_t)_Num(f["delay_ms"], "delay_ms") : 0;
+        F.DelayMs = f.contains("delay_ms") ? _Num32(f["delay_ms"], "delay_ms") : 0;
         /* without a result a delaying fault only delays; any other fails with -1 */
         F.HasResult = f.contains("result") || F.DelayMs == 0;
         F.Result = f.contains("result") ? (long long)_Num(f["result"], "result") : -1;
@@ -541,11 +566,12 @@ void SP_LoadConfig(SP_CONFIG* c) {
   SP_DefaultConfig(&Loaded);
   Loaded.sFile = sPath;
   try {
-    std::ifstream f(sPath);
-    if (!f) {
-      throw std::runtime_error("cannot open the file");
+    std::vector<uint8_t> Text;
+    std::string sWhy;
+    if (!SP_ReadFile(sPath, &Text, &sWhy, SP_MAX_CONFIG_FILE)) {
+      throw std::runtime_error(sWhy);
     }
-    json Root = json::parse(f);
+    json Root = json::parse(Text.begin(), Text.end());
     if (!Root.is_object()) {
       throw std::runtime_error("the file holds no JSON object");
     }
@@ -557,7 +583,7 @@ void SP_LoadConfig(SP_CONFIG* c) {
         std::copy(Mem.begin(), Mem.begin() + std::min(Mem.size(), p.ConfigMem.size()), p.ConfigMem.begin());
       }
     }
-    *c = Loaded;
+    *c = std::move(Loaded);
   } catch (const std::exception& e) {
     c->sFile = sPath;
     c->sError = "simprobe config " + sPath + ": " + e.what();

@@ -11,26 +11,44 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 #include "SP.h"
 
-bool SP_ReadFile(const std::string& sPath, std::vector<uint8_t>* pData) {
-  FILE* f = std::fopen(sPath.c_str(), "rb");
-  if (f == nullptr) {
-    return false;
+bool SP_ReadFile(const std::string& sPath, std::vector<uint8_t>* pData, std::string* psWhy, uint64_t MaxBytes) {
+  std::string sWhy;
+  int Fd = open(sPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);  /* a FIFO must not block the open */
+  struct stat St;
+  if (Fd < 0) {
+    sWhy = "cannot open \"" + sPath + "\": " + std::strerror(errno);
+  } else if (fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode)) {
+    sWhy = "\"" + sPath + "\" is no regular file";  /* a folder, a device, a pipe */
+  } else if ((uint64_t)St.st_size > MaxBytes) {
+    sWhy = "\"" + sPath + "\" is larger than " + std::to_string(MaxBytes >> 20) + " MiB";
+  } else {
+    std::vector<uint8_t> Data((size_t)St.st_size);
+    size_t Done = 0;
+    for (ssize_t n = 1; n != 0 && Done < Data.size();) {
+      n = read(Fd, Data.data() + Done, Data.size() - Done);
+      if (n < 0 && errno != EINTR) {
+        break;
+      }
+      Done += n > 0 ? (size_t)n : 0;
+    }
+    if (Done == Data.size()) {
+      *pData = std::move(Data);
+    } else {
+      sWhy = "cannot read \"" + sPath + "\"";
+    }
   }
-  std::vector<uint8_t> Data;
-  uint8_t ac[16384];
-  for (size_t n; (n = std::fread(ac, 1, sizeof(ac), f)) > 0;) {
-    Data.insert(Data.end(), ac, ac + n);
+  if (Fd >= 0) {
+    close(Fd);
   }
-  bool Ok = std::ferror(f) == 0;  /* a folder opens, but reading it fails */
-  std::fclose(f);
-  if (Ok) {
-    *pData = std::move(Data);
+  if (psWhy != nullptr) {
+    *psWhy = sWhy;
   }
-  return Ok;
+  return sWhy.empty();
 }
 
 namespace {

@@ -120,8 +120,9 @@ SP_TARGET* SP_GetTarget(const SP_TARGET_CONF* pConf) {
     std::vector<uint8_t> Image;
     SP_BUS_REGION* pFlash = pT->Bus.Find(FirstFlash);
     size_t Skip = FirstFlash - VectorTable;  /* the image starts at the bank base */
-    if (!SP_ReadFile(pConf->sFlashImage, &Image)) {
-      SP_WarnOut("Target %s: cannot read flash image %s", pConf->sName.c_str(), pConf->sFlashImage.c_str());
+    std::string sWhy;
+    if (!SP_ReadFile(pConf->sFlashImage, &Image, &sWhy)) {
+      SP_WarnOut("Target %s: flash image not loaded: %s", pConf->sName.c_str(), sWhy.c_str());
     } else if (pFlash != nullptr && pFlash->Win.Kind == SP_WIN_FLASH && Image.size() > Skip) {
       std::memcpy(pFlash->Data.data(), Image.data() + Skip, std::min(Image.size() - Skip, pFlash->Data.size()));
     }

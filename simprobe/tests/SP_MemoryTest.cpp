@@ -331,7 +331,8 @@ TEST(SimprobeTarget, UnreadableConfigMemoryInitFailsTheOpen) {
   SimLib Lib(R"({"probes": [{"serial": 9, "config_mem": {"init": "."}}]})");  /* a folder */
   const char* sErr = SIM_FN(Lib, OpenEx)(nullptr, nullptr);
   ASSERT_NE(sErr, nullptr);
-  EXPECT_NE(std::string(sErr).find("cannot open"), std::string::npos) << sErr;
+  EXPECT_NE(std::string(sErr).find("\"config_mem.init\": \"" + Lib.Path(".") + "\" is no regular file"), std::string::npos)
+      << sErr;
 }
 
 /* The state folder may be shared: a link planted at the name of the old
@@ -361,6 +362,20 @@ TEST(SimprobeTarget, StateFolderSavesIgnorePlantedTemporaries) {
   EXPECT_EQ(TestReadFile(State.Path("probe_123456_config.bin.tmp")), "the user's own file");
   EXPECT_EQ((uint8_t)TestReadFile(State.Path("probe_123456_config.bin"))[0], 7);
   EXPECT_EQ(TestListFolder(State.Dir()).size(), 4u);  /* no temporary of the saves is left */
+}
+
+/* Files the configuration names are read only when they are regular files
+ * of at most 256 MiB: a larger init file is a config error, found before
+ * anything is read. */
+TEST(SimprobeTarget, ConfigMemoryInitLargerThanTheLimitFailsTheOpen) {
+  TestTempFolder Dir("siminit-");
+  std::string sBig = Dir.Write("big.bin", "");
+  ASSERT_EQ(truncate(sBig.c_str(), (off_t)(257u << 20)), 0);  /* sparse */
+  SimLib Lib(R"({"probes": [{"serial": 9, "config_mem": {"init": ")" + sBig + R"("}}]})");
+  const char* sErr = SIM_FN(Lib, OpenEx)(nullptr, nullptr);
+  ASSERT_NE(sErr, nullptr);
+  EXPECT_NE(std::string(sErr).find("\"config_mem.init\": \"" + sBig + "\" is larger than 256 MiB"), std::string::npos)
+      << sErr;
 }
 
 TEST(SimprobeTarget, StateFolderKeepsConfigMemory) {

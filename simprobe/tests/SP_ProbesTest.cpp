@@ -213,6 +213,16 @@ TEST(SimprobeConfig, ErrorsNameTheFaultyPart) {
       {R"({"devices": [{"name": "D", "banks": [{"name": "F", "regions": [[0, 4096, 0]]}]}]})", "empty sector region"},
       {R"({"devices": [{"manufacturer": "X"}]})", "a device has no \"name\""},
       {R"({"probes": [{"serial": 1, "config_mem": {"init": "missing.bin"}}]})", "cannot open"},
+      /* sizes the library would allocate are bounded, numbers never cut to 32 bits */
+      {R"({"probes": [{"serial": 1, "config_mem": {"size": "0xFFFFFFFF"}}]})",
+       "\"config_mem.size\" \"0xFFFFFFFF\" is larger than the 256 MiB a memory may have"},
+      {R"({"probes": [{"serial": 1, "config_mem": {"sise": 16}}]})", "unknown key \"sise\" in \"config_mem\" of probe 1"},
+      {R"({"devices": [{"name": "D", "ram": ["0x20000000", "0x10000001"]}]})", "\"ram\" \"0x10000001\" is larger than"},
+      {R"({"targets": {"b": {"mmio": [["0x40000000", "0x20000000"]]}}})", "\"mmio\" \"0x20000000\" is larger than"},
+      {R"({"probes": [{"serial": "0x100000000"}]})", "\"serial\" does not fit 32 bits"},
+      {R"({"probes": [{"serial": -5}]})", "\"serial\" must not be negative"},
+      {R"({"probes": [{"serial": 1, "config_mem": {"init": "/dev/zero"}}]})",
+       "\"config_mem.init\": \"/dev/zero\" is no regular file"},
   };
   for (const CASE& c : aCase) {
     SimLib Lib(c.sConfig);
