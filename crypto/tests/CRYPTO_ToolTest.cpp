@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 namespace {
 
 TEST(CiphraTool, UsageErrorsNameTheValueAtFault) {
@@ -41,6 +43,46 @@ TEST(CiphraTool, UsageErrorsNameTheValueAtFault) {
     EXPECT_EQ(r.Exit, 2) << c.sArgs << "\n" << r.Out;
     EXPECT_NE(r.Out.find(c.sMessage), std::string::npos) << c.sArgs << "\n" << r.Out;
   }
+}
+
+/* A MAC over a block cipher checks its key first, as enc and dec do: a
+ * wrong length is a usage error naming the lengths, never the library's
+ * panic. Every MAC the tool knows gets a key no cipher takes. */
+TEST(CiphraTool, CipherMacsCheckTheKeyLength) {
+  const std::string Iv = " --iv 000000000000000000000000";
+  struct {
+    std::string sArgs;
+    const char* sMessage;
+  } aCase[] = {
+    {"mac cmac-aes 00 00", "cmac-aes takes a key of 16, 24 or 32 bytes, not 1 bytes"},
+    {"mac cmac-aes -null 00", "cmac-aes takes a key of 16, 24 or 32 bytes, not 0 bytes"},
+    {"mac cmac-cast 00 00", "cmac-cast takes a key of 5 to 16 bytes, not 1 bytes"},
+    {"mac cmac-bf -null 00", "cmac-bf takes a key of 1 to 72 bytes, not 0 bytes"},
+    {"mac cmac-tdes 0011 00", "cmac-tdes takes a key of 8, 16 or 24 bytes, not 2 bytes"},
+    {"mac cmac-present 0011 00", "cmac-present takes a key of 10 or 16 bytes, not 2 bytes"},
+    {"mac cmac-idea 0011 00", "cmac-idea takes a 16-byte key, not 2 bytes"},
+    {"mac xcbc-sm4 0011 00", "xcbc-sm4 takes a 16-byte key, not 2 bytes"},
+    {"mac gmac-aes 00 00" + Iv, "gmac-aes takes a key of 16, 24 or 32 bytes, not 1 bytes"},
+  };
+  for (const auto& c : aCase) {
+    TOOL_RESULT r = RunTool(c.sArgs);
+    EXPECT_EQ(r.Exit, 2) << c.sArgs << "\n" << r.Out;
+    EXPECT_NE(r.Out.find(c.sMessage), std::string::npos) << c.sArgs << "\n" << r.Out;
+  }
+  // The names from the tool's own list: a 3-byte key is a usage error (or,
+  // for the MACs that take any key, a result), never a panic.
+  std::string sList = RunTool("mac nosuchmac 00 00").Out;
+  size_t At = sList.find("known:");
+  ASSERT_NE(At, std::string::npos) << sList;
+  std::istringstream Names(sList.substr(At + 6));
+  int NumMacs = 0;
+  for (std::string sName; Names >> sName; NumMacs++) {
+    bool NeedsIv = sName.rfind("gmac-", 0) == 0 || sName.rfind("poly1305-", 0) == 0;
+    TOOL_RESULT r = RunTool("mac " + sName + " 001122 00" + (NeedsIv ? Iv : ""));
+    EXPECT_TRUE(r.Exit == 0 || r.Exit == 2) << sName << ": exit " << r.Exit << "\n" << r.Out;
+    EXPECT_EQ(r.Out.find("panic"), std::string::npos) << sName;
+  }
+  EXPECT_GT(NumMacs, 40);
 }
 
 TEST(CiphraTool, ResultsOnOneLineAndDataFromStdin) {

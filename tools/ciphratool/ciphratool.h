@@ -87,7 +87,14 @@ struct CT_MAC {
   void (*pfFinal)(void* pContext, uint8_t* pOut, uint32_t OutLen);
   void (*pfKill)(void* pContext);
   void (*pfAdd)(void* pContext, const uint8_t* pData, uint32_t NumBytes);  /* null: CRYPTO_HASH_Add */
+  const CRYPTO_CIPHER_API* pCipher = nullptr;  /* a MAC over a block cipher: the key is that cipher's */
 };
+
+/* Checks a key for a MAC over a block cipher against the key lengths of the
+ * cipher's rows (the library would end the process on any other): CT_OK, or
+ * CT_USAGE after "<mac> takes a 16-byte key, not 1 bytes" (or "a key of 16,
+ * 24 or 32 bytes", "a key of 1 to 72 bytes"). Other MACs: CT_OK. */
+int CT_CheckMacKey(const CT_MAC* pMac, size_t KeyLen);
 
 /* Lookup by name; null (and a message listing the names) when unknown. */
 const CT_CIPHER* CT_FindCipher(const char* sName);

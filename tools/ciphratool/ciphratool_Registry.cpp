@@ -32,6 +32,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -108,13 +110,14 @@ void _Poly1305InitEx(void* pContext, const uint8_t* pKey, uint32_t KeyLen, const
 
 #define CT_CMAC_ROW(name, MEMBER, B)                                                                     \
   {name, B, _Size<CRYPTO_CMAC_##MEMBER##_CONTEXT>(), 0, CRYPTO_CMAC_##MEMBER##_Init, nullptr,            \
-   CRYPTO_CMAC_##MEMBER##_Final, CRYPTO_CMAC_##MEMBER##_Kill, B == 16 ? CRYPTO_CMAC_Add128 : CRYPTO_CMAC_Add64}
+   CRYPTO_CMAC_##MEMBER##_Final, CRYPTO_CMAC_##MEMBER##_Kill, B == 16 ? CRYPTO_CMAC_Add128 : CRYPTO_CMAC_Add64, \
+   &CRYPTO_CIPHER_DESC_##MEMBER}
 #define CT_GMAC_ROW(name, MEMBER)                                                                        \
   {name, 16, _Size<CRYPTO_GMAC_##MEMBER##_CONTEXT>(), 1, nullptr, CRYPTO_GMAC_##MEMBER##_InitEx,         \
-   CRYPTO_GMAC_##MEMBER##_Final, CRYPTO_GMAC_##MEMBER##_Kill, CRYPTO_GMAC_Add}
+   CRYPTO_GMAC_##MEMBER##_Final, CRYPTO_GMAC_##MEMBER##_Kill, CRYPTO_GMAC_Add, &CRYPTO_CIPHER_DESC_##MEMBER}
 #define CT_XCBC_ROW(name, MEMBER)                                                                        \
   {name, 16, _Size<CRYPTO_XCBC_##MEMBER##_CONTEXT>(), 0, CRYPTO_XCBC_##MEMBER##_Init, nullptr,           \
-   CRYPTO_XCBC_##MEMBER##_Final, CRYPTO_XCBC_##MEMBER##_Kill, CRYPTO_XCBC_Add}
+   CRYPTO_XCBC_##MEMBER##_Final, CRYPTO_XCBC_##MEMBER##_Kill, CRYPTO_XCBC_Add, &CRYPTO_CIPHER_DESC_##MEMBER}
 #define CT_POLY1305_ROW(name, MEMBER)                                                                    \
   {name, 16, _Size<CRYPTO_POLY1305_CONTEXT>(), 1, nullptr, _Poly1305InitEx<CRYPTO_POLY1305_##MEMBER##_Init>, \
    CRYPTO_POLY1305_Final, CRYPTO_POLY1305_Kill, CRYPTO_POLY1305_Add}
@@ -190,6 +193,36 @@ const Row* _Find(const Row (&aRow)[N], const char* sName, const char* sKind) {
 }
 
 }  // namespace
+
+int CT_CheckMacKey(const CT_MAC* pMac, size_t KeyLen) {
+  if (pMac->pCipher == nullptr) {
+    return CT_OK;
+  }
+  std::vector<uint32_t> Lens;  /* exact lengths of the cipher's rows, ascending */
+  for (const CT_CIPHER& c : _aCipher) {
+    if (c.pDesc != pMac->pCipher) {
+      continue;
+    }
+    if (c.MaxKeyLen != 0) {  /* a range of lengths */
+      if (KeyLen >= c.KeyLen && KeyLen <= c.MaxKeyLen) {
+        return CT_OK;
+      }
+      return CT_Error("%s takes a key of %u to %u bytes, not %zu bytes", pMac->sName, c.KeyLen, c.MaxKeyLen, KeyLen);
+    }
+    if (KeyLen == c.KeyLen) {
+      return CT_OK;
+    }
+    Lens.push_back(c.KeyLen);
+  }
+  if (Lens.size() == 1) {
+    return CT_Error("%s takes a %u-byte key, not %zu bytes", pMac->sName, Lens[0], KeyLen);
+  }
+  std::string sLens;
+  for (size_t i = 0; i < Lens.size(); i++) {
+    sLens += (i == 0 ? "" : i + 1 == Lens.size() ? " or " : ", ") + std::to_string(Lens[i]);
+  }
+  return CT_Error("%s takes a key of %s bytes, not %zu bytes", pMac->sName, sLens.c_str(), KeyLen);
+}
 
 const CT_CIPHER* CT_FindCipher(const char* sName) { return _Find(_aCipher, sName, "cipher"); }
 const CT_HASH* CT_FindHash(const char* sName) { return _Find(_aHash, sName, "hash"); }

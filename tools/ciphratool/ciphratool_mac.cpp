@@ -45,6 +45,9 @@ int CT_CmdMac(int argc, char** argv) {
   if (Len > pMac->MacSize) {
     return CT_Error("--len %u: %s has %u MAC bytes", Len, pMac->sName, pMac->MacSize);
   }
+  if (CT_CheckMacKey(pMac, Key.size()) != CT_OK) {
+    return CT_USAGE;
+  }
   if (pMac->NeedsIV && !HaveIV) {
     return CT_Error("%s needs --iv", pMac->sName);
   }
