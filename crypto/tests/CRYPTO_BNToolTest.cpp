@@ -23,6 +23,9 @@ TEST(CryptoBigNumTool, ErrorsNameTheValueAtFault) {
     {"bn add 1 --", 2, "bn: unknown option '--'"},
     {"bn div 5 0", 1, "bn div: error -405 (zero divisor or modulus)"},
     {"bn modexp 2 3 5 --reducer fast", 2, "--reducer: unknown reducer 'fast'; known: basic barrett mont f25519 f448"},
+    /* a special-prime reducer refuses any other modulus: 3^5 mod 7 is 5, the f25519 reducer made it f3 */
+    {"bn modexp 3 5 7 --reducer f25519", 2, "bn modexp: the f25519 reducer works only for the modulus 2^255 - 19"},
+    {"bn modexp 3 5 7 --reducer f448", 2, "bn modexp: the f448 reducer works only for the modulus 2^448 - 2^224 - 1"},
     {"bn shl 1 x", 2, "operand 2: 'x' is not a count"},
     {"bn add 1 2 --fast", 2, "bn: unknown option '--fast'"},
     {"bn add 5 --batch", 2, "no operands on the command line"},
@@ -56,6 +59,7 @@ TEST(CryptoBigNumTool, ResultsSignsAndBatchLines) {
     {"bn extractbits ff00 8 4", "", "f\n"},
     {"bn modexp 3 10001 fffffffffffffffffffffffffffffffeffffffffffffffff --reducer mont", "",
      "eb8966e7a43febf1fd597607a4b981c1dc9d3b749e16a468\n"},
+    {"bn modexp 3 5 7fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffed --reducer f25519", "", "f3\n"},
     {"bn add --batch", "ff 1\\n\\n0 0\\n-1 1\\n", "100\n0\n0\n"},
     {"bn mod --batch", "7 0\\n7 3\\n", "error -405\n1\n"},
     {"prime sha256 2 0102", "", "3\n0104\n"},

@@ -65,14 +65,16 @@ const BN_OP _aOp[] = {
 struct REDUCER_ROW {
   const char* sName;
   const CRYPTO_BN_REDUCER* pReducer;
+  const CRYPTO_BIGNUM* pPrime;  /* a special-prime reducer: the one modulus it reduces by; else null */
+  const char* sPrime;           /* that prime, for the message */
 };
 
 const REDUCER_ROW _aReducer[] = {
-  {"basic", &CRYPTO_BN_ReducerBasic},
-  {"barrett", &CRYPTO_BN_ReducerBarrett},
-  {"mont", &CRYPTO_BN_ReducerMontgomery},
-  {"f25519", &CRYPTO_EC_Field25519.Reducer},
-  {"f448", &CRYPTO_EC_Field448.Reducer},
+  {"basic", &CRYPTO_BN_ReducerBasic, nullptr, nullptr},
+  {"barrett", &CRYPTO_BN_ReducerBarrett, nullptr, nullptr},
+  {"mont", &CRYPTO_BN_ReducerMontgomery, nullptr, nullptr},
+  {"f25519", &CRYPTO_EC_Field25519.Reducer, &CRYPTO_EC_Field25519.P, "2^255 - 19"},
+  {"f448", &CRYPTO_EC_Field448.Reducer, &CRYPTO_EC_Field448.P, "2^448 - 2^224 - 1"},
 };
 
 int _Usage() {
@@ -117,7 +119,7 @@ int _Run(const BN_OP& op, CRYPTO_BIGNUM* a, const uint32_t* aCount, const CRYPTO
 
 /* One case: parses the operands, runs the op and formats the result (or
  * "error <code>") into *pOut. Returns CT_OK, CT_FAILED or CT_USAGE. */
-int _Case(const BN_OP& op, const std::vector<char*>& Pos, const CRYPTO_BN_REDUCER* pReducer, std::string* pOut) {
+int _Case(const BN_OP& op, const std::vector<char*>& Pos, const REDUCER_ROW* pReducer, std::string* pOut) {
   if ((int)Pos.size() != op.NumArgs) {
     return CT_Error("usage: ciphratool bn %s %s", op.sName, op.sUsage);
   }
@@ -136,8 +138,14 @@ int _Case(const BN_OP& op, const std::vector<char*>& Pos, const CRYPTO_BN_REDUCE
       Result = CT_ParseCount(Pos[i], What.c_str(), &aCount[i]) ? CT_USAGE : CT_OK;
     }
   }
+  // A special-prime reducer reduces by its own prime whatever the modulus:
+  // any other modulus would give a wrong result.
+  if (Result == CT_OK && std::strcmp(op.sName, "modexp") == 0 && pReducer->pPrime != nullptr &&
+      CRYPTO_BN_Cmp(&a[2], pReducer->pPrime) != 0) {
+    Result = CT_Error("bn modexp: the %s reducer works only for the modulus %s", pReducer->sName, pReducer->sPrime);
+  }
   if (Result == CT_OK) {
-    int rc = _Run(op, a, aCount, pReducer, &r);
+    int rc = _Run(op, a, aCount, pReducer->pReducer, &r);
     if (rc != 0) {
       *pOut = "error " + std::to_string(rc);
       Result = CT_FAILED;
@@ -222,7 +230,7 @@ int CT_CmdBn(int argc, char** argv) {
     CT_Error("bn: unknown op '%s'", argv[0]);
     return _Usage();
   }
-  const CRYPTO_BN_REDUCER* pReducer = &CRYPTO_BN_ReducerBasic;
+  const REDUCER_ROW* pReducer = &_aReducer[0];
   bool Batch = false;
   std::vector<char*> Pos;
   for (int i = 1; i < argc; i++) {
@@ -230,7 +238,7 @@ int CT_CmdBn(int argc, char** argv) {
       pReducer = nullptr;
       for (const REDUCER_ROW& r : _aReducer) {
         if (std::strcmp(argv[i + 1], r.sName) == 0) {
-          pReducer = r.pReducer;
+          pReducer = &r;
         }
       }
       if (pReducer == nullptr) {
