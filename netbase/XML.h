@@ -11,8 +11,13 @@
  *
  * Names and attribute values are copied into the pool; element texts are
  * not (they must live until the document was written). The writer escapes
- * '&' (unless it starts a character or entity reference), '<', '>' and '"'
- * in attribute values and '&' and '<' in texts; names are written as given.
+ * '&' (unless it starts one of the five predefined entities or a character
+ * reference to a character XML allows, which are kept), '<', '>' and '"' in
+ * attribute values and '&', '<' and the '>' of "]]>" in texts, and writes
+ * tab, LF and CR of attribute values, CR of texts, DEL and the C1 controls
+ * as character references; a value or text holding another control
+ * character or bytes that are no UTF-8 fails the write (XML_ERR_BAD_TEXT),
+ * so outside text never breaks the document. Names are written as given.
  * A document belongs to one thread at a time.
  */
 #ifndef XML_H
@@ -29,6 +34,7 @@ extern "C" {
 #define XML_ERR_GENERAL  (-1)  /* null document, element, name or buffer; out of pool memory */
 #define XML_ERR_NO_ROOM  (-2)  /* XML_Write: the buffer is too small (its first bytes are stored) */
 #define XML_ERR_TOO_LONG (-3)  /* the text would exceed XML_MAX_TEXT, or memory ran out */
+#define XML_ERR_BAD_TEXT (-4)  /* XML_Write: a value or text holds what no XML 1.0 document can hold */
 
 typedef struct XML_ATTRIBUTE {
   const char*           sName;      /* name (in the pool) */
@@ -62,7 +68,8 @@ typedef struct XML_OUT {
   char*    pText;     /* collected text (heap), not terminated */
   uint32_t Len;       /* characters collected */
   uint32_t Capacity;  /* bytes allocated */
-  int32_t  Error;     /* 0, or XML_ERR_TOO_LONG once the text would exceed XML_MAX_TEXT or memory ran out */
+  int32_t  Error;     /* 0, XML_ERR_TOO_LONG once the text would exceed XML_MAX_TEXT or memory ran out,
+                         XML_ERR_BAD_TEXT for a value or text no XML document can hold */
   int32_t  Depth;     /* nesting depth of the element being written */
 } XML_OUT;
 
@@ -108,7 +115,8 @@ int            XML_GetTagName(XML_DOC* pDoc, XML_ELEMENT* pElement, char* sBuffe
  * characters stored; XML_ERR_NO_ROOM when the buffer is too small (the first
  * BufferSize characters are stored); XML_ERR_GENERAL for a null buffer or
  * document; XML_ERR_TOO_LONG when the text would exceed XML_MAX_TEXT
- * characters or memory ran out (nothing stored). */
+ * characters or memory ran out, XML_ERR_BAD_TEXT when a value or text holds
+ * what no XML document can hold (nothing stored in both cases). */
 int XML_Write(XML_DOC* pDoc, char* sBuffer, uint32_t BufferSize, uint32_t Options);
 /* Writer steps on a running output (pOut->Error tells about failures). */
 void XML_WriteElements(XML_OUT* pOut, const XML_ELEMENT* pElement);   /* the element and its following siblings */

@@ -3,10 +3,14 @@
  * their lines with CR LF; the declaration line ends with LF alone. Special
  * characters of values and texts are written as references, so outside
  * text (file paths, device names) can neither break the document nor add
- * elements to it; a '&' that already starts a reference is kept.
+ * elements to it; a reference that a reader understands without a DTD
+ * (the five predefined entities, a character reference to a character XML
+ * allows) is kept as it stands, any other '&' is escaped. Text no XML
+ * document can hold fails the write instead of being written.
  */
 #include "XML.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -40,49 +44,132 @@ void _Put(XML_OUT* pOut, const char* s, size_t n) {
 
 void _PutStr(XML_OUT* pOut, const char* s) { _Put(pOut, s, std::strlen(s)); }
 
-bool _IsNameChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-         c == '.' || c == ':';
+/* A character XML 1.0 documents may hold. */
+bool _IsXmlChar(uint32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-/* True when s[i] == '&' starts "&name;", "&#123;" or "&#x1F;" within n. */
-bool _IsReference(const char* s, size_t i, size_t n) {
-  size_t j = i + 1;
-  if (j < n && s[j] == '#') {
-    j++;
-    bool Hex = j < n && (s[j] == 'x' || s[j] == 'X');
-    j += Hex ? 1 : 0;
-    size_t Start = j;
-    while (j < n && ((s[j] >= '0' && s[j] <= '9') ||
-                     (Hex && ((s[j] >= 'a' && s[j] <= 'f') || (s[j] >= 'A' && s[j] <= 'F'))))) {
-      j++;
+/* Length of the reference at s[i] ('&') that is kept as it stands: one of
+ * the five predefined entities, or a character reference to a character XML
+ * allows. 0 when there is none: the '&' is then written as "&amp;". */
+size_t _KeptReference(const char* s, size_t i, size_t n) {
+  static const char* const _asEntity[] = {"&lt;", "&gt;", "&amp;", "&quot;", "&apos;"};
+  for (const char* sEntity : _asEntity) {
+    size_t Len = std::strlen(sEntity);
+    if (n - i >= Len && std::memcmp(s + i, sEntity, Len) == 0) {
+      return Len;
     }
-    return j > Start && j < n && s[j] == ';';
   }
+  size_t j = i + 1;
+  if (j >= n || s[j] != '#') {
+    return 0;
+  }
+  j++;
+  bool Hex = j < n && s[j] == 'x';
+  j += Hex ? 1 : 0;
   size_t Start = j;
-  while (j < n && _IsNameChar(s[j])) {
-    j++;
+  uint32_t Code = 0;
+  for (; j < n && j - Start < 8; j++) {
+    int Digit = (s[j] >= '0' && s[j] <= '9') ? s[j] - '0'
+                : (Hex && s[j] >= 'a' && s[j] <= 'f') ? s[j] - 'a' + 10
+                : (Hex && s[j] >= 'A' && s[j] <= 'F') ? s[j] - 'A' + 10
+                                                       : -1;
+    if (Digit < 0) {
+      break;
+    }
+    Code = Code * (Hex ? 16 : 10) + (uint32_t)Digit;
   }
-  return j > Start && j < n && s[j] == ';' && !(s[Start] >= '0' && s[Start] <= '9');
+  if (j == Start || j >= n || s[j] != ';' || !_IsXmlChar(Code)) {
+    return 0;
+  }
+  return j + 1 - i;
 }
 
-/* Writes n characters of s; InAttribute also escapes '>' and '"'. */
+/* Length (1 to 4) and code point of the UTF-8 sequence at s[i]; 0 for bytes
+ * that are no UTF-8 (overlong forms and surrogates included). */
+size_t _Utf8(const char* s, size_t i, size_t n, uint32_t* pCode) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(s) + i;
+  size_t Len = p[0] < 0x80 ? 1 : (p[0] & 0xE0) == 0xC0 ? 2 : (p[0] & 0xF0) == 0xE0 ? 3 : (p[0] & 0xF8) == 0xF0 ? 4 : 0;
+  if (Len == 0 || Len > n - i) {
+    return 0;
+  }
+  uint32_t Code = Len == 1 ? p[0] : (uint32_t)(p[0] & (0x7F >> Len));
+  for (size_t k = 1; k < Len; k++) {
+    if ((p[k] & 0xC0) != 0x80) {
+      return 0;
+    }
+    Code = (Code << 6) | (p[k] & 0x3F);
+  }
+  static const uint32_t _aMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (Code < _aMin[Len] || Code > 0x10FFFF || (Code >= 0xD800 && Code <= 0xDFFF)) {
+    return 0;
+  }
+  *pCode = Code;
+  return Len;
+}
+
+void _PutCharRef(XML_OUT* pOut, uint32_t Code) {
+  char ac[16];
+  std::snprintf(ac, sizeof(ac), "&#x%X;", (unsigned)Code);
+  _PutStr(pOut, ac);
+}
+
+/* Writes n characters of s so that a reader gets them back and nothing else:
+ * '<' and a '&' that starts no kept reference always as references, '>' and
+ * '"' in attribute values and the '>' of "]]>" in texts too; tab, LF and CR
+ * of attribute values and CR of texts (a reader would turn them into blanks
+ * and LF), DEL and the C1 controls as character references. A control
+ * character XML 1.0 cannot hold, or bytes that are no UTF-8, fail the write
+ * (XML_ERR_BAD_TEXT). */
 void _PutEscaped(XML_OUT* pOut, const char* s, size_t n, bool InAttribute) {
   size_t Done = 0;
-  for (size_t i = 0; i < n; i++) {
+  for (size_t i = 0; i < n && pOut->Error == 0;) {
     const char* sRef = nullptr;
+    uint32_t Code = (unsigned char)s[i];
+    size_t Len = 1;
+    bool AsCharRef = false;
     switch (s[i]) {
-      case '&': sRef = _IsReference(s, i, n) ? nullptr : "&amp;"; break;
+      case '&': {
+        size_t Kept = _KeptReference(s, i, n);
+        if (Kept > 0) {
+          Len = Kept;
+        } else {
+          sRef = "&amp;";
+        }
+        break;
+      }
       case '<': sRef = "&lt;"; break;
-      case '>': sRef = InAttribute ? "&gt;" : nullptr; break;
+      case '>': sRef = (InAttribute || (i >= 2 && s[i - 1] == ']' && s[i - 2] == ']')) ? "&gt;" : nullptr; break;
       case '"': sRef = InAttribute ? "&quot;" : nullptr; break;
-      default: break;
+      case '\t':
+      case '\n': AsCharRef = InAttribute; break;
+      case '\r': AsCharRef = true; break;
+      default:
+        if (Code < 0x20) {
+          pOut->Error = XML_ERR_BAD_TEXT;  // no XML 1.0 document can hold it, not even as a reference
+          return;
+        }
+        if (Code >= 0x80) {
+          Len = _Utf8(s, i, n, &Code);
+          if (Len == 0 || !_IsXmlChar(Code)) {
+            pOut->Error = XML_ERR_BAD_TEXT;
+            return;
+          }
+        }
+        AsCharRef = Code >= 0x7F && Code <= 0x9F;
+        break;
     }
-    if (sRef != nullptr) {
+    if (sRef != nullptr || AsCharRef) {
       _Put(pOut, s + Done, i - Done);
-      _PutStr(pOut, sRef);
-      Done = i + 1;
+      if (sRef != nullptr) {
+        _PutStr(pOut, sRef);
+      } else {
+        _PutCharRef(pOut, Code);
+      }
+      Done = i + Len;
     }
+    i += Len;
   }
   _Put(pOut, s + Done, n - Done);
 }

@@ -30,6 +30,23 @@ int _Xmllint(const std::string& sText) {
   return r;
 }
 
+/* What xmllint reads back for an XPath string expression over the text. */
+std::string _XmllintValue(const std::string& sText, const char* sXPath) {
+  std::string Path = std::string(::testing::TempDir()) + "/xmlv_" + std::to_string(getpid()) + ".xml";
+  std::ofstream(Path, std::ios::binary) << sText;
+  std::string Out;
+  FILE* p = popen(("xmllint --xpath '" + std::string(sXPath) + "' '" + Path + "' 2>/dev/null").c_str(), "r");
+  char ac[4096];
+  for (size_t n; p != nullptr && (n = std::fread(ac, 1, sizeof(ac), p)) > 0;) {
+    Out.append(ac, n);
+  }
+  if (p != nullptr) {
+    pclose(p);
+  }
+  std::remove(Path.c_str());
+  return Out.empty() || Out.back() != '\n' ? "(no value)" : Out.substr(0, Out.size() - 1);
+}
+
 void _AddText(XML_DOC* pDoc, XML_ELEMENT* pParent, int i, const std::string& sText) {
   std::string Name = "e" + std::to_string(i);
   XML_SetElementText(pDoc, XML_AddChild(pDoc, pParent, Name.c_str()), Name.c_str(), sText.c_str());
@@ -70,20 +87,39 @@ TEST(XmlWrite, LayoutOfChildrenAttributesAndTexts) {
   XML_FreeDoc(pDoc);
 }
 
-/* Outside text cannot break the document or add elements; valid text,
- * references included, is written unchanged. */
+/* Outside text cannot break the document or add elements, and a reader
+ * (xmllint) gets it back; a reference a reader understands without a DTD
+ * is kept as it stands (and read back as its character). */
 TEST(XmlWrite, EscapesValuesAndTexts) {
   struct Case {
     const char* sValue;
     const char* sAttrWant;
     const char* sTextWant;
+    const char* sBack;  /* what a reader gets; null: the value itself */
   } aCase[] = {
-      {"plain text", "plain text", "plain text"},
-      {"C:\\a&b\\\"x\".elf", "C:\\a&amp;b\\&quot;x&quot;.elf", "C:\\a&amp;b\\\"x\".elf"},
-      {"</feature><evil/>", "&lt;/feature&gt;&lt;evil/&gt;", "&lt;/feature>&lt;evil/>"},
-      {"&lt; &amp; &#65; &#x4a; kept", "&lt; &amp; &#65; &#x4a; kept", "&lt; &amp; &#65; &#x4a; kept"},
-      {"& &; &#; &#xZ; &1a;", "&amp; &amp;; &amp;#; &amp;#xZ; &amp;1a;", "&amp; &amp;; &amp;#; &amp;#xZ; &amp;1a;"},
-      {"tail &amp", "tail &amp;amp", "tail &amp;amp"},
+      {"plain text", "plain text", "plain text", nullptr},
+      {"C:\\a&b\\\"x\".elf", "C:\\a&amp;b\\&quot;x&quot;.elf", "C:\\a&amp;b\\\"x\".elf", nullptr},
+      {"</feature><evil/>", "&lt;/feature&gt;&lt;evil/&gt;", "&lt;/feature>&lt;evil/>", nullptr},
+      {"&lt; &amp; &#65; &#x4a; &apos;&quot;&gt;", "&lt; &amp; &#65; &#x4a; &apos;&quot;&gt;",
+       "&lt; &amp; &#65; &#x4a; &apos;&quot;&gt;", "< & A J '\">"},
+      {"& &; &#; &#xZ; &1a;", "&amp; &amp;; &amp;#; &amp;#xZ; &amp;1a;", "&amp; &amp;; &amp;#; &amp;#xZ; &amp;1a;",
+       nullptr},
+      {"tail &amp", "tail &amp;amp", "tail &amp;amp", nullptr},
+      // entities no reader knows without a DTD, and references to characters XML does not allow
+      {"R&D; lab", "R&amp;D; lab", "R&amp;D; lab", nullptr},
+      {"dev A&B;C", "dev A&amp;B;C", "dev A&amp;B;C", nullptr},
+      {"&nbsp;", "&amp;nbsp;", "&amp;nbsp;", nullptr},
+      {"x&#0;y", "x&amp;#0;y", "x&amp;#0;y", nullptr},
+      {"x&#xD800;y", "x&amp;#xD800;y", "x&amp;#xD800;y", nullptr},
+      {"&#x110000; &#X41; &#xFFFE;", "&amp;#x110000; &amp;#X41; &amp;#xFFFE;", "&amp;#x110000; &amp;#X41; &amp;#xFFFE;",
+       nullptr},
+      // the end of a CDATA section, and the blanks a reader would change
+      {"a]]>b", "a]]&gt;b", "a]]&gt;b", nullptr},
+      {"tab\tlf\ncr\r.", "tab&#x9;lf&#xA;cr&#xD;.", "tab\tlf\ncr&#xD;.", nullptr},
+      // control characters XML allows only as references, and UTF-8 kept as it is
+      {"del\x7F", "del&#x7F;", "del&#x7F;", nullptr},
+      {"nel\xC2\x85 \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "nel&#x85; \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
+       "nel&#x85; \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", nullptr},
   };
   for (const Case& c : aCase) {
     SCOPED_TRACE(c.sValue);
@@ -95,7 +131,40 @@ TEST(XmlWrite, EscapesValuesAndTexts) {
     std::string Got = _Write(pDoc, XML_WRITE_NO_DECLARATION);
     EXPECT_EQ(Got, std::string("<r a=\"") + c.sAttrWant + "\">\r\n  <t>" + c.sTextWant + "</t>\r\n</r>\r\n");
     EXPECT_EQ(_Xmllint(Got), 0) << Got;
+    const std::string Back = c.sBack != nullptr ? c.sBack : c.sValue;
+    EXPECT_EQ(_XmllintValue(Got, "string(/r/@a)"), Back);
+    EXPECT_EQ(_XmllintValue(Got, "string(/r/t)"), Back);
     XML_FreeDoc(pDoc);
+  }
+}
+
+/* What no XML 1.0 document can hold fails the write: nothing is stored. */
+TEST(XmlWrite, TextNoDocumentCanHoldIsRefused) {
+  const char* aBad[] = {
+      "\x01",          // control characters other than tab, LF and CR
+      "a\x1F" "b",
+      "\xFF",          // bytes that are no UTF-8
+      "\xC0\x80",      // an overlong form
+      "\xED\xA0\x80",  // a surrogate
+      "\xEF\xBF\xBE",  // U+FFFE
+      "\xE2\x82",      // a cut sequence
+  };
+  for (const char* sBad : aBad) {
+    for (bool InAttribute : {true, false}) {
+      SCOPED_TRACE(std::string(sBad) + (InAttribute ? " in a value" : " in a text"));
+      XML_DOC* pDoc = XML_Create("r");
+      XML_ELEMENT* pRoot = XML_GetRootElement(pDoc);
+      if (InAttribute) {
+        XML_SetAttribute(pDoc, pRoot, "a", sBad);
+      } else {
+        XML_SetElementText(pDoc, XML_AddChild(pDoc, pRoot, "t"), "t", sBad);
+      }
+      char ac[64];
+      std::memset(ac, '#', sizeof(ac));
+      EXPECT_EQ(XML_Write(pDoc, ac, sizeof(ac), 0), XML_ERR_BAD_TEXT);
+      EXPECT_EQ(ac[0], '#');
+      XML_FreeDoc(pDoc);
+    }
   }
 }
 
