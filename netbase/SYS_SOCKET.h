@@ -11,6 +11,10 @@
  * (-1), SYS_SOCKET_ERR_WOULD_BLOCK (-2, also an accept time-out),
  * SYS_SOCKET_ERR_TIMEOUT (-3), SYS_SOCKET_ERR_RESET (-4, reset by the peer).
  *
+ * Threads share sockets safely: each operation of this layer on a socket
+ * counts as a use, and a close from another thread waits for the uses to
+ * end before it releases the descriptor (see SYS_SOCKET_Close).
+ *
  * This Linux build keeps the table's Winsock shape on POSIX sockets:
  * - the socket functions report their error through WS2_WSAGetLastError as a
  *   SYS_WSAE* number (errno never reaches a caller);
@@ -252,8 +256,17 @@ int        SYS_SOCKET_EnableKeepAlive(SYS_SOCKET s); /* 0 or -1 */
 /* Peer address in host order and port (either pointer may be null); 0 or -1. */
 int        SYS_SOCKET_GetPeerAddr(SYS_SOCKET s, uint32_t* pAddr, int* pPort);
 int        SYS_SOCKET_GetPeerAddrIPv6(SYS_SOCKET s, uint8_t* pAddr16, int* pPort);
-/* Shuts both directions down (which also wakes a thread blocked on the
- * socket), closes it and ends its start-up. -1 is ignored. */
+/* Shuts both directions down, closes the socket and ends its start-up; -1
+ * and a second close are ignored. Threads: a socket may be closed from any
+ * thread. The shut-down ends every call on the socket that other threads
+ * are in (a receive gives 0 or an error), and the descriptor is closed only
+ * when the last of those calls has returned, so its number cannot be handed
+ * to another file while a call still uses it. A call that begins after the
+ * close fails at once (SYS_SOCKET_ERR_GENERAL) without touching the
+ * descriptor; the rule for callers is only that no thread begins a call on
+ * a socket after the socket's number may have been reused, i.e. after a
+ * later create or accept got it: stop using a socket before closing it, or
+ * close it from the thread that uses it. */
 void       SYS_SOCKET_Close(SYS_SOCKET s);
 
 /* Test seam: the number of start-ups not yet ended. */

@@ -249,7 +249,11 @@ int _select(int, SYS_FD_SET* pRead, SYS_FD_SET* pWrite, SYS_FD_SET* pExcept, con
 
 SYS_SOCKET _socket(int Family, int Type, int Protocol) {
   int s = ::socket(Family, Type | SOCK_CLOEXEC, Protocol);
-  return s < 0 ? _Fail(errno) : s;
+  if (s < 0) {
+    return _Fail(errno);
+  }
+  SYS_SOCKET__Register(s);
+  return s;
 }
 
 int _closesocket(SYS_SOCKET s) {
@@ -272,6 +276,7 @@ SYS_SOCKET _accept(SYS_SOCKET s, struct sockaddr* pAddr, int* pAddrLen) {
   if (pAddr && pAddrLen) {
     *pAddrLen = (int)n;
   }
+  SYS_SOCKET__Register(c);
   return c;
 }
 

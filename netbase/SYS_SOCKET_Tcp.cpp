@@ -92,6 +92,7 @@ SYS_SOCKET SYS_SOCKET_CreateIPv6(void) {
 }
 
 int SYS_SOCKET_Listen(SYS_SOCKET s, uint32_t Addr, int Port, int Backlog) {
+  SYS_SOCKET_IN_USE(s, SYS_SOCKET_ERR_GENERAL);
   if (_SetOptInt(s, SOL_SOCKET, SYS_SO_EXCLUSIVEADDRUSE) != 0) {
     return -1;
   }
@@ -102,6 +103,7 @@ int SYS_SOCKET_Listen(SYS_SOCKET s, uint32_t Addr, int Port, int Backlog) {
 }
 
 int SYS_SOCKET_ListenIPv6(SYS_SOCKET s, const uint8_t* pAddr16, int Port, int Backlog) {
+  SYS_SOCKET_IN_USE(s, SYS_SOCKET_ERR_GENERAL);
   if (pAddr16 == nullptr || _SetOptInt(s, SOL_SOCKET, SYS_SO_EXCLUSIVEADDRUSE) != 0) {
     return -1;
   }
@@ -117,14 +119,17 @@ int SYS_SOCKET_ListenIPv6(SYS_SOCKET s, const uint8_t* pAddr16, int Port, int Ba
 }
 
 int SYS_SOCKET_WaitReadable(SYS_SOCKET s, int TimeoutMs) {
+  SYS_SOCKET_IN_USE(s, SYS_SOCKET_ERR_GENERAL);
   return _Wait(s, TimeoutMs, 0);
 }
 
 int SYS_SOCKET_WaitWritable(SYS_SOCKET s, int TimeoutMs) {
+  SYS_SOCKET_IN_USE(s, SYS_SOCKET_ERR_GENERAL);
   return _Wait(s, TimeoutMs, 1);
 }
 
 SYS_SOCKET SYS_SOCKET_Accept(SYS_SOCKET Listener, int TimeoutMs) {
+  SYS_SOCKET_IN_USE(Listener, SYS_SOCKET_ERR_GENERAL);
   int r = SYS_SOCKET_WaitReadable(Listener, TimeoutMs);
   if (r < 0) {
     return -1;
@@ -142,18 +147,21 @@ SYS_SOCKET SYS_SOCKET_Accept(SYS_SOCKET Listener, int TimeoutMs) {
 }
 
 int SYS_SOCKET_Bind(SYS_SOCKET s, uint32_t Addr, int Port) {
+  SYS_SOCKET_IN_USE(s, SYS_SOCKET_ERR_GENERAL);
   struct sockaddr_in Sa;
   SYS_SOCKET__MakeAddr(&Sa, Addr, Port);
   return WS2_bind(s, (const struct sockaddr*)&Sa, (int)sizeof(Sa)) == 0 ? 0 : SYS_SOCKET__LastResult();
 }
 
 int SYS_SOCKET_Connect(SYS_SOCKET s, uint32_t Addr, int Port) {
+  SYS_SOCKET_IN_USE(s, SYS_SOCKET_ERR_GENERAL);
   struct sockaddr_in Sa;
   SYS_SOCKET__MakeAddr(&Sa, Addr, Port);
   return WS2_connect(s, (const struct sockaddr*)&Sa, (int)sizeof(Sa));
 }
 
 int SYS_SOCKET_Receive(SYS_SOCKET s, void* pBuf, int Len) {
+  SYS_SOCKET_IN_USE(s, SYS_SOCKET_ERR_GENERAL);
   return _Receive(s, pBuf, Len, 0);
 }
 
@@ -162,6 +170,7 @@ int SYS_SOCKET_Receive(SYS_SOCKET s, void* pBuf, int Len) {
  * a receive that does not wait, so the socket's own mode is never switched
  * and a thread sending on it meanwhile is not disturbed. */
 int SYS_SOCKET_ReceiveTimeout(SYS_SOCKET s, void* pBuf, int Len, int TimeoutMs) {
+  SYS_SOCKET_IN_USE(s, SYS_SOCKET_ERR_GENERAL);
   if (TimeoutMs == 0) {
     return SYS_SOCKET_Receive(s, pBuf, Len);
   }
@@ -188,6 +197,7 @@ int SYS_SOCKET_ReceiveTimeout(SYS_SOCKET s, void* pBuf, int Len, int TimeoutMs) 
 }
 
 int SYS_SOCKET_ReceiveAll(SYS_SOCKET s, void* pBuf, int Len) {
+  SYS_SOCKET_IN_USE(s, SYS_SOCKET_ERR_GENERAL);
   char* p = (char*)pBuf;
   for (int Done = 0; Done < Len;) {
     int r = SYS_SOCKET_Receive(s, p + Done, Len - Done);
@@ -200,6 +210,7 @@ int SYS_SOCKET_ReceiveAll(SYS_SOCKET s, void* pBuf, int Len) {
 }
 
 int SYS_SOCKET_SetTimeouts(SYS_SOCKET s, uint32_t SendMs, uint32_t ReceiveMs) {
+  SYS_SOCKET_IN_USE(s, SYS_SOCKET_ERR_GENERAL);
   if (WS2_setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, (const char*)&SendMs, (int)sizeof(SendMs)) != 0 ||
       WS2_setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, (const char*)&ReceiveMs, (int)sizeof(ReceiveMs)) != 0) {
     return SYS_SOCKET_ERR_GENERAL;
@@ -208,6 +219,7 @@ int SYS_SOCKET_SetTimeouts(SYS_SOCKET s, uint32_t SendMs, uint32_t ReceiveMs) {
 }
 
 int SYS_SOCKET_Send(SYS_SOCKET s, const void* pData, int Len) {
+  SYS_SOCKET_IN_USE(s, SYS_SOCKET_ERR_GENERAL);
   int r = WS2_send(s, (const char*)pData, Len, 0);
   if (r >= 0) {
     return r;
@@ -216,18 +228,22 @@ int SYS_SOCKET_Send(SYS_SOCKET s, const void* pData, int Len) {
 }
 
 int SYS_SOCKET_SetNonBlocking(SYS_SOCKET s) {
+  SYS_SOCKET_IN_USE(s, SYS_SOCKET_ERR_GENERAL);
   return _SetBlockingMode(s, 1);
 }
 
 int SYS_SOCKET_SetBlocking(SYS_SOCKET s) {
+  SYS_SOCKET_IN_USE(s, SYS_SOCKET_ERR_GENERAL);
   return _SetBlockingMode(s, 0);
 }
 
 int SYS_SOCKET_EnableKeepAlive(SYS_SOCKET s) {
+  SYS_SOCKET_IN_USE(s, SYS_SOCKET_ERR_GENERAL);
   return _SetOptInt(s, SOL_SOCKET, SO_KEEPALIVE);
 }
 
 int SYS_SOCKET_GetPeerAddr(SYS_SOCKET s, uint32_t* pAddr, int* pPort) {
+  SYS_SOCKET_IN_USE(s, SYS_SOCKET_ERR_GENERAL);
   struct sockaddr_in Sa;
   int Len = (int)sizeof(Sa);
   int r   = WS2_getpeername(s, (struct sockaddr*)&Sa, &Len);
@@ -245,6 +261,7 @@ int SYS_SOCKET_GetPeerAddr(SYS_SOCKET s, uint32_t* pAddr, int* pPort) {
 }
 
 int SYS_SOCKET_GetPeerAddrIPv6(SYS_SOCKET s, uint8_t* pAddr16, int* pPort) {
+  SYS_SOCKET_IN_USE(s, SYS_SOCKET_ERR_GENERAL);
   struct sockaddr_in6 Sa;
   int Len = (int)sizeof(Sa);
   int r   = WS2_getpeername(s, (struct sockaddr*)&Sa, &Len);
@@ -259,15 +276,4 @@ int SYS_SOCKET_GetPeerAddrIPv6(SYS_SOCKET s, uint8_t* pAddr16, int* pPort) {
     r = -1;  /* not an IPv6 peer */
   }
   return r;
-}
-
-void SYS_SOCKET_Close(SYS_SOCKET s) {
-  if (s < 0) {
-    return;
-  }
-  /* Always shut down first: closing alone would leave a thread that waits
-   * on this socket blocked. */
-  WS2_shutdown(s, SHUT_RDWR);
-  WS2_closesocket(s);
-  SYS_SOCKET_Cleanup();
 }

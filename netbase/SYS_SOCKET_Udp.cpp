@@ -12,6 +12,7 @@ SYS_SOCKET SYS_SOCKET_CreateUDP(void) {
 }
 
 int SYS_SOCKET_RecvFrom(SYS_SOCKET s, void* pBuf, int Size, uint32_t* pAddr, int* pPort) {
+  SYS_SOCKET_IN_USE(s, SYS_SOCKET_ERR_GENERAL);
   struct sockaddr_in Sa = {};
   int SaLen = (int)sizeof(Sa);
   int r     = WS2_recvfrom(s, (char*)pBuf, Size, 0, (struct sockaddr*)&Sa, &SaLen);
@@ -28,6 +29,7 @@ int SYS_SOCKET_RecvFrom(SYS_SOCKET s, void* pBuf, int Size, uint32_t* pAddr, int
 }
 
 int SYS_SOCKET_SendTo(SYS_SOCKET s, const void* pData, int Len, uint32_t Addr, int Port) {
+  SYS_SOCKET_IN_USE(s, SYS_SOCKET_ERR_GENERAL);
   struct sockaddr_in Sa;
   SYS_SOCKET__MakeAddr(&Sa, Addr, Port);
   return WS2_sendto(s, (const char*)pData, Len, 0, (const struct sockaddr*)&Sa, (int)sizeof(Sa));

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -257,22 +258,60 @@ TEST(SYS_SOCKET, ClosingAListenerEndsABlockedAcceptQuickly) {
   EXPECT_EQ(Done.get(), SYS_SOCKET_ERR_GENERAL);
 }
 
+/* A close from another thread ends the calls blocked on the socket; the
+ * descriptor is released by the last of them, never under a running call
+ * (ThreadSanitizer checks the hand-over), and nothing leaks. */
 TEST(SYS_SOCKET, ClosingASocketEndsABlockedReceive) {
   LISTENER L;
   ASSERT_GT(L.Port, 0);
-  SYS_SOCKET c = SYS_SOCKET_Create();
-  ASSERT_EQ(SYS_SOCKET_Connect(c, 0x7F000001, L.Port), 0);
-  SYS_SOCKET s = SYS_SOCKET_Accept(L.s, 5000);
-  ASSERT_GE(s, 0);
-  auto Done = std::async(std::launch::async, [s] {
-    char ac[8];
-    return SYS_SOCKET_Receive(s, ac, sizeof(ac));
+  const int Fds      = _CountFds();
+  const int Startups = SYS_TEST_GetSocketStartups();
+  const int NumPairs = 4;
+  std::vector<SYS_SOCKET> aClient, aServer;
+  for (int i = 0; i < NumPairs; i++) {
+    aClient.push_back(SYS_SOCKET_Create());
+    ASSERT_EQ(SYS_SOCKET_Connect(aClient.back(), 0x7F000001, L.Port), 0);
+    aServer.push_back(SYS_SOCKET_Accept(L.s, 5000));
+    ASSERT_GE(aServer.back(), 0);
+  }
+  // Two threads in calls on each socket: a plain receive and one with a
+  // time-out (which waits in select between its tries).
+  std::atomic<int> Running{0};
+  std::vector<std::future<int>> aDone;
+  for (SYS_SOCKET s : aServer) {
+    for (int Kind = 0; Kind < 2; Kind++) {
+      aDone.push_back(std::async(std::launch::async, [s, Kind, &Running] {
+        char ac[8];
+        Running++;
+        return Kind == 0 ? SYS_SOCKET_Receive(s, ac, sizeof(ac)) : SYS_SOCKET_ReceiveTimeout(s, ac, sizeof(ac), 20000);
+      }));
+    }
+  }
+  while (Running.load() < 2 * NumPairs) {
+    SYS_Sleep(1);
+  }
+  SYS_Sleep(50);
+  std::thread Closer([&] {
+    for (SYS_SOCKET s : aServer) {
+      SYS_SOCKET_Close(s);
+    }
   });
-  SYS_Sleep(100);
-  SYS_SOCKET_Close(s);
-  ASSERT_EQ(Done.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-  EXPECT_LE(Done.get(), 0);
-  SYS_SOCKET_Close(c);
+  for (std::future<int>& Done : aDone) {
+    ASSERT_EQ(Done.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_LE(Done.get(), 0);
+  }
+  Closer.join();
+  // Closed: a later call fails at once, a second close changes nothing.
+  char ac[8];
+  auto Start = Clock::now();
+  EXPECT_EQ(SYS_SOCKET_ReceiveTimeout(aServer[0], ac, sizeof(ac), 2000), SYS_SOCKET_ERR_GENERAL);
+  EXPECT_LT(_MsSince(Start), 1000);
+  SYS_SOCKET_Close(aServer[0]);
+  for (SYS_SOCKET c : aClient) {
+    SYS_SOCKET_Close(c);
+  }
+  EXPECT_EQ(_CountFds(), Fds);
+  EXPECT_EQ(SYS_TEST_GetSocketStartups(), Startups);
 }
 
 TEST(SYS_SOCKET, ThousandConnectCloseCyclesLeakNothing) {
