@@ -79,6 +79,25 @@ int _OpenLockFile(const char* sName) {
   return Fd;
 }
 
+/* Waits for the mutex until the CLOCK_MONOTONIC deadline. ThreadSanitizer's
+ * runtimes here (gcc 12, clang 14) cannot follow pthread_mutex_clocklock (no
+ * interceptor: the lock looks never taken and its unlock an error), so a
+ * build under it waits with pthread_mutex_timedlock on the same deadline
+ * moved to the realtime clock; only that build is exposed to clock jumps. */
+int _TimedLock(pthread_mutex_t* pMutex, const struct timespec* pEnd) {
+#if SYS_THREAD_SANITIZER
+  struct timespec Mono, Real;
+  clock_gettime(CLOCK_MONOTONIC, &Mono);
+  clock_gettime(CLOCK_REALTIME, &Real);
+  int64_t LeftNs = ((int64_t)pEnd->tv_sec - Mono.tv_sec) * 1000000000 + (pEnd->tv_nsec - Mono.tv_nsec);
+  int64_t EndNs = (int64_t)Real.tv_sec * 1000000000 + Real.tv_nsec + (LeftNs > 0 ? LeftNs : 0);
+  struct timespec RealEnd = {(time_t)(EndNs / 1000000000), (long)(EndNs % 1000000000)};
+  return pthread_mutex_timedlock(pMutex, &RealEnd);
+#else
+  return pthread_mutex_clocklock(pMutex, CLOCK_MONOTONIC, pEnd);
+#endif
+}
+
 /* Takes the process lock within the deadline: 0, or SYS_WAIT_TIMEOUT. */
 int _LockLocal(LOCK* pLock, uint32_t TimeoutMs, const struct timespec* pEnd) {
   int r;
@@ -87,7 +106,7 @@ int _LockLocal(LOCK* pLock, uint32_t TimeoutMs, const struct timespec* pEnd) {
   } else if (TimeoutMs == 0) {
     r = pthread_mutex_trylock(&pLock->Local);
   } else {
-    r = pthread_mutex_clocklock(&pLock->Local, CLOCK_MONOTONIC, pEnd);
+    r = _TimedLock(&pLock->Local, pEnd);
   }
   return r == 0 ? 0 : (int)SYS_WAIT_TIMEOUT;
 }

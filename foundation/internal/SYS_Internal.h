@@ -19,6 +19,18 @@
 
 #define SYS_HANDLE_MAGIC 0x53595348u  /* "SYSH" */
 
+/* 1 in a build under ThreadSanitizer (gcc and clang tell it differently). */
+#if defined(__SANITIZE_THREAD__)
+#define SYS_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define SYS_THREAD_SANITIZER 1
+#endif
+#endif
+#ifndef SYS_THREAD_SANITIZER
+#define SYS_THREAD_SANITIZER 0
+#endif
+
 enum SYS_HANDLE_KIND : uint32_t {
   SYS_HANDLE_KIND_EVENT    = 1,
   SYS_HANDLE_KIND_THREAD   = 2,
