@@ -16,6 +16,7 @@ namespace {
 
 std::atomic<int>      _DebugHeap{0};     // nonzero: debug-heap mode
 std::atomic<uint32_t> _NumFailures{0};   // test seam: allocations still to fail
+std::atomic<uint32_t> _NumPasses{0};     // test seam: allocations that succeed before those
 
 }  // namespace
 
@@ -25,6 +26,15 @@ int SYS_MEM__IsDebugHeap() {
 
 int SYS_MEM__ForcedFailure() {
   uint32_t n = _NumFailures.load(std::memory_order_relaxed);
+  if (n == 0) {
+    return 0;
+  }
+  uint32_t Pass = _NumPasses.load(std::memory_order_relaxed);
+  while (Pass != 0) {
+    if (_NumPasses.compare_exchange_weak(Pass, Pass - 1, std::memory_order_relaxed)) {
+      return 0;
+    }
+  }
   while (n != 0) {
     if (_NumFailures.compare_exchange_weak(n, n - 1, std::memory_order_relaxed)) {
       return 1;
@@ -96,5 +106,10 @@ int SYS_TEST_SetDebugHeap(int OnOff) {
 }
 
 void SYS_TEST_FailAllocations(uint32_t NumFailures) {
+  SYS_TEST_FailAllocationsAfter(0, NumFailures);
+}
+
+void SYS_TEST_FailAllocationsAfter(uint32_t NumPasses, uint32_t NumFailures) {
+  _NumPasses.store(NumPasses);
   _NumFailures.store(NumFailures);
 }

@@ -64,6 +64,9 @@ int  SYS_TEST_SetDebugHeap(int OnOff);
 /* Makes the next NumFailures allocations (Alloc and Realloc) fail as if the
  * C heap were exhausted; 0 ends the failures. */
 void SYS_TEST_FailAllocations(uint32_t NumFailures);
+/* The same after NumPasses allocations that succeed (the second block of a
+ * set-up, say). */
+void SYS_TEST_FailAllocationsAfter(uint32_t NumPasses, uint32_t NumFailures);
 /* Debug-heap bookkeeping: live blocks, their total size and the newest
  * block (any pointer may be null). */
 void SYS_TEST_GetHeapInfo(uint32_t* pNumBlocks, uint32_t* pTotalSize, const SYS_MEM_BLOCK** ppNewest);

@@ -55,6 +55,21 @@ TEST_F(SYS_MEM_Test, FailedAllocationShowsTheMessage) {
   ASSERT_EQ(0, SYS_TEST_SetDebugHeap(0));
 }
 
+TEST_F(SYS_MEM_Test, FailuresCanStartAfterSomeAllocations) {
+  SYS_TEST_FailAllocationsAfter(2, 1);
+  void* a = SYS_MEM_Alloc(8, "first");
+  void* b = SYS_MEM_Alloc(8, "second");
+  EXPECT_NE(nullptr, a);
+  EXPECT_NE(nullptr, b);
+  EXPECT_EQ(nullptr, SYS_MEM_Alloc(8, "third"));
+  void* c = SYS_MEM_Alloc(8, "fourth");  // the seam is used up
+  EXPECT_NE(nullptr, c);
+  SYS_MEM_Free(a);
+  SYS_MEM_Free(b);
+  SYS_MEM_Free(c);
+  EXPECT_EQ(1u, _aBox.size());
+}
+
 TEST_F(SYS_MEM_Test, ReallocKeepsContents) {
   char* p = (char*)SYS_MEM_Realloc(nullptr, 8);  // null: allocates
   ASSERT_NE(nullptr, p);
