@@ -1,0 +1,68 @@
+/*
+ * Names of the firmware commands for the traffic trace: one row per named
+ * code, put into a 256-entry table at compile time; unnamed codes read "???".
+ */
+#include "FWPROT.h"
+
+#include <array>
+
+namespace {
+
+struct NAME_ROW {
+  int         Code;
+  const char* sName;
+};
+
+constexpr NAME_ROW _aNamed[] = {
+  {1, "EMU_CMD_VERSION"}, {2, "EMU_CMD_RESET_TRST"}, {3, "EMU_CMD_RESET_TARGET"}, {4, "EMU_CMD_GET_INFO"},
+  {5, "EMU_CMD_SET_SPEED"}, {6, "EMU_CMD_UPDATE_FIRMWARE"}, {7, "EMU_CMD_GET_STATE"}, {8, "EMU_CMD_SET_KS_POWER"},
+  {9, "EMU_CMD_REGISTER"}, {10, "EMU_CMD_INDICATORS"}, {11, "EMU_CMD_PERMIT"}, {12, "EMU_CMD_PCODE_EXEC"},
+  {13, "EMU_CMD_PROT_VERSION"}, {14, "EMU_CMD_SET_EMU_OPTION"}, {15, "EMU_CMD_HANDLE_BMI"},
+  {16, "EMU_CMD_HANDLE_GPIO"}, {17, "EMU_CMD_MERGE_COMMANDS"}, {18, "EMU_CMD_WRITE_CONFIG_EX"},
+  {19, "EMU_CMD_WRITE_OTS_EX"}, {20, "EMU_CMD_UPDATE_FIRMWARE_EX"}, {21, "EMU_CMD_SPI"},
+  {22, "EMU_CMD_HANDLE_OTSX_CONFIGX"}, {23, "EMU_CMD_HANDLE_C2"}, {25, "EMU_CMD_PIN_OVERRIDE"},
+  {26, "EMU_CMD_CORESIGHT"}, {27, "EMU_CMD_COMMAND_LINE"}, {28, "EMU_CMD_GET_PROBE_INFO"}, {30, "EMU_CMD_FILE_IO"},
+  {100, "EMU_CMD_TRACE_START"}, {101, "EMU_CMD_TRACE_STOP"}, {102, "EMU_CMD_TRACE_READ"}, {185, "EMU_CMD_TIF_UART"},
+  {186, "EMU_CMD_HW_SWD_SET_DIR_OUT"}, {187, "EMU_CMD_HW_SWD_SET_DIR_IN"}, {188, "EMU_CMD_HW_SWD_ENABLE_SWCLK"},
+  {189, "EMU_CMD_HW_SWD_DISABLE_SWCLK"}, {190, "EMU_CMD_SEND_CONFIG_DATA"}, {191, "EMU_CMD_GET_CONFIG_DATA_CRC"},
+  {192, "EMU_CMD_GET_SPEEDS"}, {193, "EMU_CMD_GET_HW_INFO"}, {194, "EMU_CMD_GET_COUNTERS"},
+  {195, "EMU_CMD_TEST_NET_SPEED"}, {196, "EMU_CMD_CPU2_SET_CONFIG"}, {197, "EMU_CMD_CPU2_EXEC_CMD"},
+  {198, "EMU_CMD_GET_CPU2_CAPS"}, {199, "EMU_CMD_HW_SELECT_IF"}, {200, "EMU_CMD_HW_CLOCK"}, {201, "EMU_CMD_HW_TMS0"},
+  {202, "EMU_CMD_HW_TMS1"}, {203, "EMU_CMD_HW_DATA0"}, {204, "EMU_CMD_HW_DATA1"}, {205, "EMU_CMD_HW_JTAG"},
+  {206, "EMU_CMD_HW_JTAG2"}, {207, "EMU_CMD_HW_JTAG3"}, {208, "EMU_CMD_HW_RELEASE_RESET_STOP_EX"},
+  {209, "EMU_CMD_HW_RELEASE_RESET_STOP_TIMED"}, {210, "EMU_CMD_ECODE_DOWNLOAD"}, {211, "EMU_CMD_ECODE_EXEC"},
+  {212, "EMU_CMD_GET_MAX_MEM_BLOCK"}, {213, "EMU_CMD_HW_JTAG_WRITE"}, {214, "EMU_CMD_HW_JTAG_GET_RESULT"},
+  {215, "EMU_CMD_POWERTRACE"}, {216, "EMU_CMD_HW_JTAG_ENABLE_IF"}, {217, "EMU_CMD_HW_JTAG_DISABLE_IF"},
+  {218, "EMU_CMD_HW_TCK0"}, {219, "EMU_CMD_HW_TCK1"}, {220, "EMU_CMD_HW_RESET0"}, {221, "EMU_CMD_HW_RESET1"},
+  {222, "EMU_CMD_HW_TRST0"}, {223, "EMU_CMD_HW_TRST1"}, {224, "EMU_CMD_HW_FINE_WRITE_READ"},
+  {225, "EMU_CMD_CDC_EXEC"}, {226, "EMU_CMD_CDC_SET_HOOK_FUNCS"}, {229, "EMU_CMD_GET_CPU2_CAPS_DLL_VERSION"},
+  {232, "EMU_CMD_GET_CAPS"}, {233, "EMU_CMD_GET_CPU_CAPS"}, {234, "EMU_CMD_EXEC_CPU_CMD"}, {235, "EMU_CMD_SWO"},
+  {236, "EMU_CMD_RAWTRACE"}, {237, "EMU_CMD_GET_CAPS_EX"}, {238, "EMU_CMD_EMUCOM"}, {239, "EMU_CMD_TEST_NET"},
+  {240, "EMU_CMD_GET_HW_VERSION"}, {241, "EMU_CMD_WRITE_DCC"}, {242, "EMU_CMD_READ_CONFIG"},
+  {243, "EMU_CMD_WRITE_CONFIG"}, {244, "EMU_CMD_WRITE_MEM"}, {245, "EMU_CMD_READ_MEM"},
+  {246, "EMU_CMD_MEASURE_RTCK_REACT"}, {247, "EMU_CMD_WRITE_MEM_ARM79"}, {248, "EMU_CMD_READ_MEM_ARM79"},
+  {249, "EMU_CMD_RUN_STOP"}, {250, "EMU_CMD_READ_DCC"}, {251, "EMU_CMD_WRITE_DCC_EX"}, {252, "EMU_CMD_USER"},
+  {255, "EMU_CMD_USBTEST"},
+};
+
+constexpr std::array<const char*, 256> _MakeTable() {
+  std::array<const char*, 256> a{};
+  for (auto& s : a) {
+    s = "???";
+  }
+  for (const NAME_ROW& Row : _aNamed) {
+    a[Row.Code] = Row.sName;
+  }
+  return a;
+}
+
+constexpr std::array<const char*, 256> _asName = _MakeTable();
+
+}  // namespace
+
+const char* FWPROT_GetCommandName(int Code) {
+  if (Code < 0 || Code > 255) {
+    return "???";
+  }
+  return _asName[Code];
+}
