@@ -116,7 +116,9 @@ int FWPROT_ProcessCommand(FWPROT_CONTEXT* p) {
   if (r == GATHERED) {
     return FWPROT_OK;
   }
-  if (r != FWPROT_OK) {
+  if (r != FWPROT_OK) {  // the command ends with what has moved
+    p->wrSize = p->fetched;
+    p->rdSize = p->received;
     _CloseBlock(p);
   }
   if (Code >= 0 && p->ops->CommandEnd != nullptr) {

@@ -253,8 +253,6 @@ int _ParseUnencryptedAfter(FWPROT_CONTEXT* p, int Code, uint64_t CmdOff, uint64_
     return FWPROT_ERROR;
   }
   if (r == AFTER_STOP || a.ReadPast || !a.WithinCaps()) {
-    p->wrSize = p->fetched;  // the command ends with what has moved
-    p->rdSize = p->received;
     return FWPROT__Refuse(p, Code);
   }
   p->wrSize = (uint64_t)a.W;

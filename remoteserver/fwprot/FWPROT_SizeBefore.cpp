@@ -721,8 +721,6 @@ int _ParseUnencryptedBefore(FWPROT_CONTEXT* p, int* pCode) {
     return FWPROT_ERROR;
   }
   if (r == SIZE_STOP || c.ReadPastFetched || !_WithinCaps(p, c, Gathered)) {
-    p->wrSize = p->fetched;  // nothing more of it is read
-    p->rdSize = 0;
     return FWPROT__Refuse(p, c.Code);
   }
   p->wrSize = (uint64_t)c.W;

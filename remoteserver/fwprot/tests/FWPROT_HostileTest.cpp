@@ -52,6 +52,8 @@ const HOSTILE _aHostile[] = {
   {"235/110: r32[0] - 4 below what has arrived", B(235, 110) + B(1, 0, 1) + B(0), nullptr, U32(0), nullptr, 235, 1},
   {"6: a length of 1 GiB", B(6) + U16(0xFFFF) + U16(0xFFFF), nullptr, B(0), nullptr, 6, 1},
   {"the client's stream ends inside a command", B(12, 2) + U32(5) + F(2), nullptr, "", nullptr, -1, 0},
+  {"the client's stream ends inside an item list", B(215, 2, 1, 0), nullptr, "", nullptr, -1, 0},
+  {"the client's stream ends behind a length the answer asked for", B(6) + U16(3) + F(1), nullptr, B(0), nullptr, -1, 1},
 };
 
 TEST(FWPROT_Hostile, RefusedBeforeAnyGrow) {
