@@ -43,6 +43,9 @@ extern "C" {
 
 #define FWPROT_CONTEXT_DESC "FWPROT parse context"  /* allocation tag of the context */
 
+/* The text that ends parsing, with the command's code. */
+#define FWPROT_UNKNOWN_COMMAND_FORMAT "Unknown EMU command #%d received. Discontinuing parsing of communication."
+
 typedef struct FWPROT_CONTEXT FWPROT_CONTEXT;
 
 /* The session's callbacks; each receives the context first. Only Trace and

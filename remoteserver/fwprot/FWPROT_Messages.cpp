@@ -16,7 +16,7 @@ void FWPROT__Report(FWPROT_CONTEXT* p, const char* sFormat, int Value) {
 }
 
 int FWPROT__Refuse(FWPROT_CONTEXT* p, int Code) {
-  FWPROT__Report(p, "Unknown EMU command #%d received. Discontinuing parsing of communication.", Code);
+  FWPROT__Report(p, FWPROT_UNKNOWN_COMMAND_FORMAT, Code);
   return FWPROT_ERROR;
 }
 
