@@ -14,6 +14,7 @@
 #define TESTSUPPORT_H
 
 #include <gtest/gtest.h>
+#include <stdint.h>
 #include <sys/types.h>
 
 #include <functional>
@@ -101,6 +102,33 @@ private:
   int         m_OutFd = -1;
   std::string m_Pending;
 };
+
+/* Byte strings for binary protocols (values little endian):
+ *   TestBytes(17, 0) + TestU16LE(3) + TestFill(2)   // 11 00 03 00 5A 5A */
+template <typename... T>
+std::string TestBytes(T... aByte) {
+  return std::string{(char)(unsigned char)aByte...};
+}
+inline std::string TestU16LE(uint32_t v) {
+  return TestBytes(v & 0xFF, (v >> 8) & 0xFF);
+}
+inline std::string TestU32LE(uint32_t v) {
+  return TestU16LE(v & 0xFFFF) + TestU16LE(v >> 16);
+}
+inline std::string TestFill(size_t n, unsigned char v = 0x5A) {
+  return std::string(n, (char)v);
+}
+/* The same under short names, for tables of byte strings:
+ *   using namespace TestByteNames;   B(17, 0) + U16(3) + U32(9) + F(2) */
+namespace TestByteNames {
+template <typename... T>
+std::string B(T... aByte) {
+  return TestBytes(aByte...);
+}
+inline std::string U16(uint32_t v) { return TestU16LE(v); }
+inline std::string U32(uint32_t v) { return TestU32LE(v); }
+inline std::string F(size_t n, unsigned char v = 0x5A) { return TestFill(n, v); }
+}  // namespace TestByteNames
 
 /* A fresh temporary folder per test, removed with its contents afterwards. */
 class TempDirTest : public ::testing::Test {

@@ -12,6 +12,8 @@
 #include "FWPROT.h"
 #include "SYS_MEM.h"
 
+#include "TESTSUPPORT.h"
+
 #include <gtest/gtest.h>
 
 #include <string.h>
@@ -20,20 +22,7 @@
 #include <string>
 #include <vector>
 
-/* Byte strings: B(1, 2, 3), U16(v), U32(v) little endian, F(n) n filler bytes. */
-template <typename... T>
-std::string B(T... a) {
-  return std::string{(char)(uint8_t)a...};
-}
-inline std::string U16(uint32_t v) {
-  return B(v & 0xFF, (v >> 8) & 0xFF);
-}
-inline std::string U32(uint32_t v) {
-  return U16(v & 0xFFFF) + U16(v >> 16);
-}
-inline std::string F(size_t n, uint8_t v = 0x5A) {
-  return std::string(n, (char)v);
-}
+using namespace TestByteNames;  // B(1, 2, 3), U16(v), U32(v), F(n)
 
 /* One probe transfer: 'X' write-read, 'W' write, 'R' read (no first flag). */
 struct XF {
