@@ -48,8 +48,8 @@ extern "C" {
 
 typedef struct FWPROT_CONTEXT FWPROT_CONTEXT;
 
-/* The session's callbacks; each receives the context first. Only Trace and
- * SpeedChanged may be null. */
+/* The session's callbacks; each receives the context first. The five
+ * transfer callbacks are required; the others may be null. */
 typedef struct FWPROT_OPS {
   /* Reads exactly n bytes of the client's stream: 0 when all arrived; any
    * other value is a failure. */
