@@ -16,6 +16,20 @@
 
 #define MAX_DIR_LEVELS 128
 
+/* Makes one folder whose parent exists: 0 also when it is there already. */
+static int _MakeOne(const std::string& Path) {
+  struct stat St;
+  if (mkdir(Path.c_str(), 0777) != 0) {
+    int Errno = errno;
+    if (Errno == EEXIST && stat(Path.c_str(), &St) == 0 && S_ISDIR(St.st_mode)) {
+      return 0;
+    }
+    SYS__SetErrorFromErrno(Errno, Path.c_str());
+    return -1;
+  }
+  return 0;
+}
+
 static int _Create(const char* sPath, int Level) {
   if (sPath == nullptr || Level > MAX_DIR_LEVELS) {
     SYS_SetLastError(SYS_ERROR_INVALID_PARAMETER);
@@ -51,18 +65,17 @@ static int _Create(const char* sPath, int Level) {
   if (Parent.size() > 1) {
     Parent.pop_back();
   }
-  if (_Create(Parent.c_str(), Level + 1) != 0) {
+  // A relative path's top folder is a bare name: a call on it alone creates
+  // nothing, but here it is a parent to make (in the current folder), or
+  // "a/b/c" would fail where "a/b" works.
+  char acParentDir[PATH_MAX];
+  SYS_SplitPath(Parent.c_str(), nullptr, 0, acParentDir, sizeof(acParentDir), nullptr, 0, nullptr, 0);
+  int r = (acParentDir[0] == '\0' && !SYS__HasDrive(Parent.c_str())) ? _MakeOne(SYS__NormPath(Parent.c_str()))
+                                                                     : _Create(Parent.c_str(), Level + 1);
+  if (r != 0) {
     return -1;
   }
-  if (mkdir(Path.c_str(), 0777) != 0) {
-    int Errno = errno;
-    if (Errno == EEXIST && stat(Path.c_str(), &St) == 0 && S_ISDIR(St.st_mode)) {
-      return 0;
-    }
-    SYS__SetErrorFromErrno(Errno, Path.c_str());
-    return -1;
-  }
-  return 0;
+  return _MakeOne(Path);
 }
 
 int SYS_DIR_Create(const char* sPath) {

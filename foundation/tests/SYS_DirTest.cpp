@@ -61,6 +61,21 @@ TEST_F(SYS_Dir, CreateTable) {
   EXPECT_EQ(SYS_ERR_GENERAL, SYS_DIR_Create(nullptr));
 }
 
+/* Relative paths: every missing level is made in the current folder, the
+ * top one too (a bare name alone still makes nothing). */
+TEST_F(SYS_Dir, CreateMakesEveryLevelOfARelativePath) {
+  WriteText(P("file_here"), "x");
+  char acOld[4096];
+  ASSERT_NE(nullptr, getcwd(acOld, sizeof(acOld)));
+  ASSERT_EQ(0, chdir(Dir.c_str()));
+  EXPECT_EQ(0, SYS_DIR_Create("missing/sub/"));
+  EXPECT_EQ(0, SYS_DIR_Create("one\\two\\three"));
+  EXPECT_EQ(SYS_ERR_GENERAL, SYS_DIR_Create("file_here/sub/x"));  // a file in the way
+  ASSERT_EQ(0, chdir(acOld));
+  EXPECT_EQ(1, SYS_IsDir(P("missing/sub").c_str()));
+  EXPECT_EQ(1, SYS_IsDir(P("one/two/three").c_str()));
+}
+
 TEST_F(SYS_Dir, CreateStopsAtTheLevelLimit) {
   /* Each missing level is one nested call, the existing base one more. */
   EXPECT_EQ(SYS_ERR_GENERAL, SYS_DIR_Create((Dir + Levels(128)).c_str()));  /* 129 nested levels */
