@@ -13,14 +13,18 @@ const uint64_t _MaxBlock = 0x10000;
 const uint64_t _MaxGap = 0xFFFFFF;
 
 struct BIN_ARGS {
-  uint64_t First;  /* first address of the file */
-  uint64_t Last;   /* last address that may be written */
+  uint64_t    First;  /* first address of the file */
+  uint64_t    Last;   /* last address that may be written */
+  const char* sPath;  /* the file, for the texts */
 };
 
 void _WriteBinBody(MEMAREA* pImg, OUTFILE* pOut, const void* pArgs) {
   const BIN_ARGS* pBin = static_cast<const BIN_ARGS*>(pArgs);
   if (pBin->First > pBin->Last) {
     return;  // an empty address range holds no data
+  }
+  if (MEMAREA__CheckFileSize(pOut, pBin->sPath, MEMAREA__DataSpan(pImg, pBin->First, pBin->Last)) != 0) {
+    return;  // refused before gigabytes of filler are written for nothing
   }
   std::vector<uint8_t> Buf(_MaxBlock);
   uint64_t Addr = pBin->First;
@@ -49,6 +53,6 @@ void _WriteBinBody(MEMAREA* pImg, OUTFILE* pOut, const void* pArgs) {
 
 int MEMAREA_WriteBinFile(MEMAREA* pImg, const char* sPath, uint64_t First, uint64_t Last,
                          MEMAREA_REPORT_FUNC* pfReport, void* pContext) {
-  BIN_ARGS Args = {First, Last};
+  BIN_ARGS Args = {First, Last, sPath};
   return MEMAREA__RunWriter(pImg, sPath, pfReport, pContext, _WriteBinBody, &Args);
 }

@@ -71,6 +71,11 @@ void _WriteCBody(MEMAREA* pImg, OUTFILE* pOut, const void* pArgs) {
     return;
   }
   uint64_t Count = pC->Last - pC->First + 1;
+  // Each byte takes at least " 0xHH" and each line of 16 three more characters.
+  uint64_t Size = Count > UINT64_MAX / 8 ? UINT64_MAX : Count * 5 + Count / 16 * 3;
+  if (MEMAREA__CheckFileSize(pOut, pC->sPath, Size) != 0) {
+    return;
+  }
   _WriteText(pOut, _sBanner);
   std::string Name = _ArrayName(pC->sPath);
   std::vector<char> Line(Name.size() + 128);

@@ -4,6 +4,7 @@
  * modified; only a complete file replaces the target.
  */
 #include "MEMAREA_WRITE_Internal.h"
+#include "SAFESAVE.h"
 
 #include <cstdio>
 #include <cstring>
@@ -31,6 +32,28 @@ const char MEMAREA__acHexPairs[513] = {
   "C0C1C2C3C4C5C6C7C8C9CACBCCCDCECFD0D1D2D3D4D5D6D7D8D9DADBDCDDDEDF"
   "E0E1E2E3E4E5E6E7E8E9EAEBECEDEEEFF0F1F2F3F4F5F6F7F8F9FAFBFCFDFEFF"
 };
+
+uint64_t MEMAREA__DataSpan(const MEMAREA* pImg, uint64_t First, uint64_t Last) {
+  uint64_t End = 0;  // one past the last data byte, 0 for none
+  for (const MEMAREA_RANGE* r = pImg->pFirst; r != nullptr && r->Addr <= Last; r = r->pNext) {
+    uint64_t RangeLast = r->Addr + (r->NumBytes - 1);
+    if (RangeLast >= First) {
+      End = (RangeLast < Last ? RangeLast : Last) - First + 1;
+    }
+  }
+  return End;
+}
+
+int MEMAREA__CheckFileSize(OUTFILE* pOut, const char* sPath, uint64_t Size) {
+  if (Size <= SAFESAVE_MAX_SIZE) {
+    return 0;
+  }
+  std::vector<char> Text(std::strlen(sPath != nullptr ? sPath : "") + 160);
+  std::snprintf(Text.data(), Text.size(), "Could not write file [%s]: the file would be longer than %llu bytes.",
+                sPath != nullptr ? sPath : "", (unsigned long long)SAFESAVE_MAX_SIZE);
+  OUTFILE_SetError(pOut, Text.data());
+  return -1;
+}
 
 int MEMAREA__RunWriter(MEMAREA* pImg, const char* sPath, MEMAREA_REPORT_FUNC* pfReport, void* pContext,
                        MEMAREA_WRITE_BODY* pfBody, const void* pArgs) {

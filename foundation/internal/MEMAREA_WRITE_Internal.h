@@ -20,6 +20,15 @@ typedef void MEMAREA_WRITE_BODY(MEMAREA* pImg, OUTFILE* pOut, const void* pArgs)
 int MEMAREA__RunWriter(MEMAREA* pImg, const char* sPath, MEMAREA_REPORT_FUNC* pfReport, void* pContext,
                        MEMAREA_WRITE_BODY* pfBody, const void* pArgs);
 
+/* Bytes from First to the last data byte at or below Last (0 when the
+ * range holds no data): the length of a binary file of [First, Last]. */
+uint64_t MEMAREA__DataSpan(const MEMAREA* pImg, uint64_t First, uint64_t Last);
+/* Refuses, before anything is written, a file of (at least) Size bytes that
+ * is longer than a file may be (SAFESAVE_MAX_SIZE): 0, or -1 with the error
+ * text "Could not write file [<path>]: the file would be longer than <max>
+ * bytes." set on pOut. */
+int MEMAREA__CheckFileSize(OUTFILE* pOut, const char* sPath, uint64_t Size);
+
 /* Upper-case hex digits of a byte (two characters, no terminator). */
 extern const char MEMAREA__acHexPairs[513];  /* with the terminating NUL */
 

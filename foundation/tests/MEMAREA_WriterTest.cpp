@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+
 namespace {
 
 /* An Intel HEX record built independently of the writer. */
@@ -249,6 +251,40 @@ TEST_F(MEMAREA_Writer, HexAndMotRefuseDataAbove4GiB) {
   EXPECT_NE(std::string::npos, ReadFile(P("top.s37")).find("S315FFFFFFF0"));
   EXPECT_EQ(0, Shell(Fdn() + " gen 0x100000000:1:01 -o " + P("high.txt"), &Out)) << Out;
   EXPECT_EQ("@100000000\r\n01\r\nQ\r\n", ReadFile(P("high.txt")));
+  // TI-TXT addresses have no width: a block across 4 GiB reads back where it was.
+  EXPECT_EQ(0, Shell(Fdn() + " gen 0xFFFFFFF8:16:inc -o " + P("across.txt"), &Out)) << Out;
+  EXPECT_EQ(0, Shell(Fdn() + " ranges " + P("across.txt"), &Out));
+  EXPECT_EQ("0xFFFFFFF8 0x100000007\n", Out);
+}
+
+/* A file longer than a file may be is refused at once, before gigabytes
+ * of filler are written for nothing; the old file stays. */
+TEST_F(MEMAREA_Writer, TooLongFilesAreRefusedBeforeWriting) {
+  ASSERT_EQ(0, Shell(Fdn() + " gen 0:16:inc 0xFFFFFFF0:16:inc -o " + P("span.hex")));
+  for (const char* sName : {"span.bin", "span.c"}) {
+    SCOPED_TRACE(sName);
+    WriteFile(P(sName), "old");
+    std::string Out;
+    auto Start = std::chrono::steady_clock::now();
+    EXPECT_NE(0, Shell(Fdn() + " convert " + P("span.hex") + " " + P(sName), &Out));
+    EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(2));
+    EXPECT_EQ("Could not write file [" + P(sName) + "]: the file would be longer than 4294967295 bytes.\n", Out);
+    EXPECT_EQ("old", ReadFile(P(sName)));
+  }
+  EXPECT_TRUE(Temporaries().empty());
+}
+
+/* Missing folders of a relative path are made, however deep; a folder that
+ * cannot be made is named. */
+TEST_F(MEMAREA_Writer, MissingFoldersOfTheTargetAreMadeOrNamed) {
+  ASSERT_EQ(0, Shell(Fdn() + " gen 0x1000:16:inc -o " + P("a.hex")));
+  WriteFile(P("afile"), "x");
+  std::string Out;
+  EXPECT_EQ(0, Shell("cd " + Dir + " && " + Fdn() + " convert a.hex missing/sub/out.mot", &Out)) << Out;
+  EXPECT_NE("<missing>", ReadFile(P("missing/sub/out.mot")));
+  EXPECT_NE(0, Shell("cd " + Dir + " && " + Fdn() + " convert a.hex afile/sub/out.mot", &Out));
+  EXPECT_EQ("Could not write file [afile/sub/out.mot]: the folder [afile/sub] does not exist and cannot be created.\n",
+            Out);
 }
 
 TEST_F(MEMAREA_Writer, FdnGenRejectsBadInput) {
