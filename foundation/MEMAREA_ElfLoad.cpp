@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -29,10 +30,17 @@ struct _REPORT {
   void*                pContext;
 };
 thread_local _REPORT _CurrentReport;
+thread_local std::string* _psOpenError;  /* the first error of the open running on this thread */
 
 void _OnWarning(const char* sText) {
   if (_CurrentReport.pf != nullptr) {
     _CurrentReport.pf(_CurrentReport.pContext, MEMAREA_REPORT_WARNING, sText);
+  }
+}
+
+void _OnOpenError(const char* sText) {
+  if (_psOpenError != nullptr && _psOpenError->empty() && sText != nullptr) {
+    *_psOpenError = sText;
   }
 }
 
@@ -216,11 +224,29 @@ int _LoadTakingFile(MEMAREA* pImg, ELFFILE_INST* pElf, uint8_t* pFile, uint64_t 
 }
 
 /* The whole file in a heap buffer (*pSize bytes), or null when it cannot
- * be opened, sized, held or read. */
-uint8_t* _ReadWholeFile(const char* sPath, uint64_t* pSize) {
+ * be opened, sized, held or read, with the reason in *psWhy. */
+uint8_t* _ReadWholeFile(const char* sPath, uint64_t* pSize, std::string* psWhy) {
+  static const struct {
+    uint32_t    Error;
+    const char* sText;
+  } _aOpenError[] = {
+      {SYS_ERROR_FILE_NOT_FOUND, "File not found"}, {SYS_ERROR_PATH_NOT_FOUND, "Path not found"},
+      {SYS_ERROR_ACCESS_DENIED, "Access is denied"}, {SYS_ERROR_INVALID_DRIVE, "Invalid drive"},
+      {SYS_ERROR_INVALID_NAME, "The filename syntax is incorrect"}, {SYS_ERROR_SHARING_VIOLATION, "Sharing violation"},
+  };
   SYS_HANDLE hFile = sPath != nullptr ? SYS_FILE_Open(sPath, SYS_FILE_FLAG_READ | SYS_FILE_FLAG_SHARE_READ)
                                       : SYS_INVALID_HANDLE;
   if (hFile == SYS_INVALID_HANDLE || hFile == nullptr) {
+    uint32_t Error = SYS_GetLastError();
+    *psWhy = "Could not open the file";
+    for (const auto& e : _aOpenError) {
+      if (e.Error == Error) {
+        *psWhy = e.sText;
+      }
+    }
+    if (sPath != nullptr && SYS_IsDir(sPath)) {
+      *psWhy = "It is a folder";
+    }
     return nullptr;
   }
   uint32_t Size = SYS_FILE_GetSize(hFile);
@@ -235,7 +261,16 @@ uint8_t* _ReadWholeFile(const char* sPath, uint64_t* pSize) {
     Done += (uint64_t)r;
   }
   SYS_FILE_Close(hFile);
-  if (p != nullptr && Done != Size) {
+  if (Size == 0xFFFFFFFFu) {
+    *psWhy = "The file is 4 GiB or larger";
+  } else if (p == nullptr) {
+    *psWhy = "Not enough memory";
+  } else if (Done != Size) {
+    *psWhy = "Failed to read data";
+  } else if (Size == 0) {
+    *psWhy = "The file is empty";
+  }
+  if (p != nullptr && (Done != Size || Size == 0)) {
     std::free(p);
     p = nullptr;
   }
@@ -265,21 +300,29 @@ int MEMAREA_ReadElfFile(MEMAREA* pImg, const char* sPath, MEMAREA_REPORT_FUNC* p
   }
   MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_PROGRESS, "Parsing ELF file...");
   uint64_t      FileSize = 0;
-  uint8_t*      pFile = _ReadWholeFile(sPath, &FileSize);
+  std::string   Why;
+  uint8_t*      pFile = _ReadWholeFile(sPath, &FileSize, &Why);
   ELFFILE_INST* pElf = nullptr;
   if (pFile != nullptr) {
-    _REPORT Saved = _CurrentReport;
+    _REPORT      Saved = _CurrentReport;
+    std::string* psSavedError = _psOpenError;
     _CurrentReport = {pfReport, pContext};
-    ELFFILE_CALLBACKS Callbacks = {sizeof(ELFFILE_CALLBACKS), 0, nullptr, pfReport != nullptr ? _OnWarning : nullptr,
-                                   nullptr};
+    _psOpenError = &Why;
+    ELFFILE_CALLBACKS Callbacks = {sizeof(ELFFILE_CALLBACKS), 0, _OnOpenError,
+                                   pfReport != nullptr ? _OnWarning : nullptr, nullptr};
     pElf = ELFFILE_OpenMemInPlace(pFile, FileSize, &Callbacks);
     _CurrentReport = Saved;
+    _psOpenError = psSavedError;
   }
   int r;
   if (pElf == nullptr) {
     std::free(pFile);
-    MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_ERROR, "Failed to read ELF file [%s].",
-                    sPath != nullptr ? sPath : "");
+    // The reason: why the file could not be read, or the parser's first error.
+    while (!Why.empty() && Why.back() == '.') {
+      Why.pop_back();
+    }
+    MEMAREA__Report(pfReport, pContext, MEMAREA_REPORT_ERROR, "Failed to read ELF file [%s]. %s.",
+                    sPath != nullptr ? sPath : "", Why.empty() ? "Not an ELF file" : Why.c_str());
     r = MEMAREA_READ_ERR_GENERAL;
   } else {
     r = _LoadTakingFile(pImg, pElf, pFile, FileSize, pfReport, pContext);  // closes pElf, takes pFile

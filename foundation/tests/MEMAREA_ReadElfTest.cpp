@@ -5,6 +5,8 @@
 
 #include "ELFFILE_TestSupport.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 using readtest::Image;
@@ -63,8 +65,44 @@ TEST(ElfFileReader, WarningsFailuresAndManyRanges) {
   std::string Hex = Tmp.Write("x.elf", ":00000001FF\n");
   Image       Img2;
   EXPECT_EQ(MEMAREA_ReadElfFile(Img2, Hex.c_str(), Reports::Func, &Rep2), MEMAREA_READ_ERR_GENERAL);
-  EXPECT_EQ(Rep2.Error(), "Failed to read ELF file [" + Hex + "].");
+  EXPECT_EQ(Rep2.Error(), "Failed to read ELF file [" + Hex + "]. Invalid ELFId at start of file.");
   EXPECT_EQ(MEMAREA_GetChangeCnt(Img2), 0u);
+  // fdn shows the readers' warnings, not only their errors.
+  std::string Out;
+  EXPECT_EQ(TestRunCommand(std::string(ZELVO_BIN_DIR) + "/fdn convert " + Path + " " + Tmp.Path("m.hex") + " 2>&1", &Out), 0);
+  EXPECT_EQ(Out, "WARNING: No segment found for section '.far' (VAddr = 0x9000, Size = 0x7D0). Assuming PAddr == VAddr.\n");
+}
+
+/* A file the ELF reader cannot read: the text names the file and why. */
+TEST(ElfFileReader, FailuresNameTheReason) {
+  TestTempFolder Tmp{"zelvo_read_"};
+  ASSERT_EQ(mkdir(Tmp.Path("folder.elf").c_str(), 0755), 0);
+  elftest::MiniElf m;
+  m.AddProgbits(".text", 0x1000, elftest::Bytes(16, 1));
+  std::vector<uint8_t> Whole = m.Build();
+  struct CASE {
+    const char* sName;
+    std::string Content;  /* "-" for no file at all */
+    const char* sReason;
+  } aCase[] = {
+      {"empty.elf", "", "The file is empty"},
+      {"folder.elf", "-", "It is a folder"},
+      {"missing.elf", "-", "File not found"},
+      {"garbage.elf", std::string(64, 'g'), "Invalid ELFId at start of file"},
+      {"cut.elf", std::string(reinterpret_cast<const char*>(Whole.data()), 20),
+       "Invalid ELF file. File too small for an ELF header (20 bytes)"},
+  };
+  for (const CASE& c : aCase) {
+    SCOPED_TRACE(c.sName);
+    if (c.Content != "-") {
+      Tmp.Write(c.sName, c.Content);
+    }
+    Image   Img;
+    Reports Rep;
+    std::string Path = Tmp.Path(c.sName);
+    EXPECT_EQ(MEMAREA_ReadElfFile(Img, Path.c_str(), Reports::Func, &Rep), MEMAREA_READ_ERR_GENERAL);
+    EXPECT_EQ(Rep.Error(), "Failed to read ELF file [" + Path + "]. " + c.sReason + ".");
+  }
 }
 
 TEST(ElfFileReader, LongRangesLoadedNextToEachOtherJoin) {

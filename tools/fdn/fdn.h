@@ -50,7 +50,8 @@ const FDN_FILE_FORMAT* FDN_FindFormat(const char* sPath);
 /* Writes the whole image (binary and C array: lowest to highest address):
  * 0, or -1 with the error on stderr. */
 int  FDN_WriteImage(MEMAREA* pImg, FDN_FORMAT Format, const char* sPath);
-/* Report callback of the memory image: error texts to stderr, one a line. */
+/* Report callback of the memory image: error texts and warnings (after
+ * "WARNING: ") to stderr, one a line; progress is not shown. */
 void FDN_ReportToStderr(void* pContext, int Level, const char* sText);
 
 #endif

@@ -42,6 +42,8 @@ void FDN_ReportToStderr(void* pContext, int Level, const char* sText) {
   (void)pContext;
   if (Level == MEMAREA_REPORT_ERROR) {
     std::fprintf(stderr, "%s\n", sText);
+  } else if (Level == MEMAREA_REPORT_WARNING) {
+    std::fprintf(stderr, "WARNING: %s\n", sText);
   }
 }
 
