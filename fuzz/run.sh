@@ -1,10 +1,11 @@
 #!/bin/sh
-# Builds the libFuzzer targets of the data-file readers, the flash databases
-# and the remote server's firmware-command rules with clang into build-fuzz/
-# (AddressSanitizer and UndefinedBehaviorSanitizer, coverage for the whole
-# tree) and runs each for a bounded time, starting from the committed seeds
-# (ELF seeds are made here with the host toolchains, loader seeds from the
-# built target code).
+# Builds the libFuzzer targets (data-file readers, flash databases, the
+# remote server's firmware-command rules, number parsers, XML writer,
+# settings and registry stores, the simulated library's configuration and
+# text commands) with clang into build-fuzz/ (AddressSanitizer and
+# UndefinedBehaviorSanitizer, coverage for the whole tree) and runs each for
+# a bounded time, starting from the committed seeds (ELF seeds are made here
+# with the host toolchains, loader seeds from the built target code).
 #   fuzz/run.sh [SECONDS_PER_TARGET]      (default 20; ZELVO_WERROR=ON makes warnings errors)
 # Exit code 0 when no target found a crash, leak or out-of-bounds access.
 set -eu
@@ -15,8 +16,10 @@ SAN="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
 
 CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DZELVO_FUZZ=ON -DZELVO_TESTS=OFF -DZELVO_WERROR="${ZELVO_WERROR:-OFF}" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS="$SAN" -DCMAKE_CXX_FLAGS="$SAN" >/dev/null
-cmake --build "$BUILD" --target fuzz_elf fuzz_hex fuzz_mot fuzz_txt \
-  fuzz_kflc fuzz_cmsis_elf fuzz_pcv2 fuzz_flashcsv fuzz_fwprot fuzz_trackwrite simprobe_target kflc_pack
+TARGETS="elf hex mot txt kflc cmsis_elf pcv2 flashcsv fwprot trackwrite parse xml settings regstore simprobe_config
+  simprobe_commands"
+# shellcheck disable=SC2046
+cmake --build "$BUILD" --target $(for T in $TARGETS; do printf 'fuzz_%s ' "$T"; done) simprobe_target kflc_pack
 
 # ELF seeds: never committed, made from small programs of three toolchains.
 SEEDS="$BUILD/seeds-elf"
@@ -51,7 +54,7 @@ for OPT in "" --literal --swap "--load 0x20000000"; do
 done
 
 RESULT=0
-for T in elf hex mot txt kflc cmsis_elf pcv2 flashcsv fwprot trackwrite; do
+for T in $TARGETS; do
   WORK="$BUILD/corpus-$T"
   mkdir -p "$WORK"
   case "$T" in
