@@ -1,0 +1,300 @@
+/*
+ * CHexEditor: the data window of the GUI programs. It shows a stretch of
+ * memory as lines of hexadecimal items followed by their characters, with
+ * an edit cursor on one digit, a selection of whole items, gaps shown as
+ * gaps and recently changed bytes in red. Its memory is a bound memory
+ * image (HEXEDIT_SetMemArea) or target memory that the host reads through
+ * HEXEDIT_MEM_CALLBACKS; with both, the image wins.
+ *
+ *   CHexEditor* p = new CHexEditor(pParent);
+ *   HEXEDIT_SetMemArea(p, pImg);  p->ApplyConfig(&Config);  p->Refresh();
+ *
+ * The window never copies the image and never holds more than it shows:
+ * one view of at most 1 MiB of data and status from the top line on.
+ * Addresses are 64-bit values confined to the first 4 GiB. Everything here
+ * runs on the GUI thread except the HEXEDIT_ functions of HEXEDIT.h, which
+ * record requests under the window's lock; one queued update
+ * (_SignalUpdateGUI) applies them.
+ */
+#ifndef CHEXEDITOR_H
+#define CHEXEDITOR_H
+
+#include <stdint.h>
+
+#include <set>
+#include <vector>
+
+#include <QEvent>
+#include <QHash>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QWheelEvent>
+#include <QPoint>
+#include <QString>
+
+#include "HEXEDIT.h"
+#include "HEXEDIT_Line.h"
+#include "SYS.h"
+
+class QPainter;
+class QPlainTextEdit;
+class QRegion;
+class QTimer;
+class CustScrollBar;
+
+/* Host access to target memory; every member may be null. */
+typedef struct HEXEDIT_MEM_CALLBACKS {
+  /* Reads NumBytes at Addr into pData and one HEXEDIT_STATUS_ byte per byte
+   * into pStatus: negative on failure. */
+  int (*pfReadMem)(uint64_t Addr, uint64_t NumBytes, uint8_t AccessWidth, const char* sZone, uint8_t* pData,
+                   uint8_t* pStatus);
+  int (*pfWriteMem)(uint64_t Addr, uint64_t NumBytes, uint8_t AccessWidth, const char* sZone, const uint8_t* pData);
+  /* Writes the zone names separated by "," into the buffer: the zone count. */
+  int (*pfGetZoneList)(char* sBuffer, int BufferSize);
+  /* Shows a message: Kind 0 information, 1 error. */
+  void (*pfShowMessage)(QString Text, int Kind);
+} HEXEDIT_MEM_CALLBACKS;
+
+#define HEXEDIT_VIEW_SIZE   0x100000  /* bytes a view holds at most */
+#define HEXEDIT_ZONE_SIZE   128       /* zone name, NUL included */
+#define HEXEDIT_ADDR_LIMIT  0x100000000ull  /* addresses are confined below 4 GiB */
+#define HEXEDIT_READ_BUDGET 4096      /* narrowing attempts of one failed read */
+
+/* The bytes of the lines on screen. Bytes from NumBytesLoaded on are
+ * always data 0 and status HEXEDIT_STATUS_NOT_READ. */
+typedef struct HEXEDIT_VIEW {
+  uint64_t Top;             /* address of the first byte of the first line */
+  uint64_t NumBytesLoaded;  /* bytes held, at most HEXEDIT_VIEW_SIZE */
+  uint8_t  abData[HEXEDIT_VIEW_SIZE];
+  uint8_t  abStatus[HEXEDIT_VIEW_SIZE];
+} HEXEDIT_VIEW;
+
+class CHexEditor : public QMainWindow {
+  Q_OBJECT
+  friend void HEXEDIT_NotifyDataChanged(CHexEditor* pWindow);
+  friend int  HEXEDIT_IsModified(CHexEditor* pWindow);
+  friend void HEXEDIT_SetEndianMode(CHexEditor* pWindow, int BigEndian);
+  friend void HEXEDIT_SetFilePath(CHexEditor* pWindow, const char* sPath);
+  friend void HEXEDIT_SetReadOnly(CHexEditor* pWindow, int Mode);
+  friend const MEMAREA_API* HEXEDIT_SetMemArea(CHexEditor* pWindow, MEMAREA* pImg);
+  friend MEMAREA* HEXEDIT_GetMemArea(CHexEditor* pWindow);
+  friend int  HEXEDIT_GetFilePath(CHexEditor* pWindow, char* sBuffer, int BufferSize);
+
+public:
+  explicit CHexEditor(QWidget* pParent = nullptr, Qt::WindowFlags Flags = Qt::WindowFlags());
+  ~CHexEditor() override;
+
+  bool  eventFilter(QObject* pObject, QEvent* pEvent) override;
+  QSize sizeHint() const override;
+
+  /* Configuration */
+  void ApplyConfig(const HEXEDIT_CONFIG* pConfig);
+  void ApplyFont(const QFont& Font);
+  void SetReadOnly(int Mode);                /* 0 editable, 1 read-only, 2 no typing */
+  void SetEndianMode(int BigEndian);
+  void SetFilePath(const char* sPath);       /* local 8-bit; at most 511 characters kept */
+  void SetMemCallbacks(const HEXEDIT_MEM_CALLBACKS* pCallbacks);
+  void SetItemFormat(uint8_t ItemSize);      /* 1, 2 or 4; anything else becomes 1 */
+  void SetAccessWidth(uint8_t AccessWidth);  /* 0 automatic, 1, 2 or 4; anything else becomes 0 */
+  void SetZone(const QString& Zone);         /* "Default" or empty: no zone */
+  void SetRefreshInterval(int Ms);           /* > 0 starts the refresh timer, else stops it */
+  void ShowRefreshControls(bool Show);       /* hiding also stops the refresh */
+
+  /* Memory: reads narrow a failure down to the bytes that fail; a read
+   * returns 0 or the sum of the host's results, negative on failure. */
+  int  ReadMemory(uint64_t Addr, uint64_t NumBytes, uint8_t* pData, uint8_t* pStatus);
+  int  WriteMemory(uint64_t Addr, uint64_t NumBytes, const uint8_t* pData);
+
+  /* View */
+  int  GoToAddress(uint64_t Addr, bool MoveCursor, bool PushHistory);  /* 0 */
+  void ReloadRange(uint64_t Addr, uint64_t NumBytes);
+  void ReloadPage(void);
+  void ScrollLines(int NumLines);  /* positive: towards lower addresses */
+  void Refresh(void);
+  void ClearView(void);
+  void ClearChangeMarks(void);
+  void Redraw(void);
+  void MoveCursorTo(uint64_t Addr, uint8_t Nibble);
+  void ClearSelection(void);
+  void UpdateTitle(void);
+  void RequestGUIUpdate(void);
+  int  GetModifiedState(void);
+  void ReportInfo(const QString& Text);
+  void ReportError(const QString& Text);
+
+  /* Geometry, from the font and the text area's size */
+  uint32_t GetBytesPerLine(void) const;  /* N; 0 below 25 columns */
+  int      GetVisibleLines(void) const;  /* 0 while the window is not visible */
+  uint64_t GetPageSize(void) const;
+  uint64_t GetEnd(void) const;           /* first address after the last line */
+  uint64_t GetFirstLine(void) const;
+  uint64_t GetScrollLimit(void) const;
+  uint64_t GetMaxTop(void) const;
+  int      GetLineHeight(void) const { return m_LineHeight; }
+  int      GetCharWidth(void) const { return m_CharWidth; }
+  int      GetLeftMargin(void) const { return m_LeftMargin; }
+
+  /* State */
+  uint8_t  GetItemSize(void) const { return m_ItemSize; }
+  int      GetByteOrder(void) const { return (int)m_ByteOrder; }
+  uint8_t  GetAccessWidth(void) const { return m_AccessWidth; }
+  int      GetReadOnly(void) const { return (int)m_ReadOnly; }
+  const HEXEDIT_CONFIG& GetConfig(void) const { return m_Config; }
+  QPlainTextEdit* GetTextArea(void) const { return m_pTextEditor; }
+  CustScrollBar*  GetScrollBar(void) const { return m_pScrollBar; }
+  QTimer* GetRefreshTimer(void) const { return m_pRefreshTimer; }
+  QTimer* GetEditUpdateTimer(void) const { return m_pEditUpdateTimer; }
+  QTimer* GetAutoScrollTimer(void) const { return m_pAutoScrollTimer; }
+  QTimer* GetResizeTimer(void) const { return m_pResizeTimer; }
+
+  /* Test accessors */
+  QString  FormatLineForTest(uint64_t Addr) const;  /* the line's text without its line feed */
+  uint64_t GetCursorForTest(void) const { return m_CursorAddr; }
+  uint8_t  GetCursorNibbleForTest(void) const { return m_CursorNibble; }
+  uint8_t  GetInTextColumnForTest(void) const { return m_InTextColumn; }
+  uint64_t GetSelAnchorForTest(void) const { return m_SelAnchor; }
+  uint64_t GetSelEndForTest(void) const { return m_SelEnd; }
+  uint64_t GetSelLengthForTest(void) const { return m_SelLength; }
+  uint8_t  GetSelectingForTest(void) const { return m_Selecting; }
+  uint64_t GetTopForTest(void) const { return m_pView->Top; }
+  uint64_t GetLoadedLengthForTest(void) const { return m_pView->NumBytesLoaded; }
+  uint64_t GetRequestedTopForTest(void) const { return m_RequestedTop; }
+  const uint8_t* GetViewStatusForTest(void) const { return m_pView->abStatus; }
+  std::set<int> GetDirtyLinesForTest(void) const { return m_DirtyLines; }
+  int      GetPaintedLinesForTest(void) const { return m_NumLinesPainted; }  /* by the last paint */
+  int      GetGUIUpdateCountForTest(void) const { return m_NumGUIUpdates; }
+  int      GetChangeAgeForTest(uint64_t Addr) const { return m_ChangeMarks.value(Addr, 0); }
+  const std::vector<uint64_t>& GetHistoryForTest(void) const { return m_History; }
+
+signals:
+  void SignalTitleUpdate(QString Title);
+  void SignalClosed(void);
+  void SignalFocusIn(void);
+  void SignalEditingFinished(void);
+  void _SignalUpdateGUI(void);
+
+public slots:
+  bool OnPaint(QPaintEvent* pEvent);
+  void OnShow(void);
+  void OnMouseWheelScrolled(QWheelEvent* pEvent);
+  void OnMouseButtonPressed(QMouseEvent* pEvent);
+  void OnMouseButtonReleased(QMouseEvent* pEvent);
+  void OnMouseMoved(QMouseEvent* pEvent);
+  bool OnKeyEvent(QKeyEvent* pEvent);
+  void OnKeyUpPressed(void);
+  void OnKeyDownPressed(void);
+  void OnKeyRightPressed(void);
+  void OnKeyLeftPressed(void);
+  void OnKeyPageUpPressed(void);
+  void OnKeyPageDownPressed(void);
+  void OnHomeKeyPressed(Qt::KeyboardModifiers Modifiers);
+  void OnEndKeyPressed(Qt::KeyboardModifiers Modifiers);
+  void OnKeyPastePressed(void);
+  void OnEscapeKeyPressed(void);
+  void OnKeyOtherPressed(QKeyEvent* pEvent);
+  void OnKeyPageUpReleased(void);
+  void OnKeyPageDownReleased(void);
+  void OnItemFormatChanged(void);
+  void OnSizeChanged(int Width, int Height);
+  void OnScrollbarActionTriggered(int Action);
+  void OnActionCopyHexTriggered(void);
+  void OnActionGoBackTriggered(void);
+  void OnAutoUpdateTimerTimeout(void);
+  void OnAutoScrollSelectionTimerTimeout(void);
+  void OnResizeTimerTimeout(void);
+  void OnScrollbarReleased(void);
+  void _SlotOnGUIUpdate(void);
+
+protected:
+  void closeEvent(QCloseEvent* pEvent) override;
+
+private:
+  /* Reading */
+  int  _ReadAttempt(uint64_t Addr, uint64_t NumBytes, uint8_t* pData, uint8_t* pStatus);
+  int  _ReadFromImage(uint64_t Addr, uint64_t NumBytes, uint8_t* pData, uint8_t* pStatus);
+  /* Navigation and geometry helpers */
+  void _GoToStart(void);
+  void _GoToEnd(void);
+  void _ExtendSelection(void);
+  void _WidenSelection(void);
+  void _SetScrollBarValue(void);
+  int64_t  _LineOf(uint64_t Addr) const;
+  uint64_t _LineStart(uint64_t Addr) const;
+  uint64_t _ItemStart(uint64_t Addr) const;
+  uint64_t _AddrAt(QPoint Pos) const;
+  int      _ColumnAt(int x) const;
+  int      _LineAt(int y) const;
+  HEXEDIT_LINE_LAYOUT _Layout(void) const;
+  /* Painting */
+  void _MarkDirty(int Line);
+  void _MarkDirtyAddr(uint64_t Addr);
+  void _MarkAllVisibleDirty(void);
+  void _UpdateDirty(void);
+  QRect _LineRect(int Line) const;
+  QRect _CellRect(int Line, int Column1, int Column2) const;
+  int  _FormatLine(uint64_t Addr, char* sBuf, int BufSize, HEXEDIT_COLOR_RUN* paRun, int* pNumRuns) const;
+  void _PaintLine(QPainter* pPainter, int Line);
+  void _PaintSelection(QPainter* pPainter, int Line, uint64_t LineAddr);
+
+  /* Memory source */
+  MEMAREA*              m_pImg;
+  const MEMAREA_API*    m_pAPI;
+  HEXEDIT_MEM_CALLBACKS m_Callbacks;
+  char                  m_acZone[HEXEDIT_ZONE_SIZE];
+  uint8_t               m_AccessWidth;
+  /* View window */
+  HEXEDIT_VIEW*         m_pView;
+  uint64_t              m_RequestedTop;
+  int32_t               m_PendingScroll;   /* lines of a scroll in progress, negative: to higher addresses */
+  /* Display */
+  uint8_t               m_ItemSize;
+  uint32_t              m_ByteOrder;       /* 0 little endian */
+  int32_t               m_LineHeight;
+  int32_t               m_CharWidth;
+  int32_t               m_LeftMargin;
+  /* Cursor and selection */
+  uint64_t              m_CursorAddr;
+  uint8_t               m_CursorNibble;
+  uint8_t               m_InTextColumn;
+  uint64_t              m_SelAnchor;
+  uint64_t              m_SelEnd;
+  uint64_t              m_SelLength;
+  uint64_t              m_SelFirstLine;
+  uint64_t              m_SelLineEnd;
+  uint8_t               m_Selecting;
+  QPoint                m_PressPos;
+  QPoint                m_MousePos;        /* last viewport position of a move */
+  int                   m_WheelRest;       /* wheel angle below one notch, kept between events */
+  /* Marks */
+  QHash<uint64_t, uint8_t> m_ChangeMarks;  /* address -> age 1..4 */
+  std::set<int>         m_DirtyLines;
+  int                   m_NumLinesPainted;
+  /* History */
+  std::vector<uint64_t> m_History;
+  QString               m_LastGoToText;
+  char                  m_acFilePath[HEXEDIT_PATH_SIZE];
+  /* Configuration */
+  HEXEDIT_CONFIG        m_Config;
+  uint32_t              m_ReadOnly;
+  /* Requests, under m_pMutex */
+  uint8_t               m_UpdatePending;
+  int32_t               m_ReadOnlyRequest;   /* mode to apply on the next update */
+  int32_t               m_ByteOrderRequest;  /* byte order to apply on the next update */
+  uint8_t               m_DataChanged;
+  SYS_MUTEX*            m_pMutex;
+  int                   m_NumGUIUpdates;
+  uint8_t               m_Closed;          /* SignalClosed was emitted */
+  /* Misc */
+  int                   m_LastKey;
+  /* Widgets */
+  QPlainTextEdit*       m_pTextEditor;
+  CustScrollBar*        m_pScrollBar;
+  QTimer*               m_pRefreshTimer;
+  QTimer*               m_pEditUpdateTimer;
+  QTimer*               m_pAutoScrollTimer;
+  QTimer*               m_pResizeTimer;
+};
+
+#endif
