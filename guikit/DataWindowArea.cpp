@@ -85,7 +85,7 @@ CustDockWidget* DataWindowArea::AddDataWindow(CHexEditor* pEditor, const char* s
 
 void DataWindowArea::SetActiveDataWindow(CustDockWidget* pDock) {
   if (pDock != nullptr && pDock->IsClosed()) {
-    pDock = nullptr;  /* a closed dock is never active again */
+    return;  /* a closed dock is never active again */
   }
   if (pDock == m_pActive) {
     if (pDock != nullptr) {
