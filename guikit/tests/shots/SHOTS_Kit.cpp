@@ -74,7 +74,7 @@ static SHOT _MessageBoxShot(const char* sName, uint32_t Icon, const char* sTitle
           }};
 }
 
-static bool _ShowAndGrab(QWidget* pWidget, QImage* pImage, QSize* pExpected) {
+bool SHOTS_ShowAndGrab(QWidget* pWidget, QImage* pImage, QSize* pExpected) {
   pWidget->show();
   QImage Picture = guitest::img(pWidget);
   *pImage = SHOTS_WithTitle(pWidget, Picture, pExpected);
@@ -118,7 +118,7 @@ std::vector<SHOT> SHOTS_KitGroup(void) {
                      for (int i = 0; i < 100; i++) {
                        QMetaObject::invokeMethod(pBox, "_SlotOnTimer");
                      }
-                     return _ShowAndGrab(pBox, pImage, pExpected);
+                     return SHOTS_ShowAndGrab(pBox, pImage, pExpected);
                    }});
   aShot.push_back({"msgbox-over-parent",
                    "the whole X screen: a question box in front of its parent window \"Parvi\"",
@@ -151,7 +151,7 @@ std::vector<SHOT> SHOTS_KitGroup(void) {
                      PROGRESS_SetValue(p, 50);
                      PROGRESS_SetText(p, "Programming sector 12 of 24");
                      ProgressDialog* pDialog = new ProgressDialog(nullptr, p);
-                     return _ShowAndGrab(pDialog, pImage, pExpected);
+                     return SHOTS_ShowAndGrab(pDialog, pImage, pExpected);
                    }});
   aShot.push_back({"value-dialog", "three rows: \"Address\" 0x 20000000 (hex), \"Offset\" 0x -10 (signed hex), "
                                    "\"Block count\" 4 (spin box without arrows); OK and Cancel below",
@@ -165,27 +165,27 @@ std::vector<SHOT> SHOTS_KitGroup(void) {
                      if (Edits.size() > 1) {
                        Edits[1]->setText(QStringLiteral("-10"));
                      }
-                     return _ShowAndGrab(pDialog, pImage, pExpected);
+                     return SHOTS_ShowAndGrab(pDialog, pImage, pExpected);
                    }});
   aShot.push_back({"about", "logo at the top left, title, \"Compiled: <time> <date>\" and the web address as a link; "
                             "notice line with the year range, the two Qt 6 lines and a second link; \"OK\" at the right",
                    [](QImage* pImage, QSize* pExpected, std::string*) {
                      AboutDialog* pBox = new AboutDialog(nullptr, "Kovren Parvi V9.64");
-                     return _ShowAndGrab(pBox, pImage, pExpected);
+                     return SHOTS_ShowAndGrab(pBox, pImage, pExpected);
                    }});
   aShot.push_back({"dock-docked", "dock title bar on a grey (200, 200, 200) strip, normal-weight title, float and "
                                   "close buttons at the right",
                    [](QImage* pImage, QSize* pExpected, std::string*) {
                      CustDockWidgetTitleBar* pBar;
                      QMainWindow* pWindow = _DockWindow(&pBar);
-                     return _ShowAndGrab(pWindow, pImage, pExpected);
+                     return SHOTS_ShowAndGrab(pWindow, pImage, pExpected);
                    }});
   aShot.push_back({"dock-active", "the same dock with the title in bold (the active data window)",
                    [](QImage* pImage, QSize* pExpected, std::string*) {
                      CustDockWidgetTitleBar* pBar;
                      QMainWindow* pWindow = _DockWindow(&pBar);
                      pBar->SetActive(1);
-                     return _ShowAndGrab(pWindow, pImage, pExpected);
+                     return SHOTS_ShowAndGrab(pWindow, pImage, pExpected);
                    }});
   return aShot;
 }

@@ -1,6 +1,7 @@
 /*
  * guikit_shots: writes screenshots of the kit's widgets for review.
  *   guikit_shots --only kit --out build/screenshots/kit
+ *   guikit_shots --only hexedit --out build/screenshots/hexedit
  * Each picture goes to <out>/NN-<name>.png, and <out>/index.md lists what
  * to look for in each. Every picture is checked after writing (exists,
  * decodes, has the widget's size, is not one colour); any failure gives
@@ -62,8 +63,18 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (strcmp(sGroup, "kit") != 0) {
-    fprintf(stderr, "guikit_shots: unknown group \"%s\" (groups: kit)\n", sGroup);
+  static const struct {
+    const char* sName;
+    std::vector<SHOT> (*pfGroup)(void);
+  } _aGroup[] = {{"kit", SHOTS_KitGroup}, {"hexedit", SHOTS_HexeditGroup}};
+  std::vector<SHOT> (*pfGroup)(void) = nullptr;
+  for (const auto& g : _aGroup) {
+    if (strcmp(sGroup, g.sName) == 0) {
+      pfGroup = g.pfGroup;
+    }
+  }
+  if (pfGroup == nullptr) {
+    fprintf(stderr, "guikit_shots: unknown group \"%s\" (groups: kit, hexedit)\n", sGroup);
     return 2;
   }
   guitest::TestEnvironment Environment;
@@ -78,7 +89,7 @@ int main(int argc, char** argv) {
                       .arg(QString::fromLatin1(sGroup));
   int NumFailed = 0;
   int n = 0;
-  for (const SHOT& Shot : SHOTS_KitGroup()) {
+  for (const SHOT& Shot : pfGroup()) {
     QString File = QStringLiteral("%1-%2.png").arg(++n, 2, 10, QLatin1Char('0')).arg(QString::fromStdString(Shot.Name));
     QImage Image;
     QSize Expected;
