@@ -235,7 +235,7 @@ private:
   QRect _LineRect(int Line) const;
   QRect _CellRect(int Line, int Column1, int Column2) const;
   int  _FormatLine(uint64_t Addr, char* sBuf, int BufSize, HEXEDIT_COLOR_RUN* paRun, int* pNumRuns) const;
-  void _PaintLine(QPainter* pPainter, int Line);
+  void _PaintLine(QPainter* pPainter, int Line, uint64_t First, uint64_t End);
   void _PaintSelection(QPainter* pPainter, int Line, uint64_t LineAddr);
 
   /* Memory source */

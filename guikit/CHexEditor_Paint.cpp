@@ -206,14 +206,14 @@ static void _DrawCells(QPainter* pPainter, const QString& Text, int Column, int 
   pPainter->drawText(QPoint(x0 + Column * CharWidth, Baseline), Text.mid(Column, Length));
 }
 
-void CHexEditor::_PaintLine(QPainter* pPainter, int Line) {
+void CHexEditor::_PaintLine(QPainter* pPainter, int Line, uint64_t First, uint64_t End) {
   const QPalette& Palette = m_pTextEditor->palette();
   QColor Base = Palette.color(QPalette::Base);
   pPainter->fillRect(_LineRect(Line), Base);
   uint32_t N = GetBytesPerLine();
   uint64_t Top = m_pView->Top;
   uint64_t Addr = Top + (uint64_t)Line * N;
-  if (Top < GetFirstLine() || Addr >= GetEnd()) {
+  if (Top < First || Addr >= End) {
     return;
   }
   int Len = _FormatLine(Addr, _acLine, sizeof(_acLine), _aRun, &_NumRuns);
@@ -273,9 +273,11 @@ bool CHexEditor::OnPaint(QPaintEvent* pEvent) {
     Painter.fillRect(pViewport->rect(), m_pTextEditor->palette().color(QPalette::Base));
   } else {
     int NumVisible = GetVisibleLines();
+    uint64_t First = GetFirstLine();
+    uint64_t End = GetEnd();
     for (int k = 0; k < NumVisible; k++) {
       if (pEvent->region().intersects(_LineRect(k))) {
-        _PaintLine(&Painter, k);
+        _PaintLine(&Painter, k, First, End);
         m_NumLinesPainted++;
       }
     }

@@ -9,6 +9,9 @@
 
 #include <limits.h>
 
+#include <QStyle>
+#include <QStyleOptionSlider>
+
 #include "QTUTIL.h"
 
 static const uint64_t _FullSpan   = 0xFFFFFFFFull;  /* own span of the full range */
@@ -95,10 +98,26 @@ void CustScrollBar::_SlotOnActionTriggered(int Action) {
   SetValue(_Clamp(v, m_Min, m_Max));
 }
 
+QRect CustScrollBar::_SliderRect(void) const {
+  QStyleOptionSlider Option;
+  initStyleOption(&Option);
+  return style()->subControlRect(QStyle::CC_ScrollBar, &Option, QStyle::SC_ScrollBarSlider, this);
+}
+
+void CustScrollBar::paintEvent(QPaintEvent* pEvent) {
+  m_PaintedSlider = _SliderRect();
+  QScrollBar::paintEvent(pEvent);
+}
+
+/* The base class repaints the whole bar on every value change; a large
+ * range moves the slider by a pixel only every so many values. */
 void CustScrollBar::sliderChange(SliderChange Change) {
   if (Change == SliderValueChange && m_Guard == 0) {
     m_Value = _FromSlider(value());
     emit actionTriggered(SliderMove);
+  }
+  if (Change == SliderValueChange && !m_PaintedSlider.isNull() && _SliderRect() == m_PaintedSlider) {
+    return;
   }
   QScrollBar::sliderChange(Change);
 }

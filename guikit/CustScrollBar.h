@@ -2,7 +2,8 @@
  * CustScrollBar: the hex editor's scroll bar. It works on its own signed
  * 32-bit range and value and emits those (rangeChanged, valueChanged); the
  * Qt slider below only mirrors them. A range of the full 32-bit span is
- * mapped onto the slider's [INT_MIN + 1, INT_MAX].
+ * mapped onto the slider's [INT_MIN + 1, INT_MAX]. A value change that
+ * leaves the slider on the same pixels repaints nothing.
  *
  *   CustScrollBar* p = new CustScrollBar(Qt::Vertical, this);
  *   p->SetRange(0, NumLines - 1); p->SetValue(FirstLine);
@@ -31,12 +32,14 @@ public:
 
 protected:
   void sliderChange(SliderChange Change) override;
+  void paintEvent(QPaintEvent* pEvent) override;
 
 private slots:
   void _SlotOnActionTriggered(int Action);
 
 private:
   bool _IsFullSpan(void) const;
+  QRect _SliderRect(void) const;
   int  _ToSlider(int32_t Value) const;
   int32_t _FromSlider(int SliderValue) const;
 
@@ -46,6 +49,7 @@ private:
   int32_t m_Offset;
   double  m_Scale;
   uint8_t m_Guard;  /* set while SetValue moves the slider */
+  QRect   m_PaintedSlider;  /* slider rectangle of the last paint */
 };
 
 #endif

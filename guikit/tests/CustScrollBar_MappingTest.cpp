@@ -103,4 +103,38 @@ TEST_F(CustScrollBarTest, UserMoveRebuildsTheOwnValue) {
   EXPECT_TRUE(SawMove);
 }
 
+/* Counts the paint events a widget receives. */
+class PaintCounter : public QObject {
+public:
+  int Count = 0;
+  bool eventFilter(QObject*, QEvent* pEvent) override {
+    Count += pEvent->type() == QEvent::Paint;
+    return false;
+  }
+};
+
+TEST_F(CustScrollBarTest, ValueChangesRepaintOnlyWhenTheSliderMoves) {
+  CustScrollBar Bar(Qt::Vertical);
+  Bar.resize(16, 400);
+  Bar.SetRange(0, 64 << 20);
+  Bar.SetValue(0);
+  Bar.show();
+  guitest::settle();
+  PaintCounter Paints;
+  Bar.installEventFilter(&Paints);
+  for (int v = 1; v <= 100; v++) {
+    Bar.SetValue(v);  /* far below one pixel of the slider's travel */
+  }
+  guitest::settle();
+  EXPECT_EQ(0, Paints.Count);
+  EXPECT_EQ(100, Bar.GetValue());
+  Bar.SetValue(32 << 20);
+  guitest::settle();
+  EXPECT_GE(Paints.Count, 1);
+  QImage Image = guitest::img(&Bar);  /* painted where it now is */
+  Bar.SetValue(0);
+  guitest::settle();
+  EXPECT_NE(Image, guitest::img(&Bar));
+}
+
 }  // namespace
