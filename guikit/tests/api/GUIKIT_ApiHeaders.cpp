@@ -4,6 +4,8 @@
  */
 #include "CUSTMSGBOX.h"
 #include "EDITVALUE.h"
+#include "HEXEDIT.h"
+#include "HEXEDIT_Line.h"
 #include "PROGRESS.h"
 
 #if defined(QT_VERSION) || defined(QOBJECT_H)
@@ -14,5 +16,9 @@ int GUIKIT_ApiHeadersCompile(void) {
   PROGRESS_INST Inst = {};
   CUSTMSGBOX_PARA Para = {};
   EDITVALUE_ITEM Item = {};
-  return (int)(sizeof(Inst) + sizeof(Para) + sizeof(Item));
+  HEXEDIT_CONFIG Config = {};
+  HEXEDIT_LINE_LAYOUT Layout = {};
+  CHexEditor* pWindow = nullptr;
+  HEXEDIT_SetReadOnly(pWindow, 1);  /* compiled against the declaration only: never linked */
+  return (int)(sizeof(Inst) + sizeof(Para) + sizeof(Item) + sizeof(Config) + sizeof(Layout));
 }
