@@ -289,6 +289,12 @@ int main(int argc, char** argv) {
     Image.pImg = _MakeImage(Image.Size);
   }
   _ReportMemory();
+  for (int i = 0; i < 200; i++) {  /* warm both windows up (glyph caches, backing stores) before timing */
+    for (int Image = 0; Image < 2; Image++) {
+      _Window(Image)->Refresh();
+      _Repaint(_Window(Image));
+    }
+  }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
