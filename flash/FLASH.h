@@ -353,6 +353,19 @@ int FLASH_AddSectorsToMemArea(const FLASH_SECTOR_REGION* paRegions, uint32_t Bas
  */
 /* Family index of a core type (the top byte of a core id); 0 for unknown. */
 uint32_t FLASH_GetCoreFamily(uint32_t CoreType);
+#define FLASH_FAMILY_ARM7_9    0   /* ARM7, ARM9 and every core type not listed */
+#define FLASH_FAMILY_CORTEX_M  1
+#define FLASH_FAMILY_NONE      2   /* no core type, no way to run code */
+#define FLASH_FAMILY_RX        3
+#define FLASH_FAMILY_POWERPC   4
+#define FLASH_FAMILY_CORTEX_R  5
+#define FLASH_FAMILY_CORTEX_A  6
+#define FLASH_FAMILY_MIPS      7
+#define FLASH_FAMILY_ARM11     8
+#define FLASH_FAMILY_RISCV     9
+#define FLASH_FAMILY_8051      10  /* 8051-type cores (DPTR register) */
+#define FLASH_FAMILY_ARMV8A    11  /* ARMv8-A in AArch64 or AArch32 state */
+#define FLASH_NUM_FAMILIES     12
 /* The probe-library register indices preserved around RAM code for a core
  * id: 0 with the (constant) list and its length, or -1 with null and 0. */
 int FLASH_GetPreserveRegList(uint32_t CoreId, const uint32_t** ppaList, uint32_t* pNumRegs);
