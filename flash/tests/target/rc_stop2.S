@@ -1,0 +1,9 @@
+/* Every entry stops at a breakpoint at offset 2 instead of offset 0. */
+#define ENTRY_2  bkpt #2
+#define ENTRY_4  b.n rc_bkpt + 2
+#define ENTRY_6  b.n rc_bkpt + 2
+#define ENTRY_8  b.n rc_bkpt + 2
+#define ENTRY_12 b.n rc_bkpt + 2
+#define ENTRY_14 b.n rc_bkpt + 2
+#define ENTRY_16 b.n rc_bkpt + 2
+#include "rc_table.h"
