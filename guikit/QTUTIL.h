@@ -49,6 +49,7 @@ class QTableWidget;
 class QWidget;
 class CustLineEdit;
 class CustProgBar;
+class CustTextView;
 
 typedef struct QTUTIL_COMBO_ITEM {
   const char* sText;  /* shown text; null ends a list */
@@ -98,6 +99,8 @@ QGroupBox*      QTUTIL_CreateCheckableGroupBox(QWidget* pParent, const char* sTi
 QGridLayout*    QTUTIL_CreateGridLayout(QWidget* pParent);
 QGridLayout*    QTUTIL_CreateGridLayoutMargins(QWidget* pParent, const QTUTIL_MARGINS* pMargins);
 QWidget*        QTUTIL_CreateWidget(QWidget* pParent, QLayout* pLayout);
+/* Log view with the default configuration (ANSI colours, transparent). */
+CustTextView*   QTUTIL_CreateTextView(QWidget* pParent);
 /* Dock with the content and a CustDockWidgetTitleBar, added in the area. */
 QDockWidget*    QTUTIL_CreateDockWidget(QMainWindow* pMainWindow, const char* sTitle, QWidget* pContent, Qt::DockWidgetArea Area);
 QMenu*          QTUTIL_CreateMenu(QWidget* pParent, const char* sTitle, QMenuBar* pMenuBar);

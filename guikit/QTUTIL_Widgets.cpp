@@ -27,6 +27,7 @@
 #include "CustDockWidgetTitleBar.h"
 #include "CustLineEdit.h"
 #include "CustProgBar.h"
+#include "CustTextView.h"
 #include "QTUTIL.h"
 
 static QString _Text(const char* s) {
@@ -245,6 +246,10 @@ QWidget* QTUTIL_CreateWidget(QWidget* pParent, QLayout* pLayout) {
     pWidget->setLayout(pLayout);
   }
   return pWidget;
+}
+
+CustTextView* QTUTIL_CreateTextView(QWidget* pParent) {
+  return new CustTextView(pParent);
 }
 
 QDockWidget* QTUTIL_CreateDockWidget(QMainWindow* pMainWindow, const char* sTitle, QWidget* pContent, Qt::DockWidgetArea Area) {

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the kit's line-art pictures (dock buttons, about-box logo) and writes
+"""Draws the kit's line-art pictures (dock buttons, find bar, about-box logo) and writes
 them as PNG files beside this script. Only the standard library is used:
 shapes are drawn on a 4x finer grid as distances to segments and arcs, then
 averaged down, which gives smooth edges.
@@ -102,6 +102,15 @@ def dock_float():
     ])
 
 
+def find_up():
+    # An upward chevron; the "Next" button shows it turned by 180 degrees.
+    return render(30, 30, [(INK, 2.0, polyline([(7, 19), (15, 11), (23, 19)]))])
+
+
+def find_close():
+    return render(30, 30, [(INK, 2.0, polyline([(8, 8), (22, 22)])), (INK, 2.0, polyline([(22, 8), (8, 22)]))])
+
+
 def logo():
     # A shell of six hexagons around one, beside three bars: line art only.
     def hexagon(cx, cy, r):
@@ -126,6 +135,8 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     write_png(os.path.join(here, "dock-close.png"), 16, 16, dock_close())
     write_png(os.path.join(here, "dock-float.png"), 16, 16, dock_float())
+    write_png(os.path.join(here, "find-up.png"), 30, 30, find_up())
+    write_png(os.path.join(here, "find-close.png"), 30, 30, find_close())
     write_png(os.path.join(here, "logo.png"), 140, 70, logo())
 
 
