@@ -127,8 +127,11 @@ std::optional<QColor> solid(const QImage& Image, const QRect& Rect);
 /* The colours in the rectangle other than the background. */
 std::set<QRgb> inkColours(const QImage& Image, const QRect& Rect, QColor Background);
 /* The text drawn with QPainter::drawText (left, vertically centred) in a
- * Size picture: a reference independent of the code under test. */
-QImage renderReference(const QFont& Font, const QString& Text, QColor Foreground, QColor Background, QSize Size);
+ * Size picture: a reference independent of the code under test. Left
+ * moves the text's left edge by a fraction of a pixel, as text drawn at a
+ * fractional position is (glyphs are placed to a fraction of a pixel). */
+QImage renderReference(const QFont& Font, const QString& Text, QColor Foreground, QColor Background, QSize Size,
+                       qreal Left = 0);
 
 /*********************************************************************
  * Clipboard (in-process on the offscreen platform) and captured URLs

@@ -42,13 +42,14 @@ std::set<QRgb> inkColours(const QImage& Image, const QRect& Rect, QColor Backgro
   return Colours;
 }
 
-QImage renderReference(const QFont& Font, const QString& Text, QColor Foreground, QColor Background, QSize Size) {
+QImage renderReference(const QFont& Font, const QString& Text, QColor Foreground, QColor Background, QSize Size,
+                       qreal Left) {
   QImage Image(Size, QImage::Format_ARGB32);
   Image.fill(Background);
   QPainter Painter(&Image);
   Painter.setFont(Font);
   Painter.setPen(Foreground);
-  Painter.drawText(QRect(QPoint(0, 0), Size), Qt::AlignLeft | Qt::AlignVCenter, Text);
+  Painter.drawText(QRectF(Left, 0, Size.width() - Left, Size.height()), Qt::AlignLeft | Qt::AlignVCenter, Text);
   return Image;
 }
 

@@ -25,6 +25,7 @@ struct SHOT {
 
 std::vector<SHOT> SHOTS_KitGroup(void);
 std::vector<SHOT> SHOTS_HexeditGroup(void);
+std::vector<SHOT> SHOTS_TextViewGroup(void);
 
 /* The widget's picture with a strip above it that shows its window title
  * (the X server of the screenshots runs no window manager, so windows have

@@ -2,6 +2,7 @@
  * guikit_shots: writes screenshots of the kit's widgets for review.
  *   guikit_shots --only kit --out build/screenshots/kit
  *   guikit_shots --only hexedit --out build/screenshots/hexedit
+ *   guikit_shots --only textview --out build/screenshots/textview
  * Each picture goes to <out>/NN-<name>.png, and <out>/index.md lists what
  * to look for in each. Every picture is checked after writing (exists,
  * decodes, has the widget's size, is not one colour); any failure gives
@@ -66,7 +67,7 @@ int main(int argc, char** argv) {
   static const struct {
     const char* sName;
     std::vector<SHOT> (*pfGroup)(void);
-  } _aGroup[] = {{"kit", SHOTS_KitGroup}, {"hexedit", SHOTS_HexeditGroup}};
+  } _aGroup[] = {{"kit", SHOTS_KitGroup}, {"hexedit", SHOTS_HexeditGroup}, {"textview", SHOTS_TextViewGroup}};
   std::vector<SHOT> (*pfGroup)(void) = nullptr;
   for (const auto& g : _aGroup) {
     if (strcmp(sGroup, g.sName) == 0) {
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
     }
   }
   if (pfGroup == nullptr) {
-    fprintf(stderr, "guikit_shots: unknown group \"%s\" (groups: kit, hexedit)\n", sGroup);
+    fprintf(stderr, "guikit_shots: unknown group \"%s\" (groups: kit, hexedit, textview)\n", sGroup);
     return 2;
   }
   guitest::TestEnvironment Environment;
