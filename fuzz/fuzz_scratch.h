@@ -1,13 +1,14 @@
-/* A scratch folder of the fuzz target's own, made once per process (and left
- * for the next run to reuse nothing of), for the targets that drive code
- * which reads and writes files: on /dev/shm when there is one (flushes to
- * the disk cost nothing there). The working folder stays as it is: libFuzzer
- * keeps its corpus by relative paths. */
+/* A scratch folder of the fuzz target's own, made once per process and
+ * removed with its files when the process ends, for the targets that drive
+ * code which reads and writes files: on /dev/shm when there is one (flushes
+ * to the disk cost nothing there). The working folder stays as it is:
+ * libFuzzer keeps its corpus by relative paths. */
 #ifndef FUZZ_SCRATCH_H
 #define FUZZ_SCRATCH_H
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 static inline const std::string& FUZZ_ScratchDir() {
@@ -24,6 +25,11 @@ static inline const std::string& FUZZ_ScratchDir() {
     }
     return std::string(s);
   }();
+  static const int _Removal = std::atexit([] {
+    std::error_code Err;
+    std::filesystem::remove_all(sDir, Err);
+  });
+  (void)_Removal;
   return sDir;
 }
 
