@@ -513,6 +513,14 @@ void SYS_TEST_SetLibraryMissing(const char* sLibName, int Missing);
 void SYS_TEST_SetTickOffset(uint32_t OffsetMs);
 /* Replaces the random source (null: the system's). */
 void SYS_TEST_SetRandomSource(SYS_RANDOM_FUNC* pfSource);
+/* Fixes the clock: SYS_GetLocalTime answers *pLocalTime and SYS_GetTickMs
+ * TickMs (SYS_GetTicks the same instant in ticks) until
+ * SYS_TEST_AdvanceFixedClock moves both forward; a null time frees the clock
+ * again. */
+void SYS_TEST_SetFixedClock(const SYS_TIME* pLocalTime, uint32_t TickMs);
+/* Moves a fixed clock forward by Ms (the calendar with carries); nothing
+ * while the clock is not fixed. */
+void SYS_TEST_AdvanceFixedClock(uint32_t Ms);
 
 #ifdef __cplusplus
 }

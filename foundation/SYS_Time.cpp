@@ -3,7 +3,9 @@
  * SYS_GetTicks of the process; the millisecond counter is the multimedia
  * stand-in (monotonic milliseconds, 32 bits, plus the test offset) counted
  * from the first SYS_GetTickMs. Each base is set exactly once, and the call
- * that sets it returns 0.
+ * that sets it returns 0. A test may fix the clock (SYS_TEST_SetFixedClock):
+ * local time, ticks and milliseconds then answer the fixed values until the
+ * test moves them on or clears them.
  */
 #include "SYS_Internal.h"
 
@@ -18,6 +20,31 @@ static int64_t               _TicksBase;
 static std::once_flag        _MsOnce;
 static uint32_t              _MsBase;
 static std::atomic<uint32_t> _TickOffset;
+
+/* The fixed clock of the tests: one record under one lock; the flag lets the
+ * clocks skip the lock while no test fixed them. */
+static std::atomic<bool> _IsFixed;
+static std::mutex        _FixedLock;
+static SYS_TIME          _FixedTime;
+static uint32_t          _FixedTickMs;
+
+/* Reads the fixed clock: true with its values (either pointer may be null). */
+static bool _GetFixed(SYS_TIME* pTime, uint32_t* pTickMs) {
+  if (!_IsFixed.load()) {
+    return false;
+  }
+  std::lock_guard<std::mutex> Lock(_FixedLock);
+  if (!_IsFixed.load()) {
+    return false;
+  }
+  if (pTime != nullptr) {
+    *pTime = _FixedTime;
+  }
+  if (pTickMs != nullptr) {
+    *pTickMs = _FixedTickMs;
+  }
+  return true;
+}
 
 static int64_t _NowNs(void) {
   struct timespec Now;
@@ -39,6 +66,10 @@ void SYS_TIME_FromSystemTime(SYS_TIME* pTime, const struct tm* pCalendar, uint32
 }
 
 int64_t SYS_GetTicks(void) {
+  uint32_t FixedMs;
+  if (_GetFixed(nullptr, &FixedMs)) {
+    return (int64_t)FixedMs * 1000000;
+  }
   bool First = false;
   std::call_once(_TicksOnce, [&First] {
     _TicksBase = _NowNs();
@@ -76,6 +107,10 @@ void SYS_TEST_SetTickOffset(uint32_t OffsetMs) {
 }
 
 uint32_t SYS_GetTickMs(void) {
+  uint32_t FixedMs;
+  if (_GetFixed(nullptr, &FixedMs)) {
+    return FixedMs;
+  }
   const SYS_WINMM_FUNCS* pWinmm = SYS_LoadWinmmFuncs();
   if (pWinmm->pfTimeGetTime == nullptr) {
     return 0;
@@ -102,7 +137,42 @@ static void _GetCalendarTime(SYS_TIME* pTime, struct tm* (*pfConvert)(const time
 }
 
 void SYS_GetLocalTime(SYS_TIME* pTime) {
+  if (pTime != nullptr && _GetFixed(pTime, nullptr)) {
+    return;
+  }
   _GetCalendarTime(pTime, localtime_r);
+}
+
+void SYS_TEST_SetFixedClock(const SYS_TIME* pLocalTime, uint32_t TickMs) {
+  std::lock_guard<std::mutex> Lock(_FixedLock);
+  if (pLocalTime == nullptr) {
+    _IsFixed = false;
+    return;
+  }
+  _FixedTime   = *pLocalTime;
+  _FixedTickMs = TickMs;
+  _IsFixed     = true;
+}
+
+void SYS_TEST_AdvanceFixedClock(uint32_t Ms) {
+  std::lock_guard<std::mutex> Lock(_FixedLock);
+  if (!_IsFixed.load()) {
+    return;
+  }
+  _FixedTickMs += Ms;
+  /* The calendar moves on through the C library's normalisation, taking
+   * the fixed time as a time without zone. */
+  struct tm Tm = {};
+  Tm.tm_year = _FixedTime.Year - 1900;
+  Tm.tm_mon  = _FixedTime.Month - 1;
+  Tm.tm_mday = _FixedTime.Day;
+  Tm.tm_hour = _FixedTime.Hour;
+  Tm.tm_min  = _FixedTime.Minute;
+  Tm.tm_sec  = _FixedTime.Second;
+  uint64_t TotalMs = (uint64_t)_FixedTime.Millisecond + Ms;
+  time_t Secs = timegm(&Tm) + (time_t)(TotalMs / 1000);
+  gmtime_r(&Secs, &Tm);
+  SYS_TIME_FromSystemTime(&_FixedTime, &Tm, (uint32_t)(TotalMs % 1000));
 }
 
 void SYS_GetSystemTime(SYS_TIME* pTime) {

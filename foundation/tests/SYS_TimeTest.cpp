@@ -151,3 +151,28 @@ TEST(SYS_Time, SystemTimeIsUTC) {
   EXPECT_LE(labs(Diff), 2L) << "SYS_GetSystemTime is " << Diff << " s away from the C library's UTC";
   EXPECT_LE(Utc.Millisecond, 999);
 }
+
+TEST(SYS_Time, FixedClockAnswersUntilMovedOnOrCleared) {
+  const SYS_TIME Fixed = {2024, 12, 31, 23, 59, 59, 500};
+  SYS_TEST_SetFixedClock(&Fixed, 1000);
+  SYS_TIME t;
+  SYS_GetLocalTime(&t);
+  EXPECT_EQ(0, memcmp(&t, &Fixed, sizeof(t)));
+  EXPECT_EQ(1000u, SYS_GetTickMs());
+  int64_t Start = SYS_GetTicks();
+  SYS_Sleep(20);
+  EXPECT_EQ(1000u, SYS_GetTickMs());  /* a fixed clock does not run */
+  SYS_TEST_AdvanceFixedClock(1250);
+  EXPECT_EQ(2250u, SYS_GetTickMs());
+  EXPECT_EQ(1250000u, SYS_GetElapsedUs(Start));
+  SYS_GetLocalTime(&t);  /* 23:59:59.500 + 1.250 s: the year carries over */
+  const SYS_TIME Moved = {2025, 1, 1, 0, 0, 0, 750};
+  EXPECT_EQ(0, memcmp(&t, &Moved, sizeof(t)));
+  SYS_TEST_SetFixedClock(nullptr, 0);
+  SYS_GetLocalTime(&t);
+  EXPECT_GE(t.Year, 2024);  /* the real calendar again */
+  SYS_TEST_AdvanceFixedClock(5);  /* nothing while free */
+  uint32_t a = SYS_GetTickMs();
+  SYS_Sleep(15);
+  EXPECT_GE(SYS_GetTickMs() - a, 10u);
+}
