@@ -178,14 +178,19 @@ void SP_RetireDeviceDb() {
   _pDb = nullptr;
 }
 
+/* A device is found by its name, else by its display name "<manufacturer>
+ * <name>" (case ignored in both). The bare name is also the display name of
+ * a device whose manufacturer is "Unspecified" or "Unknown". */
 const SP_DEVICE_CONF* SP_FindDevice(const char* sName, int* pIndex) {
   const std::vector<SP_DEVICE_CONF>& v = SP_Session().Config.Devices;
-  for (size_t i = 0; sName != nullptr && i < v.size(); ++i) {
-    if (SP_IEquals(v[i].sName, sName)) {
-      if (pIndex != nullptr) {
-        *pIndex = (int)i;
+  for (int Pass = 0; sName != nullptr && Pass < 2; ++Pass) {
+    for (size_t i = 0; i < v.size(); ++i) {
+      if (SP_IEquals(Pass == 0 ? v[i].sName : v[i].sManu + " " + v[i].sName, sName)) {
+        if (pIndex != nullptr) {
+          *pIndex = (int)i;
+        }
+        return &v[i];
       }
-      return &v[i];
     }
   }
   return nullptr;

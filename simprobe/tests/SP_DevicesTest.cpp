@@ -37,6 +37,19 @@ TEST_F(Devices, IndexIgnoresCaseAndUnknownIsNegative) {
   EXPECT_LT(SIM_FN(Lib, DEVICE_GetIndex)(nullptr), 0);
 }
 
+TEST_F(Devices, IndexFindsTheDisplayName) {
+  struct Case {
+    const char* sName;
+    int         Index;
+  } const aCase[] = {
+      {"SimChip SIM-CM4F", 0}, {"simchip sim-cm4f", 0}, {"ST STM32F407IE", 1},
+      {"Unspecified Unspecified", 2}, {"SimChip  SIM-CM4F", -1}, {"SimChip", -1}, {"ST SIM-CM4F", -1}};
+  for (const Case& c : aCase) {
+    EXPECT_EQ(SIM_FN(Lib, DEVICE_GetIndex)(c.sName) < 0 ? -1 : SIM_FN(Lib, DEVICE_GetIndex)(c.sName), c.Index)
+        << c.sName;
+  }
+}
+
 TEST_F(Devices, RestartReadsTheNewDeviceListAndKeepsOldNamesValid) {
   ZELVO_DEVICE_INFO Info;
   std::memset(&Info, 0, sizeof(Info));
