@@ -1,0 +1,62 @@
+/* libFuzzer target: the project reader. Each input is a project file: the
+ * text store reads it, PROJ_ReadProjectFile reads it into the project
+ * record against the simulated library's device list (the Parvi simulator
+ * configuration), and a record that was read is written back into the
+ * store. Boxes answer their defaults (there is no main window). */
+#include <stddef.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "APP.h"
+#include "FLASHDEV.h"
+#include "MCUDB.h"
+#include "PROBEDLL.h"
+#include "PROJ.h"
+#include "PROJFILE.h"
+
+namespace {
+
+std::string _sFile;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  char acDir[] = "/tmp/fuzz_project_XXXXXX";
+  if (mkdtemp(acDir) == nullptr) {
+    abort();
+  }
+  std::string sDir = acDir;
+  setenv("XDG_CONFIG_HOME", (sDir + "/config").c_str(), 1);
+  setenv("KOVREN_REGISTRY_DIR", (sDir + "/registry").c_str(), 1);
+  setenv("SIMPROBE_CONFIG", ZELVO_SOURCE_DIR "/flash/tests/data/simparvi.json", 1);
+  _sFile = sDir + "/input.parvi";
+  if (PROBEDLL_Load(0) == PROBEDLL_LOAD_NOT_FOUND || MCUDB_Init() != 0) {
+    abort();  /* the simulated library belongs beside this program */
+  }
+  char acErr[256];
+  std::string sList = std::string(ZELVO_BIN_DIR) + "/ETC/Parvi/Flash.csv";
+  FLASHDEV_ReadFile(sList.c_str(), acErr, sizeof(acErr));
+  PROJ_Init();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size) {
+  FILE* f = fopen(_sFile.c_str(), "wb");
+  if (f == nullptr) {
+    return 0;
+  }
+  fwrite(pData, 1, Size, f);
+  fclose(f);
+  APP_ResetReporting();
+  if (PROJFILE_Open(_sFile.c_str()) != 0) {
+    return 0;
+  }
+  if (PROJ_ReadProjectFile() >= 0) {
+    PROJ_WriteProjectFile();
+  }
+  PROJFILE_Close();
+  return 0;
+}
