@@ -6,7 +6,6 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -16,23 +15,13 @@
 #include "PROBEDLL.h"
 #include "PROJ.h"
 #include "PROJFILE.h"
-
-namespace {
-
-std::string _sFile;
-
-}  // namespace
+#include "fuzz_scratch.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char acDir[] = "/tmp/fuzz_project_XXXXXX";
-  if (mkdtemp(acDir) == nullptr) {
-    abort();
-  }
-  std::string sDir = acDir;
+  const std::string& sDir = FUZZ_ScratchDir();
   setenv("XDG_CONFIG_HOME", (sDir + "/config").c_str(), 1);
   setenv("KOVREN_REGISTRY_DIR", (sDir + "/registry").c_str(), 1);
   setenv("SIMPROBE_CONFIG", ZELVO_SOURCE_DIR "/flash/tests/data/simparvi.json", 1);
-  _sFile = sDir + "/input.parvi";
   if (PROBEDLL_Load(0) == PROBEDLL_LOAD_NOT_FOUND || MCUDB_Init() != 0) {
     abort();  /* the simulated library belongs beside this program */
   }
@@ -44,14 +33,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size) {
-  FILE* f = fopen(_sFile.c_str(), "wb");
-  if (f == nullptr) {
-    return 0;
-  }
-  fwrite(pData, 1, Size, f);
-  fclose(f);
+  std::string sFile = FUZZ_WriteScratch("input.parvi", pData, Size);
   APP_ResetReporting();
-  if (PROJFILE_Open(_sFile.c_str()) != 0) {
+  if (PROJFILE_Open(sFile.c_str()) != 0) {
     return 0;
   }
   if (PROJ_ReadProjectFile() >= 0) {
