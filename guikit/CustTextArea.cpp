@@ -72,6 +72,7 @@ CustTextArea::CustTextArea(CustTextView* pView, const CUSTTEXTVIEW_CONFIG* pConf
       m_Scheme(pConfig->ColourScheme),
       m_aSchemeIndex(),
       m_pMutex(nullptr),
+      m_Usable(0),
       m_pPainter(nullptr),
       m_LineHeight(1),
       m_CharWidth(1),
@@ -125,6 +126,7 @@ CustTextArea::CustTextArea(CustTextView* pView, const CUSTTEXTVIEW_CONFIG* pConf
   pView->setFont(Font);
   setFont(Font);
   m_pPainter = new QPainter();
+  m_Usable = 1;
   SetFontSize(QTUTIL_GetDefaultFontSize());
 }
 

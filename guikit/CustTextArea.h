@@ -108,7 +108,9 @@ public:
   void             SetFindHighlight(int OnOff, CUSTTEXTVIEW_POS Pos, uint32_t Len);
   void             UpdateMinimumSize(void);
   void             ScrollToLastLine(void);
-  int              IsUsable(void) const { return m_ppaLines != nullptr && m_pMutex != nullptr; }
+  /* Fixed once the constructor is done, so any thread may ask without the
+   * lock (the slot array itself moves when the ring grows). */
+  int              IsUsable(void) const { return m_Usable; }
   int              GetLocal8Bit(void) const { return m_Local8Bit; }
 
   /* The display work that AddTextAsync leaves for the GUI thread: minimum
@@ -222,6 +224,7 @@ private:
   int            m_Scheme;
   uint32_t       m_aSchemeIndex[4];  /* text, background, channel 1, other channels */
   SYS_MUTEX*     m_pMutex;
+  int            m_Usable;         /* slots and lock were had */
 
   /* Display. */
   QPainter*        m_pPainter;
