@@ -73,6 +73,7 @@ struct SP_PROBE_CONF {
   int      SecureArea = -1;          /* "GetEmuSecureArea": -1 cannot tell, 0 off, 1 on */
   bool     SecureAreaRefuse = false; /* "SetEmuSecureArea" is refused */
   int      UpdateResult = 3;
+  uint32_t ProtocolKind = 1;         /* first word of entry 33's record */
 };
 
 /* What a loader's algorithm description ("algo") or parameter container
@@ -250,6 +251,10 @@ struct SP_SESSION_STATE {
   SP_TARGET* pTarget = nullptr;     /* target of the open probe */
   bool Connected = false;
   int32_t NextHandle = 1;           /* breakpoint and watchpoint handles, never reused */
+
+  /* answers of the probe's firmware to raw writes, not read yet (SP_Firmware.cpp) */
+  std::vector<uint8_t> FwQueue;
+  size_t FwHead = 0;                /* first byte not read yet */
 };
 
 /* The state and the API lock, which outlives a restart of the state. */
@@ -318,6 +323,14 @@ uint32_t SP_GetViolationCount();
  * Trace (SP_Trace.cpp)
  */
 void SP_TraceLine(const std::string& sJson);   /* one line of $SIMPROBE_TRACE */
+/* true when the trace file is open (opened at this first ask): details that
+ * cost time to format are only built then. */
+bool SP_TraceIsOn();
+/* Members appended to the current call's trace-file line only (not to the
+ * copy the log callback receives), e.g. ,"w":"0501"; taken by the export.
+ * Called under the API lock. */
+void SP_TraceCallExtra(const std::string& sMembers);
+std::string SP_TakeTraceCallExtra();
 void SP_JsonString(std::string& s, const char* sText);  /* appends a JSON string (or null) */
 
 /* Helpers */

@@ -121,7 +121,7 @@ void _ParseProbe(const json& j, const std::string& sBase, SP_PROBE_CONF* p) {
   _CheckKeys(j, {"serial", "nickname", "connection", "usb_address", "product_name", "product_id", "hw_version",
                  "firmware", "host_firmware", "oem", "emu_caps", "caps_ex", "interfaces", "max_speed_khz",
                  "adaptive", "ip", "hosts", "mac", "present", "open_error", "target", "config_mem", "fs_root",
-                 "modules", "update_result", "secure_area", "secure_area_refuse"},
+                 "modules", "update_result", "secure_area", "secure_area_refuse", "protocol_kind"},
              "a probe");
   _GetNum(j, "serial", &p->SerialNo);
   _Get(j, "nickname", &p->sNickname);
@@ -185,6 +185,10 @@ void _ParseProbe(const json& j, const std::string& sBase, SP_PROBE_CONF* p) {
     p->SecureArea = j["secure_area"].get<bool>() ? 1 : 0;
   }
   _Get(j, "secure_area_refuse", &p->SecureAreaRefuse);
+  _GetNum(j, "protocol_kind", &p->ProtocolKind);
+  if (p->ProtocolKind != 1 && p->ProtocolKind != 2) {
+    throw std::runtime_error("probe " + std::to_string(p->SerialNo) + ": \"protocol_kind\" must be 1 or 2");
+  }
 }
 
 /* Three parameter kinds ("program_param", "erase_param"). */

@@ -74,7 +74,7 @@ int _ProbeInfo(ZELVO_PROBE_INFO* pInfo) {
     return Call.Done(-1);
   }
   std::memset(pInfo, 0, sizeof(*pInfo));
-  pInfo->ProtocolKind = 1;
+  pInfo->ProtocolKind = SP_OpenProbeConf()->ProtocolKind;
   pInfo->USBSpeedMode = 3;
   return Call.Done(0);
 }

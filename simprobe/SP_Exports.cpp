@@ -10,6 +10,7 @@
 #include <thread>
 #include <tuple>
 #include <type_traits>
+#include <unistd.h>
 
 #include "SP.h"
 
@@ -83,6 +84,16 @@ bool _Fault(const char* sExport, const char* sName, long long* pResult) {
   return false;
 }
 
+/* Ends a call line with the calling thread's kernel id: the trace file's
+ * copy also gets the members the call added, the log callback's stays short. */
+void _EndLine(std::string& sLine) {
+  sLine += ",\"thread\":" + std::to_string((long long)gettid());
+  std::string sExtra = SP_TakeTraceCallExtra();
+  SP_TraceLine(sExtra.empty() ? sLine + "}" : sLine + sExtra + "}");
+  sLine += "}";
+  SP_LogComOut(sLine);
+}
+
 template <typename R, typename F, typename... A>
 R _Dispatch(const char* sExport, const char* sName, F&& Fn, const std::tuple<A...>& Args) {
   SP_SESSION& S = SP_Session();
@@ -102,9 +113,7 @@ R _Dispatch(const char* sExport, const char* sName, F&& Fn, const std::tuple<A..
     if (!_Fault(sExport, sName, &Ignored)) {
       Fn();
     }
-    sLine += "}";
-    SP_TraceLine(sLine);
-    SP_LogComOut(sLine);
+    _EndLine(sLine);
   } else {
     R r{};
     long long FaultResult = 0;
@@ -122,9 +131,7 @@ R _Dispatch(const char* sExport, const char* sName, F&& Fn, const std::tuple<A..
     }
     sLine += ",\"result\":";
     _FmtArg(sLine, r);
-    sLine += "}";
-    SP_TraceLine(sLine);
-    SP_LogComOut(sLine);
+    _EndLine(sLine);
     return r;
   }
 }

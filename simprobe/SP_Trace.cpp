@@ -1,7 +1,8 @@
 /* SP_Trace: the call trace, one JSON object per line, appended to the file
  * named by $SIMPROBE_TRACE when the library was loaded (opened at the first
  * line, kept open, flushed after every line so that a test can read it
- * while the library is loaded). */
+ * while the library is loaded). A call may add members that only the
+ * file's line carries (costly details such as the bytes of a transfer). */
 #include <cstdio>
 #include <cstdlib>
 
@@ -46,14 +47,33 @@ void SP_JsonString(std::string& s, const char* sText) {
   s += '"';
 }
 
-void SP_TraceLine(const std::string& sJson) {
+bool SP_TraceIsOn() {
   if (!_Tried) {
     _Tried = true;
     if (_psPath != nullptr) {
       _pFile = std::fopen(_psPath->c_str(), "a");
     }
   }
-  if (_pFile != nullptr) {
+  return _pFile != nullptr;
+}
+
+namespace {
+/* Members for the current call's line. Calls run under the API lock, one at
+ * a time, so one text serves (no thread-local storage: the library is
+ * loaded at run time, where such storage costs every thread). */
+std::string* _psCallExtra = new std::string();  /* lives as long as the library */
+}
+
+void SP_TraceCallExtra(const std::string& sMembers) { *_psCallExtra += sMembers; }
+
+std::string SP_TakeTraceCallExtra() {
+  std::string s;
+  s.swap(*_psCallExtra);
+  return s;
+}
+
+void SP_TraceLine(const std::string& sJson) {
+  if (SP_TraceIsOn()) {
     std::fputs(sJson.c_str(), _pFile);
     std::fputc('\n', _pFile);
     std::fflush(_pFile);

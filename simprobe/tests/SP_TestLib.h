@@ -23,8 +23,9 @@
 class SimLib {
  public:
   /* sConfig: JSON text, or empty for the built-in default. sVariant: a
-   * sub-folder of bin/simprobe-variants, or null for the main library. */
-  explicit SimLib(const std::string& sConfig, const char* sVariant = nullptr) {
+   * sub-folder of bin/simprobe-variants, or null for the main library.
+   * Trace false: the library runs without a trace file. */
+  explicit SimLib(const std::string& sConfig, const char* sVariant = nullptr, bool Trace = true) {
     if (!m_Dir.Make("simlib-")) {
       throw std::runtime_error("cannot make a temporary folder");
     }
@@ -41,7 +42,11 @@ class SimLib {
     } else {
       unsetenv("SIMPROBE_CONFIG");
     }
-    setenv("SIMPROBE_TRACE", Path("trace.jsonl").c_str(), 1);
+    if (Trace) {
+      setenv("SIMPROBE_TRACE", Path("trace.jsonl").c_str(), 1);
+    } else {
+      unsetenv("SIMPROBE_TRACE");
+    }
     m_h = dlopen(sLib.c_str(), RTLD_NOW | RTLD_LOCAL);  /* kept loaded: its state stays reachable */
     unsetenv("SIMPROBE_CONFIG");
     unsetenv("SIMPROBE_TRACE");
