@@ -500,6 +500,21 @@ uint32_t SYS_GetOSVersion(void);
  * from a script never hangs. */
 int SYS_WaitKey(void);
 
+/* Keys of a console loop that does other work between them (the console's
+ * "key pressed?" and "read the key"). SYS_KEYS_Begin puts a terminal on
+ * standard input into non-canonical mode without echo (Ctrl-C still
+ * interrupts) until SYS_KEYS_End, which also runs at process exit; a pipe
+ * or a file is read as it is. */
+#define SYS_KEY_NONE (-1)  /* no key within the time-out */
+#define SYS_KEY_END  (-2)  /* input has ended: there will be no more keys */
+void SYS_KEYS_Begin(void);
+/* The next key byte (0..255) when one comes within TimeoutMs, else
+ * SYS_KEY_NONE. Once input has ended (a file or pipe at its end, a closed
+ * or failing descriptor) each call waits TimeoutMs and gives SYS_KEY_END,
+ * so a loop on it never spins. */
+int  SYS_KEYS_Poll(uint32_t TimeoutMs);
+void SYS_KEYS_End(void);  /* restores the terminal's mode; nothing when not begun */
+
 /*********************************************************************
  * Test seams (tests only; the interface above behaves the same with them)
  */
