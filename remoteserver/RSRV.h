@@ -117,6 +117,7 @@ extern const RSRV_OPTION RSRV_aOption[RSRV_NUM_OPTIONS];
 #define RSRV_OPT_ERR_TUNNEL_NAME_LONG   (-13)  /* over 224 characters (the registration's room) */
 #define RSRV_OPT_ERR_PASSWORD_LONG      (-14)  /* over 255 characters */
 #define RSRV_OPT_ERR_CMDLINE_LONG       (-15)  /* joined command line over 1023 characters */
+#define RSRV_OPT_ERR_ARG_QUOTE          (-16)  /* an argument holds a double quote */
 
 #define RSRV_MAX_CMDLINE 1023  /* characters of the joined command line */
 
@@ -130,13 +131,21 @@ const char* RSRV_GetOptionErrorText(int Error);
  * set. 0, or 1 after printing the line of the failing option's cause. */
 int  RSRV_ParseCommandLine(const char* sText);
 /* The program entry's part: joins the arguments after the program name,
- * each behind one blank, and parses them (nothing without arguments). 0, or
- * 1 after printing the cause and "Error while parsing command line
- * arguments." (also for a joined line over RSRV_MAX_CMDLINE characters). */
+ * each behind one blank, and parses them (nothing without arguments). The
+ * shell has taken the user's quotes away, so an argument holding a blank,
+ * tab, CR or LF is put in double quotes again (behind "-select" only the
+ * value of NAME=VALUE); an argument holding a double quote cannot be put on
+ * the line and is refused. 0, or 1 after printing the cause and "Error while
+ * parsing command line arguments." (also for a joined line over
+ * RSRV_MAX_CMDLINE characters). The joined line is wiped afterwards. */
 int  RSRV_ParseArgs(int argc, char** argv);
 /* "Command line options: \n" and "%s  - %s\n" per listed option, cut to the
  * buffer and terminated (nothing for a null buffer or size 0). */
 void RSRV_PrintOptions(char* sBuffer, uint32_t BufferSize);
+/* Overwrites with zero bytes the arguments that hold the tunnel password
+ * (the value behind each "-TunnelPW", and any argument equal to the
+ * password parsed), so that the process's command line no longer shows it. */
+void RSRV_WipePasswordArgs(int argc, char** argv);
 
 /*********************************************************************
  * Titles, built once on first use (thread-safe)

@@ -5,6 +5,7 @@
  */
 #include "RSRV.h"
 #include "RSRV_Internal.h"
+#include "CRYPTO.h"
 #include "PRINTF.h"
 #include "UTIL.h"
 #include "UTIL_NET.h"
@@ -73,30 +74,91 @@ int RSRV_ParseCommandLine(const char* sText) {
   return 0;
 }
 
+namespace {
+
+bool _HoldsBlank(const char* s) {
+  return strpbrk(s, " \t\r\n") != nullptr;
+}
+
+/* Appends " " and the argument to the line, in double quotes when it holds
+ * a blank (behind "-select" only the value of NAME=VALUE): 0, or the cause. */
+int _AppendArg(char* acLine, size_t* pLen, const char* sArg, bool AfterSelect) {
+  if (strchr(sArg, '"') != nullptr) {
+    return RSRV_OPT_ERR_ARG_QUOTE;  /* no quoting can carry it */
+  }
+  size_t NameLen = 0;  /* the part before the quotes */
+  bool   Quote   = _HoldsBlank(sArg);
+  if (Quote && AfterSelect) {
+    const char* pEq = strchr(sArg, '=');
+    if (pEq != nullptr && strpbrk(sArg, " \t\r\n") > pEq) {
+      NameLen = (size_t)(pEq - sArg) + 1;
+    }
+  }
+  size_t n = strlen(sArg);
+  if (*pLen + 1 + n + (Quote ? 2 : 0) > RSRV_MAX_CMDLINE) {
+    return RSRV_OPT_ERR_CMDLINE_LONG;
+  }
+  char* p = acLine + *pLen;
+  *p++    = ' ';
+  memcpy(p, sArg, NameLen);
+  p += NameLen;
+  if (Quote) {
+    *p++ = '"';
+  }
+  memcpy(p, sArg + NameLen, n - NameLen);
+  p += n - NameLen;
+  if (Quote) {
+    *p++ = '"';
+  }
+  *pLen = (size_t)(p - acLine);
+  return 0;
+}
+
+int _ParseArgs(int argc, char** argv, char* acLine) {
+  size_t Len = 0;
+  for (int i = 1; i < argc; i++) {
+    const char* sArg        = argv[i] != nullptr ? argv[i] : "";
+    bool        AfterSelect = i > 1 && argv[i - 1] != nullptr && UTIL_CompareNoCase(argv[i - 1], "-select") == 0;
+    int         r           = _AppendArg(acLine, &Len, sArg, AfterSelect);
+    if (r != 0) {
+      _ReportCause(r, "");
+      return 1;
+    }
+  }
+  acLine[Len] = '\0';
+  return RSRV_ParseCommandLine(acLine);
+}
+
+}  // namespace
+
 int RSRV_ParseArgs(int argc, char** argv) {
   if (argc <= 1 || argv == nullptr) {
     return 0;
   }
-  char   acLine[RSRV_MAX_CMDLINE + 1];
-  size_t Len = 0;
-  for (int i = 1; i < argc; i++) {
-    const char* sArg = argv[i] != nullptr ? argv[i] : "";
-    size_t      n    = strlen(sArg);
-    if (Len + 1 + n > RSRV_MAX_CMDLINE) {
-      _ReportCause(RSRV_OPT_ERR_CMDLINE_LONG, "");
-      _ShowLine(_sParseError);
-      return 1;
-    }
-    acLine[Len++] = ' ';
-    memcpy(acLine + Len, sArg, n);
-    Len += n;
-  }
-  acLine[Len] = '\0';
-  if (RSRV_ParseCommandLine(acLine) != 0) {
+  char acLine[RSRV_MAX_CMDLINE + 1];
+  int  r = _ParseArgs(argc, argv, acLine);
+  CRYPTO_Wipe(acLine, sizeof(acLine));  /* it may hold the tunnel password */
+  if (r != 0) {
     _ShowLine(_sParseError);
     return 1;
   }
   return 0;
+}
+
+void RSRV_WipePasswordArgs(int argc, char** argv) {
+  if (argv == nullptr) {
+    return;
+  }
+  const char* sPassword = RSRV_Settings.acTunnelPassword;
+  for (int i = 1; i < argc; i++) {
+    if (argv[i] == nullptr) {
+      continue;
+    }
+    bool IsValue = i > 1 && argv[i - 1] != nullptr && UTIL_CompareNoCase(argv[i - 1], "-TunnelPW") == 0;
+    if (IsValue || (sPassword[0] != '\0' && strcmp(argv[i], sPassword) == 0)) {
+      CRYPTO_Wipe(argv[i], (uint32_t)strlen(argv[i]));
+    }
+  }
 }
 
 void RSRV_PrintOptions(char* sBuffer, uint32_t BufferSize) {

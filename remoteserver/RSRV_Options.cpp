@@ -7,6 +7,7 @@
  */
 #include "RSRV.h"
 #include "RSRV_Internal.h"
+#include "CRYPTO.h"
 #include "PRINTF.h"
 #include "UTIL.h"
 #include "UTIL_NET.h"
@@ -65,17 +66,15 @@ int _ReadHost(const char** ppCursor, char* sBuffer, uint32_t MaxLen, int TooLong
 int _ReadNonEmptyName(const char** ppCursor, char* sField, uint32_t MaxLen, int TooLong) {
   char ac[_MaxTunnelPassword + 1];
   int  r = _ReadHost(ppCursor, ac, MaxLen, TooLong);
-  if (r != 0) {
-    return r;
+  if (r == 0 && **ppCursor == ':') {
+    r = RSRV_OPT_ERR_COLON;
+  } else if (r == 0 && ac[0] == '\0') {
+    r = RSRV_OPT_ERR_MISSING_VALUE;
+  } else if (r == 0) {
+    UTIL_CopyString(sField, ac, MaxLen + 1);
   }
-  if (**ppCursor == ':') {
-    return RSRV_OPT_ERR_COLON;
-  }
-  if (ac[0] == '\0') {
-    return RSRV_OPT_ERR_MISSING_VALUE;
-  }
-  UTIL_CopyString(sField, ac, MaxLen + 1);
-  return 0;
+  CRYPTO_Wipe(ac, sizeof(ac));  /* a password stays in the settings only */
+  return r;
 }
 
 int _ReadPort(const char** ppCursor, int32_t* pPort) {
@@ -326,6 +325,7 @@ const char* RSRV_GetOptionErrorText(int Error) {
   case RSRV_OPT_ERR_TUNNEL_NAME_LONG:   return "Value of %s is too long (max. 224 characters).";
   case RSRV_OPT_ERR_PASSWORD_LONG:      return "Value of %s is too long (max. 255 characters).";
   case RSRV_OPT_ERR_CMDLINE_LONG:       return "Command line is too long (max. 1023 characters).";
+  case RSRV_OPT_ERR_ARG_QUOTE:          return "Invalid character '\"' in command line argument.";
   default:                              return "Value of %s is invalid.";
   }
 }

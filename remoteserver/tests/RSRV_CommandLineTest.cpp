@@ -251,14 +251,14 @@ TEST(RSRV_CommandLine, OverlongValuesAreRefusedNotCut) {
 }
 
 TEST(RSRV_CommandLine, PasswordNeverShowsInMessages) {
-  const char* aLine[] = {
-    "-TunnelPW Secret4711 -Port 0",
-    "-TunnelPW Secret4711 -select IP=\"open",
-    "-UseTunnel -TunnelPW Secret4711 -TunnelEncrypt -TunnelByName bad:name",
+  const std::vector<std::vector<std::string>> aArgs = {
+    {"-TunnelPW", "Secret4711", "-Port", "0"},
+    {"-TunnelPW", "Secret4711", "-select", "IP=open", "-Log", "a\"b"},
+    {"-UseTunnel", "-TunnelPW", "Secret4711", "-TunnelEncrypt", "-TunnelByName", "bad:name"},
   };
-  for (const char* sLine : aLine) {
-    SCOPED_TRACE(sLine);
-    PARSED p = ParseArgs({"ZelvoRemoteServerCL", sLine});
+  for (std::vector<std::string> Args : aArgs) {
+    Args.insert(Args.begin(), "ZelvoRemoteServerCL");
+    PARSED p = ParseArgs(Args);
     EXPECT_EQ(p.Result, 1);
     EXPECT_EQ(p.sOutput.find("Secret4711"), std::string::npos) << p.sOutput;
     EXPECT_NE(p.sOutput.find("Error while parsing command line arguments.\n"), std::string::npos);
@@ -268,11 +268,62 @@ TEST(RSRV_CommandLine, PasswordNeverShowsInMessages) {
   EXPECT_EQ(p.sOutput.find("Secret4711"), std::string::npos);
 }
 
+/* The shell has taken the user's quotes away: an argument with a blank is
+ * quoted again when the line is joined, so it stays one value. */
+TEST(RSRV_CommandLine, ArgumentsWithBlanksStayWhole) {
+  struct CASE {
+    std::vector<std::string> Args;
+    std::function<void(Settings&)> Expect;
+  };
+  const CASE aCase[] = {
+    {{"-TunnelByName", "my lab"}, [](Settings& e) { SET(acTunnelName, "my lab"); e.IdentifyByName = 1; }},
+    {{"-TunnelPW", "two words"}, [](Settings& e) { SET(acTunnelPassword, "two words"); e.UsePassword = 1; }},
+    {{"-Log", "/data/my logs/z.log"}, [](Settings& e) { SET(acProbeLogPath, "/data/my logs/z.log"); e.LogEnabled = 1; }},
+    {{"-Log", "/a=b c/z.log"}, [](Settings& e) { SET(acProbeLogPath, "/a=b c/z.log"); e.LogEnabled = 1; }},
+    {{"-Log", "tab\there"}, [](Settings& e) { SET(acProbeLogPath, "tab\there"); e.LogEnabled = 1; }},
+    {{"-USB", "my probe"}, [](Settings& e) { SET(acUSBNickname, "my probe"); }},
+    /* behind -select only the value of NAME=VALUE is quoted; a quoted host keeps its quotes */
+    {{"-select", "IP=my probe"}, [](Settings& e) { SET(acIPHost, "\"my probe\""); e.ConnectionType = RSRV_CONN_IP; }},
+    {{"-select", "IP=host1"}, [](Settings& e) { SET(acIPHost, "host1"); e.ConnectionType = RSRV_CONN_IP; }},
+  };
+  for (const CASE& c : aCase) {
+    std::vector<std::string> Args = c.Args;
+    Args.insert(Args.begin(), "ZelvoRemoteServerCL");
+    PARSED p = ParseArgs(Args);
+    SCOPED_TRACE(Args[1] + " " + Args[2]);
+    EXPECT_EQ(p.Result, 0) << p.sOutput;
+    Settings e = Defaults();
+    c.Expect(e);
+    EXPECT_EQ(memcmp(&e, &RSRV_Settings, sizeof(e)), 0);
+  }
+  PARSED p = ParseArgs({"ZelvoRemoteServerCL", "-Port", "2006", "-Log", "say \"hi\""});
+  EXPECT_EQ(p.Result, 1);
+  EXPECT_EQ(p.sOutput, "Invalid character '\"' in command line argument.\nError while parsing command line arguments.\n");
+  EXPECT_EQ(RSRV_Settings.LANPort, 19020) << "nothing parsed";
+}
+
+TEST(RSRV_CommandLine, PasswordArgumentsAreWiped) {
+  std::vector<std::string> Args = {"ZelvoRemoteServerCL", "-Port", "2007", "-TunnelPW", "s3cret", "-Log", "x.log"};
+  std::vector<char*> Argv;
+  for (std::string& s : Args) {
+    Argv.push_back(&s[0]);
+  }
+  RSRV_SetDefaults(&RSRV_Settings);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(RSRV_ParseArgs((int)Argv.size(), Argv.data()), 0);
+  RSRV_WipePasswordArgs((int)Argv.size(), Argv.data());
+  testing::internal::GetCapturedStdout();
+  EXPECT_STREQ(RSRV_Settings.acTunnelPassword, "s3cret");
+  EXPECT_EQ(Args[4], std::string(6, '\0'));
+  EXPECT_STREQ(Argv[3], "-TunnelPW");
+  EXPECT_STREQ(Argv[6], "x.log");
+}
+
 TEST(RSRV_CommandLine, ArgumentsAreJoinedUpToTheirLimit) {
-  PARSED p = ParseArgs({"ZelvoRemoteServerCL", "-Port", "2004", "-TunnelByName", "my lab"});
+  PARSED p = ParseArgs({"ZelvoRemoteServerCL", "-Port", "2004", "-TunnelByName", "lab"});
   EXPECT_EQ(p.Result, 0);
   EXPECT_EQ(RSRV_Settings.LANPort, 2004);
-  EXPECT_STREQ(RSRV_Settings.acTunnelName, "my");  /* each argument behind one blank; "lab" is unknown */
+  EXPECT_STREQ(RSRV_Settings.acTunnelName, "lab");
 
   p = ParseArgs({"ZelvoRemoteServerCL"});
   EXPECT_EQ(p.Result, 0);
