@@ -213,6 +213,80 @@ typedef void RSRV_WARNING_HOOK(const char* sText);
 void RSRV_TEST_SetWarningHook(RSRV_WARNING_HOOK* pfHook);  /* null: none */
 
 /*********************************************************************
+ * The server: one thread "RemoteServerParent" that opens the probe and
+ * serves clients in cycles, until it is stopped.
+ */
+#define RSRV_STATUS_CONNECTING 0  /* connecting to the probe */
+#define RSRV_STATUS_PROBE_OPEN 1  /* LAN: waiting for clients; tunnel: connecting to the tunnel server */
+#define RSRV_STATUS_REGISTERED 2  /* registered at the tunnel server */
+#define RSRV_STATUS_CLIENT     3  /* a client is connected */
+typedef uint32_t RSRV_STATUS;
+
+#define RSRV_MAX_CLIENTS 4  /* LAN sessions served at the same time */
+
+#define RSRV_ERR_THREAD (-2)  /* RSRV_Start: the server thread cannot be started */
+
+/* Opens the server log (RSRV_LOG_FILE_NAME in the current folder) and
+ * starts the server thread: 0, or RSRV_ERR_THREAD after a message. */
+int  RSRV_Start(void);
+/* Asks the server to stop and returns when its thread has ended: every
+ * client session has ended, its locks released, and the probe is closed.
+ * Nothing when the server was not started. */
+void RSRV_Stop(void);
+/* 1 once the server thread has ended (its own way or after RSRV_Stop), else 0. */
+int  RSRV_HasEnded(void);
+/* 1 once a stop was asked for; the server's threads poll it. */
+int  RSRV_IsStopping(void);
+
+/* Stores the status (any thread) and tells the edition; RSRV_GetStatus reads it. */
+void        RSRV_SetStatus(RSRV_STATUS Status);
+RSRV_STATUS RSRV_GetStatus(void);
+/* LAN clients connected now. */
+uint32_t    RSRV_GetNumClients(void);
+/* The probe's information word of the current cycle (entry 33's first
+ * word; 1 when the library cannot tell), the protocol kind of the
+ * firmware-command parser. */
+uint32_t    RSRV_GetProbeInfo(void);
+/* This PC's LAN address as the last cycle found it: the first adapter in
+ * 192.168.0.0/16 as "%d.%d.%d.%d", else "<RemoteServerIPAddr>". */
+void        RSRV_GetLANAddress(char* sBuffer, uint32_t BufferSize);
+
+/* The LAN listener of one cycle (the probe is open): serves clients until
+ * the last one has left or the server stops. The number of clients served,
+ * or -1 when the listener could not be set up (after its message). */
+int  RSRV_ServeLAN(void);
+/* The tunnel phase of one cycle; the same results as RSRV_ServeLAN. */
+int  RSRV_RunTunnel(void);
+
+/* The pause before the next cycle after one that served no client: 1 s,
+ * doubling for each further such cycle up to 30 s; a cycle that served a
+ * client starts the next at once and the count anew. Prints the retry text
+ * with the pause and waits, leaving at once when the server stops. */
+#define RSRV_PAUSE_FIRST_S 1u
+#define RSRV_PAUSE_MAX_S   30u
+typedef struct RSRV_PAUSE {
+  uint32_t NextS;  /* the next pause; 0 before the first */
+} RSRV_PAUSE;
+void RSRV_PauseAfterCycle(RSRV_PAUSE* pPause, int NumServed);
+/* Waits Ms in steps of 10 ms; 1 when the server stops meanwhile, else 0. */
+int  RSRV_SleepUnlessStopping(uint32_t Ms);
+
+/*********************************************************************
+ * Build time, shared by the banner and the greeting
+ */
+/* "Mmm dd yyyy" (the day blank-padded) and "hh:mm:ss" of this build. */
+const char* RSRV_GetBuildDate(void);
+const char* RSRV_GetBuildTime(void);
+
+/*********************************************************************
+ * The console program
+ */
+/* The whole program: banner, interrupt handler (SIGINT and SIGTERM),
+ * defaults, command line, server start, key loop ("q" ends, "?" lists the
+ * options), stop. 0, or -1 when the command line cannot be parsed. */
+int  RSRV_ConsoleMain(int argc, char** argv);
+
+/*********************************************************************
  * Helpers
  */
 /* Polls *pFlag every 2 ms, at most TimeoutMs / 2 times, until it is not 0:

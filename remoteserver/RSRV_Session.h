@@ -22,6 +22,8 @@
 
 #include <stdint.h>
 
+#include <atomic>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -43,7 +45,9 @@ typedef int RSRV_RECV_FUNC(RSRV_SESSION* pSession, void* pData, uint32_t NumByte
 #define RSRV_LENGTH_MORE (-1)  /* RSRV_GetCmdLength: more bytes are needed */
 
 /* One client connection, allocated zeroed by whoever accepts it and freed by
- * the same code once the client thread has finished. */
+ * the same code once the client thread has finished. The lock depth and the
+ * tracker's fields belong to the client thread; the stop request and the
+ * done flag cross threads. */
 struct RSRV_SESSION {
   RSRV_SEND_FUNC* pfSend;        /* send function of the transport */
   RSRV_RECV_FUNC* pfRecv;        /* receive function of the transport */
@@ -54,9 +58,88 @@ struct RSRV_SESSION {
   uint8_t         abTrackHold[RSRV_HOLD_SIZE];  /* head of an incomplete command */
   int32_t         ClientSpeed;   /* last speed the client set, Hz; -1 adaptive; 0 none */
   uint32_t        TrackState;    /* RSRV_TRACK_* */
-  uint32_t        StopRequest;   /* set by the accepting code when the server stops */
-  uint32_t        Done;          /* set by the client thread as its last action */
+  std::atomic<uint32_t> StopRequest;  /* set by the accepting code when the server stops */
+  std::atomic<uint32_t> Done;    /* set by the client thread as its last action (release) */
 };
+
+/*********************************************************************
+ * The client protocol
+ *
+ * The greeting, sent first on every connection: code, u16 protocol id, a
+ * byte N and N text bytes (zero included); a rejection adds u32 M and M
+ * message bytes (zero included). Then commands, each a command byte:
+ *   1 read         u16 n                     -> u16 n, n scrambled bytes
+ *   2 write        u16 n, n scrambled bytes
+ *   3 write, read  u16 w, u16 r, w scrambled -> u16 r, r scrambled bytes
+ *   4 lock, 5 unlock
+ *   7 one firmware command, sized by the firmware-command parser (FWPROT)
+ * Values are little endian; other codes are ignored.
+ */
+#define RSRV_PROTOCOL_ID      41001u  /* bytes 0x29 0xA0 */
+#define RSRV_GREET_SESSION    0u      /* session follows, plain transport */
+#define RSRV_GREET_ENCRYPTED  2u      /* session follows, encrypted transport */
+#define RSRV_GREET_REJECTED   254u    /* four LAN clients are connected */
+#define RSRV_MAX_GREETING     252u    /* greeting text with its zero */
+
+#define RSRV_CMD_READ       1
+#define RSRV_CMD_WRITE      2
+#define RSRV_CMD_WRITE_READ 3
+#define RSRV_CMD_LOCK       4
+#define RSRV_CMD_UNLOCK     5
+#define RSRV_CMD_FIRMWARE   7
+
+/* Start value of the payload scrambler, the same for both directions and
+ * both ends: every client library must use it. */
+#define RSRV_SCRAMBLE_START 0x5Au
+
+#define RSRV_STACK_BUF_SIZE 8192u  /* data up to this size stays on the stack */
+
+/* The scrambler, in place: encoding out[i] = in[i] ^ in[i-1], decoding
+ * out[i] = in[i] ^ out[i-1], with RSRV_SCRAMBLE_START before the first byte. */
+void RSRV_EncodePayload(uint8_t* pData, uint32_t NumBytes);
+void RSRV_DecodePayload(uint8_t* pData, uint32_t NumBytes);
+
+/* "<title> compiled hh:mm:ss on Mmm dd yyyy" into sBuffer (at most
+ * RSRV_MAX_GREETING bytes with the zero); its length without the zero. */
+uint32_t RSRV_BuildGreetingText(char* sBuffer, uint32_t BufferSize);
+/* Sends a greeting with the code directly on a socket; with a message
+ * (a rejection) also its length and text. 0, or -1 when not all went out. */
+int RSRV_SendGreeting(SYS_SOCKET Socket, uint8_t Code, const char* sMessage);
+
+/* The plain transport. Send: one socket send, the count sent (-2 would
+ * block, -1 other error). Receive: exactly NumBytes, waiting 20 ms at a
+ * time for data and giving up with 1 on a stop request, a closed or broken
+ * connection; 0 when all arrived. */
+int RSRV_Send(RSRV_SESSION* pSession, const void* pData, uint32_t NumBytes);
+int RSRV_Recv(RSRV_SESSION* pSession, void* pData, uint32_t NumBytes);
+
+/* Serves one client from the greeting to its end: the connection closed or
+ * broken, a failed command or transfer, or the session's stop request.
+ * Every probe lock the client still holds is released at the end. */
+void RSRV_ServeClient(RSRV_SESSION* pSession);
+/* Commands 1 to 3 after their command byte: 0 = go on, else the session ends. */
+int RSRV_CmdRead(RSRV_SESSION* pSession);
+int RSRV_CmdWrite(RSRV_SESSION* pSession);
+int RSRV_CmdWriteRead(RSRV_SESSION* pSession);
+
+/* Probe transfers through the probe library: the bytes read (ProbeRead,
+ * ProbeWriteRead) or written (ProbeWrite), negative on failure. */
+int RSRV_ProbeRead(RSRV_SESSION* pSession, void* pBuffer, uint32_t NumBytes);
+int RSRV_ProbeWrite(RSRV_SESSION* pSession, const void* pData, uint32_t NumBytes, uint8_t Flags);
+int RSRV_ProbeWriteRead(RSRV_SESSION* pSession, const void* pData, uint32_t NumWrite, void* pBuffer,
+                        uint32_t NumRead, uint8_t Flags);
+
+/* Right after the session took the probe lock: gives the probe the
+ * client's last interface speed again when another one was sent since. */
+void RSRV_RestoreSpeed(RSRV_SESSION* pSession);
+/* Sends {5, kHz low, kHz high} to the probe and remembers kHz as the last
+ * speed sent. */
+void RSRV_SendSetSpeed(uint32_t kHz);
+
+/* A zeroed session for an accepted connection (null after the heap's
+ * message), and its release once its thread has ended. */
+RSRV_SESSION* RSRV_NewSession(SYS_SOCKET Socket, uint32_t PeerAddr);
+void          RSRV_FreeSession(RSRV_SESSION* pSession);
 
 /* Follows NumBytes bytes that are about to be written to the probe: cuts
  * them into firmware commands, holds an incomplete head (never beyond

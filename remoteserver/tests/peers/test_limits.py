@@ -1,0 +1,62 @@
+"""The client limit and the server cycle: four sessions at a time, a fifth
+client rejected with code 254 and its message, and a new cycle (probe
+closed and opened again) when the last client has left."""
+import re
+import time
+
+from harness import SLOW, Failure, Server, check, run
+
+REJECTED = re.compile(r"^Connection (\d+): Rejected\. Max\. number of connections exceeded\.\x00$")
+
+
+def case_fifth_client():
+    with Server() as s:
+        s.ready()
+        four = [s.session() for _ in range(4)]
+        for c in four:
+            check(c.read(4) == bytes(4), "a served client")
+        fifth = s.client()
+        g = fifth.connect()
+        check(g["code"] == 254 and g["id"] == 41001, "greeting %r" % g)
+        m = REJECTED.match(g["message"])
+        check(m, "message %r" % g["message"])
+        check(fifth.wait_closed(2), "the fifth connection is closed")
+        s.wait_for(g["message"][:-1] + "\n")
+        for c in four:
+            check(c.read(8) == bytes(8), "the four still work")
+        four.pop(0).close()
+        deadline = time.monotonic() + 5 * SLOW
+        while True:  # the server frees the session within its next accept round
+            c = s.client()
+            if c.connect()["code"] == 0:
+                break
+            c.close()
+            if time.monotonic() > deadline:
+                raise Failure("no new client accepted after one left")
+            time.sleep(0.05)
+        check(c.read(2) == bytes(2), "the new client is served")
+        four.append(c)
+        for c in four:
+            c.close()
+        s.ready()
+        s.quit()
+
+
+def case_cycle():
+    with Server() as s:
+        s.ready()
+        c = s.session()
+        c.read(1)
+        c.close()
+        s.ready()
+        fns = [r["fn"] for r in s.calls() if r["fn"] in ("VEZOREVI_Open", "VEZOREVI_Close")]
+        check(fns[:3] == ["VEZOREVI_Open", "VEZOREVI_Close", "VEZOREVI_Open"], "open and close: %r" % fns)
+        out = s.output()
+        check(out.count("Connected to Zelvo with S/N 123456\n") == 2, "connected twice:\n" + out)
+        check(out.count("Client connected\n") == 1 and out.count("Conn. ") == 1, "one client:\n" + out)
+        s.session().close()  # the new listener serves
+        s.ready()
+        s.quit()
+
+
+run(globals())
