@@ -37,14 +37,27 @@ TEST(RSRV_Scramble, ChainStartsWithThePublicValue) {
   EXPECT_EQ("", Encode(""));
 }
 
-TEST(RSRV_Scramble, DecodingUndoesEncoding) {
+/* The chain byte by byte, as the protocol describes it. */
+std::string Reference(const std::string& s, bool Encoding) {
+  std::string Out(s.size(), '\0');
+  uint8_t     Prev = RSRV_SCRAMBLE_START;
+  for (size_t i = 0; i < s.size(); i++) {
+    uint8_t In = (uint8_t)s[i];
+    Out[i]     = (char)(In ^ Prev);
+    Prev       = Encoding ? In : (uint8_t)Out[i];
+  }
+  return Out;
+}
+
+TEST(RSRV_Scramble, EveryLengthAsTheChainSays) {
   std::mt19937 Rng(11);
-  for (size_t n : {1, 2, 8192, 65535}) {
+  for (size_t n : {1, 2, 7, 8, 9, 15, 16, 17, 8191, 8192, 65535}) {
     std::string s(n, '\0');
     for (char& c : s) {
       c = (char)Rng();
     }
+    EXPECT_EQ(Reference(s, true), Encode(s)) << n;
+    EXPECT_EQ(Reference(s, false), Decode(s)) << n;
     EXPECT_EQ(s, Decode(Encode(s))) << n;
-    EXPECT_NE(s, Encode(s)) << n;
   }
 }
