@@ -164,6 +164,7 @@ struct SP_CONFIG {
   int         QuorlTelnetPort = 0;
   std::set<uint32_t> HiddenEntries;
   std::vector<SP_FAULT> Faults;
+  std::map<std::string, std::vector<size_t>, std::less<>> FaultsByName;  /* base name -> indexes into Faults, in order */
   std::vector<std::string> MRUDevices;
   std::string sSelectDialog;         /* device DEVICE_SelectDialog picks; empty = the selected one */
   int         ReportDevices = -1;    /* count DEVICE_GetInfo(-1) reports; -1 = the real count */

@@ -4,6 +4,7 @@
  * place and keeps the error text, which OpenEx then returns. */
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <stdexcept>
 
@@ -80,6 +81,17 @@ uint32_t _Size(const json& j, const char* sWhat) {
 }
 
 /* Every key of the object must be one of the known ones (catches typos). */
+/* The row a fault's call names: an export's name without its prefix. */
+std::string _BaseName(const std::string& sCall) {
+  for (const char* sPrefix : {"VEZOREVI_", "ZELVO_"}) {
+    size_t n = std::strlen(sPrefix);
+    if (sCall.compare(0, n, sPrefix) == 0) {
+      return sCall.substr(n);
+    }
+  }
+  return sCall;
+}
+
 void _CheckKeys(const json& j, std::initializer_list<const char*> Known, const std::string& sWhere) {
   if (!j.is_object()) {
     throw std::runtime_error(sWhere + " must be a JSON object");
@@ -462,6 +474,7 @@ void _Parse(const json& Root, const std::string& sBase, SP_CONFIG* c) {
         F.Once = f.value("once", false);
         F.SetsError = f.value("has_error", false);
         c->Faults.push_back(F);
+        c->FaultsByName[_BaseName(F.sCall)].push_back(c->Faults.size() - 1);
       }
     }
     _Get(l, "mru_devices", &c->MRUDevices);

@@ -58,10 +58,20 @@ void _FmtArgs(std::string& s, const Tuple& t, std::index_sequence<I...>) {
 }
 
 /* A configured fault for this call: true and *pResult when it hits with a
- * result; a delaying fault sleeps first. */
+ * result; a delaying fault sleeps first. Faults are looked up by the row's
+ * base name (an export's name is that name behind its prefix), so a call
+ * without faults costs one look-up of an empty index. */
 bool _Fault(const char* sExport, const char* sName, long long* pResult) {
   SP_SESSION& S = SP_Session();
-  for (SP_FAULT& f : S.Config.Faults) {
+  if (S.Config.Faults.empty()) {
+    return false;
+  }
+  auto itList = S.Config.FaultsByName.find(sName);
+  if (itList == S.Config.FaultsByName.end()) {
+    return false;
+  }
+  for (size_t i : itList->second) {
+    SP_FAULT& f = S.Config.Faults[i];
     if (f.Done || (f.sCall != sExport && f.sCall != sName)) {
       continue;
     }
@@ -94,6 +104,24 @@ void _EndLine(std::string& sLine) {
   SP_LogComOut(sLine);
 }
 
+/* The call's trace line up to its arguments. */
+template <typename... A>
+std::string _CallLine(const char* sExport, const std::tuple<A...>& Args) {
+  std::string sLine = "{\"fn\":\"";
+  sLine += sExport;
+  sLine += "\",\"args\":[";
+  _FmtArgs(sLine, Args, std::index_sequence_for<A...>());
+  sLine += "]";
+  return sLine;
+}
+
+/* Someone reads the call lines: the trace file or a log-com handler. */
+bool _Listening() { return SP_Session().pfLogCom != nullptr || SP_TraceIsOn(); }
+
+/* Runs one call: the core's quantum, a configured fault or the
+ * implementation, then the trace line. The line is built only while
+ * someone listens; its arguments are taken before the call (as the caller
+ * passed them), or after it when the call itself started the listening. */
 template <typename R, typename F, typename... A>
 R _Dispatch(const char* sExport, const char* sName, F&& Fn, const std::tuple<A...>& Args) {
   SP_SESSION& S = SP_Session();
@@ -103,17 +131,27 @@ R _Dispatch(const char* sExport, const char* sName, F&& Fn, const std::tuple<A..
   if (S.pTarget != nullptr && S.Connected && S.pTarget->pCore) {
     S.pTarget->pCore->Advance(S.pTarget->pConf->Quantum);
   }
-  std::string sLine = "{\"fn\":\"";
-  sLine += sExport;
-  sLine += "\",\"args\":[";
-  _FmtArgs(sLine, Args, std::index_sequence_for<A...>());
-  sLine += "]";
+  std::string sLine;
+  bool Built = _Listening();
+  if (Built) {
+    sLine = _CallLine(sExport, Args);
+  }
+  auto Finish = [&](const char* sTail) {
+    if (!Built && _Listening()) {
+      sLine = _CallLine(sExport, Args);
+      Built = true;
+    }
+    if (Built) {
+      sLine += sTail;
+      _EndLine(sLine);
+    }
+  };
   if constexpr (std::is_void<R>::value) {
     long long Ignored;
     if (!_Fault(sExport, sName, &Ignored)) {
       Fn();
     }
-    _EndLine(sLine);
+    Finish("");
   } else {
     R r{};
     long long FaultResult = 0;
@@ -125,13 +163,14 @@ R _Dispatch(const char* sExport, const char* sName, F&& Fn, const std::tuple<A..
       if constexpr (std::is_arithmetic<R>::value) {
         r = (R)FaultResult;
       }
-      sLine += ",\"fault\":true";
     } else {
       r = Fn();
     }
-    sLine += ",\"result\":";
-    _FmtArg(sLine, r);
-    _EndLine(sLine);
+    if (Built || _Listening()) {
+      std::string sTail = Faulted ? ",\"fault\":true,\"result\":" : ",\"result\":";
+      _FmtArg(sTail, r);
+      Finish(sTail.c_str());
+    }
     return r;
   }
 }
