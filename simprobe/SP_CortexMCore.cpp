@@ -8,20 +8,31 @@
  *
  * A block hook counts the instructions of each translated block as it
  * starts (the virtual clock; a block cut short by a halt counts whole) and
- * ends a quantum at a block start. Code breakpoints are code hooks on their
- * address alone. A code hook over all addresses keeps the address of the
- * instruction about to run (the emulator reports faults per block) and
- * turns a watchpoint hit of the previous instruction into a halt.
+ * ends a quantum at a block start, before the block runs. Code breakpoints
+ * are code hooks on their address alone. A code hook over all addresses
+ * keeps the address of the instruction about to run (the emulator reports
+ * faults per block), stops a step after one instruction and turns a
+ * watchpoint hit of the previous instruction into a halt.
  * BKPT halts on the BKPT; a fault (unmapped access, write to flash,
  * undefined instruction, any other exception) halts on the faulting
  * instruction with a log line. Interrupts and exception entry are not
  * modelled. Host changes of RAM or flash drop the translations of the
- * changed bytes, so new code in RAM runs as written. */
+ * changed bytes, so new code in RAM runs as written.
+ *
+ * Plain blocks run without the per-instruction hook: a block whose every
+ * instruction is register arithmetic or a branch that cannot fault (see
+ * _Plain16/_Plain32) has no instruction whose address a halt could need.
+ * The emulator puts a code hook only into blocks translated while the hook
+ * exists, so plain blocks seen while running are translated again, between
+ * runs, with the hook taken away for that moment (_Refast). Steps, step-overs
+ * and watchpoints need every instruction: before them all translations are
+ * dropped (_Precise), and while a watchpoint is set no block runs plain.
+ * Quanta end at the same block starts either way, so the virtual clock and
+ * the state do not depend on it. */
 #include <unicorn/unicorn.h>
 
 #include <algorithm>
 #include <map>
-#include <unordered_map>
 
 #include "SP.h"
 
@@ -55,6 +66,7 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
     if (!m_Conf.FPU && Model == UC_CPU_ARM_CORTEX_M4) {
       Model = UC_CPU_ARM_CORTEX_M3;  /* the same instruction set without the floating-point unit */
     }
+    m_Thumb2 = Model != UC_CPU_ARM_CORTEX_M0;
     uc_ctl_set_cpu_model(m_uc, Model);
     for (SP_BUS_REGION& r : m_pBus->Regions()) {
       e = _Map(r);
@@ -123,6 +135,7 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
     }
     m_StepOver = true;
     m_Halted = false;
+    _Precise();
     _Run(1, true);
     if (!m_Halted) {
       _SetHalt(ZELVO_HALT_REASON_DBGRQ, -1);  /* stepped: the reason stays a halt request */
@@ -153,15 +166,18 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
     uc_ctl_remove_cache(m_uc, Addr, Addr + 4);  /* code translated before gets the hook too */
     m_CodeBPs[Handle] = b;
     _RebuildBPs();
+    _FastTouched(Addr);
     return 0;
   }
   void RemoveCodeBP(int32_t Handle) override {
     auto it = m_CodeBPs.find(Handle);
     if (it != m_CodeBPs.end()) {
+      uint32_t Addr = it->second.Addr;
       uc_hook_del(m_uc, it->second.Hook);
-      uc_ctl_remove_cache(m_uc, it->second.Addr, it->second.Addr + 4);
+      uc_ctl_remove_cache(m_uc, Addr, Addr + 4);
       m_CodeBPs.erase(it);
       _RebuildBPs();
+      _FastTouched(Addr);  /* a plain block without the breakpoint runs plain again */
     }
   }
 
@@ -195,6 +211,14 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
     uint32_t Addr;
     uc_hook  Hook;
   };
+  /* A translated block as the block hook saw it (address and size): its
+   * instruction count and whether it is plain. Key 0 is no block. */
+  struct BLOCK {
+    uint64_t Key;
+    uint32_t Count;
+    bool     Plain;
+  };
+  static constexpr uint32_t kBlocks = 1024;  /* direct-mapped by address */
 
   static uc_cpu_arm _Model(uint32_t CoreId) {
     switch (CoreId >> 24) {
@@ -263,25 +287,40 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
     }
   }
 
-  /* Start of a translated block: the clock and the end of the quantum. */
+  /* Start of a translated block: the clock and the end of the quantum.
+   * The common case (running, a block seen before, time left) stays short;
+   * everything else is _OnBlockSlow. */
   static void _OnBlock(uc_engine*, uint64_t Addr, uint32_t Size, void* pUser) {
     SP_CORTEXM_CORE* p = static_cast<SP_CORTEXM_CORE*>(pUser);
-    if (p->m_Stepping || p->m_Cause != CAUSE_NONE) {
+    const BLOCK& b = p->m_aBlock[(Addr >> 1) & (kBlocks - 1)];
+    uint64_t Count = p->m_Count;
+    if (__builtin_expect(b.Key == (Addr | ((uint64_t)Size << 32)) && Count < p->m_FastEnd, 1)) {
+      p->m_Count = Count + b.Count;  /* the clock runs during the quantum: peripherals see time pass */
       return;
     }
-    if (p->m_WatchHit >= 0) {  /* the block before ended with a hit */
-      p->_Stop(CAUSE_WATCH, (uint32_t)Addr, ZELVO_HALT_REASON_DATA_BP, p->m_WatchHit);
-      return;
-    }
-    if (p->m_Executed >= p->m_Budget) {
-      p->m_StopBlockSize = Size;
-      p->_Stop(CAUSE_QUANTUM, (uint32_t)Addr, 0, -1);
-      return;
-    }
-    uint32_t n = p->_NumInsts((uint32_t)Addr, Size);
-    p->m_Executed += n;
-    p->m_Count += n;  /* the clock runs during the quantum: peripherals see time pass */
+    p->_OnBlockSlow((uint32_t)Addr, Size);
   }
+  __attribute__((noinline)) void _OnBlockSlow(uint32_t Addr, uint32_t Size) {
+    if (m_Stepping || m_Cause != CAUSE_NONE) {
+      return;
+    }
+    if (m_WatchHit >= 0) {  /* the block before ended with a hit */
+      _Stop(CAUSE_WATCH, Addr, ZELVO_HALT_REASON_DATA_BP, m_WatchHit);
+      return;
+    }
+    if (m_Count >= m_RunEnd) {
+      _Stop(CAUSE_QUANTUM, Addr, 0, -1);  /* the block does not run */
+      return;
+    }
+    BLOCK& b = m_aBlock[(Addr >> 1) & (kBlocks - 1)];
+    if (b.Key != _Key(Addr, Size)) {
+      _Learn(b, Addr, Size);
+    }
+    m_Count += b.Count;
+  }
+  static uint64_t _Key(uint32_t Addr, uint32_t Size) { return ((uint64_t)Size << 32) | Addr; }
+  /* The block hook's short way is open only while nothing but the clock is to watch. */
+  void _Arm() { m_FastEnd = (m_Stepping || m_Cause != CAUSE_NONE || m_WatchHit >= 0) ? 0 : m_RunEnd; }
 
   /* A code breakpoint's address is about to execute. */
   static void _OnBP(uc_engine*, uint64_t Addr, uint32_t, void* pUser) {
@@ -307,21 +346,115 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
     p->m_LastPC = (uint32_t)Addr;
   }
 
-  /* Instructions of a block of Thumb code (16- and 32-bit encodings). */
-  uint32_t _NumInsts(uint32_t Addr, uint32_t Size) {
-    auto it = m_BlockInsts.find(Addr);
-    if (it != m_BlockInsts.end() && it->second.first == Size) {
-      return it->second.second;
-    }
+  /* Counts the instructions of a block of Thumb code (16- and 32-bit
+   * encodings) and tells whether it is plain; a plain block seen for the
+   * first time is translated without the instruction hook after the run. */
+  void _Learn(BLOCK& b, uint32_t Addr, uint32_t Size) {
     std::vector<uint8_t> Code(Size + 2, 0);
     m_pBus->Read(Addr, Size, Code.data());
     uint32_t n = 0;
+    bool Plain = true;
     for (uint32_t i = 0; i < Size; ++n) {
       uint32_t Hw = Code[i] | ((uint32_t)Code[i + 1] << 8);
-      i += (Hw >> 11) >= 0x1Du ? 4 : 2;
+      if ((Hw >> 11) >= 0x1Du) {
+        uint32_t Hw2 = i + 3 < Code.size() ? Code[i + 2] | ((uint32_t)Code[i + 3] << 8) : 0;
+        Plain = Plain && _Plain32(Hw, Hw2, m_Thumb2);
+        i += 4;
+      } else {
+        Plain = Plain && _Plain16(Hw, m_Thumb2);
+        i += 2;
+      }
     }
-    m_BlockInsts[Addr] = {Size, n};
-    return n;
+    b = BLOCK{_Key(Addr, Size), n, Plain};
+    if (Plain && m_Watches.empty() && m_Fast.emplace(Addr, Size).second) {
+      m_FastDirty = true;
+    }
+  }
+
+  /* A 16-bit Thumb instruction that cannot fault, halt or end up needing
+   * its own address: register and immediate arithmetic that writes neither
+   * SP nor PC, and branches that cannot change state or raise anything. */
+  static bool _Plain16(uint32_t h, bool Thumb2) {
+    switch (h >> 11) {
+      case 0x00: case 0x01: case 0x02: case 0x03:  /* shifts, 3-bit add/sub */
+      case 0x04: case 0x05: case 0x06: case 0x07:  /* mov/cmp/add/sub imm8 */
+      case 0x14: case 0x15:                        /* ADR, ADD Rd, SP, #imm */
+      case 0x1C:                                   /* B */
+        return true;
+      case 0x08: {
+        if ((h & 0xFC00u) == 0x4000u) {
+          return true;  /* AND .. MVN */
+        }
+        uint32_t Op = (h >> 8) & 3u;             /* ADD, CMP, MOV of high registers; BX/BLX */
+        uint32_t Rd = ((h >> 4) & 8u) | (h & 7u);
+        return Op == 1u || (Op != 3u && Rd != 13u && Rd != 15u);
+      }
+      case 0x16: case 0x17:
+        if ((h & 0xFF00u) == 0xB200u) {
+          return true;  /* SXTH, SXTB, UXTH, UXTB */
+        }
+        if ((h & 0xFF00u) == 0xBA00u) {
+          return (h & 0xC0u) != 0x80u;  /* REV, REV16, REVSH */
+        }
+        if (!Thumb2) {
+          return h == 0xBF00u;  /* NOP */
+        }
+        if ((h & 0xF500u) == 0xB100u) {
+          return true;  /* CBZ, CBNZ */
+        }
+        return (h & 0xFF00u) == 0xBF00u && ((h & 0xFu) != 0 || h == 0xBF00u);  /* IT, NOP */
+      case 0x1A: case 0x1B:
+        return ((h >> 8) & 0xFu) < 0xEu;  /* B<cond>; not UDF or SVC */
+      default:
+        return false;
+    }
+  }
+
+  /* The same for 32-bit encodings (only BL before Thumb-2). */
+  static bool _Plain32(uint32_t h1, uint32_t h2, bool Thumb2) {
+    if ((h1 & 0xF800u) == 0xF000u && (h2 & 0xD000u) == 0xD000u) {
+      return true;  /* BL */
+    }
+    if (!Thumb2) {
+      return false;
+    }
+    uint32_t Rd = (h2 >> 8) & 0xFu;
+    bool Flags = (h1 & 0x10u) != 0;
+    auto Writes = [Rd](bool CompareOnly) { return Rd != 13u && (Rd != 15u || CompareOnly); };
+    if ((h1 & 0xF800u) == 0xF000u) {
+      if ((h2 & 0x8000u) != 0) {
+        if ((h2 & 0xD000u) == 0x9000u) {
+          return true;  /* B.W */
+        }
+        return (h2 & 0xD000u) == 0x8000u && ((h1 >> 6) & 0xEu) != 0xEu;  /* B<c>.W, not misc control */
+      }
+      uint32_t Op = (h1 >> 5) & 0xFu;
+      if ((h1 & 0x0200u) == 0) {  /* data processing, modified immediate */
+        static const uint16_t kOps = 0x6D1Fu;  /* AND BIC ORR ORN EOR ADD ADC SBC SUB RSB */
+        bool Compare = Flags && (Op == 0u || Op == 4u || Op == 8u || Op == 13u);
+        return ((kOps >> Op) & 1u) != 0 && Writes(Compare);
+      }
+      uint32_t Op5 = (h1 >> 4) & 0x1Fu;  /* plain binary immediate: ADDW MOVW SUBW MOVT SBFX BFI UBFX */
+      return (Op5 == 0u || Op5 == 4u || Op5 == 10u || Op5 == 12u || Op5 == 20u || Op5 == 22u || Op5 == 28u) &&
+             Writes(false);
+    }
+    if ((h1 & 0xFE00u) == 0xEA00u) {  /* data processing, shifted register */
+      uint32_t Op = (h1 >> 5) & 0xFu;
+      static const uint16_t kOps = 0x6D1Fu;  /* AND BIC ORR ORN EOR ADD ADC SBC SUB RSB */
+      bool Compare = Flags && (Op == 0u || Op == 4u || Op == 8u || Op == 13u);
+      return ((kOps >> Op) & 1u) != 0 && Writes(Compare);
+    }
+    if ((h1 & 0xFF80u) == 0xFA00u && (h2 & 0xF0F0u) == 0xF000u) {
+      return Writes(false);  /* LSL, LSR, ASR, ROR by a register */
+    }
+    if ((h1 & 0xFFF0u) == 0xFB00u && (h2 & 0x00E0u) == 0) {
+      return Writes(false);  /* MUL, MLA, MLS */
+    }
+    if ((h1 & 0xFF90u) == 0xFB80u && (h2 & 0x00F0u) == 0) {
+      uint32_t Lo = h2 >> 12;  /* SMULL, UMULL, SMLAL, UMLAL */
+      return Writes(false) && Lo != 13u && Lo != 15u && Lo != Rd;
+    }
+    return false;
   }
 
   /* Bytes changed behind the emulator's back: drop their translations. */
@@ -333,16 +466,73 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
       p->_DropCode(Addr, n);
     }
   }
+  /* Drops every translation (the emulator's own flush would clear its whole code buffer). */
   void _DropAllCode() {
     for (const SP_BUS_REGION& r : m_pBus->Regions()) {
       if (r.Win.Kind != SP_WIN_MMIO) {
         uc_ctl_remove_cache(m_uc, r.Win.Base, (uint64_t)r.Win.Base + r.Win.Size);
       }
     }
+    m_FastLive = false;
+    m_FastDirty = !m_Fast.empty();
   }
   void _DropCode(uint64_t Addr, uint32_t n) {
     uc_ctl_remove_cache(m_uc, Addr, Addr + n);
-    m_BlockInsts.clear();
+    std::fill(std::begin(m_aBlock), std::end(m_aBlock), BLOCK{0, 0, false});  /* counted and judged again */
+    for (auto it = m_Fast.begin(); it != m_Fast.end();) {
+      bool Overlaps = it->first < Addr + n && (uint64_t)it->first + it->second > Addr;
+      it = Overlaps ? m_Fast.erase(it) : std::next(it);
+    }
+  }
+
+  /* A breakpoint came or went at Addr: a plain block holding it is translated again. */
+  void _FastTouched(uint32_t Addr) {
+    for (const auto& kv : m_Fast) {
+      if (kv.first <= Addr && Addr < kv.first + kv.second) {
+        m_FastDirty = true;
+      }
+    }
+  }
+
+  /* Every instruction gets the hook again: all translations go. */
+  void _Precise() {
+    if (m_FastLive) {
+      _DropAllCode();
+    }
+  }
+
+  /* Translates the plain blocks again without the instruction hook. The
+   * emulator adds a hook only to blocks translated while it exists and a
+   * deleted hook leaves every block, so: hooks off, all translations
+   * dropped, the plain blocks translated, the hooks back in their old order
+   * (instruction hook first, then the breakpoints). A block holding a
+   * breakpoint, or translated to another size than before, stays with
+   * the hook. */
+  void _Refast() {
+    uc_hook_del(m_uc, m_PreciseHook);
+    for (auto& kv : m_CodeBPs) {
+      uc_hook_del(m_uc, kv.second.Hook);
+    }
+    _DropAllCode();
+    for (auto it = m_Fast.begin(); it != m_Fast.end();) {
+      uint32_t Addr = it->first, Size = it->second;
+      auto itBP = m_BPAddrs.lower_bound(Addr);
+      uc_tb Tb{};
+      if (itBP != m_BPAddrs.end() && itBP->first < Addr + Size) {
+        ++it;  /* stays in the list for when the breakpoint goes */
+      } else if (uc_ctl_request_cache(m_uc, Addr, &Tb) == UC_ERR_OK && Tb.size == Size) {
+        ++it;
+      } else {
+        uc_ctl_remove_cache(m_uc, Addr, (uint64_t)Addr + std::max<uint32_t>(Size, Tb.size));
+        it = m_Fast.erase(it);
+      }
+    }
+    uc_hook_add(m_uc, &m_PreciseHook, UC_HOOK_CODE, (void*)&_OnCode, this, 1, 0);
+    for (auto& kv : m_CodeBPs) {
+      uc_hook_add(m_uc, &kv.second.Hook, UC_HOOK_CODE, (void*)&_OnBP, this, kv.second.Addr, kv.second.Addr);
+    }
+    m_FastLive = !m_Fast.empty();
+    m_FastDirty = false;
   }
 
   static void _OnIntr(uc_engine*, uint32_t IntNo, void* pUser) {
@@ -373,6 +563,7 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
       }
       if (AddrHit && ((Acc ^ W.Access) & ~W.AccessMask) == 0 && ((Data ^ W.Data) & ~W.DataMask) == 0) {
         p->m_WatchHit = W.Handle;
+        p->m_FastEnd = 0;
         break;
       }
     }
@@ -384,6 +575,7 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
       return;
     }
     m_Cause = Cause;
+    m_FastEnd = 0;
     m_StopPC = PC;
     m_StopReason = Reason;
     m_StopIndex = Index;
@@ -401,8 +593,7 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
   /* Runs about n instructions from PC, to the end of a block (exactly one
    * instruction when stepping); a Go or Step arms the step-over. */
   void _Run(uint64_t n, bool Step = false) {
-    m_Budget = n;
-    m_Executed = 0;
+    m_RunEnd = m_Count + n;
     m_Cause = CAUSE_NONE;
     m_WatchHit = -1;
     m_Stepping = Step;
@@ -412,12 +603,14 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
     m_StepOver = false;
     if (itBP != m_BPAddrs.end()) {
       /* resuming from a breakpoint: its instruction runs once without it, as a debugger steps over */
+      _Precise();
       BP& b = m_CodeBPs[itBP->second];
       uc_hook_del(m_uc, b.Hook);
       uc_ctl_remove_cache(m_uc, b.Addr, b.Addr + 4);
       m_InRun = true;
       m_Stepping = true;
       m_StepCalls = 0;
+      _Arm();
       e = uc_emu_start(m_uc, m_StartPC | 1u, 0xFFFFFFFFu, 0, 0);
       m_InRun = false;
       m_Stepping = Step;
@@ -428,11 +621,11 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
       uc_ctl_remove_cache(m_uc, b.Addr, b.Addr + 4);
       if (m_Cause == CAUSE_NONE && e == UC_ERR_OK) {
         ++m_Count;
-        ++m_Executed;
         if (!Step) {
           uc_reg_read(m_uc, UC_ARM_REG_PC, &m_StartPC);
           m_StartPC &= ~1u;
           m_InRun = true;
+          _Arm();
           e = uc_emu_start(m_uc, m_StartPC | 1u, 0xFFFFFFFFu, 0, 0);
           m_InRun = false;
         }
@@ -441,6 +634,7 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
     } else {
       m_InRun = true;
       m_StepCalls = 0;
+      _Arm();
       e = uc_emu_start(m_uc, m_StartPC | 1u, 0xFFFFFFFFu, 0, 0);
       m_InRun = false;
       if (Step && m_Cause == CAUSE_QUANTUM) {
@@ -465,11 +659,9 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
       ++m_Count;  /* the stepped instruction */
     }
     if (m_Cause == CAUSE_QUANTUM) {
-      if (_Read(UC_ARM_REG_PC) != m_StopPC) {  /* the block ran after all: count it */
-        uint32_t k = _NumInsts(m_StopPC, m_StopBlockSize);
-        m_Executed += k;
-        m_Count += k;
-      }
+      /* stopped at the start of a block that did not run; the emulator's
+       * PC may still name the branch into it */
+      _Write(UC_ARM_REG_PC, m_StopPC | 1u);
       m_Cause = CAUSE_NONE;
     } else if (m_Cause != CAUSE_NONE) {
       _Write(UC_ARM_REG_PC, m_StopPC | 1u);
@@ -479,6 +671,9 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
       _DropCode(c.first, c.second);
     }
     m_Pending.clear();
+    if (!m_Stepping && m_FastDirty && m_Watches.empty()) {
+      _Refast();
+    }
   }
 
   void _SetHalt(uint32_t Reason, int32_t Index) {
@@ -575,16 +770,21 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
   std::map<uint32_t, int32_t> m_BPAddrs;        /* address -> handle */
   std::map<int32_t, WATCH> m_Watches;           /* handle -> watch */
   uc_hook m_PreciseHook = 0;                    /* per-instruction hook */
-  std::unordered_map<uint32_t, std::pair<uint32_t, uint32_t>> m_BlockInsts;  /* block -> size, count */
+  bool m_Thumb2 = true;                         /* the core has the 32-bit encodings */
+  BLOCK m_aBlock[kBlocks] = {};                 /* blocks seen, by address */
+  std::map<uint32_t, uint32_t> m_Fast;          /* plain blocks: address -> size */
+  bool m_FastDirty = false;                     /* m_Fast has blocks not translated plain */
+  bool m_FastLive = false;                      /* blocks translated plain exist */
   std::vector<std::pair<uint64_t, uint32_t>> m_Pending;  /* changes made during a run */
   bool m_Halted = true;
   uint32_t m_Reason = ZELVO_HALT_REASON_DBGRQ;
   int32_t m_Index = -1;
   uint64_t m_Count = 0;
   /* the current run */
-  uint64_t m_Budget = 0, m_Executed = 0;
+  uint64_t m_RunEnd = 0;                        /* the clock at which the quantum ends */
+  uint64_t m_FastEnd = 0;                       /* m_RunEnd, or 0 while stepping or halting (_Arm) */
   bool m_StepOver = false, m_Stepping = false, m_InRun = false;
-  uint32_t m_StartPC = 0, m_StopBlockSize = 0, m_LastPC = 0;
+  uint32_t m_StartPC = 0, m_LastPC = 0;
   uint32_t m_StepCalls = 0;                     /* instructions begun while stepping */
   int32_t m_WatchHit = -1;
   HALT_CAUSE m_Cause = CAUSE_NONE;

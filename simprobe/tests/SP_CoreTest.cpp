@@ -419,6 +419,152 @@ TEST_F(Core, SetWPHaltsOnAMaskedRange) {
   VEZOREVI_Halt();
 }
 
+/* Fw_Spin counts R0 down, three instructions a round; once it has run a
+ * quantum it runs without the per-instruction hook. The clock, PC and R0
+ * always agree: a quantum ends on the loop's first instruction with every
+ * executed instruction counted once. */
+struct SpinState {
+  uint32_t R0, PC;
+  uint64_t Clock;
+};
+
+struct PlainCore : public Core {
+  static constexpr uint32_t N = 1000000;  /* R0 at the start: longer than any test runs */
+  uint64_t m_Base = 0;                     /* the clock at the start */
+
+  /* Fw_Spin from its start with R0 = N, halted. */
+  void StartSpin() {
+    Start(kCore);
+    LoadFirmware();
+    ASSERT_EQ(VEZOREVI_Reset(), 0);
+    VEZOREVI_WriteReg(TB_R0, N);
+    VEZOREVI_WriteReg(TB_PC, Fw("Fw_Spin"));
+    m_Base = m_pfInstCount();
+  }
+  /* Go, a few calls' quanta (the loop runs plain after the first), Halt. */
+  void RunQuanta(int n) {
+    VEZOREVI_Go();
+    for (int i = 0; i < n; ++i) {
+      VEZOREVI_IsHalted();
+    }
+    ASSERT_EQ(VEZOREVI_Halt(), 0);
+  }
+  SpinState Spin() {
+    uint32_t aIndex[] = {TB_R0, TB_PC};
+    uint32_t aData[2] = {};
+    EXPECT_EQ(TB_ZFN(ReadRegs)(aIndex, aData, nullptr, 2), 0);  /* one call: one point in time */
+    return SpinState{aData[0], aData[1], m_pfInstCount()};
+  }
+  /* On the loop's start with every round counted. */
+  void ExpectConsistent(const SpinState& s) {
+    EXPECT_EQ(s.PC, Fw("Fw_Spin"));
+    EXPECT_EQ(s.Clock - m_Base, 3ull * (N - s.R0));
+  }
+};
+
+TEST_F(PlainCore, QuantaEndOnABlockStartWithEveryInstructionCountedOnce) {
+  ASSERT_NO_FATAL_FAILURE(StartSpin());
+  VEZOREVI_Go();
+  for (int i = 0; i < 5; ++i) {
+    SpinState s = Spin();  /* running: the state between two quanta */
+    EXPECT_LT(s.R0, N);
+    ExpectConsistent(s);
+  }
+  VEZOREVI_Halt();
+  ExpectConsistent(Spin());
+  ASSERT_TRUE(WaitHalted(1));
+  /* on to the end: the BKPT after the loop halts with R0 at 0 */
+  VEZOREVI_Go();
+  ASSERT_TRUE(WaitHalted(200));
+  EXPECT_EQ(Reg(TB_R0), 0u);
+  EXPECT_EQ(Reg(TB_PC), Fw("Fw_Spin") + 6);
+  EXPECT_EQ(HaltInfo().HaltReason, ZELVO_HALT_REASON_CODE_BP);
+  EXPECT_GE(m_pfInstCount() - m_Base, 3ull * N);
+}
+
+TEST_F(PlainCore, StepAfterThePlainLoopRanMovesOneInstruction) {
+  ASSERT_NO_FATAL_FAILURE(StartSpin());
+  for (int Round = 0; Round < 2; ++Round) {
+    SCOPED_TRACE(Round);
+    ASSERT_NO_FATAL_FAILURE(RunQuanta(3));
+    SpinState s = Spin();
+    ExpectConsistent(s);
+    const uint32_t aNext[] = {2, 4, 0, 2, 4, 0};  /* subs, cmp, bne: back to the loop's start */
+    for (uint32_t Off : aNext) {
+      uint64_t Clock = m_pfInstCount();
+      ASSERT_EQ(TB_FN(Step)(), 0);
+      EXPECT_EQ(Reg(TB_PC), Fw("Fw_Spin") + Off);
+      EXPECT_EQ(m_pfInstCount(), Clock + 1);
+      EXPECT_EQ(HaltInfo().HaltReason, ZELVO_HALT_REASON_DBGRQ);
+    }
+    EXPECT_EQ(Reg(TB_R0), s.R0 - 2);
+    ExpectConsistent(Spin());
+  }
+}
+
+TEST_F(PlainCore, BreakpointInsideThePlainLoopHaltsEveryRound) {
+  ASSERT_NO_FATAL_FAILURE(StartSpin());
+  ASSERT_NO_FATAL_FAILURE(RunQuanta(3));
+  uint32_t R0 = Spin().R0;
+  int h = TB_FN(SetBPEx)(Fw("Fw_Spin") + 2, 0);  /* on the cmp */
+  ASSERT_GT(h, 0);
+  for (uint32_t Round = 1; Round <= 3; ++Round) {
+    VEZOREVI_Go();
+    ASSERT_TRUE(WaitHalted(2));
+    EXPECT_EQ(Reg(TB_PC), Fw("Fw_Spin") + 2);
+    EXPECT_EQ(HaltInfo().HaltReason, ZELVO_HALT_REASON_CODE_BP);
+    EXPECT_EQ(HaltInfo().Index, h);
+    EXPECT_EQ(Reg(TB_R0), R0 - Round);
+  }
+  /* without the breakpoint the loop runs on, plain again */
+  EXPECT_EQ(TB_FN(ClrBPEx)(h), 0);
+  ASSERT_NO_FATAL_FAILURE(RunQuanta(5));
+  SpinState s = Spin();
+  EXPECT_LT(s.R0, R0 - 3);
+  EXPECT_EQ(s.PC, Fw("Fw_Spin"));
+  /* each halt on the cmp counted its block whole: the cmp and the bne twice */
+  EXPECT_EQ(s.Clock - m_Base, 3ull * (N - s.R0) + 2 * 3);
+}
+
+/* A fault right after plain blocks ran: the halt and the log name the
+ * faulting instruction in the middle of its block. */
+TEST_F(PlainCore, FaultAfterPlainBlocksNamesTheFaultingInstruction) {
+  struct CASE {
+    const char* sName;
+    uint16_t Base, Fault;  /* r3 = Base << 24 (a movs and a lsls), then the faulting instruction */
+  };
+  const CASE aCase[] = {
+      {"load from unmapped memory", 0x60, 0x681A},  /* ldr r2, [r3] */
+      {"store into flash", 0x00, 0x601A},           /* str r2, [r3] */
+      {"undefined instruction", 0x00, 0xDE00},      /* udf #0 */
+  };
+  for (const CASE& c : aCase) {
+    SCOPED_TRACE(c.sName);
+    Start(kCore);
+    Log().clear();
+    const uint32_t Entry = TB_RAM + 0x2000;
+    /* subs r0, #1; bne Entry; movs r3, #Base; lsls r3, r3, #24; adds r1, #1; <fault>; bkpt #0 */
+    const uint16_t aCode[] = {0x3801, 0xD1FD, (uint16_t)(0x2300 | c.Base), 0x061B, 0x3101, c.Fault, 0xBE00};
+    ASSERT_EQ(VEZOREVI_WriteMem(Entry, sizeof(aCode), aCode), 0);
+    VEZOREVI_WriteReg(TB_R0, 100000);  /* many quanta of the plain loop first */
+    VEZOREVI_WriteReg(1, 0);
+    VEZOREVI_WriteReg(TB_PC, Entry);
+    VEZOREVI_Go();
+    ASSERT_TRUE(WaitHalted(50));
+    EXPECT_EQ(Reg(TB_PC), Entry + 10);
+    EXPECT_EQ(Reg(1), 1u);  /* the instruction before the fault ran */
+    EXPECT_EQ(HaltInfo().HaltReason, ZELVO_HALT_REASON_VCATCH);
+    char acPC[32];
+    std::snprintf(acPC, sizeof(acPC), "PC = 0x%08X", Entry + 10);
+    bool Logged = false;
+    for (const std::string& s : Log()) {
+      Logged |= s.find("Core halted") != std::string::npos && s.find(acPC) != std::string::npos;
+    }
+    EXPECT_TRUE(Logged) << acPC;
+    TearDown();
+  }
+}
+
 TEST_F(Core, RegisterViewsAndAliases) {
   Start(kCore);
   ASSERT_EQ(VEZOREVI_WriteReg(24, 1), 0);     /* PRIMASK */
