@@ -1,12 +1,22 @@
 /* The simulated library's executing core, through the suite's binding:
  * emulated instructions per second of host time for a tight loop of the
- * test firmware (Fw_Spin: subs/bne in registers; Go, n polls, Halt; each
- * poll runs one quantum), the same for its main loop (a call, loads and a
- * store per round), and the round trip of one API call (ReadMemU32 of one
- * word, core halted). */
+ * test firmware (Fw_Spin: subs/cmp/bne in registers; Go, n polls, Halt;
+ * every call runs one quantum), the same for its main loop (a call, loads
+ * and a store per round), and the round trip of one API call (ReadMemU32 of
+ * one word, core halted; beside it a bare uc_mem_read of 4 bytes).
+ *
+ * The same loops also run on a bare emulator (the installed Unicorn, the
+ * same memory map and core model): "RawUnicorn" with no hook at all (the
+ * tight loop runs to its BKPT), "RawUnicornBlockHook" with only a block
+ * hook that counts and ends the run, the least a virtual clock needs.
+ * Instructions are what the library's own clock counted
+ * (SIMPROBE_GetInstCount), or what the loop executed on the bare emulator. */
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+#include <unicorn/unicorn.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -15,11 +25,13 @@
 #include <vector>
 
 #include "PROBEDLL.h"
+#include "SP_BackDoor.h"
 
 namespace {
 
 constexpr uint32_t kQuantum = 100000;
 constexpr int kPolls = 10;
+constexpr uint32_t kFlashSize = 256 * 1024, kRAM = 0x20000000u, kRAMSize = 64 * 1024;
 
 std::string BinDir() {
   char ac[4096];
@@ -27,6 +39,32 @@ std::string BinDir() {
   std::string s(ac, n > 0 ? (size_t)n : 0);
   return s.substr(0, s.find_last_of('/'));
 }
+
+std::vector<uint8_t> Firmware() {
+  std::ifstream f(BinDir() + "/simprobe-target/firmware.bin", std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+/* A firmware symbol's address (arm-none-eabi-nm), 0 when missing. */
+uint32_t SymAddr(const char* sName) {
+  std::string sCmd = "arm-none-eabi-nm '" + BinDir() + "/simprobe-target/firmware.elf'";
+  FILE* p = popen(sCmd.c_str(), "r");
+  unsigned Addr = 0;
+  char acLine[256];
+  while (p != nullptr && fgets(acLine, sizeof(acLine), p) != nullptr) {
+    unsigned a;
+    char c, acName[200];
+    if (sscanf(acLine, "%x %c %199s", &a, &c, acName) == 3 && std::string(acName) == sName) {
+      Addr = a & ~1u;
+    }
+  }
+  if (p != nullptr) {
+    pclose(p);
+  }
+  return Addr;
+}
+
+SIMPROBE_PF_GetInstCount* _pfInstCount = nullptr;
 
 /* Opens the library with an executing core and the test firmware in flash; false on failure. */
 bool Setup(benchmark::State& State) {
@@ -37,12 +75,13 @@ bool Setup(benchmark::State& State) {
     std::ofstream(sConfig) << R"({"targets": {"board1": {"core": "cortex-m", "initial_state": "halted", "quantum": )"
                            << kQuantum << "}}}";
     setenv("SIMPROBE_CONFIG", sConfig.c_str(), 1);
-    std::ifstream f(BinDir() + "/simprobe-target/firmware.bin", std::ios::binary);
-    std::vector<uint8_t> Fw((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> Fw = Firmware();
     if (PROBEDLL_Load(0) != PROBEDLL_LOAD_NOT_FOUND && !Fw.empty() && VEZOREVI_OpenEx(nullptr, nullptr) == nullptr &&
         VEZOREVI_Connect() == 0 && VEZOREVI_WriteMem(0, (uint32_t)Fw.size(), Fw.data()) == 0 &&
         VEZOREVI_Reset() == 0) {
-      Ready = 1;
+      void* h = dlopen((BinDir() + "/libZelvo_x64.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+      _pfInstCount = h != nullptr ? (SIMPROBE_PF_GetInstCount*)dlsym(h, "SIMPROBE_GetInstCount") : nullptr;
+      Ready = _pfInstCount != nullptr ? 1 : -1;
     }
     unlink(sConfig.c_str());
   }
@@ -64,38 +103,19 @@ void RunLoop(benchmark::State& State, uint32_t PC) {
   } else {
     VEZOREVI_Reset();
   }
+  uint64_t Before = _pfInstCount();
   for (auto _ : State) {
     VEZOREVI_Go();
     for (int i = 0; i < kPolls; ++i) {
       benchmark::DoNotOptimize(VEZOREVI_IsHalted());
     }
-    VEZOREVI_Halt();
+    VEZOREVI_Halt();  /* runs a quantum too, before it halts */
   }
-  /* the loop never halts by itself: every poll ran a whole quantum */
-  State.SetItemsProcessed((int64_t)State.iterations() * kPolls * kQuantum);
-}
-
-/* Fw_Spin's address: the firmware's symbol table (arm-none-eabi-nm). */
-uint32_t SpinAddr() {
-  std::string sCmd = "arm-none-eabi-nm '" + BinDir() + "/simprobe-target/firmware.elf'";
-  FILE* p = popen(sCmd.c_str(), "r");
-  unsigned Addr = 0;
-  char acLine[256];
-  while (p != nullptr && fgets(acLine, sizeof(acLine), p) != nullptr) {
-    unsigned a;
-    char c, acName[200];
-    if (sscanf(acLine, "%x %c %199s", &a, &c, acName) == 3 && std::string(acName) == "Fw_Spin") {
-      Addr = a & ~1u;
-    }
-  }
-  if (p != nullptr) {
-    pclose(p);
-  }
-  return Addr;
+  State.SetItemsProcessed((int64_t)(_pfInstCount() - Before));
 }
 
 void BM_TightLoop(benchmark::State& State) {
-  uint32_t PC = SpinAddr();
+  uint32_t PC = SymAddr("Fw_Spin");
   if (PC == 0) {
     State.SkipWithError("no Fw_Spin in the firmware");
     return;
@@ -119,5 +139,108 @@ void BM_ReadMemU32RoundTrip(benchmark::State& State) {
   State.SetItemsProcessed((int64_t)State.iterations());
 }
 BENCHMARK(BM_ReadMemU32RoundTrip);
+
+/*********************************************************************
+ * The bare emulator
+ */
+struct RAW {
+  uc_engine* uc = nullptr;
+  std::vector<uint8_t> Flash = std::vector<uint8_t>(kFlashSize, 0xFF);
+  std::vector<uint8_t> RAM = std::vector<uint8_t>(kRAMSize, 0);
+  uint64_t Count = 0, End = 0;  /* block hook: instructions run, and where the run ends */
+
+  /* The test firmware in flash, the simulated library's memory map and default core model. */
+  bool Open() {
+    std::vector<uint8_t> Fw = Firmware();
+    if (Fw.empty() || Fw.size() > Flash.size() || uc_open(UC_ARCH_ARM, UC_MODE_THUMB, &uc) != UC_ERR_OK) {
+      return false;
+    }
+    memcpy(Flash.data(), Fw.data(), Fw.size());
+    uc_ctl_set_cpu_model(uc, UC_CPU_ARM_CORTEX_M4);
+    return uc_mem_map_ptr(uc, 0, kFlashSize, UC_PROT_READ | UC_PROT_EXEC, Flash.data()) == UC_ERR_OK &&
+           uc_mem_map_ptr(uc, kRAM, kRAMSize, UC_PROT_ALL, RAM.data()) == UC_ERR_OK;
+  }
+  ~RAW() {
+    if (uc != nullptr) {
+      uc_close(uc);
+    }
+  }
+  void Reg(int r, uint32_t v) { uc_reg_write(uc, r, &v); }
+
+  /* The least a virtual clock needs: count each block's instructions
+   * (decoded once per block start), stop at the end. */
+  static void OnBlock(uc_engine* uc, uint64_t Addr, uint32_t Size, void* pUser) {
+    RAW* p = static_cast<RAW*>(pUser);
+    if (p->Count >= p->End) {
+      uc_emu_stop(uc);
+      return;
+    }
+    uint32_t i = (uint32_t)(Addr / 2) % (kFlashSize / 2);
+    if (p->Insts[i] == 0) {
+      const uint8_t* pc = p->Flash.data() + 2 * i;
+      for (uint32_t k = 0; k < Size && 2 * i + k + 1 < kFlashSize; ++p->Insts[i]) {
+        k += (pc[k + 1] >> 3) >= 0x1Du ? 4 : 2;
+      }
+    }
+    p->Count += p->Insts[i];
+  }
+  std::vector<uint8_t> Insts = std::vector<uint8_t>(kFlashSize / 2, 0);  /* flash blocks: instructions */
+};
+
+/* Fw_Spin with R0 = n runs 3n instructions to its BKPT. */
+void BM_TightLoop_RawUnicorn(benchmark::State& State) {
+  RAW Raw;
+  uint32_t Spin = SymAddr("Fw_Spin");
+  if (Spin == 0 || !Raw.Open()) {
+    State.SkipWithError("cannot set up the emulator with the test firmware");
+    return;
+  }
+  const uint32_t n = kPolls * kQuantum;
+  for (auto _ : State) {
+    Raw.Reg(UC_ARM_REG_R0, n);
+    uc_emu_start(Raw.uc, Spin | 1u, Spin + 6, 0, 0);  /* until the BKPT after the loop */
+  }
+  State.SetItemsProcessed((int64_t)State.iterations() * 3 * n);
+}
+BENCHMARK(BM_TightLoop_RawUnicorn)->Unit(benchmark::kMillisecond);
+
+/* A loop with only the counting block hook, on the bare emulator. */
+void RawBlockHookLoop(benchmark::State& State, bool Tight) {
+  RAW Raw;
+  uint32_t Spin = SymAddr("Fw_Spin"), Reset = SymAddr("Fw_Reset");
+  uc_hook h;
+  if (Spin == 0 || Reset == 0 || !Raw.Open() ||
+      uc_hook_add(Raw.uc, &h, UC_HOOK_BLOCK, (void*)&RAW::OnBlock, &Raw, 1, 0) != UC_ERR_OK) {
+    State.SkipWithError("cannot set up the emulator with the test firmware");
+    return;
+  }
+  Raw.Reg(UC_ARM_REG_SP, kRAM + kRAMSize);
+  Raw.Reg(UC_ARM_REG_R0, 0xFFFFFFFFu);
+  uint32_t PC = Tight ? Spin : Reset;
+  for (auto _ : State) {
+    Raw.End = Raw.Count + (uint64_t)kPolls * kQuantum;
+    uc_emu_start(Raw.uc, PC | 1u, 0xFFFFFFFFu, 0, 0);
+    uc_reg_read(Raw.uc, UC_ARM_REG_PC, &PC);
+  }
+  State.SetItemsProcessed((int64_t)Raw.Count);
+}
+void BM_TightLoop_RawUnicornBlockHook(benchmark::State& State) { RawBlockHookLoop(State, true); }
+BENCHMARK(BM_TightLoop_RawUnicornBlockHook)->Unit(benchmark::kMillisecond);
+void BM_FirmwareMainLoop_RawUnicornBlockHook(benchmark::State& State) { RawBlockHookLoop(State, false); }
+BENCHMARK(BM_FirmwareMainLoop_RawUnicornBlockHook)->Unit(benchmark::kMillisecond);
+
+void BM_ReadMem4_RawUnicorn(benchmark::State& State) {
+  RAW Raw;
+  if (!Raw.Open()) {
+    State.SkipWithError("cannot set up the emulator");
+    return;
+  }
+  uint32_t v = 0;
+  for (auto _ : State) {
+    benchmark::DoNotOptimize(uc_mem_read(Raw.uc, kRAM + 4, &v, 4));
+  }
+  State.SetItemsProcessed((int64_t)State.iterations());
+}
+BENCHMARK(BM_ReadMem4_RawUnicorn);
 
 }  // namespace
