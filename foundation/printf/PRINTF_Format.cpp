@@ -12,6 +12,7 @@
  * (PRINTF_Output.cpp). A program links exactly one of the two builds.
  */
 #include "PRINTF.h"
+#include "PRINTF_Internal.h"
 
 #ifndef PRINTF_REDUCED
 #define PRINTF_REDUCED 0  /* the full build */
@@ -39,23 +40,6 @@ void _Flush(PRINTF_FLUSH_DESC* pDesc) {
   }
 }
 
-// Puts n characters: copied as one run when nothing needs flushing, else
-// one by one so that the flush function sees every full buffer.
-void _PutRun(PRINTF_BUF* pBuf, PRINTF_FLUSH_DESC* pDesc, const char* s, int32_t n) {
-  if (pDesc != nullptr && pDesc->pfFlush != nullptr) {
-    for (int32_t i = 0; i < n; i++) {
-      PRINTF_PutChar(pBuf, pDesc, s[i]);
-    }
-    return;
-  }
-  int32_t Room = pBuf->Size - 1 - pBuf->Count;
-  if (Room > 0) {
-    int32_t k = n < Room ? n : Room;
-    memcpy(pBuf->pBuffer + pBuf->Count, s, (size_t)k);
-  }
-  pBuf->Count = pBuf->Count > INT32_MAX - n ? INT32_MAX : pBuf->Count + n;
-}
-
 int32_t _ParseDecimal(const char** ps) {
   int32_t v = 0;
   while (**ps >= '0' && **ps <= '9') {
@@ -73,7 +57,7 @@ void _PutString(PRINTF_BUF* pBuf, PRINTF_FLUSH_DESC* pDesc, const char* s, uint3
   (void)Width;
   (void)Precision;
   if (s != nullptr) {
-    _PutRun(pBuf, pDesc, s, (int32_t)strnlen(s, INT32_MAX));
+    PRINTF_PutRun(pBuf, pDesc, s, (int32_t)strnlen(s, INT32_MAX));
   }
 #else
   if (s == nullptr) {
@@ -92,7 +76,7 @@ void _PutString(PRINTF_BUF* pBuf, PRINTF_FLUSH_DESC* pDesc, const char* s, uint3
       PRINTF_PutChar(pBuf, pDesc, ' ');
     }
   }
-  _PutRun(pBuf, pDesc, s, Len);
+  PRINTF_PutRun(pBuf, pDesc, s, Len);
   if (Flags & PRINTF_FLAG_LEFT) {
     for (int32_t i = 0; i < NumPad; i++) {
       PRINTF_PutChar(pBuf, pDesc, ' ');
@@ -136,7 +120,7 @@ int PRINTF_Format(PRINTF_BUF* pBuf, PRINTF_FLUSH_DESC* pDesc, const char* sForma
       while (*s != 0 && *s != '%') {
         s++;
       }
-      _PutRun(pBuf, pDesc, pRun, (int32_t)(s - pRun));
+      PRINTF_PutRun(pBuf, pDesc, pRun, (int32_t)(s - pRun));
       continue;
     }
     s++;

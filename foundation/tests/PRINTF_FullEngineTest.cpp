@@ -3,6 +3,8 @@
 // agreement with the C library where both define the same output.
 #include "PRINTF.h"
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include <limits.h>
@@ -38,6 +40,22 @@ TEST(PRINTF_FullEngine, CutsToSizeAndReturnsFullLength) {
   char One[1] = {'x'};
   EXPECT_EQ(3, PRINTF_Snprintf(One, 1, "abc"));
   EXPECT_EQ(0, One[0]);
+}
+
+TEST(PRINTF_FullEngine, PaddedNumbersCutAtEverySize) {
+  // padding, zeros and digits go into the buffer as runs: each run is cut
+  // where the buffer ends, and the result still counts all of it
+  for (const char* f : {"%08X|%-6u|%5d", "%+.6d|%9X", "%-9u|%.3u"}) {
+    for (int32_t Size = 1; Size <= 24; Size++) {
+      char acOurs[32], acC[32];
+      std::memset(acOurs, 'x', sizeof(acOurs));
+      int r = PRINTF_Snprintf(acOurs, Size, f, 0xBEEFu, 42u, -7);
+      int rc = snprintf(acC, (size_t)Size, f, 0xBEEFu, 42u, -7);
+      EXPECT_EQ(rc, r) << f << " in " << Size;
+      EXPECT_STREQ(acC, acOurs) << f << " in " << Size;
+      EXPECT_EQ('x', acOurs[Size]) << f << " in " << Size;  // nothing past the buffer
+    }
+  }
 }
 
 TEST(PRINTF_FullEngine, PaddingRules) {
