@@ -1,7 +1,8 @@
 /*
  * MEMAREA binary writer: the bytes of [First, Last] from First up to the
  * last data byte at or below Last, every missing byte 0xFF. A range without
- * data gives an empty file.
+ * data gives an empty file. Without pending edits (the writer's frame
+ * commits them) each range goes to the file straight from its own buffer.
  */
 #include "MEMAREA_WRITE_Internal.h"
 
@@ -18,6 +19,29 @@ struct BIN_ARGS {
   const char* sPath;  /* the file, for the texts */
 };
 
+/* Range by range: the gap before each as 0xFF bytes, then its own bytes
+ * (0xFF for an address-only range). */
+void _WriteRanges(MEMAREA* pImg, OUTFILE* pOut, const BIN_ARGS* pBin) {
+  uint64_t Addr = pBin->First;
+  for (;;) {
+    uint64_t Pos = 0;
+    uint64_t n = MEMAREA__FindData(pImg, Addr, pBin->Last, &Pos);
+    if (n == 0 || OUTFILE_HasError(pOut)) {
+      break;
+    }
+    const MEMAREA_RANGE* pRange = MEMAREA__FindFrom(pImg, Pos);
+    if (Pos > Addr) {
+      OUTFILE_Write(pOut, nullptr, Pos - Addr);  // missing bytes before the range
+    }
+    OUTFILE_Write(pOut, pRange->pData != nullptr ? pRange->pData + (Pos - pRange->Addr) : nullptr, n);
+    uint64_t PieceLast = Pos + (n - 1);
+    if (PieceLast >= pBin->Last) {
+      break;  // also ends the file at the top of the address space
+    }
+    Addr = PieceLast + 1;
+  }
+}
+
 void _WriteBinBody(MEMAREA* pImg, OUTFILE* pOut, const void* pArgs) {
   const BIN_ARGS* pBin = static_cast<const BIN_ARGS*>(pArgs);
   if (pBin->First > pBin->Last) {
@@ -25,6 +49,10 @@ void _WriteBinBody(MEMAREA* pImg, OUTFILE* pOut, const void* pArgs) {
   }
   if (MEMAREA__CheckFileSize(pOut, pBin->sPath, MEMAREA__DataSpan(pImg, pBin->First, pBin->Last)) != 0) {
     return;  // refused before gigabytes of filler are written for nothing
+  }
+  if (pImg->NumEdits == 0) {
+    _WriteRanges(pImg, pOut, pBin);
+    return;
   }
   std::vector<uint8_t> Buf(_MaxBlock);
   uint64_t Addr = pBin->First;

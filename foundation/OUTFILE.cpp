@@ -1,7 +1,9 @@
 /*
  * OUTFILE: buffered output through a safe save. The buffer is written in
- * whole 32 KB pieces; after the first error nothing more reaches the disk
- * and the temporary file is dropped at close.
+ * whole 32 KB pieces; data of at least a buffer's size that arrives while
+ * the buffer is empty goes to the file straight from the caller's memory.
+ * After the first error nothing more reaches the disk and the temporary
+ * file is dropped at close.
  */
 #include "OUTFILE.h"
 
@@ -18,6 +20,13 @@ void _SetText(OUTFILE* pOut, const char* sText) {
   if (pOut->Failed == 0) {
     pOut->Failed = 1;
     SAFESAVE_SetError(pOut->pSave, sText);  // fills the shared error buffer when still empty
+  }
+}
+
+/* Writes n bytes to the file; an error is kept. */
+void _WriteOut(OUTFILE* pOut, const void* pData, uint32_t n) {
+  if (SAFESAVE_Write(pOut->pSave, pData, n) != 0) {
+    _SetText(pOut, "Error writing file.");
   }
 }
 
@@ -55,9 +64,7 @@ void OUTFILE_Flush(OUTFILE* pOut) {
     return;
   }
   if (pOut->NumBytes > 0 && pOut->Failed == 0) {
-    if (SAFESAVE_Write(pOut->pSave, pOut->pBuffer, pOut->NumBytes) != 0) {
-      _SetText(pOut, "Error writing file.");
-    }
+    _WriteOut(pOut, pOut->pBuffer, pOut->NumBytes);
   }
   pOut->NumBytes = 0;
 }
@@ -70,6 +77,15 @@ void OUTFILE_Write(OUTFILE* pOut, const void* pData, uint64_t NumBytes) {
   while (NumBytes > 0) {
     if (pOut->Failed) {
       return;  // the file is lost anyway; do not spend time on it
+    }
+    if (pSrc != nullptr && pOut->NumBytes == 0 && NumBytes >= OUTFILE_BUFFER_SIZE) {
+      // whole buffers' worth: no copy, one write per gigabyte at most
+      uint32_t n = NumBytes < 0x40000000u ? (uint32_t)NumBytes : 0x40000000u;
+      n -= n % OUTFILE_BUFFER_SIZE;
+      _WriteOut(pOut, pSrc, n);
+      pSrc += n;
+      NumBytes -= n;
+      continue;
     }
     uint32_t Room = OUTFILE_BUFFER_SIZE - pOut->NumBytes;
     uint32_t n = NumBytes < Room ? (uint32_t)NumBytes : Room;

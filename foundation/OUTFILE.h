@@ -1,6 +1,7 @@
 /*
  * OUTFILE: the buffered output file of the data-file writers. Bytes gather
- * in a 32 KB buffer and go out in 32 KB pieces; the first error is kept as
+ * in a 32 KB buffer and go out in 32 KB pieces (whole pieces of a large
+ * write go out from the caller's memory); the first error is kept as
  * text in the caller's buffer and later writes do no harm. The file is
  * saved safely (SAFESAVE.h): it is written into a temporary file of its own
  * beside the target and renamed over the target by OUTFILE_Close only when

@@ -135,6 +135,33 @@ TEST_F(MEMAREA_Writer, BinaryOfARangeFillsWithFF) {
   MEMAREA_Delete(pImg);
 }
 
+TEST_F(MEMAREA_Writer, BinaryOfLargeRangesIsTheImageByteForByte) {
+  // ranges of every size around the output buffer's, written from their
+  // own bytes behind partly filled buffers, with holes between them
+  MEMAREA* pImg = MEMAREA_Create();
+  std::string Want;
+  uint64_t Addr = 0x100;
+  const uint32_t aSize[] = {100, 32768, 200001, 1, 32767, 65536 + 5};
+  for (uint32_t Size : aSize) {
+    std::vector<uint8_t> Data(Size);
+    for (uint32_t i = 0; i < Size; i++) {
+      Data[i] = (uint8_t)(i * 7 + Size);
+    }
+    ASSERT_EQ(0, MEMAREA_AddData(pImg, Addr, Size, Data.data()));
+    Want.append((const char*)Data.data(), Size);
+    Want.append(0x33, '\xFF');
+    Addr += Size + 0x33;
+  }
+  Want.resize(Want.size() - 0x33);
+  ASSERT_EQ(0, MEMAREA_WriteBinFile(pImg, P("large.bin").c_str(), 0x100, UINT64_MAX, nullptr, nullptr));
+  EXPECT_TRUE(ReadFile(P("large.bin")) == Want);
+  // cut inside the second range and inside the third
+  ASSERT_EQ(0, MEMAREA_WriteBinFile(pImg, P("mid.bin").c_str(), 0x100 + 150, 0x100 + 100 + 0x33 + 32768 + 0x33 + 5000,
+                                    nullptr, nullptr));
+  EXPECT_TRUE(ReadFile(P("mid.bin")) == Want.substr(150, 100 + 0x33 + 32768 + 0x33 + 5001 - 150));
+  MEMAREA_Delete(pImg);
+}
+
 TEST_F(MEMAREA_Writer, EmptyImageAndCommittedEdits) {
   MEMAREA* pImg = MEMAREA_Create();
   ASSERT_EQ(0, MEMAREA_WriteHexFile(pImg, P("e.hex").c_str(), nullptr, nullptr));
@@ -318,7 +345,7 @@ TEST_F(MEMAREA_Writer, DiskFullHalfwayKeepsTheOldFile) {
   ASSERT_GE(Pid, 0);
   if (Pid == 0) {
     // The child may write files of 40000 bytes at most: the 100000-byte
-    // image fails in its third 32 KB piece, as on a full disk.
+    // image fails after 40000 bytes, as on a full disk.
     signal(SIGXFSZ, SIG_IGN);
     struct rlimit Limit = {40000, 40000};
     setrlimit(RLIMIT_FSIZE, &Limit);
