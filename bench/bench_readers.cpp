@@ -1,9 +1,13 @@
 /*
  * Data-file readers against outside converters: reading a 64 MiB Intel HEX
  * and S-record file into a memory image beside srec_cat and objcopy turning
- * the same file into binary, and the ELF load image of a 10 MiB ELF beside
- * objcopy -O binary. The input files are made once per run with srec_cat,
- * as and ld in a temporary folder (ZELVO_BENCH_DIR overrides it).
+ * the same file into binary, the ELF load image of a 10 MiB ELF beside
+ * objcopy -O binary, and the whole process of turning a 10 MiB Arm ELF into
+ * a binary file: "fdn convert" beside arm-none-eabi-objcopy -O binary, and
+ * beside that objcopy followed by a sync of its output and folder (fdn saves
+ * safely: temporary file, flushed to the disk, renamed, folder flushed).
+ * The input files are made once per run with srec_cat, as and ld in a
+ * temporary folder (ZELVO_BENCH_DIR overrides it).
  *
  *   build-bench/bin/bench_readers --benchmark_filter=Hex
  */
@@ -15,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <string>
 
 namespace {
@@ -38,6 +43,21 @@ std::string _Elf() {
                "printf '.text\\n.globl _start\\n_start:\\n.incbin \"blob10.bin\"\\n"
                ".data\\n.long 1, 2, 3\\n' > big.s && "
                "as --32 -o big.o big.s && ld -m elf_i386 -Ttext=0x08000000 -o big.elf big.o");
+}
+
+std::string _ArmElf() {
+  return _Make("big_arm.elf",
+               "head -c 10485760 /dev/urandom > blob10a.bin && "
+               "printf '.text\\n.globl _start\\n_start:\\n.incbin \"blob10a.bin\"\\n"
+               ".data\\n.long 1, 2, 3\\n' > big_arm.s && "
+               "arm-none-eabi-as -o big_arm.o big_arm.s && arm-none-eabi-ld -Ttext=0x08000000 -o big_arm.elf big_arm.o");
+}
+
+std::string _BinDir() {
+  char ac[4096];
+  ssize_t n = readlink("/proc/self/exe", ac, sizeof(ac) - 1);
+  std::string s(ac, n > 0 ? (size_t)n : 0);
+  return s.substr(0, s.find_last_of('/'));
 }
 
 void _Run(benchmark::State& State, const std::string& sCmd) {
@@ -77,6 +97,17 @@ void BM_Elf_Objcopy(benchmark::State& s) {
   _Run(s, "objcopy -O binary '" + _Elf() + "' '" + _Dir() + "/out_elf.bin'");
 }
 
+void BM_ElfToBin_Fdn(benchmark::State& s) {
+  _Run(s, "'" + _BinDir() + "/fdn' convert '" + _ArmElf() + "' '" + _Dir() + "/out_fdn.bin'");
+}
+void BM_ElfToBin_Objcopy(benchmark::State& s) {
+  _Run(s, "arm-none-eabi-objcopy -O binary '" + _ArmElf() + "' '" + _Dir() + "/out_oc.bin'");
+}
+void BM_ElfToBin_ObjcopySynced(benchmark::State& s) {
+  _Run(s, "arm-none-eabi-objcopy -O binary '" + _ArmElf() + "' '" + _Dir() + "/out_oc.bin' && sync '" + _Dir() +
+              "/out_oc.bin' '" + _Dir() + "'");
+}
+
 }  // namespace
 
 BENCHMARK(BM_Hex_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -87,3 +118,6 @@ BENCHMARK(BM_Mot_SrecCat)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 BENCHMARK(BM_Mot_Objcopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Elf_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_Elf_Objcopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ElfToBin_Fdn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(21);
+BENCHMARK(BM_ElfToBin_Objcopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(21);
+BENCHMARK(BM_ElfToBin_ObjcopySynced)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(21);
