@@ -107,9 +107,11 @@ for cipher_row in "aes-256-ofb:16:aes-256-ofb" "aes-256-ofb:16384:aes-256-ofb" \
   done
 done
 for bytes in 64 16384; do
-  o=$(ours sha256 "$bytes")
-  for s in "${sha_settings[@]}"; do
-    row "sha256 $bytes B" "$o" "${s%%:*}" "$(ossl_speed "${s#*:}" "$bytes" -evp sha256)"
+  for alg in sha256 sha512; do
+    o=$(ours "$alg" "$bytes")
+    for s in "${sha_settings[@]}"; do
+      row "$alg $bytes B" "$o" "${s%%:*}" "$(ossl_speed "${s#*:}" "$bytes" -evp "$alg")"
+    done
   done
 done
 o=$(ours hmac-sha256 32)

@@ -20,10 +20,11 @@ struct Words {
   static constexpr int Rounds = 64;
   static const Word* K() { return _aSHA256_K; }
   static Word Load(const uint8_t* p) { return CRYPTO_LoadBE32(p); }
-  // The sigma functions with their rotations nested, so that one temporary serves:
+  // The round's sigma functions as three independent rotations (the shortest
+  // chain: the rounds wait for them), the schedule's nested (fewer moves):
   // ROTR 2^13^22, ROTR 6^11^25, ROTR 7^18 ^ SHR 3, ROTR 17^19 ^ SHR 10.
-  static uint32_t S0(uint32_t x) { return CRYPTO_Rotr32(CRYPTO_Rotr32(CRYPTO_Rotr32(x, 9) ^ x, 11) ^ x, 2); }
-  static uint32_t S1(uint32_t x) { return CRYPTO_Rotr32(CRYPTO_Rotr32(CRYPTO_Rotr32(x, 14) ^ x, 5) ^ x, 6); }
+  static uint32_t S0(uint32_t x) { return CRYPTO_Rotr32(x, 2) ^ CRYPTO_Rotr32(x, 13) ^ CRYPTO_Rotr32(x, 22); }
+  static uint32_t S1(uint32_t x) { return CRYPTO_Rotr32(x, 6) ^ CRYPTO_Rotr32(x, 11) ^ CRYPTO_Rotr32(x, 25); }
   static uint32_t s0(uint32_t x) { return CRYPTO_Rotr32(CRYPTO_Rotr32(x, 11) ^ x, 7) ^ (x >> 3); }
   static uint32_t s1(uint32_t x) { return CRYPTO_Rotr32(CRYPTO_Rotr32(x, 2) ^ x, 17) ^ (x >> 10); }
 };

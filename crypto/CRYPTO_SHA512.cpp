@@ -21,10 +21,11 @@ struct Words {
   static constexpr int Rounds = 80;
   static const Word* K() { return _aSHA512_K; }
   static Word Load(const uint8_t* p) { return CRYPTO_LoadBE64(p); }
-  // The sigma functions with their rotations nested, so that one temporary serves:
+  // The round's sigma functions as three independent rotations (the shortest
+  // chain: the rounds wait for them), the schedule's nested (fewer moves):
   // ROTR 28^34^39, ROTR 14^18^41, ROTR 1^8 ^ SHR 7, ROTR 19^61 ^ SHR 6.
-  static uint64_t S0(uint64_t x) { return CRYPTO_Rotr64(CRYPTO_Rotr64(CRYPTO_Rotr64(x, 5) ^ x, 6) ^ x, 28); }
-  static uint64_t S1(uint64_t x) { return CRYPTO_Rotr64(CRYPTO_Rotr64(CRYPTO_Rotr64(x, 23) ^ x, 4) ^ x, 14); }
+  static uint64_t S0(uint64_t x) { return CRYPTO_Rotr64(x, 28) ^ CRYPTO_Rotr64(x, 34) ^ CRYPTO_Rotr64(x, 39); }
+  static uint64_t S1(uint64_t x) { return CRYPTO_Rotr64(x, 14) ^ CRYPTO_Rotr64(x, 18) ^ CRYPTO_Rotr64(x, 41); }
   static uint64_t s0(uint64_t x) { return CRYPTO_Rotr64(CRYPTO_Rotr64(x, 7) ^ x, 1) ^ (x >> 7); }
   static uint64_t s1(uint64_t x) { return CRYPTO_Rotr64(CRYPTO_Rotr64(x, 42) ^ x, 19) ^ (x >> 6); }
 };

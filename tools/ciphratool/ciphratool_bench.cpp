@@ -3,7 +3,7 @@
  *   aes-256-ofb  the tunnel's pattern: one key set-up, then each 16-byte
  *                block encrypted in place, chained, and XORed into the buffer
  *   aes-256-ecb, aes-128-ecb   the buffer encrypted block by block in place
- *   sha256       one digest per buffer
+ *   sha256, sha512   one digest per buffer
  *   hmac-sha256  one MAC per buffer (keyed anew per message)
  *   pbkdf2       PBKDF2-HMAC-SHA-256 with --iter (10000) and --len (64)
  * Prints "<alg> bytes=<n> MB/s=<x>" (10^6 bytes per second) or, for pbkdf2,
@@ -47,7 +47,7 @@ volatile uint8_t _Sink;
 
 int CT_CmdBench(int argc, char** argv) {
   if (argc < 1) {
-    return CT_Error("usage: ciphratool bench <aes-256-ofb|aes-256-ecb|aes-128-ecb|sha256|hmac-sha256|pbkdf2> "
+    return CT_Error("usage: ciphratool bench <aes-256-ofb|aes-256-ecb|aes-128-ecb|sha256|sha512|hmac-sha256|pbkdf2> "
                     "[--bytes n] [--seconds s] [--iter n] [--len n]");
   }
   const char* sAlg = argv[0];
@@ -80,7 +80,7 @@ int CT_CmdBench(int argc, char** argv) {
   if (Bytes == 0 || Bytes > (1u << 26) || Len > (1u << 20)) {
     return CT_Error("bench: --bytes from 1 to %u, --len at most %u", 1u << 26, 1u << 20);
   }
-  CT_BYTES Buf(Bytes, 0x5A), Out(Len + 1);
+  CT_BYTES Buf(Bytes, 0x5A), Out(Len + 1 > 64 ? Len + 1 : 64);  /* room for a digest whatever --len says */
   uint8_t abKey[32] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
   CRYPTO_AES_CONTEXT Aes;
   double Rate = 0;
@@ -112,6 +112,8 @@ int CT_CmdBench(int argc, char** argv) {
     CRYPTO_AES_Kill(&Aes);
   } else if (std::strcmp(sAlg, "sha256") == 0) {
     Rate = _Rate(Seconds, [&] { CRYPTO_SHA256_Calc(Out.data(), 32, Buf.data(), Bytes); });
+  } else if (std::strcmp(sAlg, "sha512") == 0) {
+    Rate = _Rate(Seconds, [&] { CRYPTO_SHA512_Calc(Out.data(), 64, Buf.data(), Bytes); });
   } else if (std::strcmp(sAlg, "hmac-sha256") == 0) {
     CRYPTO_HMAC_SHA256_CONTEXT Ctx;
     Rate = _Rate(Seconds, [&] {
