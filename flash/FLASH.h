@@ -208,6 +208,7 @@ typedef struct FLASH_ALGO_CREATE_PARA {
       FLASH_SECTOR_REGION aRegions[FLASH_MAX_REGIONS];
       int32_t     aEntryOff[FLASH_NUM_LDR_ENTRIES];  /* FLASH_LDR_ORDER_CREATE, -1 = absent */
       uint32_t    DataAddr;                /* the loader's data segment */
+      uint32_t    ImageAddr;               /* the address the image starts at (DataAddr - ImageAddr: the static base) */
       uint32_t    ProgramTimeout;          /* ms */
       uint32_t    EraseTimeout;            /* ms */
     } Loader;
@@ -268,7 +269,13 @@ typedef struct FLASH_BLOCK {
   const void* pData;
   uint32_t    Addr;      /* flash address (ProgramBlock) or buffer offset */
   uint32_t    NumBytes;
+  int*        pStatus;   /* ProgramBlock: the data hook's result (positive: pData was rewritten), or null */
 } FLASH_BLOCK;
+
+/* An optional function of GetFunc: (context, its request) -> 0 or a count,
+ * negative on failure (FLASH_FUNC_VERIFY: 1 for a mismatch; ids 8 and 22
+ * take no request and answer their value). */
+typedef int FLASH_OPT_FUNC(const FLASH_OP_CONTEXT* pCtx, void* pPara);
 
 /*********************************************************************
  * Operations table (a display name and 19 operations; null = not offered)
@@ -313,6 +320,10 @@ typedef struct FLASH_ALGO {
   uint32_t        BankSize;  /* after the organisation was learnt: regions' size with gaps */
   FLASH_ALGO_BANK Bank;
 } FLASH_ALGO;
+
+/* The operations tables of the algorithm types. */
+extern const FLASH_ALGO_OPS FLASH_CMSIS_Ops;   /* "CMSIS": type codes 8 and 12 */
+extern const FLASH_ALGO_OPS FLASH_INTERN_Ops;  /* "Internal (Normal)": type codes 1 to 4 */
 
 /* Shared operations: the six setters (-1 without an instance, else the
  * handler is stored and 0 returned), the Destroy of "CMSIS", "Internal

@@ -57,6 +57,7 @@ typedef struct MCUDB_CMSIS_INFO {
   uint8_t     ErasedValue;     /* content of erased flash */
   int32_t     aEntryOff[FLASH_NUM_LDR_ENTRIES];  /* FLASH_LDR_ORDER_CMSIS_INFO, from the image start; -1 = absent */
   uint32_t    DataAddr;        /* the loader's data segment */
+  uint32_t    ImageAddr;       /* where the image starts: its lowest section, a container's load address */
   uint32_t    ProgramTimeout;  /* ms */
   uint32_t    EraseTimeout;    /* ms */
   uint8_t*    pImage;          /* the RAM image (SYS_MEM block owned by whoever holds the record) */
@@ -149,6 +150,10 @@ int  MCUDB_ParseCMSISLoader(const MCUDB_LOADER_INFO* pLoader, MCUDB_CMSIS_INFO* 
  * "FLASH_CFIConfig" (AutoDetect 1, chips, bits, the word, extra code 0): 0
  * or -1. */
 int  MCUDB_GetCFIConfig(FLASH_ALGO_CREATE_PARA* pPara, const MCUDB_LOADER_INFO* pLoader);
+
+/* The loader part of the create parameters from a parsed loader (the
+ * image stays the record's): 0, or -1 for null arguments. */
+int  MCUDB_GetLoaderPara(const MCUDB_CMSIS_INFO* pInfo, FLASH_ALGO_CREATE_PARA* pPara);
 
 /* The layout of a bank with a loader: the parsed loader's regions for types
  * 8 and 12, else the loader information's. */

@@ -239,6 +239,29 @@ int MCUDB_GetCFIConfig(FLASH_ALGO_CREATE_PARA* pPara, const MCUDB_LOADER_INFO* p
   return 0;
 }
 
+int MCUDB_GetLoaderPara(const MCUDB_CMSIS_INFO* pInfo, FLASH_ALGO_CREATE_PARA* pPara) {
+  if (pInfo == nullptr || pPara == nullptr) {
+    return -1;
+  }
+  auto& L = pPara->u.Loader;
+  L.pImage = pInfo->pImage;
+  L.ImageSize = pInfo->ImageSize;
+  L.PageSize = pInfo->PageSize;
+  L.IsAArch64 = pInfo->IsAArch64;
+  L.IntEnabled = pInfo->GoIntEn;
+  L.KFLFlags = pInfo->Flags;
+  L.MaxEraseBlock = pInfo->MaxEraseBlock;
+  L.ErasedValue = pInfo->ErasedValue;
+  static_assert(sizeof(L.aRegions) == sizeof(pInfo->aRegions), "both hold the loader's regions");
+  memcpy(L.aRegions, pInfo->aRegions, sizeof(L.aRegions));
+  FLASH_MapLoaderEntries(L.aEntryOff, FLASH_LDR_ORDER_CREATE, pInfo->aEntryOff, FLASH_LDR_ORDER_CMSIS_INFO);
+  L.DataAddr = pInfo->DataAddr;
+  L.ImageAddr = pInfo->ImageAddr;
+  L.ProgramTimeout = pInfo->ProgramTimeout;
+  L.EraseTimeout = pInfo->EraseTimeout;
+  return 0;
+}
+
 int MCUDB_GetBankSectorLayout(int Index, uint32_t Bank, const char* sLoader, FLASH_SECTOR_REGION* paRegions,
                               FLASH_REPORT_FUNC* pfReport, void* pContext) {
   if (paRegions == nullptr) {

@@ -226,6 +226,7 @@ int _Parse(ELF_PARSE& P, MCUDB_CMSIS_INFO* pInfo) {
   }
   std::memcpy(pInfo->pImage, P.Buf.pData, Length);
   pInfo->DataAddr = (uint32_t)Data.Addr;
+  pInfo->ImageAddr = (uint32_t)P.Low;
   pInfo->sScriptRef = pPara->sScriptRef;
   return 0;
 }

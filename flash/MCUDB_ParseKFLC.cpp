@@ -115,6 +115,7 @@ int _Parse(const MCUDB_PARSE_PARA* pPara, MCUDB_CMSIS_INFO* pInfo) {
     return -1;
   }
   pInfo->DataAddr = Load + DataOff;
+  pInfo->ImageAddr = Load;
   for (int32_t& Off : pInfo->aEntryOff) {
     Off = -1;
   }

@@ -1,5 +1,5 @@
-/* RAMCODE_Probe: the one table through which both RAM-code engines reach
- * the probe. It points at the program binding unless a test installed a
+/* RAMCODE_Probe: the one table through which both RAM-code engines (and
+ * the algorithm types on top of them) reach the probe. It points at the program binding unless a test installed a
  * table of its own; only the flash operation's thread uses it. */
 #include "PROBEDLL.h"
 #include "RAMCODE_Internal.h"
@@ -10,6 +10,8 @@ const RAMCODE_PROBE_API _Binding = {
     VEZOREVI_ReadMemEx, VEZOREVI_WriteMemEx,   VEZOREVI_WriteU32,     VEZOREVI_ReadReg,
     VEZOREVI_WriteReg,  ZELVO_ReadRegs_64,     ZELVO_WriteRegs_64,    VEZOREVI_WriteICEReg,
     VEZOREVI_Go,        VEZOREVI_GoIntDis,     VEZOREVI_Halt,         VEZOREVI_IsHalted,
+    VEZOREVI_ReadRegs,  VEZOREVI_WriteRegs,    VEZOREVI_WA_AddRange,  VEZOREVI_WA_Restore,
+    VEZOREVI_MeasureCPUSpeedEx,                ZELVO_GetpFunc,
 };
 
 const RAMCODE_PROBE_API* _pAPI = &_Binding;

@@ -92,11 +92,23 @@ struct SP_ALGO_CONF {
   uint32_t CFIChips = 1, CFIBits = 16, CFIWord = 0;
 };
 
+/* The slots of the ALGO_API the library attaches to one of its own RAM-code
+ * algorithms ("api"). */
+struct SP_API_CONF {
+  bool ErrorText = false;      /* slot 0: the text of an error code */
+  bool Secure = false;         /* slot 8: secures the device */
+  bool HasErasedValue = false; /* slot 11: the erased value of a range */
+  int32_t ErasedValue = 0xFF;
+};
+
 struct SP_LOADER_CONF {
   std::string sName;   /* "Default" is the bank's default loader */
   uint32_t    Type = 0;/* algorithm type code */
   std::string sPath;   /* loader file (absolute), may be empty */
   std::vector<uint8_t> Image;  /* loader image of types 8 and 12 ("elf" or "kflc" file) */
+  std::vector<uint8_t> RAMCode;       /* "ramcode": the first image of the description */
+  std::vector<uint8_t> RAMCodeLarge;  /* "ramcode_large": its second image */
+  SP_API_CONF Api;
   bool        HasAlgo = false; /* "algo": an ALGO_INFO with these values */
   bool        HasPCV2 = false; /* "pcv2": only a parameter container */
   SP_ALGO_CONF Algo;
@@ -273,6 +285,9 @@ void SP_RetireDeviceDb();
 /* Entry 15: 0 and the configured number and variant of an algorithm
  * description the device database handed out, else -1. */
 int SP_AlgoId(const ZELVO_ALGO_INFO* pInfo, uint32_t* pNumber, uint32_t* pVariant);
+/* The slots of an ALGO_API the library attaches to its own RAM-code
+ * algorithms, as "api" configures them (SP_AlgoApi.cpp); the others null. */
+void SP_FillAlgoApi(const SP_API_CONF& Conf, ZELVO_ALGO_API* pApi);
 /* The "PCV2" parameter container a loader's "pcv2" configuration describes. */
 std::vector<uint8_t> SP_BuildPCV2(const SP_ALGO_CONF& Algo);
 

@@ -257,8 +257,24 @@ void _ParseAlgo(const json& j, bool IsPCV2, const std::string& sWhere, SP_ALGO_C
   }
 }
 
+/* "api": the slots of the library's ALGO_API for a RAM-code algorithm. */
+void _ParseApi(const json& j, const std::string& sWhere, SP_API_CONF* a) {
+  _CheckKeys(j, {"error_text", "secure", "erased_value"}, sWhere);
+  _Get(j, "error_text", &a->ErrorText);
+  _Get(j, "secure", &a->Secure);
+  if (j.contains("erased_value")) {
+    uint64_t v = _Num(j["erased_value"], "erased_value");
+    if ((int64_t)v < -1 || (int64_t)v > 255) {
+      throw std::runtime_error(sWhere + ": \"erased_value\" must be 0..255, or -1 for unknown");
+    }
+    a->HasErasedValue = true;
+    a->ErasedValue = (int32_t)(int64_t)v;
+  }
+}
+
 void _ParseLoader(const json& l, const std::string& sBase, const std::string& sWhere, SP_LOADER_CONF* L) {
-  _CheckKeys(l, {"name", "type", "elf", "ramcode", "file", "kflc", "algo", "pcv2", "script", "use_bank_layout"},
+  _CheckKeys(l, {"name", "type", "elf", "ramcode", "ramcode_large", "file", "kflc", "algo", "pcv2", "api", "script",
+                 "use_bank_layout"},
              sWhere);
   L->sName = l.value("name", std::string("Default"));
   L->Type = l.contains("type") ? _Num32(l["type"], "type") : 0;
@@ -275,6 +291,13 @@ void _ParseLoader(const json& l, const std::string& sBase, const std::string& sW
   if (l.contains("kflc") || ((L->Type == 8 || L->Type == 12) && l.contains("elf"))) {
     L->Image = _ReadFile(L->sPath, l.contains("kflc") ? "kflc" : "elf");
   }
+  /* The images of a RAM-code algorithm's description. */
+  if (l.contains("ramcode")) {
+    L->RAMCode = _ReadFile(L->sPath, "ramcode");
+  }
+  if (l.contains("ramcode_large")) {
+    L->RAMCodeLarge = _ReadFile(_Resolve(sBase, l["ramcode_large"].get<std::string>()), "ramcode_large");
+  }
   if (l.contains("algo") && l.contains("pcv2")) {
     throw std::runtime_error(sWhat + " has both \"algo\" and \"pcv2\"");
   }
@@ -285,6 +308,15 @@ void _ParseLoader(const json& l, const std::string& sBase, const std::string& sW
   if (l.contains("pcv2")) {
     L->HasPCV2 = true;
     _ParseAlgo(l["pcv2"], true, sWhat + ", \"pcv2\"", &L->Algo);
+  }
+  if ((l.contains("ramcode") || l.contains("ramcode_large") || l.contains("api")) && !L->HasAlgo) {
+    throw std::runtime_error(sWhat + ": \"ramcode\", \"ramcode_large\" and \"api\" need an \"algo\" description");
+  }
+  if (l.contains("api")) {
+    if (L->Type == 8 || L->Type == 12) {
+      throw std::runtime_error(sWhat + ": \"api\" is for the library's own RAM-code algorithms, not types 8 and 12");
+    }
+    _ParseApi(l["api"], sWhat + ", \"api\"", &L->Api);
   }
   _Get(l, "script", &L->sScript);
   _Get(l, "use_bank_layout", &L->UseBankLayout);

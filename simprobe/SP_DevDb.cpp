@@ -69,6 +69,15 @@ void _BuildLoader(const SP_LOADER_CONF& L, DB_LOADER* p) {
     A.pImageLE = L.Image.data();
     A.SizeImageLE = (uint32_t)L.Image.size();
   }
+  if (!L.RAMCode.empty()) {
+    A.pImageLE = L.RAMCode.data();
+    A.SizeImageLE = (uint32_t)L.RAMCode.size();
+  }
+  if (!L.RAMCodeLarge.empty()) {
+    A.pImageLE2 = L.RAMCodeLarge.data();
+    A.SizeImageLE2 = (uint32_t)L.RAMCodeLarge.size();
+  }
+  SP_FillAlgoApi(L.Api, &p->Api);
   if (_pAlgoIds == nullptr) {
     _pAlgoIds = new std::map<const ZELVO_ALGO_INFO*, ALGO_ID>();  /* lives as long as the library */
   }

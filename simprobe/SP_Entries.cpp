@@ -44,10 +44,20 @@ struct ENTRY_CALL {
 int _Noop(void) { return 0; }
 int _One(void) { return 1; }  /* entry 10: memory can be accessed while the core runs */
 
-int _MergeHook(void* pContext, void* pReserved) {
+/* Entries 19 and 20: called by a flash algorithm after its RAM code was
+ * downloaded and before the target is restored; nothing to do here but to
+ * say so in the trace. */
+int _AfterDownload(void* pContext, void* pReserved) {
   (void)pContext;
   (void)pReserved;
-  return 0;
+  ENTRY_CALL Call(19);
+  return Call.Done(0);
+}
+int _BeforeRestore(void* pContext, void* pReserved) {
+  (void)pContext;
+  (void)pReserved;
+  ENTRY_CALL Call(20);
+  return Call.Done(0);
 }
 
 /* Entry 14: no built-in external NOR RAM code yet, so no description. */
@@ -133,7 +143,7 @@ const ENTRY _aEntry[] = {
     {14, (void*)&_ExtAlgoInfo},
     {15, (void*)&_AlgoNumber},
     {16, (void*)&_Noop}, {17, (void*)&_Noop}, {18, (void*)&_Noop},
-    {19, (void*)&_MergeHook}, {20, (void*)&_MergeHook},
+    {19, (void*)&_AfterDownload}, {20, (void*)&_BeforeRestore},
     {21, (void*)&_Noop}, {22, (void*)&_Noop}, {24, (void*)&_Noop}, {25, (void*)&_Noop},
     {26, (void*)&_Noop}, {27, (void*)&_Noop}, {28, (void*)&_Noop},
     {30, (void*)&_Noop}, {31, (void*)&_Noop}, {32, (void*)&_Noop},

@@ -123,6 +123,15 @@ void SP_FLASH_CTRL::_Act(uint32_t Reg, uint32_t Value) {
     case SP_FC_SECT:
       m_Sect = Value;
       return;
+    case SP_FC_SADDR: {
+      int Sect = _SectorOf(Value);
+      if (Sect < 0) {
+        m_SR |= SP_FC_SR_ERR_ALIGN;
+      } else {
+        m_Sect = (uint32_t)Sect;
+      }
+      return;
+    }
     case SP_FC_DATA:
       _Program(Value);
       return;

@@ -26,6 +26,7 @@
 enum {
   SP_FC_KEY = 0x00, SP_FC_CR = 0x04, SP_FC_SR = 0x08, SP_FC_ADDR = 0x0C, SP_FC_DATA = 0x10, SP_FC_SECT = 0x14,
   SP_FC_NSECT = 0x18,                  /* read only: number of sectors */
+  SP_FC_SADDR = 0x1C,                  /* write: SECT = the sector holding the address */
   SP_FC_CR_PROG = 1u << 0, SP_FC_CR_SECT_ERASE = 1u << 1, SP_FC_CR_MASS_ERASE = 1u << 2,
   SP_FC_CR_START = 1u << 6, SP_FC_CR_LOCK = 1u << 7,
   SP_FC_SR_BUSY = 1u << 0, SP_FC_SR_DONE = 1u << 1, SP_FC_SR_ERR_PROG = 1u << 2,
@@ -56,6 +57,7 @@ class SP_FLASH_CTRL : public SP_MMIO {
   void    Write8(uint32_t Off, uint8_t Value) override;
 
   bool IsSecured() const { return m_Secured; }
+  void Secure() { m_Secured = true; }  /* until the next mass erase */
   /* true when a host flash download may change [Addr, Addr+n) */
   bool HostMayProgram(uint64_t Addr, uint32_t n) const;
   /* Applies the read-back fault to bytes the host read from flash. */

@@ -15,10 +15,10 @@
 #include "ZELVO_API.h"
 
 /*********************************************************************
- * Probe functions. The engines call the probe only through this table;
- * it defaults to the program binding. Tests set a table of their own (a
- * recording fake for the core families the emulator cannot run) and set
- * null again to return to the binding.
+ * Probe functions. The engines and the algorithm types built on them call
+ * the probe only through this table; it defaults to the program binding.
+ * Tests set a table of their own (a recording fake for the core families
+ * the emulator cannot run) and set null again to return to the binding.
  */
 typedef struct RAMCODE_PROBE_API {
   ZELVO_PF_ReadMemEx*    pfReadMemEx;
@@ -33,6 +33,12 @@ typedef struct RAMCODE_PROBE_API {
   ZELVO_PF_GoIntDis*     pfGoIntDis;
   ZELVO_PF_Halt*         pfHalt;
   ZELVO_PF_IsHalted*     pfIsHalted;  /* non-zero low byte: halted */
+  ZELVO_PF_ReadRegs*     pfReadRegs;
+  ZELVO_PF_WriteRegs*    pfWriteRegs;
+  ZELVO_PF_WA_AddRange*  pfWAAddRange;  /* non-zero low byte: failed */
+  ZELVO_PF_WA_Restore*   pfWARestore;
+  ZELVO_PF_MeasureCPUSpeedEx* pfMeasureCPUSpeedEx;
+  ZELVO_PF_GetpFunc*     pfGetpFunc;
 } RAMCODE_PROBE_API;
 
 const RAMCODE_PROBE_API* RAMCODE_Probe(void);

@@ -165,7 +165,7 @@ TEST_F(McudbDatabase, DeviceRecordWithItsParsedDefaultLoader) {
   EXPECT_EQ(Sim.CountTrace("{\"entry\":59"), n59);  /* parsed once */
 
   ASSERT_EQ(MCUDB_GetDeviceInfo(Find("SIM-DUAL"), &Info, Reports::Fn, &Rep), 0) << Rep.Joined();
-  EXPECT_NE(Info.aBank[0].pCMSISInfo, nullptr);  /* the KFLC loader */
+  EXPECT_NE(Info.aBank[0].pCMSISInfo, nullptr);  /* the device's own flash algorithm */
   EXPECT_EQ(Info.aBank[1].pCMSISInfo, nullptr);  /* RAM code of the library */
   EXPECT_EQ(Info.aBank[1].BaseAddr, 0x10000000u);
   EXPECT_EQ(MCUDB_GetNumBanks(Find("SIM-DUAL")), 2);
@@ -260,11 +260,15 @@ TEST_F(McudbDatabase, BankLayoutComesFromTheLoader) {
                      r[2].is_string() ? (uint32_t)std::stoul(r[2].get<std::string>(), nullptr, 0) : 0u});
   }
   aConf.push_back({0, 0, 0});
-  for (int Dev : {0, Find("SIM-DUAL")}) {  /* ELF and KFLC loader of the same algorithm */
-    ASSERT_EQ(MCUDB_GetBankSectorLayout(Dev, 0, "Default", aGot, Reports::Fn, &Rep), 0) << Rep.Joined();
-    EXPECT_EQ(Sectors(aGot), Sectors(aConf.data())) << Dev;
-    EXPECT_EQ(MCUDB_GetBankSize(Dev, 0, "Default", 1, nullptr, nullptr), 0x40000);
-    EXPECT_EQ(MCUDB_GetBankNumSectors(Dev, 0, "Default", nullptr, nullptr), 9);
+  /* ELF loaders built for each device, and a KFLC container of the same algorithm */
+  for (auto Loader : {std::make_pair(0, "Default"), std::make_pair(Find("SIM-DUAL"), "Default"),
+                      std::make_pair(Find("SIM-DUAL"), "KFLC")}) {
+    const int Dev = Loader.first;
+    const char* s = Loader.second;
+    ASSERT_EQ(MCUDB_GetBankSectorLayout(Dev, 0, s, aGot, Reports::Fn, &Rep), 0) << Rep.Joined();
+    EXPECT_EQ(Sectors(aGot), Sectors(aConf.data())) << Dev << s;
+    EXPECT_EQ(MCUDB_GetBankSize(Dev, 0, s, 1, nullptr, nullptr), 0x40000);
+    EXPECT_EQ(MCUDB_GetBankNumSectors(Dev, 0, s, nullptr, nullptr), 9);
   }
   uint32_t Addr = 1, Size = 1;
   EXPECT_EQ(MCUDB_GetSectorInfo(0, 0, "Default", 0x08000000, 8, &Addr, &Size, nullptr, nullptr), 0);

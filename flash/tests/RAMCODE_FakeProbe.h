@@ -10,7 +10,9 @@
  * Lines: "WriteReg(8,0xFF)", "ReadReg(8)", "WriteICEReg(12,0x100)",
  * "WriteRegs64(30=0x1,32=0x2)", "ReadRegs64(33)", "ReadMemEx(0x20000000,4)",
  * "WriteMemEx(0x20000000,4)", "WriteU32(0x20000100,0xBE00BE00)", "Go",
- * "GoIntDis", "Halt" (IsHalted polls are counted, not logged).
+ * "GoIntDis", "Halt", "ReadRegs(16,20)", "WriteRegs(16=0x1000000)",
+ * "WA_AddRange(0x20000000,64)", "WA_Restore" (IsHalted polls are counted,
+ * not logged; MeasureCPUSpeedEx answers CPUHz, GetpFunc null).
  */
 #ifndef RAMCODE_FAKEPROBE_H
 #define RAMCODE_FAKEPROBE_H
@@ -33,6 +35,7 @@ class FakeProbe {
   int  HaltAfterPolls = 1;              /* the poll that sees the core halted; -1: never */
   int  Polls = 0;
   bool Running = false;
+  uint32_t CPUHz = 64000000;            /* what MeasureCPUSpeedEx answers */
 
   FakeProbe() {
     s_pThis = this;
@@ -170,6 +173,40 @@ class FakeProbe {
     }
     return 0;
   }
+  static int _ReadRegs(const uint32_t* paReg, uint32_t* paData, uint8_t* paStatus, uint32_t n) {
+    std::string s = "ReadRegs(";
+    for (uint32_t i = 0; i < n; ++i) {
+      s += (i ? "," : "") + std::to_string(paReg[i]);
+      paData[i] = (uint32_t)s_pThis->Regs[paReg[i]];
+      if (paStatus != nullptr) {
+        paStatus[i] = 0;
+      }
+    }
+    s_pThis->_Add(s + ")");
+    return 0;
+  }
+  static int _WriteRegs(const uint32_t* paReg, const uint32_t* paData, uint8_t* paStatus, uint32_t n) {
+    std::string s = "WriteRegs(";
+    for (uint32_t i = 0; i < n; ++i) {
+      s += (i ? "," : "") + std::to_string(paReg[i]) + "=" + Hex(paData[i]);
+      s_pThis->Regs[paReg[i]] = paData[i];
+      if (paStatus != nullptr) {
+        paStatus[i] = 0;
+      }
+    }
+    s_pThis->_Add(s + ")");
+    return 0;
+  }
+  static char _WAAddRange(uint32_t Addr, uint32_t n) {
+    s_pThis->_Add("WA_AddRange(" + Hex(Addr) + "," + std::to_string(n) + ")");
+    return 0;
+  }
+  static char _WARestore(void) {
+    s_pThis->_Add("WA_Restore");
+    return 0;
+  }
+  static int _MeasureCPUSpeedEx(uint32_t, uint32_t, uint32_t) { return (int)s_pThis->CPUHz; }
+  static void* _GetpFunc(uint32_t) { return nullptr; }
   static char _IsHalted(void) {
     FakeProbe* f = s_pThis;
     if (f->Running && f->HaltAfterPolls >= 0 && ++f->Polls >= f->HaltAfterPolls) {
@@ -183,6 +220,7 @@ inline FakeProbe* FakeProbe::s_pThis = nullptr;
 inline const RAMCODE_PROBE_API FakeProbe::s_API = {
     _ReadMemEx, _WriteMemEx, _WriteU32,    _ReadReg, _WriteReg, _ReadRegs64,
     _WriteRegs64, _WriteICEReg, _Go, _GoIntDis, _Halt, _IsHalted,
+    _ReadRegs, _WriteRegs, _WAAddRange, _WARestore, _MeasureCPUSpeedEx, _GetpFunc,
 };
 
 }  // namespace flashtest

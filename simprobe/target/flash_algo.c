@@ -4,117 +4,78 @@
  * SP, R9 (static base) and LR (a breakpoint) and starts an entry; results
  * come back in R0 (0 = success, except Verify: the address after the last
  * matching byte). The code keeps no state in RAM, so it runs wherever it
- * is placed. Sector layout of the default device: 8 x 16 KB, 1 x 128 KB. */
+ * is placed.
+ *
+ * The device facts come from compile-time definitions (flash_device.h;
+ * the build makes one algorithm per simulated device that names one);
+ * ALGO_MINIMAL leaves only Init, UnInit, EraseSector and ProgramPage.
+ * Sector numbers come from the controller (SADDR), which knows the layout
+ * of every bank. */
 #include <stdint.h>
 
 #include "flash_ctrl.h"
 
-#define FLASH_BASE  0x00000000u
-#define FLASH_SIZE  0x00040000u
-#define PAGE_SIZE   0x400u
-
-/* The device description record (layout of the flash tools' "DevDscr"). */
-struct FlashSector {
-  uint32_t szSector;    /* sector size */
-  uint32_t AddrSector;  /* offset of the first sector of this size */
-};
-struct FlashDevice {
-  uint16_t Vers;          /* version of the record */
-  char     DevName[128];  /* device name */
-  uint16_t DevType;       /* 1 = on-chip flash */
-  uint32_t DevAdr;        /* flash base */
-  uint32_t szDev;         /* flash size */
-  uint32_t szPage;        /* programming page size */
-  uint32_t Res;
-  uint8_t  valEmpty;      /* value of erased bytes */
-  uint32_t toProg;        /* page program time-out, ms */
-  uint32_t toErase;       /* sector erase time-out, ms */
-  struct FlashSector sectors[4];
-};
-
-__attribute__((section("DevDscr"), used)) const struct FlashDevice FlashDevice = {
-    0x0101, "SIM-CM4F internal flash", 1, FLASH_BASE, FLASH_SIZE, PAGE_SIZE, 0, 0xFF, 100, 3000,
-    {{0x4000, 0x00000}, {0x20000, 0x20000}, {0xFFFFFFFFu, 0xFFFFFFFFu}}};
+#ifndef ALGO_NAME
+#define ALGO_NAME SIM-CM4F internal flash
+#endif
+#include "flash_device.h"
 
 /* Something in the data section, as every algorithm has one. */
 __attribute__((section("PrgData"), used)) uint32_t AlgoVersion = 1;
 
 #define CODE __attribute__((section("PrgCode"), noinline))
 
-/* Waits for the controller; 0, or 1 on an error bit (cleared again). */
-CODE static int Wait(void) {
-  uint32_t s;
-  do {
-    s = FC_SR;
-  } while (s & FC_SR_BUSY);
-  FC_SR = FC_SR_DONE | FC_SR_ERRORS;
-  return (s & FC_SR_ERRORS) ? 1 : 0;
-}
-
-/* Sector number of an address (the default device's layout). */
-CODE static int SectorOf(uint32_t adr) {
-  uint32_t off = adr - FLASH_BASE;
-  if (off >= FLASH_SIZE) {
-    return -1;
-  }
-  return off < 0x20000u ? (int)(off / 0x4000u) : 8;
+/* Selects the sector that holds adr (SECT); 0, or 1 outside this flash. */
+CODE static int SelectSector(uint32_t adr) {
+  return (adr - ALGO_BASE >= ALGO_SIZE || FC_Select(adr) != 0) ? 1 : 0;
 }
 
 CODE int Init(uint32_t adr, uint32_t clk, uint32_t fnc) {
   (void)adr;
   (void)clk;
   (void)fnc;
-  FC_KEY = FC_KEY1;
-  FC_KEY = FC_KEY2;
-  FC_SR = FC_SR_DONE | FC_SR_ERRORS;
+  FC_Unlock();
   return (FC_CR & FC_CR_LOCK) ? 1 : 0;
 }
 
 CODE int UnInit(uint32_t fnc) {
   (void)fnc;
-  FC_CR = FC_CR_LOCK;
+  FC_Lock();
   return 0;
 }
 
-CODE int EraseChip(void) {
-  FC_CR = FC_CR_MASS_ERASE;
-  FC_CR = FC_CR_MASS_ERASE | FC_CR_START;
-  int r = Wait();
-  FC_CR = 0;
-  return r;
-}
-
 CODE int EraseSector(uint32_t adr) {
-  int s = SectorOf(adr);
-  if (s < 0) {
+  if (SelectSector(adr) != 0) {
     return 1;
   }
-  FC_SECT = (uint32_t)s;
-  FC_CR = FC_CR_SECT_ERASE;
-  FC_CR = FC_CR_SECT_ERASE | FC_CR_START;
-  int r = Wait();
-  FC_CR = 0;
-  return r;
+  uint32_t s = FC_SECT;
+  return FC_EraseSectors(s, s) != 0 ? 1 : 0;
 }
 
 CODE int ProgramPage(uint32_t adr, uint32_t sz, uint8_t* buf) {
+  uint32_t Stop;
   if ((adr & 3u) != 0) {
     return 1;
   }
-  FC_CR = FC_CR_PROG;
-  FC_ADDR = adr;
-  int r = 0;
-  for (uint32_t i = 0; i < sz && r == 0; i += 4) {
-    uint32_t w = 0xFFFFFFFFu;
-    for (uint32_t k = 0; k < 4 && i + k < sz; ++k) {  /* a short tail is padded with erased bytes */
-      w &= ~(0xFFu << (8 * k));
-      w |= (uint32_t)buf[i + k] << (8 * k);
-    }
-    FC_DATA = w;
-    r = Wait();
+  return FC_Program(adr, buf, sz, 0, &Stop) != 0 ? 1 : 0;
+}
+
+#ifndef ALGO_MINIMAL
+/* A mass erase when this flash is all the controller has (it also clears
+ * the secured state), else this flash's sectors one by one. */
+CODE int EraseChip(void) {
+  if (SelectSector(ALGO_BASE + ALGO_SIZE - 1) != 0) {
+    return 1;
   }
-  FC_CR = 0;
-  return r;
+  uint32_t Last = FC_SECT;
+  if (SelectSector(ALGO_BASE) != 0) {
+    return 1;
+  }
+  uint32_t First = FC_SECT;
+  if (First == 0 && Last + 1 == FC_NSECT) {
+    return FC_MassErase() != 0 ? 1 : 0;
+  }
+  return FC_EraseSectors(First, Last) != 0 ? 1 : 0;
 }
 
 CODE int BlankCheck(uint32_t adr, uint32_t sz, uint8_t pat) {
@@ -136,3 +97,4 @@ CODE uint32_t Verify(uint32_t adr, uint32_t sz, uint8_t* buf) {
   }
   return adr + sz;
 }
+#endif

@@ -17,7 +17,7 @@ const char kConfig[] = R"({
      "banks": [
        {"name": "Internal Flash", "base": "0x08000000", "regions": [[8, "0x4000", 0], [3, "0x20000", "0x20000"]],
         "loaders": [{"name": "Default", "type": 12, "elf": "@target/flash_algo.elf"},
-                    {"name": "RAMCode", "type": 1, "ramcode": "algos/ramcode.bin"}]},
+                    {"name": "RAMCode", "type": 1, "file": "algos/ramcode.bin"}]},
        {"name": "Data Flash", "base": "0x10000000", "regions": [[2, 1024, 0]], "enabled_by_default": false,
         "loaders": [{"name": "Default", "type": 11}]}]},
     {"name": "STM32F407IE", "manufacturer": "ST", "core_id": "0x0E0000FF", "ram": ["0x20000000", "0x20000"]},

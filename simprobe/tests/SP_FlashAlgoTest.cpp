@@ -194,8 +194,9 @@ TEST_F(FlashAlgo, StuckBusyExpiresTheHostDeadlineAndHaltStopsIt) {
   EXPECT_TRUE(TimedOut);
   EXPECT_EQ(VEZOREVI_IsHalted(), 1);
   uint32_t PC = Reg(TB_PC);
-  EXPECT_GE(PC, kW);
-  EXPECT_LT(PC, kW + Sym["Init"]);  /* in the status loop at the start of the code */
+  ASSERT_GT(Sym.count("FC_Wait"), 0u);
+  EXPECT_GE(PC, kW + Sym["FC_Wait"]);  /* in the status loop */
+  EXPECT_LT(PC, kW + Sym["FC_Wait"] + 0x20);
   uint64_t Count = m_pfInstCount();
   VEZOREVI_IsHalted();
   EXPECT_EQ(m_pfInstCount(), Count);
@@ -238,6 +239,32 @@ TEST_F(FlashAlgo, DeviceDatabaseNamesTheAlgorithmAsTheDefaultLoader) {
   ASSERT_EQ(VEZOREVI_DEVICE_GetInfo(0, &Info), 0);
   ASSERT_NE(Info.aBank[0].sLoader, nullptr);
   EXPECT_EQ(std::string(Info.aBank[0].sLoader), TargetFile("flash_algo.elf"));
+}
+
+/* SADDR: a word stored there selects the sector that holds the address (all
+ * banks numbered in address order); an address in no sector sets ERR_ALIGN
+ * and leaves SECT alone. The host reaches the registers like the core. */
+TEST_F(FlashAlgo, SectorAddressRegisterSelectsTheSectorHoldingAnAddress) {
+  Start(kTarget);
+  const uint32_t kCtrl = 0x40022000;
+  auto Read32 = [&](uint32_t Off) {
+    uint32_t v = 0xDEADDEAD;
+    EXPECT_EQ(VEZOREVI_ReadMemEx(kCtrl + Off, 4, &v, 0), 4);
+    return v;
+  };
+  struct CASE {
+    uint32_t Addr;
+    int      Sect;  /* -1: no sector holds it */
+  } const aCase[] = {{0, 0},          {0x3FFF, 0},        {0x4000, 1},  {0x1FFFF, 7},
+                     {0x20000, 8},    {0x3FFFF, 8},       {0x40000, -1}, {0x08000000, -1}};
+  for (const CASE& c : aCase) {
+    SCOPED_TRACE(c.Addr);
+    ASSERT_EQ(VEZOREVI_WriteU32(kCtrl + 0x14, 5), 0);     /* SECT = 5 */
+    ASSERT_EQ(VEZOREVI_WriteU32(kCtrl + 0x08, 0x1E), 0);  /* clear the error bits */
+    ASSERT_EQ(VEZOREVI_WriteU32(kCtrl + 0x1C, c.Addr), 0);
+    EXPECT_EQ(Read32(0x14), c.Sect < 0 ? 5u : (uint32_t)c.Sect);
+    EXPECT_EQ(Read32(0x08) & 0x10u, c.Sect < 0 ? 0x10u : 0u);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
  * entries 59 and 15; the device-count knob and "@target/" paths. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -203,6 +204,97 @@ TEST(SimprobeLoaderConfig, FaultyLoadersAreRefused) {
       {R"({"name": "L", "type": 1, "algo": {"program_param": [1, 2]}})", "three parameter kinds"},
       {R"({"name": "L", "type": 1, "pcv2": {"algo_id": [1, 0]}})", "unknown key \"algo_id\""},
       {R"({"name": "L", "type": 1, "pcv2": {"data_size_bytes": 9}})", "\"data_size_bytes\" 1 to 8"},
+  };
+  for (const Case& c : aCase) {
+    SimLib Lib(std::string(R"({"devices": [{"name": "D", "banks": [{"name": "F", "base": 0, "regions": [[1, 1024, 0]],
+               "loaders": [)") + c.sLoader + "]}]}]}");
+    const char* sErr = SIM_FN(Lib, OpenEx)(nullptr, nullptr);
+    ASSERT_NE(sErr, nullptr) << c.sLoader;
+    EXPECT_NE(std::string(sErr).find(c.sReason), std::string::npos) << sErr;
+  }
+}
+
+/* A RAM-code algorithm of the library: both images of its description and
+ * the ALGO_API slots "api" asks for (error text, securing, erased value);
+ * entries 19 and 20 trace their calls. */
+TEST(SimprobeRAMCodeLoader, ImagesSlotsAndTheEntriesAroundADownload) {
+  SimLib Lib(R"({"devices": [{"name": "D", "core_id": "0x0E0100FF", "ram": ["0x20000000", "0x10000"],
+      "banks": [{"name": "F", "base": 0, "regions": [[4, "0x4000", 0]], "loaders": [
+        {"name": "Normal", "type": 1, "ramcode": "@target/ramcode.bin", "ramcode_large": "@target/ramcode_loop.bin",
+         "algo": {"algo_id": [7, 0]}, "api": {"error_text": true, "secure": true, "erased_value": 0}},
+        {"name": "Plain", "type": 2, "ramcode": "@target/ramcode.bin", "algo": {}}]}]}]})");
+  ASSERT_EQ(SIM_FN(Lib, OpenEx)(nullptr, nullptr), nullptr);
+  ASSERT_EQ(SIM_FN(Lib, Connect)(), 0);
+  auto pf59 = reinterpret_cast<ZELVO_ENTRY_LOADER_INFO*>(SIM_ZFN(Lib, GetpFunc)(59));
+  ASSERT_NE(pf59, nullptr);
+  ZELVO_LOADER_INFO L;
+  std::memset(&L, 0, sizeof(L));
+  L.SizeOfStruct = sizeof(L);
+  ASSERT_EQ(pf59(0, 0, "Normal", &L), 0);
+  ASSERT_NE(L.pAlgoInfo, nullptr);
+  const std::string sDir = std::string(ZELVO_BIN_DIR) + "/simprobe-target/";
+  const std::string sSingle = TestReadFile(sDir + "ramcode.bin", ""), sLoop = TestReadFile(sDir + "ramcode_loop.bin", "");
+  ASSERT_FALSE(sSingle.empty());
+  ASSERT_FALSE(sLoop.empty());
+  const ZELVO_ALGO_INFO& A = *L.pAlgoInfo;
+  EXPECT_EQ(std::string(static_cast<const char*>(A.pImageLE), A.SizeImageLE), sSingle);
+  EXPECT_EQ(std::string(static_cast<const char*>(A.pImageLE2), A.SizeImageLE2), sLoop);
+  ASSERT_NE(A.pAPI, nullptr);
+  for (int i : {1, 2, 3, 4, 5, 6, 7, 9, 10}) {
+    EXPECT_EQ(A.pAPI->apSlot[i], nullptr) << i;
+  }
+  typedef int ERROR_TEXT(char*, uint32_t, int32_t, uint32_t);
+  typedef int SECURE(uint32_t, uint32_t, uint32_t, const ZELVO_ALGO_API*);
+  typedef int ERASED_VALUE(uint32_t, uint32_t);
+  char ac[192];
+  ASSERT_NE(A.pAPI->apSlot[0], nullptr);
+  EXPECT_EQ(reinterpret_cast<ERROR_TEXT*>(A.pAPI->apSlot[0])(ac, sizeof(ac), -3, 0x4010), 0);
+  EXPECT_STREQ(ac, "Simulated flash error -3 @ 0x00004010");
+  EXPECT_EQ(reinterpret_cast<ERROR_TEXT*>(A.pAPI->apSlot[0])(ac, 12, 1, 0), 0);
+  EXPECT_STREQ(ac, "Simulated f");  /* cut to the caller's buffer */
+  ASSERT_NE(A.pAPI->apSlot[11], nullptr);
+  EXPECT_EQ(reinterpret_cast<ERASED_VALUE*>(A.pAPI->apSlot[11])(0, 0x3FFF), 0);
+  /* securing: host reads of the flash fail until a mass erase */
+  uint8_t b = 0;
+  EXPECT_EQ(SIM_FN(Lib, ReadMemEx)(0, 1, &b, 0), 1);
+  ASSERT_NE(A.pAPI->apSlot[8], nullptr);
+  EXPECT_EQ(reinterpret_cast<SECURE*>(A.pAPI->apSlot[8])(0, 0x20000000, 64000000, A.pAPI), 0);
+  EXPECT_LT(SIM_FN(Lib, ReadMemEx)(0, 1, &b, 0), 1);
+
+  std::memset(&L, 0, sizeof(L));
+  L.SizeOfStruct = sizeof(L);
+  ASSERT_EQ(pf59(0, 0, "Plain", &L), 0);
+  ASSERT_NE(L.pAlgoInfo, nullptr);
+  EXPECT_EQ(L.pAlgoInfo->pImageLE2, nullptr);
+  for (int i = 0; i < 12; ++i) {
+    EXPECT_TRUE(L.pAlgoInfo->pAPI == nullptr || L.pAlgoInfo->pAPI->apSlot[i] == nullptr) << i;
+  }
+
+  typedef int HOOK(void*, void*);
+  for (int Entry : {19, 20}) {
+    auto pf = reinterpret_cast<HOOK*>(SIM_ZFN(Lib, GetpFunc)(Entry));
+    ASSERT_NE(pf, nullptr);
+    EXPECT_EQ(pf(&L, nullptr), 0);
+    const std::string sLine = "{\"entry\":" + std::to_string(Entry) + ",\"result\":0}";
+    const std::vector<std::string> v = Lib.Trace();
+    EXPECT_NE(std::find(v.begin(), v.end(), sLine), v.end()) << sLine;
+  }
+}
+
+TEST(SimprobeLoaderConfig, FaultyRAMCodeLoadersAreRefused) {
+  struct Case {
+    const char* sLoader;
+    const char* sReason;
+  } const aCase[] = {
+      {R"({"name": "L", "type": 1, "ramcode": "@target/ramcode.bin"})", "need an \"algo\" description"},
+      {R"({"name": "L", "type": 12, "elf": "@target/flash_algo.elf", "algo": {}, "api": {}})", "not types 8 and 12"},
+      {R"({"name": "L", "type": 1, "ramcode": "@target/ramcode.bin", "algo": {}, "api": {"erased": 1}})",
+       "unknown key \"erased\""},
+      {R"({"name": "L", "type": 1, "ramcode": "@target/ramcode.bin", "algo": {}, "api": {"erased_value": 256}})",
+       "\"erased_value\" must be 0..255"},
+      {R"({"name": "L", "type": 1, "ramcode": "@target/no-such.bin", "algo": {}})", "simprobe-target/no-such.bin"},
+      {R"({"name": "L", "type": 1, "ramcode": "@target/ramcode.bin", "ramcode_large": "@target/none.bin", "algo": {}})",
+       "simprobe-target/none.bin"},
   };
   for (const Case& c : aCase) {
     SimLib Lib(std::string(R"({"devices": [{"name": "D", "banks": [{"name": "F", "base": 0, "regions": [[1, 1024, 0]],

@@ -1,0 +1,177 @@
+/* FLASH_TypeSupport: what the algorithm types that run code on the target
+ * share: texts, progress, time-out rules, and preserving the registers and
+ * work RAM around their code. All probe calls go through the RAM-code
+ * engines' probe table. */
+#include <stdarg.h>
+#include <string.h>
+
+#include "FLASH_TYPE_Internal.h"
+#include "PRINTF.h"
+#include "RAMCODE_Internal.h"
+#include "SYS.h"
+
+namespace {
+
+const uint32_t kTextSize = 512;
+
+void _Text(FLASH_TEXT_FUNC* pf, const char* sFormat, va_list Args) {
+  if (pf == nullptr) {
+    return;
+  }
+  char ac[kTextSize];
+  PRINTF_Vsnprintf(ac, sizeof(ac), sFormat, Args);
+  pf(ac);
+}
+
+/* The register list of the core id, checked against the cache. */
+int _List(const FLASH_INSTANCE_HEAD* pHead, const char* sPrefix, uint32_t CoreId, const uint32_t** ppaList,
+          uint32_t* pNum) {
+  if (FLASH_GetPreserveRegList(CoreId, ppaList, pNum) != 0 || *ppaList == nullptr) {
+    FLASH_TypeError(pHead, "%s: The connected CPU core is not supported by this flash module.", sPrefix);
+    return -1;
+  }
+  if (*pNum > FLASH_REG_CACHE_SIZE) {
+    FLASH_TypeError(pHead, "%s: Internal error. Number of registers to preserve exceeds internal register cache.",
+                    sPrefix);
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void FLASH_TypeLog(const FLASH_INSTANCE_HEAD* pHead, const char* sFormat, ...) {
+  va_list Args;
+  va_start(Args, sFormat);
+  _Text(pHead != nullptr ? pHead->pfLog : nullptr, sFormat, Args);
+  va_end(Args);
+}
+
+void FLASH_TypeError(const FLASH_INSTANCE_HEAD* pHead, const char* sFormat, ...) {
+  va_list Args;
+  va_start(Args, sFormat);
+  _Text(pHead != nullptr ? pHead->pfError : nullptr, sFormat, Args);
+  va_end(Args);
+}
+
+void FLASH_SizeText(uint32_t NumBytes, char* sBuf, uint32_t BufSize) {
+  if (NumBytes <= 1024) {
+    PRINTF_Snprintf(sBuf, (int32_t)BufSize, "%d Bytes", (int)NumBytes);
+  } else {
+    PRINTF_Snprintf(sBuf, (int32_t)BufSize, "%d KB", (int)(NumBytes / 1024));
+  }
+}
+
+FLASH_TYPE_TIMING FLASH_TypeTiming(const FLASH_OP_CONTEXT* pCtx) {
+  FLASH_TYPE_TIMING t = {static_cast<const FLASH_INSTANCE_HEAD*>(pCtx->pInst), pCtx->paStartTicks, pCtx->Kind};
+  return t;
+}
+
+uint32_t FLASH_ElapsedMs(const FLASH_TYPE_TIMING* pT) {
+  if (pT->paStartTicks == nullptr || pT->Kind >= FLASH_NUM_KINDS) {
+    return 0xFFFFFFFFu;
+  }
+  return (uint32_t)(SYS_GetElapsedUs((int64_t)pT->paStartTicks[pT->Kind]) / 1000);
+}
+
+void FLASH_TypeProgress(const FLASH_TYPE_TIMING* pT, uint32_t Stage, const char* sText, uint32_t Addr,
+                        uint32_t Count) {
+  if (pT->pHead != nullptr && pT->pHead->pfProgress != nullptr) {
+    pT->pHead->pfProgress(Stage, sText, Addr, Count, FLASH_ElapsedMs(pT));
+  }
+}
+
+void FLASH_TypeStartStage(const FLASH_TYPE_TIMING* pT, uint32_t CloseStage, uint32_t Stage, const char* sText,
+                          uint32_t Addr) {
+  FLASH_TypeProgress(pT, CloseStage, nullptr, 0, FLASH_PROGRESS_CLOSE);
+  FLASH_TypeProgress(pT, Stage, sText, Addr, 0);
+}
+
+RAMCODE_CMD FLASH_TypeRequest(const FLASH_OP_CONTEXT* pCtx, uint32_t Type, const char* sMessage, uint32_t TimeoutMs) {
+  RAMCODE_CMD r;
+  memset(&r, 0, sizeof(r));
+  r.sMessage = sMessage;
+  r.Phase = (int32_t)pCtx->Kind;
+  r.paStamps = pCtx->paStartTicks;
+  r.Params.CmdType = Type;
+  r.TimeoutMs = TimeoutMs;
+  r.pOwner = pCtx->pInst;
+  return r;
+}
+
+int FLASH_CopyResult(RAMCODE_CMD* pCmd, void* pData) {
+  RAMCODE_RESULT* p = static_cast<FLASH_RESULT_COPY*>(pData)->pResult;
+  if (p != nullptr) {
+    *p = pCmd->Result;
+  }
+  return 0;
+}
+
+int FLASH_IsSlowClock(uint32_t CPUClock) { return CPUClock >= 1 && CPUClock <= 499999 ? 1 : 0; }
+
+int FLASH_SaveRegs(const FLASH_INSTANCE_HEAD* pHead, const char* sPrefix, uint32_t CoreId, int Use64,
+                   uint64_t* paCache) {
+  const uint32_t* paList = nullptr;
+  uint32_t n = 0;
+  if (_List(pHead, sPrefix, CoreId, &paList, &n) < 0) {
+    return -1;
+  }
+  int r = 0;
+  if (Use64 != 0) {
+    r = RAMCODE_Probe()->pfReadRegs64(paList, paCache, nullptr, n);
+  } else {
+    uint32_t a[FLASH_REG_CACHE_SIZE];
+    r = RAMCODE_Probe()->pfReadRegs(paList, a, nullptr, n);
+    for (uint32_t i = 0; i < n; ++i) {
+      paCache[i] = a[i];
+    }
+  }
+  if (r != 0) {
+    FLASH_TypeError(pHead, "%s: Failed to preserve CPU registers. Could not prepare target for flash programming.",
+                    sPrefix);
+    return -1;
+  }
+  return 0;
+}
+
+int FLASH_RestoreRegs(const FLASH_INSTANCE_HEAD* pHead, const char* sPrefix, uint32_t CoreId, int Use64,
+                      const uint64_t* paCache) {
+  const uint32_t* paList = nullptr;
+  uint32_t n = 0;
+  if (_List(pHead, sPrefix, CoreId, &paList, &n) < 0) {
+    return -1;
+  }
+  if (Use64 != 0) {
+    return RAMCODE_Probe()->pfWriteRegs64(paList, paCache, nullptr, n) != 0 ? -1 : 0;
+  }
+  uint32_t a[FLASH_REG_CACHE_SIZE];
+  for (uint32_t i = 0; i < n; ++i) {
+    a[i] = (uint32_t)paCache[i];
+  }
+  return RAMCODE_Probe()->pfWriteRegs(paList, a, nullptr, n) != 0 ? -1 : 0;
+}
+
+int FLASH_PreserveRAM(uint32_t Addr, uint32_t NumBytes) {
+  return (RAMCODE_Probe()->pfWAAddRange(Addr, NumBytes) & 0xFF) != 0 ? -1 : 0;
+}
+
+int FLASH_RestoreRAM(void) { return (RAMCODE_Probe()->pfWARestore() & 0xFF) != 0 ? -1 : 0; }
+
+void FLASH_ReportPreserveRAM(const FLASH_INSTANCE_HEAD* pHead, uint32_t RAMAddr, uint32_t RAMSize) {
+  FLASH_TypeError(pHead, "Failed to preserve target RAM @ 0x%08X-0x%08X.\nFailed to prepare for programming.",
+                  RAMAddr, RAMAddr + RAMSize - 1);
+}
+
+void FLASH_UndoPrepare(const FLASH_PREPARE_UNDO* pUndo, const FLASH_INSTANCE_HEAD* pHead, const char* sPrefix,
+                       uint32_t CoreId, int Use64, const uint64_t* paCache) {
+  if (pUndo->RAMSaved != 0) {
+    FLASH_RestoreRAM();
+  }
+  if (pUndo->RegsSaved != 0) {
+    FLASH_RestoreRegs(pHead, sPrefix, CoreId, Use64, paCache);
+  }
+}
+
+FLASH_LIB_HOOK_FUNC* FLASH_GetLibHook(uint32_t Entry) {
+  return reinterpret_cast<FLASH_LIB_HOOK_FUNC*>(RAMCODE_Probe()->pfGetpFunc(Entry));
+}
