@@ -95,6 +95,7 @@ typedef ZELVO_ALGO_API  ALGO_API;
 /* Operation kinds of FLASH_OP_CONTEXT.Kind (2 and 7 count as verify). */
 #define FLASH_KIND_PREPARE   0
 #define FLASH_KIND_READ_BACK 1
+#define FLASH_KIND_COMPARE   2  /* compare with the host data ("Comparing range ...") */
 #define FLASH_KIND_ERASE     3  /* erase and blank check */
 #define FLASH_KIND_PROGRAM   4
 #define FLASH_KIND_VERIFY    5

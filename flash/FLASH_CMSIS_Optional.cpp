@@ -31,26 +31,15 @@ struct CRC_CB {
   RAMCODE_RESULT*   pResult;
 };
 
-uint32_t _CRCStage(const CRC_CB* c) { return c->T.Kind == 2 ? FLASH_STAGE_ERASE_PREP : FLASH_STAGE_VERIFY; }
-
 void _CRCBefore(RAMCODE_CMD* pCmd, void* pData) {
   (void)pCmd;
   const CRC_CB* c = static_cast<CRC_CB*>(pData);
-  char acSize[32], ac[96];
-  FLASH_SizeText(c->NumBytes, acSize, sizeof(acSize));
-  bool Compare = c->T.Kind == 2;
-  PRINTF_Snprintf(ac, sizeof(ac), Compare ? "Comparing range 0x%08X - 0x%08X (%s)" : "Verifying range 0x%08X - 0x%08X (%s)",
-                  c->Addr, c->Addr + c->NumBytes - 1, acSize);
-  if (Compare) {
-    FLASH_TypeProgress(&c->T, FLASH_STAGE_ERASE_PREP, ac, c->Addr, 0);
-  } else {
-    FLASH_TypeStartStage(&c->T, FLASH_STAGE_PROGRAM, FLASH_STAGE_VERIFY, ac, c->Addr);
-  }
+  FLASH_TypeCheckStart(&c->T, c->Addr, c->NumBytes);
 }
 
 int _CRCAfter(RAMCODE_CMD* pCmd, void* pData) {
   const CRC_CB* c = static_cast<CRC_CB*>(pData);
-  FLASH_TypeProgress(&c->T, _CRCStage(c), nullptr, c->Addr, c->NumBytes);
+  FLASH_TypeProgress(&c->T, FLASH_TypeCheckStage(&c->T), nullptr, c->Addr, c->NumBytes);
   *c->pResult = pCmd->Result;
   return 0;
 }
@@ -103,15 +92,7 @@ int _CalcCRC(const FLASH_OP_CONTEXT* pCtx, FLASH_CMSIS_INST* p, FLASH_CRC_PARA* 
     return 0;
   }
   const uint8_t Erased = p->ErasedValue <= 0xFF ? (uint8_t)p->ErasedValue : 0xFF;
-  for (uint32_t i = 0; i < n; ++i) {
-    q->paTarget[i].State = List[2 * i];
-    q->paTarget[i].CRC = List[2 * i + 1];
-    q->paHost[i].State = 0;
-    q->paHost[i].CRC = CRC_Calc(pData + (size_t)i * s, s, 0, q->Polynomial);
-    if (q->paTarget[i].State == 1) {
-      q->paTarget[i].CRC = CRC_CalcFill(Erased, s, 0, q->Polynomial);
-    }
-  }
+  FLASH_TypeItemPairs(q, List.data(), pData, s, n, Erased);
   return 0;
 }
 

@@ -13,7 +13,6 @@
 namespace {
 
 const uint32_t kMaxWorkRAM = 0x100000;
-const uint32_t kClockRAM = 64;         /* bytes the clock measurement uses */
 const uint32_t kPrepareTimeoutMs = 2000;
 
 const char* _InitName(uint32_t Type) {
@@ -86,32 +85,16 @@ int _PrepareTarget(const FLASH_OP_CONTEXT* pCtx, FLASH_CMSIS_INST* p, uint32_t H
   if ((T.CoreId < 0x13000000u || T.CoreId > 0x14FFFFFFu) &&
       (!_Kfl(p) || FLASH_AlgoUsesCPUClock(p->pAlgoInfo) != 0)) {
     FLASH_TypeLog(&p->Head, "Determining CPU clock frequency");
-    if (pCtx->KeepRAM == 0) {
-      if (FLASH_PreserveRAM(T.RAMAddr, kClockRAM) < 0) {
-        FLASH_ReportPreserveRAM(&p->Head, T.RAMAddr, T.RAMSize);
-        return -1;
-      }
-      pUndo->RAMSaved = 1;
+    if (FLASH_PreserveClockRAM(pCtx, &p->Head, &T, pUndo) < 0) {
+      return -1;
     }
     if (_MeasureClock(p) < 0) {
       return -1;
     }
   }
   FLASH_TypeLog(&p->Head, "Preparing target");
-  if (pCtx->KeepRAM == 0) {
-    FLASH_TypeLog(&p->Head, "Preserving target RAM temporarily used for programming");
-    int r = FLASH_PreserveRAM(T.RAMAddr, p->RAMUsage);
-    if (r == 0) {
-      pUndo->RAMSaved = 1;
-      if (T.AddMemSize != 0) {
-        FLASH_TypeLog(&p->Head, "Preserving additional used target memory");
-        r = FLASH_PreserveRAM(T.AddMemAddr, T.AddMemSize);
-      }
-    }
-    if (r < 0) {
-      FLASH_ReportPreserveRAM(&p->Head, T.RAMAddr, T.RAMSize);
-      return -1;
-    }
+  if (FLASH_PreserveWorkRAM(pCtx, &p->Head, &T, p->RAMUsage, pUndo) < 0) {
+    return -1;
   }
   if (p->pfEntry19 != nullptr) {
     p->pfEntry19(p, nullptr);

@@ -30,11 +30,7 @@ struct PROGRAM_CB {
 void _ProgramBefore(RAMCODE_CMD* pCmd, void* pData) {
   (void)pCmd;
   const PROGRAM_CB* c = static_cast<PROGRAM_CB*>(pData);
-  char acSize[32], ac[96];
-  FLASH_SizeText(c->NumBytes, acSize, sizeof(acSize));
-  PRINTF_Snprintf(ac, sizeof(ac), "Programming range 0x%08X - 0x%08X (%s)", c->Addr, c->Addr + c->NumBytes - 1,
-                  acSize);
-  FLASH_TypeStartStage(&c->T, FLASH_STAGE_ERASE, FLASH_STAGE_PROGRAM, ac, c->Addr);
+  FLASH_TypeProgramStart(&c->T, c->Addr, c->NumBytes);
 }
 
 int _ProgramAfter(RAMCODE_CMD* pCmd, void* pData) {
@@ -91,11 +87,7 @@ struct ERASE_CB {
 };
 
 void _EraseText(const ERASE_CB* c, char* sBuf, uint32_t BufSize) {
-  char acSize[32];
-  FLASH_SizeText(c->NumBytes, acSize, sizeof(acSize));
-  PRINTF_Snprintf(sBuf, (int32_t)BufSize, c->Chip ? "Erasing chip 0x%08X - 0x%08X (%d sector%s, %s)"
-                                                  : "Erasing range 0x%08X - 0x%08X (%d sector%s, %s)",
-                  c->Addr, c->Addr + c->NumBytes - 1, (int)c->NumSectors, c->NumSectors == 1 ? "" : "s", acSize);
+  FLASH_TypeEraseText(c->Chip, c->Addr, c->NumBytes, c->NumSectors, sBuf, BufSize);
 }
 
 void _EraseBefore(RAMCODE_CMD* pCmd, void* pData) {

@@ -201,18 +201,7 @@ int FLASH_INTERN_GetSectorInfo(const FLASH_OP_CONTEXT* pCtx, uint32_t Sector, ui
   if (p == nullptr) {
     return -1;
   }
-  uint32_t Addr = 0, Size = 0;
-  int r = FLASH_GetSectorInfo(p->paRegions, p->BaseAddr, 1, Sector, &Addr, &Size);
-  if (pAddr != nullptr) {
-    *pAddr = Addr;
-  }
-  if (pSize != nullptr) {
-    *pSize = Size;
-  }
-  if (pNumSectors != nullptr) {
-    *pNumSectors = (int)FLASH_GetNumSectors(p->paRegions);
-  }
-  return r;
+  return FLASH_TypeSectorInfo(p->paRegions, p->BaseAddr, Sector, pAddr, pSize, pNumSectors);
 }
 
 int FLASH_INTERN_Prepare(const FLASH_OP_CONTEXT* pCtx, uint32_t Hint, uint32_t* pBufferSize) {

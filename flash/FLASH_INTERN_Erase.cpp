@@ -22,11 +22,7 @@ struct ERASE_CB {
 };
 
 void _Text(const ERASE_CB* c, char* sBuf, uint32_t BufSize) {
-  char acSize[32];
-  FLASH_SizeText(c->NumBytes, acSize, sizeof(acSize));
-  PRINTF_Snprintf(sBuf, (int32_t)BufSize, c->Chip ? "Erasing chip 0x%08X - 0x%08X (%d sector%s, %s)"
-                                                  : "Erasing range 0x%08X - 0x%08X (%d sector%s, %s)",
-                  c->Addr, c->Addr + c->NumBytes - 1, (int)c->NumSectors, c->NumSectors == 1 ? "" : "s", acSize);
+  FLASH_TypeEraseText(c->Chip, c->Addr, c->NumBytes, c->NumSectors, sBuf, BufSize);
 }
 
 void _Before(RAMCODE_CMD* pCmd, void* pData) {

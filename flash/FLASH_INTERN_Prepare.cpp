@@ -14,7 +14,6 @@
 namespace {
 
 const uint32_t kMaxWorkRAM = 0x100000;
-const uint32_t kClockRAM = 64;
 const uint32_t kCmdTimeoutMs = 3000;
 const uint32_t kUndescribedShift = 8;  /* alignment before the description is known */
 const uint32_t kMaxDescRanges = FLASH_MAX_REGIONS;
@@ -95,12 +94,8 @@ int _Prepare(const FLASH_OP_CONTEXT* pCtx, FLASH_INTERN_INST* p, uint32_t Hint, 
   }
   if (_UsesClock(p)) {
     FLASH_TypeLog(&p->Head, "Determining CPU clock frequency");
-    if (pCtx->KeepRAM == 0) {
-      if (FLASH_PreserveRAM(T.RAMAddr, kClockRAM) < 0) {
-        FLASH_ReportPreserveRAM(&p->Head, T.RAMAddr, T.RAMSize);
-        return -1;
-      }
-      pUndo->RAMSaved = 1;
+    if (FLASH_PreserveClockRAM(pCtx, &p->Head, &T, pUndo) < 0) {
+      return -1;
     }
     int Hz = RAMCODE_Probe()->pfMeasureCPUSpeedEx(T.RAMAddr, 0, 0);
     if (Hz < 0) {
@@ -115,20 +110,8 @@ int _Prepare(const FLASH_OP_CONTEXT* pCtx, FLASH_INTERN_INST* p, uint32_t Hint, 
     FLASH_TypeError(&p->Head, "Failed to prepare target");
     return -1;
   }
-  if (pCtx->KeepRAM == 0) {
-    FLASH_TypeLog(&p->Head, "Preserving target RAM temporarily used for programming");
-    int r = FLASH_PreserveRAM(T.RAMAddr, p->RAMUsage);
-    if (r == 0) {
-      pUndo->RAMSaved = 1;
-      if (T.AddMemSize != 0) {
-        FLASH_TypeLog(&p->Head, "Preserving additional used target memory");
-        r = FLASH_PreserveRAM(T.AddMemAddr, T.AddMemSize);
-      }
-    }
-    if (r < 0) {
-      FLASH_ReportPreserveRAM(&p->Head, T.RAMAddr, T.RAMSize);
-      return -1;
-    }
+  if (FLASH_PreserveWorkRAM(pCtx, &p->Head, &T, p->RAMUsage, pUndo) < 0) {
+    return -1;
   }
   FLASH_TypeLog(&p->Head, "Downloading RAMCode");
   if (RAMCODE_Download(&p->RC, T.RAMAddr) < 0) {

@@ -28,11 +28,7 @@ struct PROGRAM_CB {
 void _Before(RAMCODE_CMD* pCmd, void* pData) {
   (void)pCmd;
   const PROGRAM_CB* c = static_cast<PROGRAM_CB*>(pData);
-  char acSize[32], ac[96];
-  FLASH_SizeText(c->NumBytes, acSize, sizeof(acSize));
-  PRINTF_Snprintf(ac, sizeof(ac), "Programming range 0x%08X - 0x%08X (%s)", c->Addr, c->Addr + c->NumBytes - 1,
-                  acSize);
-  FLASH_TypeStartStage(&c->T, FLASH_STAGE_ERASE, FLASH_STAGE_PROGRAM, ac, c->Addr);
+  FLASH_TypeProgramStart(&c->T, c->Addr, c->NumBytes);
 }
 
 int _After(RAMCODE_CMD* pCmd, void* pData) {

@@ -31,23 +31,13 @@ struct CRC_CB {
 void _Before(RAMCODE_CMD* pCmd, void* pData) {
   (void)pCmd;
   const CRC_CB* c = static_cast<CRC_CB*>(pData);
-  char acSize[32], ac[96];
-  FLASH_SizeText(c->NumBytes, acSize, sizeof(acSize));
-  const bool Compare = c->T.Kind == 2;
-  PRINTF_Snprintf(ac, sizeof(ac), Compare ? "Comparing range 0x%08X - 0x%08X (%s)" : "Verifying range 0x%08X - 0x%08X (%s)",
-                  c->Addr, c->Addr + c->NumBytes - 1, acSize);
-  if (Compare) {
-    FLASH_TypeProgress(&c->T, FLASH_STAGE_ERASE_PREP, ac, c->Addr, 0);
-  } else {
-    FLASH_TypeStartStage(&c->T, FLASH_STAGE_PROGRAM, FLASH_STAGE_VERIFY, ac, c->Addr);
-  }
+  FLASH_TypeCheckStart(&c->T, c->Addr, c->NumBytes);
 }
 
 int _After(RAMCODE_CMD* pCmd, void* pData) {
   const CRC_CB* c = static_cast<CRC_CB*>(pData);
   *c->pResult = pCmd->Result;
-  FLASH_TypeProgress(&c->T, c->T.Kind == 2 ? FLASH_STAGE_ERASE_PREP : FLASH_STAGE_VERIFY, nullptr, c->Addr,
-                     c->NumBytes);
+  FLASH_TypeProgress(&c->T, FLASH_TypeCheckStage(&c->T), nullptr, c->Addr, c->NumBytes);
   return 0;
 }
 
@@ -165,14 +155,9 @@ int FLASH_INTERN_CalcCRC(const FLASH_OP_CONTEXT* pCtx, void* pPara) {
   if (!FLASH_INTERN_IsDouble(p)) {
     return _SingleItems(p, q, Addr, s, n, Res.Word2);
   }
+  FLASH_TypeItemPairs(q, List.data(), pData, s, n, E);
   for (uint32_t i = 0; i < n; ++i) {
-    q->paTarget[i].State = List[2 * i] == 1 ? 1 : 0;
-    q->paTarget[i].CRC = List[2 * i + 1];
-    q->paHost[i].State = 0;
-    q->paHost[i].CRC = CRC_Calc(pData + (size_t)i * s, s, 0, q->Polynomial);
-    if (q->paTarget[i].State == 1) {
-      q->paTarget[i].CRC = CRC_CalcFill(E, s, 0, q->Polynomial);
-    }
+    q->paTarget[i].State = q->paTarget[i].State == 1 ? 1 : 0;  /* the RAM code knows states 0 and 1 only */
   }
   return 0;
 }

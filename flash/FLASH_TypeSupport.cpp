@@ -5,6 +5,7 @@
 #include <stdarg.h>
 #include <string.h>
 
+#include "CRC.h"
 #include "FLASH_TYPE_Internal.h"
 #include "PRINTF.h"
 #include "RAMCODE_Internal.h"
@@ -59,6 +60,67 @@ void FLASH_SizeText(uint32_t NumBytes, char* sBuf, uint32_t BufSize) {
     PRINTF_Snprintf(sBuf, (int32_t)BufSize, "%d Bytes", (int)NumBytes);
   } else {
     PRINTF_Snprintf(sBuf, (int32_t)BufSize, "%d KB", (int)(NumBytes / 1024));
+  }
+}
+
+void FLASH_TypeProgramStart(const FLASH_TYPE_TIMING* pT, uint32_t Addr, uint32_t NumBytes) {
+  char acSize[32], ac[96];
+  FLASH_SizeText(NumBytes, acSize, sizeof(acSize));
+  PRINTF_Snprintf(ac, sizeof(ac), "Programming range 0x%08X - 0x%08X (%s)", Addr, Addr + NumBytes - 1, acSize);
+  FLASH_TypeStartStage(pT, FLASH_STAGE_ERASE, FLASH_STAGE_PROGRAM, ac, Addr);
+}
+
+void FLASH_TypeCheckStart(const FLASH_TYPE_TIMING* pT, uint32_t Addr, uint32_t NumBytes) {
+  char acSize[32], ac[96];
+  FLASH_SizeText(NumBytes, acSize, sizeof(acSize));
+  const bool Compare = pT->Kind == FLASH_KIND_COMPARE;
+  PRINTF_Snprintf(ac, sizeof(ac), Compare ? "Comparing range 0x%08X - 0x%08X (%s)" : "Verifying range 0x%08X - 0x%08X (%s)",
+                  Addr, Addr + NumBytes - 1, acSize);
+  if (Compare) {
+    FLASH_TypeProgress(pT, FLASH_STAGE_ERASE_PREP, ac, Addr, 0);
+  } else {
+    FLASH_TypeStartStage(pT, FLASH_STAGE_PROGRAM, FLASH_STAGE_VERIFY, ac, Addr);
+  }
+}
+
+uint32_t FLASH_TypeCheckStage(const FLASH_TYPE_TIMING* pT) {
+  return pT->Kind == FLASH_KIND_COMPARE ? FLASH_STAGE_ERASE_PREP : FLASH_STAGE_VERIFY;
+}
+
+void FLASH_TypeEraseText(int Chip, uint32_t Addr, uint32_t NumBytes, uint32_t NumSectors, char* sBuf, uint32_t BufSize) {
+  char acSize[32];
+  FLASH_SizeText(NumBytes, acSize, sizeof(acSize));
+  PRINTF_Snprintf(sBuf, (int32_t)BufSize, Chip ? "Erasing chip 0x%08X - 0x%08X (%d sector%s, %s)"
+                                               : "Erasing range 0x%08X - 0x%08X (%d sector%s, %s)",
+                  Addr, Addr + NumBytes - 1, (int)NumSectors, NumSectors == 1 ? "" : "s", acSize);
+}
+
+int FLASH_TypeSectorInfo(const FLASH_SECTOR_REGION* paRegions, uint32_t BaseAddr, uint32_t Sector, uint32_t* pAddr,
+                         uint32_t* pSize, int* pNumSectors) {
+  uint32_t Addr = 0, Size = 0;
+  int r = FLASH_GetSectorInfo(paRegions, BaseAddr, 1, Sector, &Addr, &Size);
+  if (pAddr != nullptr) {
+    *pAddr = Addr;
+  }
+  if (pSize != nullptr) {
+    *pSize = Size;
+  }
+  if (pNumSectors != nullptr) {
+    *pNumSectors = (int)FLASH_GetNumSectors(paRegions);
+  }
+  return r;
+}
+
+void FLASH_TypeItemPairs(FLASH_CRC_PARA* q, const uint32_t* paList, const uint8_t* pData, uint32_t s, uint32_t n,
+                         uint8_t Erased) {
+  for (uint32_t i = 0; i < n; ++i) {
+    q->paTarget[i].State = paList[2 * i];
+    q->paTarget[i].CRC = paList[2 * i + 1];
+    q->paHost[i].State = 0;
+    q->paHost[i].CRC = CRC_Calc(pData + (size_t)i * s, s, 0, q->Polynomial);
+    if (q->paTarget[i].State == 1) {
+      q->paTarget[i].CRC = CRC_CalcFill(Erased, s, 0, q->Polynomial);
+    }
   }
 }
 
@@ -160,6 +222,41 @@ int FLASH_RestoreRAM(void) { return (RAMCODE_Probe()->pfWARestore() & 0xFF) != 0
 void FLASH_ReportPreserveRAM(const FLASH_INSTANCE_HEAD* pHead, uint32_t RAMAddr, uint32_t RAMSize) {
   FLASH_TypeError(pHead, "Failed to preserve target RAM @ 0x%08X-0x%08X.\nFailed to prepare for programming.",
                   RAMAddr, RAMAddr + RAMSize - 1);
+}
+
+int FLASH_PreserveWorkRAM(const FLASH_OP_CONTEXT* pCtx, const FLASH_INSTANCE_HEAD* pHead, const FLASH_TARGET_INFO* pT,
+                          uint32_t RAMUsage, FLASH_PREPARE_UNDO* pUndo) {
+  if (pCtx->KeepRAM != 0) {
+    return 0;
+  }
+  FLASH_TypeLog(pHead, "Preserving target RAM temporarily used for programming");
+  int r = FLASH_PreserveRAM(pT->RAMAddr, RAMUsage);
+  if (r == 0) {
+    pUndo->RAMSaved = 1;
+    if (pT->AddMemSize != 0) {
+      FLASH_TypeLog(pHead, "Preserving additional used target memory");
+      r = FLASH_PreserveRAM(pT->AddMemAddr, pT->AddMemSize);
+    }
+  }
+  if (r < 0) {
+    FLASH_ReportPreserveRAM(pHead, pT->RAMAddr, pT->RAMSize);
+    return -1;
+  }
+  return 0;
+}
+
+int FLASH_PreserveClockRAM(const FLASH_OP_CONTEXT* pCtx, const FLASH_INSTANCE_HEAD* pHead, const FLASH_TARGET_INFO* pT,
+                           FLASH_PREPARE_UNDO* pUndo) {
+  const uint32_t kClockRAM = 64;  /* what the library's measurement uses */
+  if (pCtx->KeepRAM != 0) {
+    return 0;
+  }
+  if (FLASH_PreserveRAM(pT->RAMAddr, kClockRAM) < 0) {
+    FLASH_ReportPreserveRAM(pHead, pT->RAMAddr, pT->RAMSize);
+    return -1;
+  }
+  pUndo->RAMSaved = 1;
+  return 0;
 }
 
 void FLASH_UndoPrepare(const FLASH_PREPARE_UNDO* pUndo, const FLASH_INSTANCE_HEAD* pHead, const char* sPrefix,

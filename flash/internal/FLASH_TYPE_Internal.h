@@ -51,6 +51,29 @@ typedef struct FLASH_RESULT_COPY {
 } FLASH_RESULT_COPY;
 int FLASH_CopyResult(RAMCODE_CMD* pCmd, void* pData);
 
+/* "Programming range 0x%08X - 0x%08X (%s)" as the start of the program
+ * stage (the erase stage closed). */
+void FLASH_TypeProgramStart(const FLASH_TYPE_TIMING* pT, uint32_t Addr, uint32_t NumBytes);
+/* The CRC stage text: "Comparing range ..." as a progress line of a
+ * compare (kind 2), else "Verifying range ..." as the start of the verify
+ * stage (the program stage closed); FLASH_TypeCheckStage: the stage its
+ * progress goes to. */
+void FLASH_TypeCheckStart(const FLASH_TYPE_TIMING* pT, uint32_t Addr, uint32_t NumBytes);
+uint32_t FLASH_TypeCheckStage(const FLASH_TYPE_TIMING* pT);
+/* "Erasing chip/range 0x%08X - 0x%08X (%d sector%s, %s)". */
+void FLASH_TypeEraseText(int Chip, uint32_t Addr, uint32_t NumBytes, uint32_t NumSectors, char* sBuf, uint32_t BufSize);
+
+/* GetSectorInfo of a type over its regions: address, size and the bank's
+ * sector count (each out pointer may be null); FLASH_GetSectorInfo's result. */
+int FLASH_TypeSectorInfo(const FLASH_SECTOR_REGION* paRegions, uint32_t BaseAddr, uint32_t Sector, uint32_t* pAddr,
+                         uint32_t* pSize, int* pNumSectors);
+
+/* CRC items from the code's {state, CRC} pairs: target items as reported
+ * (an erased item, state 1, gets the CRC of item-size erased bytes), host
+ * items the CRC of their data from start 0. */
+void FLASH_TypeItemPairs(FLASH_CRC_PARA* pPara, const uint32_t* paList, const uint8_t* pData, uint32_t ItemSize,
+                         uint32_t NumItems, uint8_t Erased);
+
 /* 1 when the clock is known and below 500 kHz (the slow-target time-outs). */
 int FLASH_IsSlowClock(uint32_t CPUClock);
 
@@ -82,6 +105,18 @@ typedef struct FLASH_PREPARE_UNDO {
 } FLASH_PREPARE_UNDO;
 void FLASH_UndoPrepare(const FLASH_PREPARE_UNDO* pUndo, const FLASH_INSTANCE_HEAD* pHead, const char* sPrefix,
                        uint32_t CoreId, int Use64, const uint64_t* paCache);
+
+/* Unless the context keeps RAM: preserves the work RAM the code uses and
+ * the additional memory (with the log lines), marks it in the undo record;
+ * 0, or -1 after the "Failed to preserve target RAM" text. */
+int FLASH_PreserveWorkRAM(const FLASH_OP_CONTEXT* pCtx, const FLASH_INSTANCE_HEAD* pHead, const FLASH_TARGET_INFO* pT,
+                          uint32_t RAMUsage, FLASH_PREPARE_UNDO* pUndo);
+
+/* Unless the context keeps RAM: preserves the 64 bytes of work RAM the
+ * clock measurement uses (marked in the undo record); 0, or -1 after the
+ * "Failed to preserve target RAM" text. */
+int FLASH_PreserveClockRAM(const FLASH_OP_CONTEXT* pCtx, const FLASH_INSTANCE_HEAD* pHead, const FLASH_TARGET_INFO* pT,
+                           FLASH_PREPARE_UNDO* pUndo);
 
 /* The probe library's entries 19 and 20 (null when absent). */
 typedef int FLASH_LIB_HOOK_FUNC(void* pInst, void* pReserved);
