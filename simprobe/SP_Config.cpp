@@ -263,12 +263,19 @@ void _ParseApi(const json& j, const std::string& sWhere, SP_API_CONF* a) {
   _Get(j, "error_text", &a->ErrorText);
   _Get(j, "secure", &a->Secure);
   if (j.contains("erased_value")) {
-    uint64_t v = _Num(j["erased_value"], "erased_value");
-    if ((int64_t)v < -1 || (int64_t)v > 255) {
+    const json& e = j["erased_value"];
+    int64_t v = 0;
+    if (e.is_number_integer() && !e.is_number_unsigned()) {
+      v = e.get<long long>();  /* negative: only -1 (unknown) passes */
+    } else {
+      uint64_t u = _Num(e, "erased_value");
+      v = u > 255 ? 256 : (int64_t)u;
+    }
+    if (v < -1 || v > 255) {
       throw std::runtime_error(sWhere + ": \"erased_value\" must be 0..255, or -1 for unknown");
     }
     a->HasErasedValue = true;
-    a->ErasedValue = (int32_t)(int64_t)v;
+    a->ErasedValue = (int32_t)v;
   }
 }
 

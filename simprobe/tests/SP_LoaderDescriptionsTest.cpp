@@ -222,7 +222,8 @@ TEST(SimprobeRAMCodeLoader, ImagesSlotsAndTheEntriesAroundADownload) {
       "banks": [{"name": "F", "base": 0, "regions": [[4, "0x4000", 0]], "loaders": [
         {"name": "Normal", "type": 1, "ramcode": "@target/ramcode.bin", "ramcode_large": "@target/ramcode_loop.bin",
          "algo": {"algo_id": [7, 0]}, "api": {"error_text": true, "secure": true, "erased_value": 0}},
-        {"name": "Plain", "type": 2, "ramcode": "@target/ramcode.bin", "algo": {}}]}]}]})");
+        {"name": "Plain", "type": 2, "ramcode": "@target/ramcode.bin", "algo": {}},
+        {"name": "Unknown", "type": 1, "algo": {}, "api": {"erased_value": -1}}]}]}]})");
   ASSERT_EQ(SIM_FN(Lib, OpenEx)(nullptr, nullptr), nullptr);
   ASSERT_EQ(SIM_FN(Lib, Connect)(), 0);
   auto pf59 = reinterpret_cast<ZELVO_ENTRY_LOADER_INFO*>(SIM_ZFN(Lib, GetpFunc)(59));
@@ -270,6 +271,12 @@ TEST(SimprobeRAMCodeLoader, ImagesSlotsAndTheEntriesAroundADownload) {
     EXPECT_TRUE(L.pAlgoInfo->pAPI == nullptr || L.pAlgoInfo->pAPI->apSlot[i] == nullptr) << i;
   }
 
+  std::memset(&L, 0, sizeof(L));
+  L.SizeOfStruct = sizeof(L);
+  ASSERT_EQ(pf59(0, 0, "Unknown", &L), 0);
+  ASSERT_TRUE(L.pAlgoInfo != nullptr && L.pAlgoInfo->pAPI != nullptr && L.pAlgoInfo->pAPI->apSlot[11] != nullptr);
+  EXPECT_EQ(reinterpret_cast<ERASED_VALUE*>(L.pAlgoInfo->pAPI->apSlot[11])(0, 3), -1);  /* unknown */
+
   typedef int HOOK(void*, void*);
   for (int Entry : {19, 20}) {
     auto pf = reinterpret_cast<HOOK*>(SIM_ZFN(Lib, GetpFunc)(Entry));
@@ -291,6 +298,10 @@ TEST(SimprobeLoaderConfig, FaultyRAMCodeLoadersAreRefused) {
       {R"({"name": "L", "type": 1, "ramcode": "@target/ramcode.bin", "algo": {}, "api": {"erased": 1}})",
        "unknown key \"erased\""},
       {R"({"name": "L", "type": 1, "ramcode": "@target/ramcode.bin", "algo": {}, "api": {"erased_value": 256}})",
+       "\"erased_value\" must be 0..255"},
+      {R"({"name": "L", "type": 1, "ramcode": "@target/ramcode.bin", "algo": {}, "api": {"erased_value": -2}})",
+       "\"erased_value\" must be 0..255"},
+      {R"({"name": "L", "type": 1, "algo": {}, "api": {"erased_value": 18446744073709551615}})",
        "\"erased_value\" must be 0..255"},
       {R"({"name": "L", "type": 1, "ramcode": "@target/no-such.bin", "algo": {}})", "simprobe-target/no-such.bin"},
       {R"({"name": "L", "type": 1, "ramcode": "@target/ramcode.bin", "ramcode_large": "@target/none.bin", "algo": {}})",
