@@ -3,16 +3,13 @@
  * and the selection operations of the monitor commands. */
 #include <cstring>
 
+#include "GDBSRV.h"
 #include "OUT.h"
 #include "PROBE.h"
 #include "SYS.h"
 #include "TGT_Internal.h"
 
 namespace {
-
-void _OnWarning(const char* sText) { OUT_Warning("%s", sText); }
-void _OnError(const char* sText) { OUT_Error("%s", sText); }
-void _OnLog(const char* sText) { OUT_Printf("%s\n", sText); }
 
 /* A text command; its result. */
 int _Command(const char* sCmd, char* sReply = nullptr, int32_t ReplySize = 0) {
@@ -125,7 +122,7 @@ int TGT_ConnectProbe(void) {
   TGT_SETTINGS& St = *TGT_GetSettings();
   char acCmd[512];
   char acReply[256];
-  VEZOREVI_SetWarnOutHandler(_OnWarning);
+  VEZOREVI_SetWarnOutHandler(GDBSRV_OnDLLWarning);
   if (St.NoGUI) {
     _Command("SuppressGUI = 1");
   }
@@ -147,9 +144,9 @@ int TGT_ConnectProbe(void) {
   ZELVO_LOG_FUNC* pfLog = nullptr;
   if (St.ReportUserAct) {
     _Command("ReportPendingUserAct = 1");
-    pfLog = _OnLog;
+    pfLog = GDBSRV_OnDLLLog;
   }
-  if (VEZOREVI_OpenEx(pfLog, _OnError) != nullptr) {
+  if (VEZOREVI_OpenEx(pfLog, GDBSRV_OnDLLError) != nullptr) {
     OUT_Printf("Connecting to Zelvo failed. Connected correctly?\n");
     return TGT_PROBE_NOT_OPENED;
   }

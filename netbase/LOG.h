@@ -99,6 +99,12 @@ typedef struct LOG_LINE_BUF {
 typedef void LOG_LINE_FUNC(const char* pText, uint32_t NumBytes);  /* NumBytes > 0 */
 void LOG_CollectLines(LOG_LINE_BUF* pBuf, const char* sText, LOG_LINE_FUNC* pfFlush);
 
+/* The GDB server's default log file: "ZelvoGDBServer.log" in the
+ * executable's folder when a file can be created there, else in the
+ * per-user application-data folder ("Kovren", created when missing).
+ * 0, or -1 when the path does not fit (the buffer is then empty). */
+int  LOG_GetDefaultPath(char* sBuffer, uint32_t BufferSize);
+
 /* Test seam: replaces the size limit (0 = LOG_MAX_FILE_SIZE again). */
 void LOG_TEST_SetMaxFileSize(uint32_t MaxBytes);
 

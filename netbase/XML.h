@@ -122,6 +122,12 @@ int XML_Write(XML_DOC* pDoc, char* sBuffer, uint32_t BufferSize, uint32_t Option
 void XML_WriteElements(XML_OUT* pOut, const XML_ELEMENT* pElement);   /* the element and its following siblings */
 void XML_WriteAttributes(XML_OUT* pOut, const XML_ATTRIBUTE* pAttr);  /* the attribute and those after it */
 void XML_WriteIndent(XML_OUT* pOut, int32_t Depth);                    /* two blanks per level */
+/* NumBytes of text as they are. */
+void XML_WriteRaw(XML_OUT* pOut, const char* sText, uint32_t NumBytes);
+/* NumBytes of a value with '&' (unless it starts a reference) and '<' as
+ * references; InAttribute also '>' and '"': the escaping of every value
+ * and text the writer writes, for programs that write XML of their own. */
+void XML_WriteEscaped(XML_OUT* pOut, const char* sText, uint32_t NumBytes, int InAttribute);
 
 #ifdef __cplusplus
 }

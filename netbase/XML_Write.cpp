@@ -182,6 +182,12 @@ void _PutText(XML_OUT* pOut, const XML_ELEMENT* p) {
 
 }  // namespace
 
+void XML_WriteRaw(XML_OUT* pOut, const char* sText, uint32_t NumBytes) { _Put(pOut, sText, NumBytes); }
+
+void XML_WriteEscaped(XML_OUT* pOut, const char* sText, uint32_t NumBytes, int InAttribute) {
+  _PutEscaped(pOut, sText, NumBytes, InAttribute != 0);
+}
+
 void XML_WriteIndent(XML_OUT* pOut, int32_t Depth) {
   for (int32_t i = 0; i < Depth; i++) {
     _Put(pOut, "  ", 2);
@@ -193,7 +199,7 @@ void XML_WriteAttributes(XML_OUT* pOut, const XML_ATTRIBUTE* pAttr) {
     _Put(pOut, " ", 1);
     _Put(pOut, pAttr->sName, (size_t)pAttr->NameLen);
     _Put(pOut, "=\"", 2);
-    _PutEscaped(pOut, pAttr->sValue, (size_t)pAttr->ValueLen, true);
+    XML_WriteEscaped(pOut, pAttr->sValue, (uint32_t)pAttr->ValueLen, 1);
     _Put(pOut, "\"", 1);
   }
 }

@@ -1,0 +1,221 @@
+/*
+ * GDBSRV: the GDB server program around the packet layer: its settings
+ * record, filled with defaults and from the command line; its status
+ * record, which the server's threads keep up to date and a GUI edition
+ * reads; start-up, the shutdown sequence and the exit codes; the banner,
+ * the settings print and the probe list of "-listprobes".
+ *
+ *   GDBSRV_SetDefaults(GDBSRV_GetSettings());
+ *   if (GDBSRV_ParseCommandLine(argc, argv) == 0) { GDBSRV_Start(); ...; GDBSRV_Shutdown(); }
+ *
+ * Everything here is process-wide. The settings record is written by the
+ * option parser before any thread exists (and later by monitor commands);
+ * the fields of the status record and the flags that several threads poll
+ * are atomics. Messages go through the console and log output (OUT).
+ */
+#ifndef GDBSRV_H
+#define GDBSRV_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+#include <atomic>
+#endif
+
+/*********************************************************************
+ * Exit codes (the process status is their low byte: -2 = 254 ...)
+ */
+#define GDBSRV_EXIT_OK              0
+#define GDBSRV_EXIT_UNKNOWN        (-1)  /* an event or a thread could not be created */
+#define GDBSRV_EXIT_LISTEN_FAILED  (-2)  /* "Failed to open listener port %d" */
+#define GDBSRV_EXIT_TARGET_FAILED  (-3)  /* no target voltage, device setup or target connect failed */
+#define GDBSRV_EXIT_REMOTE_FAILED  (-4)  /* a listener failed while waiting, client list broken */
+#define GDBSRV_EXIT_CMDLINE        (-5)  /* command-line error */
+#define GDBSRV_EXIT_STRICT         (-6)  /* "-strict" and the library refused the device */
+#define GDBSRV_EXIT_PROBE_FAILED   (-7)  /* opening the probe failed */
+
+/* GDBSRV_ParseCommandLine results. */
+#define GDBSRV_CMDLINE_START      0   /* start the server */
+#define GDBSRV_CMDLINE_DONE       1   /* "-listprobes" did its work: end with 0 */
+#define GDBSRV_CMDLINE_ERROR    (-1)  /* error printed: end with GDBSRV_EXIT_CMDLINE */
+
+/* GDBSRV_ListProbes result besides the count. */
+#define GDBSRV_LISTPROBES_NO_MEMORY (-1)  /* the larger list could not be allocated */
+#define GDBSRV_LISTPROBES_BAD_WORD  (-2)  /* not "USB", "IP" or "USB,IP" */
+
+/* Server state (GDBSRV_STATUS.ServerState). */
+#define GDBSRV_STATE_IDLE       0  /* no target connection */
+#define GDBSRV_STATE_WAITING    1  /* waiting for a GDB connection */
+#define GDBSRV_STATE_CONNECTED  2  /* a client is connected */
+
+#define GDBSRV_MAX_CLIENTS     5
+#define GDBSRV_MAX_FLASH_BANKS 16
+
+/*********************************************************************
+ * Records
+ */
+/* The settings record, one global (GDBSRV_GetSettings). Fields of the GUI
+ * edition that the console edition only stores are marked "GUI". */
+typedef struct GDBSRV_SETTINGS {
+  int32_t  StayOnTop;                /* "-stayontop"; no effect in the console edition */
+  uint32_t LocalhostOnly;            /* 1: listeners bind 127.0.0.1 / ::1; 0: any address */
+  int32_t  VerifyDownload;           /* read back and compare after each download */
+  int32_t  InitRegs;                 /* initialise CPU registers after connecting */
+  int32_t  HaltOnConnect;            /* 1: halt on connect, stay halted when the last client leaves */
+  int32_t  AllowEarlyReply;          /* GUI */
+  uint32_t GDBPort;                  /* 2331 */
+  uint32_t SWOPort;                  /* 2332 */
+  int32_t  TerminalPort;             /* 2333 */
+  uint32_t SpeedKHz;                 /* 0 automatic, 0xFFFF adaptive */
+  int32_t  Endian;                   /* 0 little, 1 big: byte order of everything GDB sees */
+  int32_t  ResetType;                /* GUI */
+  int32_t  ResetDelay;               /* GUI */
+  int32_t  aFlashLoaderIndex[GDBSRV_MAX_FLASH_BANKS];  /* GUI */
+  char     acProbeScriptFile[260];   /* "ScriptFile = %s", empty = none */
+  int32_t  PrintToConsole;           /* 0 after "-silent": messages go to the log only */
+  int32_t  LogToFile;                /* "-logtofile": log into the default file */
+  int32_t  HostInterface;            /* 1 USB, 2 IP */
+  int32_t  SelectMode;               /* 0 first probe, 1 by serial number, 2 by nickname */
+  uint32_t SerialNumber;             /* USB serial number of mode 1 */
+  char     acNickname[32];           /* USB nickname of mode 2 */
+  int32_t  TargetInterface;          /* 0 JTAG, 1 SWD, 3 FINE, 4 ICSP, 7 cJTAG */
+  int32_t  UseMaxSpeed;              /* GUI */
+  int32_t  UseAdaptive;              /* GUI */
+  int32_t  MultipleTargets;          /* GUI */
+  int32_t  SpeedAuto;                /* "-speed auto" */
+  int32_t  SpeedAdaptive;            /* "-speed adaptive" */
+  int32_t  JTAGDRPre;                /* devices before the target; -1 with IRPre -1 = not configured */
+  int32_t  JTAGIRPre;                /* IR bits before the target */
+  char     acDeviceName[128];        /* "-device" text up to a "?"; "Unspecified" */
+  char     acIPHost[128];            /* host of a probe selected over IP; "localhost" */
+  char     acDefaultLogPath[260];    /* the file of "-logtofile" */
+  char     acDeviceParams[512];      /* "?" and the text after it from "-device", empty = none */
+  int32_t  SingleRun;                /* end when the last client leaves or the target connection fails */
+  int32_t  NoReset;                  /* "-noreset"; no effect */
+  uint32_t SemiARMSWI;               /* semihosting trap value, ARM SWI (0x123456) */
+  uint32_t SemiThumbSWI;             /* Thumb SWI (0xAB) */
+  uint32_t SemiAArch64HLT;           /* AArch64 HLT (0xF000) */
+  int32_t  SemiTermIOClientMode;     /* semihosting terminal-I/O client: 1 terminal port, 2 GDB */
+  int32_t  SemiUnusedSWI;            /* GUI */
+  int32_t  SemiSuppressWarnings;     /* GUI */
+  int32_t  NumFlashBanks;            /* GUI */
+  int32_t  CPUFamily;                /* "-CPU": 0 Auto, 1 ARM7_9, 2 Cortex-A_R, 3 Cortex-M, 4 RX600 */
+  char     acSettingsFile[260];      /* "ProjectFile = " path, empty = none */
+  char     acRTOSPlugin[260];        /* RTOS plug-in path, empty = none */
+  char     acDevicesXMLPath[260];    /* "ZelvoDevicesXMLPath = %s", empty = none */
+  char     acLogFile[260];           /* file of "-log" */
+  int8_t   RTOSState;                /* 0 not loaded yet, 1 loaded, -1 failed */
+  int32_t  NoTimeout;                /* wait for target voltage forever */
+  uint32_t TimeoutMs;                /* how long to wait for target voltage */
+  uint32_t ExcDbgSteps;              /* "-excdbg": steps after an exception halt */
+  int32_t  PowerTargetMs;            /* nonzero: "SupplyPower = 1", then wait this long */
+  int32_t  Strict;                   /* "-strict" */
+  int32_t  NoGUI;                    /* "-nogui": no dialogs of the probe library */
+  int32_t  ReportUserAction;         /* "-reportuseraction" */
+  uint8_t  LogGiven;                 /* "-log" was given */
+  int32_t  DeviceGiven;              /* "-device" was given */
+  int32_t  ShowVersionOnly;          /* "-version": end after the banner */
+} GDBSRV_SETTINGS;
+
+/* One of the five client slots, for display. */
+typedef struct GDBSRV_CLIENT_SLOT {
+  uint8_t abAddr[16];  /* peer address; IPv4 in the first 4 bytes (network order) */
+  uint8_t IsIPv6;
+  uint8_t Used;
+} GDBSRV_CLIENT_SLOT;
+
+#ifdef __cplusplus
+/* The status record, one global (GDBSRV_GetStatus): the core's
+ * process-wide state. The client slots and NumClients are written under
+ * the client-list lock (GDB_LockClientList); the other fields are atomics
+ * that any thread reads. */
+typedef struct GDBSRV_STATUS {
+  std::atomic<int32_t>  ExitCode{0};       /* GDBSRV_EXIT_* */
+  std::atomic<int32_t>  ServerState{0};    /* GDBSRV_STATE_* */
+  GDBSRV_CLIENT_SLOT    aClient[GDBSRV_MAX_CLIENTS];
+  std::atomic<uint32_t> NumClients{0};     /* used slots */
+  std::atomic<int32_t>  TargetState{0};    /* 2 connected, 0 not */
+  std::atomic<uint32_t> ActualSpeed{0};    /* kHz in effect */
+  std::atomic<uint32_t> CPUState{0};       /* run state: 3 halted, 5 running, 6 executing */
+  std::atomic<uint64_t> BytesDownloaded{0};/* bytes written by GDB's memory writes */
+  std::atomic<uint32_t> VTarget{0};        /* target voltage in mV */
+} GDBSRV_STATUS;
+
+/* Set first thing in GDBSRV_Shutdown, never cleared: every loop of every
+ * server thread ends when it is set. */
+extern std::atomic<int> GDBSRV_ExitFlag;
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/*********************************************************************
+ * Settings and state
+ */
+GDBSRV_SETTINGS* GDBSRV_GetSettings(void);
+#ifdef __cplusplus
+GDBSRV_STATUS* GDBSRV_GetStatus(void);
+#endif
+/* Clears the record and sets the defaults. */
+void GDBSRV_SetDefaults(GDBSRV_SETTINGS* pSettings);
+/* The connection settings of the target layer (TGT_SETTINGS) from the
+ * server's record. */
+void GDBSRV_ApplyTargetSettings(void);
+/* Refreshes the status fields that mirror the target layer (run state,
+ * speed in effect). */
+void GDBSRV_UpdateStatus(void);
+
+void GDBSRV_SetExitCode(int Code);
+int  GDBSRV_GetExitCode(void);
+/* Asks main to shut the server down (any thread; async-signal-safe). */
+void GDBSRV_RequestShutdown(void);
+int  GDBSRV_IsShutdownRequested(void);
+int  GDBSRV_IsExiting(void);  /* GDBSRV_ExitFlag */
+
+/* Empties the target arguments ("--args", kept by OUT_SetArgs). */
+void GDBSRV_ClearTargetArgs(void);
+/* The "-x"/"-xc" script of the command line. */
+const char* GDBSRV_GetInitScript(int* pEveryConnection);  /* "" when none */
+uint32_t GDBSRV_GetQuorlTelnetPort(void);                 /* 0 = not set */
+
+/*********************************************************************
+ * Program
+ */
+/* The whole program: banner, options, server, exit message; the exit code. */
+int  GDBSRV_Main(int argc, char** argv);
+/* Title and probe-library version line. */
+void GDBSRV_PrintBanner(void);
+/* The probe-library version as "V%d.%.2d%s": major, minor, letter suffix. */
+void GDBSRV_FormatDLLVersion(uint32_t Version, char* sBuffer, uint32_t BufferSize);
+/* Options into the settings record: GDBSRV_CMDLINE_*. */
+int  GDBSRV_ParseCommandLine(int argc, char** argv);
+/* Opens the log, prints the settings, starts the server threads; 0, or
+ * GDBSRV_EXIT_UNKNOWN when a thread could not be started. */
+int  GDBSRV_Start(void);
+void GDBSRV_PrintStartSettings(void);
+/* The shutdown sequence (exit flag, listeners, threads, log). */
+void GDBSRV_Shutdown(void);
+/* The message of an exit code on standard error (no line feed added). */
+void GDBSRV_PrintExitMessage(int Code);
+const char* GDBSRV_GetExitMessage(int Code, char* sBuffer, uint32_t BufferSize);
+/* "-listprobes": the XML list on standard output; the number of probes or
+ * GDBSRV_LISTPROBES_*. */
+int  GDBSRV_ListProbes(const char* sInterfaces);
+
+/* The console end of the console edition: the text on standard output
+ * while PrintToConsole is set, every control byte but TAB, LF and CR (and
+ * 0x7F) written as "." (text from clients reaches the console printable;
+ * the log keeps it raw). Installed with OUT_SetConsoleWriter. */
+void GDBSRV_ConsoleWrite(const char* sText, const char* sColor);
+
+/* The probe library's message callbacks: "ERROR: ", "WARNING: " and plain. */
+void GDBSRV_OnDLLError(const char* sText);
+void GDBSRV_OnDLLWarning(const char* sText);
+void GDBSRV_OnDLLLog(const char* sText);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,112 @@
+/* GDBSRV_Settings: the server's settings and status records, their
+ * defaults, the process-wide flags (exit code, shutdown request, exit
+ * flag) and the hand-over of the connection settings to the target layer.
+ * The settings are written before any thread starts; everything other
+ * threads poll is atomic. */
+#include <cstring>
+
+#include "GDBSRV.h"
+#include "GDBSRV_Internal.h"
+#include "LOG.h"
+#include "OUT.h"
+#include "TGT.h"
+#include "UTIL.h"
+
+std::atomic<int> GDBSRV_ExitFlag{0};
+
+namespace {
+
+GDBSRV_SETTINGS _Settings;
+GDBSRV_STATUS _Status;
+std::atomic<int> _ShutdownRequest{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the shutdown request is set from a signal handler");
+
+GDBSRV_CMDLINE_STATE _CmdLine;
+
+}  // namespace
+
+GDBSRV_SETTINGS* GDBSRV_GetSettings(void) { return &_Settings; }
+GDBSRV_STATUS* GDBSRV_GetStatus(void) { return &_Status; }
+GDBSRV_CMDLINE_STATE* GDBSRV_GetCmdLineState(void) { return &_CmdLine; }
+
+void GDBSRV_SetDefaults(GDBSRV_SETTINGS* p) {
+  std::memset(p, 0, sizeof(*p));
+  p->LocalhostOnly = 1;
+  p->HaltOnConnect = 1;
+  p->GDBPort = 2331;
+  p->SWOPort = 2332;
+  p->TerminalPort = 2333;
+  p->SpeedKHz = 4000;
+  p->PrintToConsole = 1;
+  p->HostInterface = 1;
+  p->JTAGDRPre = -1;
+  p->JTAGIRPre = -1;
+  UTIL_CopyString(p->acDeviceName, "Unspecified", sizeof(p->acDeviceName));
+  UTIL_CopyString(p->acIPHost, "localhost", sizeof(p->acIPHost));
+  LOG_GetDefaultPath(p->acDefaultLogPath, sizeof(p->acDefaultLogPath));
+  p->SemiARMSWI = 0x123456;
+  p->SemiThumbSWI = 0xAB;
+  p->SemiAArch64HLT = 0xF000;
+  p->SemiTermIOClientMode = 1;
+}
+
+void GDBSRV_ApplyTargetSettings(void) {
+  const GDBSRV_SETTINGS& S = _Settings;
+  TGT_InitSettings();
+  TGT_SETTINGS& T = *TGT_GetSettings();
+  T.TargetInterface = (uint32_t)S.TargetInterface;
+  T.IRPre = S.JTAGIRPre;
+  T.DRPre = S.JTAGDRPre;
+  T.SpeedKHz = S.SpeedKHz;
+  T.Endian = S.Endian != 0 ? 1u : 0u;
+  T.ConnectMode = S.HostInterface == 2 ? TGT_CONNECT_IP : TGT_CONNECT_USB;
+  T.USBSelectType = (uint32_t)S.SelectMode;
+  T.SerialNo = S.SerialNumber;
+  UTIL_CopyString(T.acNickname, S.acNickname, sizeof(T.acNickname));
+  UTIL_CopyString(T.acHost, S.acIPHost, sizeof(T.acHost));
+  if (S.DeviceGiven) {
+    UTIL_CopyString(T.acDevice, S.acDeviceName, sizeof(T.acDevice));
+    /* the target layer takes the parameters without their "?" */
+    UTIL_CopyString(T.acDeviceParams, S.acDeviceParams[0] == '?' ? S.acDeviceParams + 1 : S.acDeviceParams,
+                    sizeof(T.acDeviceParams));
+  }
+  UTIL_CopyString(T.acScriptFile, S.acProbeScriptFile, sizeof(T.acScriptFile));
+  UTIL_CopyString(T.acSettingsFile, S.acSettingsFile, sizeof(T.acSettingsFile));
+  UTIL_CopyString(T.acDevicesXMLPath, S.acDevicesXMLPath, sizeof(T.acDevicesXMLPath));
+  T.SupplyPowerDelayMs = S.PowerTargetMs != 0 ? S.PowerTargetMs : -1;
+  T.TelnetPort = _CmdLine.QuorlTelnetPort != 0 ? (int32_t)_CmdLine.QuorlTelnetPort : -1;
+  T.StrictMode = S.Strict != 0;
+  T.NoGUI = S.NoGUI != 0;
+  T.LocalhostOnly = S.LocalhostOnly != 0;
+  T.ReportUserAct = S.ReportUserAction != 0;
+  T.HaltOnConnect = S.HaltOnConnect != 0;
+  T.InitRegs = S.InitRegs != 0;
+  T.VerifyDownload = S.VerifyDownload != 0;
+  T.ExcDbgSteps = S.ExcDbgSteps;
+}
+
+void GDBSRV_UpdateStatus(void) {
+  _Status.CPUState.store(TGT_GetRunState());
+  _Status.ActualSpeed.store(TGT_GetSpeedInEffect());
+}
+
+int GDBSRV_IsConsoleOn(void) { return __atomic_load_n(&_Settings.PrintToConsole, __ATOMIC_RELAXED); }
+void GDBSRV_SetConsoleOn(int OnOff) { __atomic_store_n(&_Settings.PrintToConsole, OnOff, __ATOMIC_RELAXED); }
+
+void GDBSRV_SetExitCode(int Code) { _Status.ExitCode.store(Code); }
+int GDBSRV_GetExitCode(void) { return _Status.ExitCode.load(); }
+
+void GDBSRV_RequestShutdown(void) { _ShutdownRequest.store(1); }
+int GDBSRV_IsShutdownRequested(void) { return _ShutdownRequest.load(); }
+int GDBSRV_IsExiting(void) { return GDBSRV_ExitFlag.load(); }
+
+void GDBSRV_ClearTargetArgs(void) { OUT_SetArgs(nullptr, "", nullptr, 0); }
+
+const char* GDBSRV_GetInitScript(int* pEveryConnection) {
+  if (pEveryConnection != nullptr) {
+    *pEveryConnection = _CmdLine.ScriptEveryConnection;
+  }
+  return _CmdLine.acInitScript;
+}
+
+uint32_t GDBSRV_GetQuorlTelnetPort(void) { return _CmdLine.QuorlTelnetPort; }
