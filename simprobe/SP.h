@@ -171,6 +171,7 @@ struct SP_CONFIG {
   uint32_t    DLLVersion = 10203;
   std::string sCompileDate = "Jul 29 2026 12:00:00";
   std::string sStateDir;             /* absolute, empty = no persistence */
+  std::string sControlFile;          /* absolute, empty = none (library.control_file) */
   bool        AcceptUnknownCommands = false;
   bool        AssertSerialised = false;  /* report calls that overlap from two threads */
   int         QuorlTelnetPort = 0;
@@ -239,6 +240,9 @@ struct SP_SESSION_STATE {
   uint32_t Interface = 0;
   uint16_t SpeedKHz = 4000;
   int      VTrefTmp = -1;           /* "SetVTrefTmp", -1 = none */
+  int      ControlVTref = -1;       /* "vtref <mV>" of the control file, -1 = the configured value */
+  struct CONTROL_STAMP { uint64_t Ino = 0, Size = 0; int64_t MTimeNs = -1; };
+  CONTROL_STAMP ControlStamp;       /* the control file as last read */
   bool     SupplyPower = false;
   bool     ResetLineLow = false;    /* ClrRESET holds nRESET low */
   uint8_t  TMS = 1, TCK = 1, TDI = 1, TRST = 1;
@@ -297,6 +301,10 @@ bool SP_TargetIsBigEndian(const SP_TARGET* pTarget);
 
 /* Config memory file of the probe with SerialNo in a state folder (empty without one). */
 std::string SP_ConfigMemFile(const std::string& sStateDir, uint32_t SerialNo);
+
+/* Reads the control file again when its identity, size or time changed
+ * (SP_ControlFile.cpp); at the start of every API call, nothing without one. */
+void SP_PollControlFile();
 
 /* Output: each handler is called on the calling thread, inside the call. */
 void SP_ErrorOut(const char* sFmt, ...) __attribute__((format(printf, 1, 2)));

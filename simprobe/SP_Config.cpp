@@ -481,12 +481,19 @@ void _Parse(const json& Root, const std::string& sBase, SP_CONFIG* c) {
   if (Root.contains("library")) {
     const json& l = Root["library"];
     _CheckKeys(l, {"dll_version", "compile_date", "quorl_telnet_port", "state_dir", "unknown_command",
-                   "hide_entries", "faults", "mru_devices", "select_dialog", "assert_serialised", "report_devices"},
+                   "hide_entries", "faults", "mru_devices", "select_dialog", "assert_serialised", "report_devices",
+                   "control_file"},
                "\"library\"");
     _GetNum(l, "dll_version", &c->DLLVersion);
     _Get(l, "compile_date", &c->sCompileDate);
     if (l.contains("state_dir") && l["state_dir"].is_string()) {
       c->sStateDir = _Resolve(sBase, l["state_dir"].get<std::string>());
+    }
+    if (l.contains("control_file")) {
+      if (!l["control_file"].is_string() || l["control_file"].get<std::string>().empty()) {
+        throw std::runtime_error("\"control_file\" must be a path");
+      }
+      c->sControlFile = _Resolve(sBase, l["control_file"].get<std::string>());
     }
     std::string sUnknown = "error";
     _Get(l, "unknown_command", &sUnknown);

@@ -128,6 +128,9 @@ R _Dispatch(const char* sExport, const char* sName, F&& Fn, const std::tuple<A..
   SP_CALL_CHECK Check(sExport);
   std::lock_guard<std::recursive_mutex> Guard(S.Lock);
   Check.Report();
+  if (!S.Config.sControlFile.empty()) {
+    SP_PollControlFile();
+  }
   if (S.pTarget != nullptr && S.Connected && S.pTarget->pCore) {
     S.pTarget->pCore->Advance(S.pTarget->pConf->Quantum);
   }

@@ -79,7 +79,9 @@ int SPI_GetHWStatus(ZELVO_HW_STATUS* pStatus) {
   }
   std::memset(pStatus, 0, sizeof(*pStatus));
   uint32_t mV = 0;
-  if (S.VTrefTmp >= 0) {
+  if (S.ControlVTref >= 0) {
+    mV = (uint32_t)S.ControlVTref;
+  } else if (S.VTrefTmp >= 0) {
     mV = (uint32_t)S.VTrefTmp;
   } else if (S.pTarget != nullptr && S.pTarget->pConf != nullptr) {
     const SP_TARGET_CONF& T = *S.pTarget->pConf;

@@ -1,7 +1,9 @@
 /* Probe selection, open and close, identity and status of the open probe. */
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <vector>
 #include <string>
 
 #include "SP_TestLib.h"
@@ -144,6 +146,54 @@ TEST_F(Probes, HWStatusGivesTargetVoltageAndResetLine) {
   ASSERT_EQ(SIM_FN(Lib, GetHWStatus)(&St), 0);
   EXPECT_EQ(St.VTarget, 1800);  /* the temporary value ended with Close */
   EXPECT_EQ(SIM_FN(Lib, GetHWStatus)(nullptr), ZELVO_ERR_GENERAL);
+}
+
+std::vector<std::string> g_asErrors;
+void _CollectError(const char* sText) { g_asErrors.push_back(sText); }
+
+/* A test in another process steers the target voltage through the
+ * control file, which it replaces by a rename. */
+TEST(SimprobeControlFile, VTrefLinesOverrideTheTargetVoltage) {
+  SimLib Lib(R"({"library": {"control_file": "ctl.txt"}, "targets": {"board1": {"vtref_mv": 1800}}})");
+  auto Write = [&](const std::string& sText) {
+    Lib.WriteFile("ctl.tmp", sText);
+    ASSERT_EQ(std::rename(Lib.Path("ctl.tmp").c_str(), Lib.Path("ctl.txt").c_str()), 0);
+  };
+  g_asErrors.clear();
+  ASSERT_EQ(SIM_FN(Lib, OpenEx)(nullptr, _CollectError), nullptr);
+  ZELVO_HW_STATUS St;
+  ASSERT_EQ(SIM_FN(Lib, GetHWStatus)(&St), 0);
+  EXPECT_EQ(St.VTarget, 1800);  /* no file yet: the configured value */
+  struct CASE {
+    const char* sFile;
+    uint16_t    VTarget;
+    const char* sError;  /* the error handler's text, or null */
+  };
+  const CASE aCase[] = {
+      {"vtref 0\n", 0, nullptr},
+      {"# a comment\n\nvtref 3300  # trailing comment\n", 3300, nullptr},
+      {"vtref 500\nvtref config\n", 1800, nullptr},
+      {"vtref lots\nvtref 1200\n", 1200, "line 1: \"lots\" is no voltage"},
+      {"vtrf 900\n", 1200, "line 1: unknown command \"vtrf\""},
+      {"vtref 900 mV\n", 1200, "line 1: expected \"vtref <mV>\""},
+  };
+  for (const CASE& c : aCase) {
+    Write(c.sFile);
+    g_asErrors.clear();
+    ASSERT_EQ(SIM_FN(Lib, GetHWStatus)(&St), 0) << c.sFile;
+    EXPECT_EQ(St.VTarget, c.VTarget) << c.sFile;
+    if (c.sError == nullptr) {
+      EXPECT_TRUE(g_asErrors.empty()) << c.sFile << g_asErrors.front();
+    } else {
+      ASSERT_EQ(g_asErrors.size(), 1u) << c.sFile;
+      EXPECT_NE(g_asErrors[0].find("simprobe control file " + Lib.Path("ctl.txt") + " " + c.sError),
+                std::string::npos) << g_asErrors[0];
+    }
+  }
+  Write("vtref 0\n");
+  EXPECT_EQ(SIM_FN(Lib, Connect)(), -1);  /* the connect checks the same voltage */
+  Write("vtref config\n");
+  EXPECT_EQ(SIM_FN(Lib, Connect)(), 0);
 }
 
 TEST_F(Probes, ListOfProbesByHostInterface) {
