@@ -94,9 +94,11 @@ uint32_t TGT_Download(uint64_t Addr, const void* pData, uint32_t NumBytes) {
   TGT_LOCK_GUARD Lock;
   char acAddr[24];
   TGT_FormatAddr(acAddr, sizeof(acAddr), Addr);
-  OUT_Printf("Downloading %d bytes @ address %s", (int)NumBytes, acAddr);
   int r = ZELVO_WriteMemEx_64(Addr, NumBytes, pData, 0);
   uint32_t Written = r < 0 ? 0 : ((uint32_t)r < NumBytes ? (uint32_t)r : NumBytes);
+  /* after the write: the library's flash progress and error lines come
+   * first, so they never split this line */
+  OUT_Printf("Downloading %d bytes @ address %s", (int)NumBytes, acAddr);
   if (TGT_GetSettings()->VerifyDownload) {
     _Verify(Addr, static_cast<const uint8_t*>(pData), NumBytes);
   }

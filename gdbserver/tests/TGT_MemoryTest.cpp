@@ -81,7 +81,7 @@ TEST_F(TgtMemory, ARefusedFlashDownloadIsNotReportedAsWritten) {
   ASSERT_EQ(m_pfRead(kFlashSpare, sizeof(abAfter), abAfter), 64);
   EXPECT_EQ(std::memcmp(abBefore, abAfter, 64), 0);
   EXPECT_TRUE(HasLine("^Downloading 64 bytes @ address 0x0003F000")) << TB_Output();
-  EXPECT_EQ(TB_Output().back(), '\n');  /* the line is ended (the library's error may stand in it) */
+  EXPECT_EQ(TB_Output().back(), '\n');  /* the line is ended */
   EXPECT_EQ(TGT_Download(kTestArea, Data.data(), 64), 64u);
   EXPECT_EQ(TGT_Download(0x60000000, Data.data(), 64), 0u);  /* unmapped */
 }
