@@ -1,0 +1,92 @@
+/* libFuzzer target of the GDB server's packet layer: framing and every
+ * packet handler, with the target layer connected to the simulated probe
+ * (a virtual core, fuzz/rsp_target.json). Per input a fresh connection in
+ * no-ack mode over a socket pair: the input is written to the peer end
+ * and shut down, packets are received and dispatched until the input ends,
+ * the replies are drained by a second thread, and the connection's
+ * breakpoints and watchpoints are removed as a closing connection does. */
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <thread>
+
+#include "GDB.h"
+#include "GDBSRV.h"
+#include "OUT.h"
+#include "TGT.h"
+
+namespace {
+
+void _Discard(const char*, const char*) {}
+
+bool _Connected = false;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  setenv("SIMPROBE_CONFIG", ZELVO_SOURCE_DIR "/fuzz/rsp_target.json", 1);
+  unsetenv("SIMPROBE_TRACE");
+  OUT_SetConsoleWriter(_Discard);
+  GDBSRV_SETTINGS* pSettings = GDBSRV_GetSettings();
+  GDBSRV_SetDefaults(pSettings);
+  pSettings->TargetInterface = 1;  /* SWD */
+  pSettings->NoGUI = 1;
+  GDBSRV_ApplyTargetSettings();
+  _Connected = TGT_ConnectProbe() == TGT_PROBE_OPEN && TGT_Connect() == 0;
+  if (!_Connected) {
+    std::fprintf(stderr, "fuzz_rsp: cannot connect to the simulated probe\n");
+  }
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size) {
+  if (!_Connected) {
+    abort();
+  }
+  int aFd[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, aFd) != 0) {
+    return 0;
+  }
+  GDB_CONTEXT* pCtx = GDB_CreateContext(aFd[0]);
+  if (pCtx == nullptr) {
+    close(aFd[0]);
+    close(aFd[1]);
+    return 0;
+  }
+  pCtx->NoAckMode = 1;
+  std::thread Peer([&] {
+    size_t Done = 0;
+    while (Done < Size) {
+      ssize_t n = send(aFd[1], pData + Done, Size - Done, MSG_NOSIGNAL);
+      if (n <= 0) {
+        break;
+      }
+      Done += (size_t)n;
+    }
+    shutdown(aFd[1], SHUT_WR);
+    char ac[65536];
+    while (recv(aFd[1], ac, sizeof(ac), 0) > 0) {
+    }
+  });
+  for (;;) {
+    int n = GDB_ReceivePacket(pCtx, pCtx->acPacket, GDB_MAX_PACKET, -1);
+    if (n == GDB_RX_BREAK) {
+      GDB_HandleBreakIn(pCtx);
+      continue;
+    }
+    if (n < 0) {
+      break;
+    }
+    GDB_DispatchPacket(pCtx, pCtx->acPacket, (uint32_t)n);
+  }
+  GDB_EndSession(pCtx);
+  shutdown(aFd[0], SHUT_RDWR);
+  Peer.join();
+  close(aFd[0]);
+  close(aFd[1]);
+  GDB_FreeContext(pCtx);
+  return 0;
+}
