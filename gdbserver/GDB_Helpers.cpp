@@ -96,3 +96,37 @@ int GDB_IsCortexM(void) {
 }
 
 int GDB_IsOutputOn(void) { return GDBSRV_IsConsoleOn() || LOG_IsOn(); }
+
+namespace {
+
+/* An address after the packet letter: 0 and *pAddr, 1 when there is none,
+ * -1 when it is no hex number. */
+int _ResumeAddr(const char* sAddr, uint64_t* pAddr) {
+  if (sAddr[0] == '\0') {
+    return 1;
+  }
+  const char* s = sAddr;
+  return GDB_ParseHex64(&s, pAddr) == 0 && *s == '\0' ? 0 : -1;
+}
+
+}  // namespace
+
+bool GDB_ApplyResumeAddr(GDB_CONTEXT* pCtx, const char* sAddr) {
+  uint64_t Addr = 0;
+  int r = _ResumeAddr(sAddr, &Addr);
+  if (r < 0) {
+    GDB_SendError(pCtx, 1);
+    return false;
+  }
+  if (r == 0) {
+    TGT_WritePC(Addr);
+  }
+  return true;
+}
+
+const char* GDB_SkipSignal(const char* sText) {
+  while (UTIL_HexCharToVal((unsigned char)*sText) >= 0) {
+    ++sText;
+  }
+  return *sText == ';' ? sText + 1 : sText;  /* only a separator is skipped, never the packet's end */
+}

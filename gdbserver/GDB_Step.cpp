@@ -1,4 +1,5 @@
-/* GDB_Step: "s" and "S" (a GUI edition has its own). One instruction, and
+/* GDB_Step: "s" and "S" (a GUI edition has its own, which replaces this
+ * file at link time). One instruction, and
  * the stop reply at once; a break-in that came while halted is reported
  * instead of stepping. */
 #include "GDB.h"

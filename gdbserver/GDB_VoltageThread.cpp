@@ -18,7 +18,9 @@ uint32_t GDB_TargetVoltageThread(void*) {
   GDBSRV_STATUS& St = *GDBSRV_GetStatus();
   uint32_t Cycle = 0;
   while (!GDBSRV_IsExiting()) {
-    SYS_Sleep(kPeriodMs);
+    for (uint32_t t = 0; t < kPeriodMs && !GDBSRV_IsExiting() && !SYS_THREAD_IsStopRequested(); t += 10) {
+      SYS_Sleep(10);  /* the shutdown need not wait for a whole period */
+    }
     if (GDBSRV_IsExiting() || SYS_THREAD_IsStopRequested()) {
       break;
     }

@@ -44,11 +44,12 @@ def _listening(port):
 
 
 class Qemu:
-    """qemu-system-arm's lm3s6965evb, halted, its gdbstub on a loopback port."""
+    """qemu-system-arm (lm3s6965evb by default), halted, its gdbstub on a
+    loopback port (never -s, which listens on every interface)."""
 
-    def __init__(self, work):
+    def __init__(self, work, machine="lm3s6965evb"):
         self.port = free_port()
-        self.proc = subprocess.Popen([QEMU, "-M", "lm3s6965evb", "-nographic", "-monitor", "none", "-serial", "null",
+        self.proc = subprocess.Popen([QEMU, "-M", machine, "-nographic", "-monitor", "none", "-serial", "null",
                                       "-kernel", ELF, "-S", "-gdb", "tcp:127.0.0.1:%d" % self.port],
                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                      cwd=work.path)

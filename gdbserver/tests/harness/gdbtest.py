@@ -126,7 +126,7 @@ class Server:
     are collected by threads; wait_for looks at what came so far."""
 
     def __init__(self, work, base="sim-m4f.json", patch=None, args=(), device="SIM-CM4F", trace=False,
-                 standard=True, env=None, config=None, port=None):
+                 standard=True, env=None, config=None, port=None, stdout_file=None):
         self.work = work
         self.config = config or write_config(work, base, patch)
         self.args = list(args)
@@ -136,6 +136,7 @@ class Server:
         self.extra_env = env or {}
         self.proc = None
         self.fixed_port = port
+        self.stdout_file = stdout_file  # standard output into this file instead of the collector
         self.port = self.swo_port = self.term_port = None
         self._out = bytearray()
         self._err = bytearray()
@@ -168,10 +169,14 @@ class Server:
         env.update(self.extra_env)
         self._out.clear()
         self._err.clear()
-        self.proc = subprocess.Popen(self.command(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+        out = open(self.stdout_file, "wb") if self.stdout_file else subprocess.PIPE
+        self.proc = subprocess.Popen(self.command(), stdin=subprocess.DEVNULL, stdout=out,
                                      stderr=subprocess.PIPE, env=env, cwd=self.work.path)
-        self._threads = [threading.Thread(target=self._reader, args=(self.proc.stdout, self._out), daemon=True),
-                         threading.Thread(target=self._reader, args=(self.proc.stderr, self._err), daemon=True)]
+        if self.stdout_file:
+            out.close()
+        self._threads = [threading.Thread(target=self._reader, args=(self.proc.stderr, self._err), daemon=True)]
+        if not self.stdout_file:
+            self._threads.append(threading.Thread(target=self._reader, args=(self.proc.stdout, self._out), daemon=True))
         for t in self._threads:
             t.start()
         return self
