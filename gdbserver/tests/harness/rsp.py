@@ -153,25 +153,29 @@ class RspClient:
         ack mode the packet is acknowledged unless ack is False."""
         deadline = time.monotonic() + timeout
         while True:
-            b = self.read_byte(max(0.001, deadline - time.monotonic()))
-            if b == ord("$"):
-                break
-            if b == ord("-"):
-                self.keepalive_count += 1
-        payload = bytearray()
-        while True:
-            b = self.read_byte(max(0.001, deadline - time.monotonic()))
-            if b == ord("#"):
-                break
-            payload.append(b)
-        cs = bytes([self.read_byte(), self.read_byte()])
+            start = self.pending.find(b"$")
+            skipped = self.pending if start < 0 else self.pending[:start]
+            self.keepalive_count += skipped.count(b"-")
+            if start >= 0:
+                del self.pending[:start]
+                end = self.pending.find(b"#")
+                if end >= 0 and len(self.pending) >= end + 3:
+                    break
+            else:
+                self.pending.clear()
+            left = deadline - time.monotonic()
+            if left <= 0 or not self._fill(left):
+                raise RspError("no complete packet within %.1f s" % timeout)
+        payload = bytes(self.pending[1:end])
+        cs = bytes(self.pending[end + 1:end + 3])
+        del self.pending[:end + 3]
         if int(cs, 16) != checksum(payload):
-            raise RspError("bad checksum in reply %r" % bytes(payload))
+            raise RspError("bad checksum in reply %r" % payload[:200])
         if ack is None:
             ack = not self.no_ack
         if ack:
             self.send_raw(b"+")
-        return bytes(payload)
+        return payload
 
     def request(self, payload, timeout=10.0):
         """Sends a packet and returns the reply's payload (acks handled)."""
