@@ -106,8 +106,7 @@ def framing():
 
         def unacked_reply(c):
             c.send_raw(frame("?"))
-            got = c.read_raw(0.5)
-            check(got == b"+" + frame("S05"), "reply %r" % got)
+            Reply("S05", ack=False)(c)
             time.sleep(5.5)  # the reply stays unacknowledged
             c.send_raw(b"x")  # a stray byte after more than 5 s ends the wait
 
