@@ -12,7 +12,7 @@ import time
 import xml.etree.ElementTree as ET
 
 from gdbtest import (Server, Workdir, check, check_equal, check_ordered, fail, ipv6_available, main, symbols)
-from rsp import RspClient, frame, escape
+from rsp import RspClient, RspError, frame, escape
 
 TEST_AREA = 0x2000C000
 
@@ -352,9 +352,8 @@ def clients_race():
         seated_twice = 0
         accepted = 4
         for i in range(100):
-            gate = RspClient.connect(srv.port)
-            check_equal(gate.request(b"?"), b"S05", "the fifth")
-            accepted += 1
+            gate, tries = _seat(srv.port)
+            accepted += tries
             pair = [RspClient.connect(srv.port, host=h, family=f)
                     for f, h in ((socket.AF_INET, "127.0.0.1"), (socket.AF_INET6, "::1"))]
             for c in pair:
@@ -383,6 +382,24 @@ def clients_race():
         srv.interrupt()
         srv.expect_exit(0)
         check(seated_twice == 0, "a sixth client was seated in %d of 100 races" % seated_twice)
+
+
+def _seat(port, timeout=20.0):
+    """A client that got a slot (an acceptor that finds none closes the new
+    connection, and the client tries again): the client and its tries."""
+    deadline = time.monotonic() + timeout
+    tries = 0
+    while time.monotonic() < deadline:
+        c = RspClient.connect(port)
+        tries += 1
+        try:
+            if c.request(b"?") == b"S05":
+                return c, tries
+        except (EOFError, OSError, RspError):
+            pass  # refused for want of a slot: the client tries again
+        c.close()
+        time.sleep(0.05)
+    fail("no client slot within %.0f s" % timeout)
 
 
 def _wait_done(srv, accepted, seated, timeout=10.0):
