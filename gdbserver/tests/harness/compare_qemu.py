@@ -53,7 +53,7 @@ class Qemu:
                                       "-kernel", ELF, "-S", "-gdb", "tcp:127.0.0.1:%d" % self.port],
                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                      cwd=work.path)
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + 30  # as the server's start: the CI machine is shared
         while not _listening(self.port):
             if self.proc.poll() is not None:
                 fail("qemu-system-arm ended: %s" % self.proc.stdout.read().decode(errors="replace"))

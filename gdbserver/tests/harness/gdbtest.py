@@ -34,6 +34,10 @@ SERVER = os.path.join(BIN, "ZelvoGDBServerCL")
 GDB = shutil.which("gdb-multiarch") or "gdb-multiarch"
 
 READY = "Waiting for GDB connection..."
+# The server is ready within a second on an idle machine; the CI run starts
+# its heaviest cases all at once on a shared machine, where the target
+# connect (the emulator's set-up) has been seen to take over ten seconds.
+READY_TIMEOUT = 30.0
 
 
 class TestFailure(Exception):
@@ -181,7 +185,7 @@ class Server:
             t.start()
         return self
 
-    def start(self, ready=READY, timeout=10.0):
+    def start(self, ready=READY, timeout=READY_TIMEOUT):
         """Launches and waits for the ready text; a port taken meanwhile
         (status 254 before the ready text) is retried once."""
         for attempt in range(2):
