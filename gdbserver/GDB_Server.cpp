@@ -258,8 +258,8 @@ NEXT _Serve(bool* pListening) {
   St.ServerState.store(GDBSRV_STATE_WAITING);
   for (;;) {
     r = GDB_AcceptClient(0, 100);
-    if (GDBSRV_IsExiting()) {
-      return TO_END;
+    if (GDBSRV_IsExiting() || GDBSRV_IsShutdownRequested()) {
+      return TO_END;  /* a shutdown on its way (single run ended) is no failure of the listener */
     }
     if (r == -1) {
       OUT_Error("Failed to open remote socket. GDBServer will be closed.");
