@@ -8,7 +8,9 @@
  * The same loops also run on a bare emulator (the installed Unicorn, the
  * same memory map and core model): "RawUnicorn" with no hook at all (the
  * tight loop runs to its BKPT), "RawUnicornBlockHook" with only a block
- * hook that counts and ends the run, the least a virtual clock needs.
+ * hook that counts and ends the run, the least a virtual clock needs;
+ * "FirmwareMainLoop_RawUnicorn" runs the main loop with no hook for a
+ * fixed time.
  * Instructions are what the library's own clock counted
  * (SIMPROBE_GetInstCount), or what the loop executed on the bare emulator. */
 #include <benchmark/benchmark.h>
@@ -20,6 +22,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -228,6 +231,56 @@ void BM_TightLoop_RawUnicornBlockHook(benchmark::State& State) { RawBlockHookLoo
 BENCHMARK(BM_TightLoop_RawUnicornBlockHook)->Unit(benchmark::kMillisecond);
 void BM_FirmwareMainLoop_RawUnicornBlockHook(benchmark::State& State) { RawBlockHookLoop(State, false); }
 BENCHMARK(BM_FirmwareMainLoop_RawUnicornBlockHook)->Unit(benchmark::kMillisecond);
+
+/* The main loop with no hook at all: it never ends, so each run is cut by
+ * the emulator's time-out and the rounds are read from Fw_Counter in RAM;
+ * a round's instructions are counted once, with a code hook, over the
+ * first rounds. */
+void BM_FirmwareMainLoop_RawUnicorn(benchmark::State& State) {
+  RAW Raw;
+  uint32_t Reset = SymAddr("Fw_Reset"), Counter = SymAddr("Fw_Counter");
+  if (Reset == 0 || Counter < kRAM || Counter + 4 > kRAM + kRAMSize || !Raw.Open()) {
+    State.SkipWithError("cannot set up the emulator with the test firmware");
+    return;
+  }
+  auto Rounds = [&]() {
+    uint32_t v;
+    memcpy(&v, Raw.RAM.data() + (Counter - kRAM), 4);
+    return v;
+  };
+  struct COUNT {
+    uint64_t n;
+    std::function<uint32_t()> Rounds;
+  } Count{0, Rounds};
+  uc_hook h;
+  auto OnCode = [](uc_engine* uc, uint64_t, uint32_t, void* pUser) {
+    COUNT* p = static_cast<COUNT*>(pUser);
+    if (p->Rounds() >= 1001) {
+      uc_emu_stop(uc);
+    } else if (p->Rounds() >= 1) {
+      p->n++;  /* after the first round: the start-up is not a round */
+    }
+  };
+  Raw.Reg(UC_ARM_REG_SP, kRAM + kRAMSize);
+  if (uc_hook_add(Raw.uc, &h, UC_HOOK_CODE, (void*)+OnCode, &Count, 1, 0) != UC_ERR_OK ||
+      uc_emu_start(Raw.uc, Reset | 1u, 0xFFFFFFFFu, 0, 0) != UC_ERR_OK || Count.n == 0) {
+    State.SkipWithError("cannot count a round of the main loop");
+    return;
+  }
+  uc_hook_del(Raw.uc, h);
+  uc_ctl_remove_cache(Raw.uc, 0, kFlashSize);  /* translated again, without the hook */
+  const double PerRound = (double)Count.n / 1000.0;
+  uint32_t PC;
+  uc_reg_read(Raw.uc, UC_ARM_REG_PC, &PC);
+  uint32_t Before = Rounds();
+  for (auto _ : State) {
+    uc_emu_start(Raw.uc, PC | 1u, 0xFFFFFFFFu, 20000, 0);  /* 20 ms */
+    uc_reg_read(Raw.uc, UC_ARM_REG_PC, &PC);
+  }
+  State.SetItemsProcessed((int64_t)((Rounds() - Before) * PerRound));
+  State.SetLabel(std::to_string(PerRound) + " instructions per round");
+}
+BENCHMARK(BM_FirmwareMainLoop_RawUnicorn)->Unit(benchmark::kMillisecond);
 
 void BM_ReadMem4_RawUnicorn(benchmark::State& State) {
   RAW Raw;
