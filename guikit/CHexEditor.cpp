@@ -9,12 +9,17 @@
 
 #include <string.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <QToolBar>
 
+#include "CEditOverlay.h"
 #include "CustScrollBar.h"
 #include "PRINTF.h"
 #include "QTUTIL.h"
@@ -81,7 +86,10 @@ CHexEditor::CHexEditor(QWidget* pParent, Qt::WindowFlags Flags) : QMainWindow(pP
   m_DataChanged = 0;
   m_NumGUIUpdates = 0;
   m_Closed = 0;
+  m_ContextMenuTime = 0;
+  m_NumContextMenus = 0;
   m_LastKey = 0;
+  m_AddrBoxReady = 1;
   m_pMutex = SYS_MUTEX_Create(nullptr);
   QTUTIL_Connect(this, SIGNAL(_SignalUpdateGUI()), this, SLOT(_SlotOnGUIUpdate()), Qt::QueuedConnection);
 
@@ -116,26 +124,43 @@ CHexEditor::CHexEditor(QWidget* pParent, Qt::WindowFlags Flags) : QMainWindow(pP
   m_pTextEditor->viewport()->installEventFilter(this);
   QTUTIL_Connect(m_pScrollBar, SIGNAL(actionTriggered(int)), this, SLOT(OnScrollbarActionTriggered(int)));
   QTUTIL_Connect(m_pScrollBar, SIGNAL(sliderReleased()), this, SLOT(OnScrollbarReleased()));
+  m_pOverlay = new CEditOverlay(m_pTextEditor);
+  QTUTIL_Connect(m_pOverlay, SIGNAL(Closed()), this, SLOT(OnItemEditingFinished()));
+  _CreateActions();
+  _CreateToolBar();
 
   m_pRefreshTimer = _CreateTimer(this, "pRefreshTimer", 0, false);
   m_pEditUpdateTimer = _CreateTimer(this, "pEditUpdateTimer", 500, true);
   m_pAutoScrollTimer = _CreateTimer(this, "pAutoScrollTimer", 20, false);
   m_pResizeTimer = _CreateTimer(this, "pResizeTimer", 10, true);
   QTUTIL_Connect(m_pRefreshTimer, SIGNAL(timeout()), this, SLOT(OnAutoUpdateTimerTimeout()));
+  QTUTIL_Connect(m_pEditUpdateTimer, SIGNAL(timeout()), this, SLOT(OnEditUpdateTimerTimeout()));
   QTUTIL_Connect(m_pAutoScrollTimer, SIGNAL(timeout()), this, SLOT(OnAutoScrollSelectionTimerTimeout()));
   QTUTIL_Connect(m_pResizeTimer, SIGNAL(timeout()), this, SLOT(OnResizeTimerTimeout()));
 
   ApplyFont(QApplication::font());
+  m_AccessWidth = 0;  /* the check marks stay as the action table sets them */
   ClearSelection();
   m_ChangeMarks.clear();
   GoToAddress(0, true, false);
   SetItemFormat(1);
-  SetAccessWidth(0);
+  ShowToolbar(true);
+  _FillAddrBox(QStringList());
+  _UpdateActionState();
   UpdateTitle();
   ApplyConfig(&_DefaultConfig);
 }
 
+/* The children outlive this body: nothing they do while they go may reach
+ * the window's slots or its event filter. */
 CHexEditor::~CHexEditor() {
+  for (QObject* p : {(QObject*)m_pOverlay, (QObject*)m_pAddrBox, (QObject*)m_pAddrBox->lineEdit(),
+                     (QObject*)m_pRateBox, (QObject*)m_pScrollBar}) {
+    p->disconnect(this);
+  }
+  for (QObject* p : {(QObject*)m_pTextEditor, (QObject*)m_pTextEditor->viewport(), (QObject*)m_pAddrBox->lineEdit()}) {
+    p->removeEventFilter(this);
+  }
   delete m_pView;
   SYS_MUTEX_Delete(&m_pMutex);
 }
@@ -143,26 +168,6 @@ CHexEditor::~CHexEditor() {
 /*********************************************************************
  * Configuration
  */
-void CHexEditor::ApplyConfig(const HEXEDIT_CONFIG* pConfig) {
-  if (pConfig == nullptr) {
-    return;
-  }
-  m_Config = *pConfig;
-  ShowRefreshControls(m_Config.ShowRefresh != 0);
-  if (m_Config.ShowAccessWidth == 0) {
-    SetAccessWidth(0);
-  }
-  if (m_Config.ShowViewFormat == 0) {
-    SetItemFormat(1);
-  }
-}
-
-void CHexEditor::ShowRefreshControls(bool Show) {
-  if (!Show) {
-    SetRefreshInterval(0);
-  }
-}
-
 void CHexEditor::SetRefreshInterval(int Ms) {
   if (Ms > 0) {
     m_pRefreshTimer->start(Ms);
@@ -176,8 +181,16 @@ void CHexEditor::SetRefreshInterval(int Ms) {
  * what the GUI thread set last rather than an older request. */
 void CHexEditor::SetReadOnly(int Mode) {
   m_ReadOnly = (uint32_t)Mode;
-  HEXEDIT_LOCK Lock(m_pMutex);
-  m_ReadOnlyRequest = Mode;
+  m_apAction[HEXEDIT_ACTION_PASTE]->setEnabled(Mode != 1);
+  {
+    HEXEDIT_LOCK Lock(m_pMutex);
+    m_ReadOnlyRequest = Mode;
+  }
+  m_apAction[HEXEDIT_ACTION_FILL]->setVisible(m_Config.ShowFill != 0 && Mode != 1);
+  m_apAction[HEXEDIT_ACTION_LOAD]->setVisible(m_Config.ShowLoad != 0 && Mode != 1);
+  if (Mode != 0) {
+    CloseItemEditor();
+  }
 }
 
 void CHexEditor::SetEndianMode(int BigEndian) {
@@ -265,6 +278,9 @@ void CHexEditor::UpdateTitle(void) {
     PRINTF_Snprintf(acAddr, sizeof(acAddr), "%.08X", (unsigned)Top);
   }
   Title += QStringLiteral(" @ ") + QString::fromLatin1(acAddr);
+  if (m_pRefreshTimer->isActive()) {
+    Title += QStringLiteral(", ") + _RateText() + QStringLiteral(" refresh");
+  }
   if (m_acZone[0] != 0) {
     Title += QStringLiteral(", Zone: ") + QString::fromLatin1(m_acZone);
   }

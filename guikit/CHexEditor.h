@@ -15,6 +15,14 @@
  * runs on the GUI thread except the HEXEDIT_ functions of HEXEDIT.h, which
  * record requests under the window's lock; one queued update
  * (_SignalUpdateGUI) applies them.
+ *
+ * Commands: twenty actions (tool bar, context menu, shortcuts while the
+ * focus is inside the window), the address box with its history, Go To and
+ * Go Back, periodic refresh, memory zones of the host, typing over items
+ * (CEditOverlay), four clipboard formats and paste, and fill, load and save
+ * of a range (CMemDialog). Every command that changes memory writes through
+ * WriteMemory and reads the range back, so the view shows what the memory
+ * holds.
  */
 #ifndef CHEXEDITOR_H
 #define CHEXEDITOR_H
@@ -22,6 +30,7 @@
 #include <stdint.h>
 
 #include <set>
+#include <string>
 #include <vector>
 
 #include <QEvent>
@@ -38,10 +47,17 @@
 #include "HEXEDIT_Line.h"
 #include "SYS.h"
 
+class QAction;
+class QActionGroup;
+class QComboBox;
+class QLabel;
+class QMenu;
 class QPainter;
 class QPlainTextEdit;
 class QRegion;
 class QTimer;
+class QToolBar;
+class CEditOverlay;
 class CustScrollBar;
 
 /* Host access to target memory; every member may be null. */
@@ -61,6 +77,45 @@ typedef struct HEXEDIT_MEM_CALLBACKS {
 #define HEXEDIT_ZONE_SIZE   128       /* zone name, NUL included */
 #define HEXEDIT_ADDR_LIMIT  0x100000000ull  /* addresses are confined below 4 GiB */
 #define HEXEDIT_READ_BUDGET 4096      /* narrowing attempts of one failed read */
+#define HEXEDIT_PIECE_SIZE  0x100000  /* fill, load and save work in pieces of at most 1 MiB */
+#define HEXEDIT_HISTORY_MAX 10        /* entries of the address box */
+#define HEXEDIT_MENU_GUARD_MS 500     /* a chevron click this soon after a context menu closed opens none */
+
+/* The window's actions, in their order of creation. */
+enum {
+  HEXEDIT_ACTION_VIEW1,         /* "Display &1 Byte Items" */
+  HEXEDIT_ACTION_VIEW2,
+  HEXEDIT_ACTION_VIEW4,
+  HEXEDIT_ACTION_ACCESS1,       /* "Access 1 Byte Items" */
+  HEXEDIT_ACTION_ACCESS2,
+  HEXEDIT_ACTION_ACCESS4,
+  HEXEDIT_ACTION_ACCESS_AUTO,   /* "Set access width automatically" (not added to the window) */
+  HEXEDIT_ACTION_FILL,
+  HEXEDIT_ACTION_LOAD,
+  HEXEDIT_ACTION_SAVE,
+  HEXEDIT_ACTION_GOTO,
+  HEXEDIT_ACTION_AUTO_REFRESH,
+  HEXEDIT_ACTION_SHOW_TOOLBAR,
+  HEXEDIT_ACTION_COPY,
+  HEXEDIT_ACTION_PASTE,
+  HEXEDIT_ACTION_COPY_TEXT,
+  HEXEDIT_ACTION_COPY_HEX,
+  HEXEDIT_ACTION_COPY_BINARY,
+  HEXEDIT_ACTION_COPY_INTLIST,  /* "Copy Hex As C &Initializer" */
+  HEXEDIT_ACTION_GO_BACK,
+  HEXEDIT_NUM_ACTIONS
+};
+
+/* One typed change not yet written: a copy of its bytes. */
+typedef struct HEXEDIT_EDIT {
+  uint64_t             Addr;
+  std::vector<uint8_t> Data;
+} HEXEDIT_EDIT;
+
+/* Test seam (tests only): the clock of the chevron guard, in milliseconds
+ * since the epoch; null restores the real clock. */
+typedef int64_t HEXEDIT_CLOCK_FUNC(void);
+void HEXEDIT_TEST_SetClock(HEXEDIT_CLOCK_FUNC* pfClock);
 
 /* The bytes of the lines on screen. Bytes from NumBytesLoaded on are
  * always data 0 and status HEXEDIT_STATUS_NOT_READ. */
@@ -73,6 +128,7 @@ typedef struct HEXEDIT_VIEW {
 
 class CHexEditor : public QMainWindow {
   Q_OBJECT
+  friend class CMemDialog;
   friend void HEXEDIT_NotifyDataChanged(CHexEditor* pWindow);
   friend int  HEXEDIT_IsModified(CHexEditor* pWindow);
   friend void HEXEDIT_SetEndianMode(CHexEditor* pWindow, int BigEndian);
@@ -101,6 +157,7 @@ public:
   void SetZone(const QString& Zone);         /* "Default" or empty: no zone */
   void SetRefreshInterval(int Ms);           /* > 0 starts the refresh timer, else stops it */
   void ShowRefreshControls(bool Show);       /* hiding also stops the refresh */
+  void ShowToolbar(bool Show);
 
   /* Memory: reads narrow a failure down to the bytes that fail; a read
    * returns 0 or the sum of the host's results, negative on failure. */
@@ -123,6 +180,18 @@ public:
   int  GetModifiedState(void);
   void ReportInfo(const QString& Text);
   void ReportError(const QString& Text);
+
+  /* Editing: the overlay editor over one item, and the edits it leaves. */
+  void OpenItemEditor(uint64_t Addr, uint8_t Nibble, const QString& Typed);
+  void CloseItemEditor(void);  /* discards an unfinished item edit */
+  void AddEdit(uint64_t Addr, uint64_t NumBytes, const uint8_t* pData);
+
+  /* Ranges (the range dialog's operations); each reports its failures.
+   * Fill and load work in pieces of at most 1 MiB; a save keeps gaps as
+   * gaps in the record formats. 0, or -1. */
+  int  FillRange(uint64_t Addr, uint64_t NumBytes, uint8_t Value);
+  int  LoadFileToMemory(const char* sPath, uint64_t Addr, uint64_t NumBytes);
+  int  SaveRangeToFile(const char* sPath, uint64_t Addr, uint64_t NumBytes);
 
   /* Geometry, from the font and the text area's size */
   uint32_t GetBytesPerLine(void) const;  /* N; 0 below 25 columns */
@@ -148,6 +217,12 @@ public:
   QTimer* GetEditUpdateTimer(void) const { return m_pEditUpdateTimer; }
   QTimer* GetAutoScrollTimer(void) const { return m_pAutoScrollTimer; }
   QTimer* GetResizeTimer(void) const { return m_pResizeTimer; }
+  QAction*   GetAction(int Index) const { return Index >= 0 && Index < HEXEDIT_NUM_ACTIONS ? m_apAction[Index] : nullptr; }
+  QToolBar*  GetToolBar(void) const { return m_pToolBar; }
+  QComboBox* GetAddrBox(void) const { return m_pAddrBox; }
+  QComboBox* GetRateBox(void) const { return m_pRateBox; }
+  QLabel*    GetRateLabel(void) const { return m_pRateLabel; }
+  CEditOverlay* GetOverlay(void) const { return m_pOverlay; }
 
   /* Test accessors */
   QString  FormatLineForTest(uint64_t Addr) const;  /* the line's text without its line feed */
@@ -167,6 +242,12 @@ public:
   int      GetGUIUpdateCountForTest(void) const { return m_NumGUIUpdates; }
   int      GetChangeAgeForTest(uint64_t Addr) const { return m_ChangeMarks.value(Addr, 0); }
   const std::vector<uint64_t>& GetHistoryForTest(void) const { return m_History; }
+  const QString& GetLastGoToTextForTest(void) const { return m_LastGoToText; }
+  const QString& GetLastLoadFileForTest(void) const { return m_LastLoadFile; }
+  const QString& GetLastSaveFileForTest(void) const { return m_LastSaveFile; }
+  size_t   GetNumPendingEditsForTest(void) const { return m_Edits.size(); }
+  int      GetContextMenuCountForTest(void) const { return m_NumContextMenus; }
+  QString  GetZoneForTest(void) const { return QString::fromLatin1(m_acZone); }
 
 signals:
   void SignalTitleUpdate(QString Title);
@@ -196,21 +277,69 @@ public slots:
   void OnKeyOtherPressed(QKeyEvent* pEvent);
   void OnKeyPageUpReleased(void);
   void OnKeyPageDownReleased(void);
+  void OnAddrBoxEditingFinished(void);
+  void OnRefreshRateChanged(void);
   void OnItemFormatChanged(void);
+  void OnItemEditingFinished(void);
   void OnSizeChanged(int Width, int Height);
   void OnScrollbarActionTriggered(int Action);
+  void OnActionPasteTriggered(void);
+  void OnActionViewFormatTriggered(void);
+  void OnActionAccessWidthTriggered(void);
+  void OnActionGotoTriggered(void);
+  void OnActionFillTriggered(void);
+  void OnActionLoadTriggered(void);
+  void OnActionSaveTriggered(void);
+  void OnActionAutoRefreshTriggered(void);
+  void OnActionShowToolbarTriggered(void);
+  void OnActionCopyTriggered(void);
   void OnActionCopyHexTriggered(void);
+  void OnActionCopyTextTriggered(void);
+  void OnActionCopyBinaryTriggered(void);
+  void OnActionCopyIntListTriggered(void);
   void OnActionGoBackTriggered(void);
   void OnAutoUpdateTimerTimeout(void);
+  void OnEditUpdateTimerTimeout(void);
   void OnAutoScrollSelectionTimerTimeout(void);
   void OnResizeTimerTimeout(void);
   void OnScrollbarReleased(void);
+  void OnToolbarChevronClicked(void);
+  void OnContextMenuRequested(QPoint Pos);
+  void OnMemZoneMenuActionTriggered(QAction* pAction);
   void _SlotOnGUIUpdate(void);
 
 protected:
   void closeEvent(QCloseEvent* pEvent) override;
 
 private:
+  /* Construction of the commands */
+  void _CreateActions(void);
+  void _CreateToolBar(void);
+  void _UpdateActionState(void);
+  QMenu* _CreateZoneMenu(QMenu* pParent);
+  /* Go-to texts and the address box's history */
+  void _AddToHistory(const QString& Text);
+  void _FillAddrBox(const QStringList& Entries);
+  bool _ParseGoToText(const QString& Text, uint64_t* pAddr) const;
+  QString _ProposeGoToText(void) const;
+  QString _RunGoToDialog(void);
+  QString _RunRefreshDialog(void);
+  void _FillRateBox(void);
+  void _SelectRateText(const QString& Text);
+  QString _RateText(void) const;
+  /* Editing and write-back */
+  bool _IsImageBound(void) const;
+  void _WriteEdits(void);
+  void _TypeChar(QKeyEvent* pEvent);
+  uint64_t _NextItemLeft(uint64_t Item) const;
+  /* Clipboard */
+  bool _ReadSelection(QByteArray* pBytes);
+  QString _SelectionText(bool Hex);
+  void _SetClipboard(const QString& Text, const QByteArray& Bytes, const char* sFormat, const QByteArray& Data);
+  uint64_t _PasteTarget(void) const;
+  /* Ranges */
+  bool _RangeOfCommand(uint64_t* pAddr, uint64_t* pNumBytes) const;
+  bool _CheckRange(uint64_t Addr, uint64_t NumBytes);
   /* Reading */
   int  _ReadAttempt(uint64_t Addr, uint64_t NumBytes, uint8_t* pData, uint8_t* pStatus);
   int  _ReadFromImage(uint64_t Addr, uint64_t NumBytes, uint8_t* pData, uint8_t* pStatus);
@@ -274,6 +403,8 @@ private:
   /* History */
   std::vector<uint64_t> m_History;
   QString               m_LastGoToText;
+  QString               m_LastLoadFile;
+  QString               m_LastSaveFile;
   char                  m_acFilePath[HEXEDIT_PATH_SIZE];
   /* Configuration */
   HEXEDIT_CONFIG        m_Config;
@@ -286,11 +417,26 @@ private:
   SYS_MUTEX*            m_pMutex;
   int                   m_NumGUIUpdates;
   uint8_t               m_Closed;          /* SignalClosed was emitted */
+  /* Editing */
+  std::vector<HEXEDIT_EDIT> m_Edits;       /* in order of entry */
   /* Misc */
+  int64_t               m_ContextMenuTime;  /* ms since the epoch when the last context menu closed */
+  int                   m_NumContextMenus;
   int                   m_LastKey;
+  uint8_t               m_AddrBoxReady;     /* 0 while the box is refilled or an item edit finishes */
   /* Widgets */
   QPlainTextEdit*       m_pTextEditor;
   CustScrollBar*        m_pScrollBar;
+  QToolBar*             m_pToolBar;
+  QComboBox*            m_pAddrBox;
+  QComboBox*            m_pRateBox;
+  QLabel*               m_pRateLabel;
+  QAction*              m_pRateLabelAction;  /* the tool bar's entries of the label and the box */
+  QAction*              m_pRateBoxAction;
+  QAction*              m_apAction[HEXEDIT_NUM_ACTIONS];
+  QActionGroup*         m_pViewGroup;
+  QActionGroup*         m_pAccessGroup;
+  CEditOverlay*         m_pOverlay;
   QTimer*               m_pRefreshTimer;
   QTimer*               m_pEditUpdateTimer;
   QTimer*               m_pAutoScrollTimer;

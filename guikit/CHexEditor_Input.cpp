@@ -10,6 +10,7 @@
 #include <limits.h>
 #include <stdlib.h>
 
+#include <QContextMenuEvent>
 #include <QPlainTextEdit>
 #include <QTimer>
 
@@ -160,6 +161,11 @@ bool CHexEditor::eventFilter(QObject* pObject, QEvent* pEvent) {
   case QEvent::Wheel:
     if (pObject == pViewport) {
       OnMouseWheelScrolled(static_cast<QWheelEvent*>(pEvent));
+    }
+    break;
+  case QEvent::ContextMenu:
+    if (pObject == pViewport) {
+      OnContextMenuRequested(static_cast<QContextMenuEvent*>(pEvent)->pos());
     }
     break;
   default:
@@ -415,14 +421,6 @@ void CHexEditor::OnEndKeyPressed(Qt::KeyboardModifiers Modifiers) {
     MoveCursorTo(_LineStart(m_CursorAddr) + GetBytesPerLine() - m_ItemSize, 1);
   }
 }
-
-/* Typing, paste, copy and go-back arrive here from the keys; the
- * commands behind them are added with the window's editing and clipboard
- * functions. */
-void CHexEditor::OnKeyOtherPressed(QKeyEvent*) {}
-void CHexEditor::OnKeyPastePressed(void) {}
-void CHexEditor::OnActionCopyHexTriggered(void) {}
-void CHexEditor::OnActionGoBackTriggered(void) {}
 
 /*********************************************************************
  * Mouse and wheel

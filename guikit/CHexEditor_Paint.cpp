@@ -14,6 +14,9 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QToolBar>
+
+#include "CEditOverlay.h"
 
 #include "CustScrollBar.h"
 
@@ -46,6 +49,8 @@ void CHexEditor::ApplyFont(const QFont& Font) {
   m_LineHeight = Metrics.height();
   m_CharWidth = Metrics.horizontalAdvance(QLatin1Char('0'));
   m_pTextEditor->setFont(TextFont);
+  m_pOverlay->setFont(TextFont);  /* the item's digits stand where its cells are */
+  m_pToolBar->setMinimumHeight((int)(1.8 * QFontMetrics(Font).height()));
   Redraw();
 }
 

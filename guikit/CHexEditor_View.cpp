@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <vector>
 
+#include <QAction>
+#include <QComboBox>
 #include <QPlainTextEdit>
 #include <QTimer>
 
@@ -48,6 +50,7 @@ int CHexEditor::GoToAddress(uint64_t Addr, bool MoveCursor, bool PushHistory) {
     m_RequestedTop = Addr;
     return 0;
   }
+  CloseItemEditor();
   uint32_t N = GetBytesPerLine();
   uint64_t First = GetFirstLine();
   uint64_t NewTop = _Max(_Min(Addr, GetMaxTop()), First);
@@ -63,6 +66,9 @@ int CHexEditor::GoToAddress(uint64_t Addr, bool MoveCursor, bool PushHistory) {
   }
   if (PushHistory && (m_History.empty() || m_History.back() != m_pView->Top)) {
     m_History.push_back(m_pView->Top);
+  }
+  if (PushHistory) {
+    _UpdateActionState();
   }
   ClearView();
   m_pView->Top = NewTop - NewTop % N;
@@ -184,6 +190,7 @@ void CHexEditor::ScrollLines(int NumLines) {
   if (NumLines == 0 || Page == 0) {
     return;
   }
+  CloseItemEditor();
   HEXEDIT_VIEW* v = m_pView;
   uint32_t N = GetBytesPerLine();
   uint64_t NumVisible = (uint64_t)GetVisibleLines();
@@ -216,7 +223,10 @@ void CHexEditor::ScrollLines(int NumLines) {
  * Formats, access width and zones
  */
 void CHexEditor::SetItemFormat(uint8_t ItemSize) {
+  CloseItemEditor();
   m_ItemSize = (ItemSize == 1 || ItemSize == 2 || ItemSize == 4) ? ItemSize : 1;
+  m_apAction[m_ItemSize == 4 ? HEXEDIT_ACTION_VIEW4 : (m_ItemSize == 2 ? HEXEDIT_ACTION_VIEW2 : HEXEDIT_ACTION_VIEW1)]
+      ->setChecked(true);
   OnItemFormatChanged();
 }
 
@@ -231,6 +241,9 @@ void CHexEditor::OnItemFormatChanged(void) {
 
 void CHexEditor::SetAccessWidth(uint8_t AccessWidth) {
   m_AccessWidth = (AccessWidth == 1 || AccessWidth == 2 || AccessWidth == 4) ? AccessWidth : 0;
+  static const int aiAction[5] = {HEXEDIT_ACTION_ACCESS_AUTO, HEXEDIT_ACTION_ACCESS1, HEXEDIT_ACTION_ACCESS2, 0,
+                                  HEXEDIT_ACTION_ACCESS4};
+  m_apAction[aiAction[m_AccessWidth]]->setChecked(true);
   ReloadPage();
 }
 
@@ -264,6 +277,8 @@ void CHexEditor::OnAutoUpdateTimerTimeout(void) {
 }
 
 void CHexEditor::OnSizeChanged(int, int) {
+  CloseItemEditor();
+  m_pAddrBox->setMinimumWidth(24 * m_pAddrBox->fontMetrics().horizontalAdvance(QLatin1Char('0')));
   m_pResizeTimer->start();
 }
 

@@ -6,6 +6,7 @@
 #include "EDITVALUE.h"
 #include "HEXEDIT.h"
 #include "HEXEDIT_Line.h"
+#include "HEXEDIT_Text.h"
 #include "PROGRESS.h"
 
 #if defined(QT_VERSION) || defined(QOBJECT_H)
@@ -20,5 +21,6 @@ int GUIKIT_ApiHeadersCompile(void) {
   HEXEDIT_LINE_LAYOUT Layout = {};
   CHexEditor* pWindow = nullptr;
   HEXEDIT_SetReadOnly(pWindow, 1);  /* compiled against the declaration only: never linked */
-  return (int)(sizeof(Inst) + sizeof(Para) + sizeof(Item) + sizeof(Config) + sizeof(Layout));
+  uint64_t Value = HEXEDIT_HexTextValue("0");
+  return (int)(sizeof(Inst) + sizeof(Para) + sizeof(Item) + sizeof(Config) + sizeof(Layout) + Value);
 }
