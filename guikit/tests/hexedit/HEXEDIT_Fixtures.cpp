@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "CustScrollBar.h"
+#include "QTUTIL.h"
 
 MEMAREA* HexImageTwoRanges(void) {
   MEMAREA* pImg = MEMAREA_Create();
@@ -56,7 +57,10 @@ std::vector<Call>                     _Reads;
 std::vector<Call>                     _Writes;
 std::vector<Message>                  _Messages;
 std::set<uint64_t>                    _Failing;
-std::map<uint64_t, std::pair<uint8_t, uint8_t>> _Bytes;
+std::set<uint64_t>                    _FailingWrites;
+/* Bytes set, in pages of 4 KiB: data | status << 8, or _Unset. */
+const uint16_t _Unset = 0xFFFF;
+std::map<uint64_t, std::vector<uint16_t>> _Pages;
 bool                                  _FailAll;
 int                                   _Result;
 
@@ -72,17 +76,29 @@ int _Read(uint64_t Addr, uint64_t NumBytes, uint8_t AccessWidth, const char* sZo
       Failed = true;
       continue;
     }
-    auto it = _Bytes.find(a);
-    pData[i] = it != _Bytes.end() ? it->second.first : DefaultByte(a);
-    pStatus[i] = it != _Bytes.end() ? it->second.second : HEXEDIT_STATUS_VALID;
+    auto it = _Pages.find(a >> 12);
+    uint16_t v = it != _Pages.end() ? it->second[a & 0xFFF] : _Unset;
+    pData[i] = v != _Unset ? (uint8_t)v : DefaultByte(a);
+    pStatus[i] = v != _Unset ? (uint8_t)(v >> 8) : HEXEDIT_STATUS_VALID;
   }
   return Failed ? -1 : _Result;
 }
 
 int _Write(uint64_t Addr, uint64_t NumBytes, uint8_t AccessWidth, const char* sZone, const uint8_t* pData) {
   _Writes.push_back({Addr, NumBytes, AccessWidth, sZone != nullptr ? sZone : ""});
-  for (uint64_t i = 0; i < NumBytes; i++) {
-    SetByte(Addr + i, pData[i], HEXEDIT_STATUS_VALID);
+  auto it = _FailingWrites.lower_bound(Addr);
+  if (it != _FailingWrites.end() && *it - Addr < NumBytes) {
+    return -1;
+  }
+  for (uint64_t i = 0; i < NumBytes;) {  /* page by page: hosts get writes of megabytes */
+    uint64_t a = Addr + i;
+    std::vector<uint16_t>& Page = _Pages[a >> 12];
+    if (Page.empty()) {
+      Page.assign(0x1000, _Unset);
+    }
+    for (uint64_t k = a & 0xFFF; k < 0x1000 && i < NumBytes; k++, i++) {
+      Page[k] = pData[i];
+    }
   }
   return 0;
 }
@@ -101,15 +117,23 @@ void Reset(void) {
   _Writes.clear();
   _Messages.clear();
   _Failing.clear();
-  _Bytes.clear();
+  _FailingWrites.clear();
+  _Pages.clear();
   _FailAll = false;
   _Result = 0;
 }
 
 void Fail(uint64_t Addr) { _Failing.insert(Addr); }
 void FailAll(bool OnOff) { _FailAll = OnOff; }
-void SetByte(uint64_t Addr, uint8_t Data, uint8_t Status) { _Bytes[Addr] = {Data, Status}; }
+void SetByte(uint64_t Addr, uint8_t Data, uint8_t Status) {
+  std::vector<uint16_t>& Page = _Pages[Addr >> 12];
+  if (Page.empty()) {
+    Page.assign(0x1000, _Unset);
+  }
+  Page[Addr & 0xFFF] = (uint16_t)(Data | Status << 8);
+}
 void SetResult(int Result) { _Result = Result; }
+void FailWrite(uint64_t Addr) { _FailingWrites.insert(Addr); }
 uint8_t DefaultByte(uint64_t Addr) { return (uint8_t)(Addr * 3 + 1); }
 const std::vector<Call>& Reads(void) { return _Reads; }
 const std::vector<Call>& Writes(void) { return _Writes; }
@@ -128,6 +152,38 @@ HEXEDIT_MEM_CALLBACKS Callbacks(void) {
   return Cb;
 }
 }  // namespace HexFake
+
+/*********************************************************************
+ * The file dialogs
+ */
+namespace HexFileDialog {
+namespace {
+QString _Answer;
+Seen    _Last;
+int     _Count;
+
+QString _Hook(int Kind, QWidget*, const QString& Caption, const QString& Start, const QString& Filter, QString*,
+              QFileDialog::Options) {
+  _Last.Kind = Kind;
+  _Last.Caption = Caption;
+  _Last.Start = Start;
+  _Last.Filter = Filter;
+  _Count++;
+  return _Answer;
+}
+}  // namespace
+
+void Install(void) {
+  _Answer.clear();
+  _Last = Seen();
+  _Count = 0;
+  QTUTIL_TEST_SetFileDialogHook(_Hook);
+}
+void Remove(void) { QTUTIL_TEST_SetFileDialogHook(nullptr); }
+void Answer(const QString& Path) { _Answer = Path; }
+const Seen& Last(void) { return _Last; }
+int Count(void) { return _Count; }
+}  // namespace HexFileDialog
 
 /*********************************************************************
  * The window
@@ -149,11 +205,12 @@ int HexWindowTest::TextWidthFor(int Columns) const {
   return Columns * pEdit->GetCharWidth() + 2 * pEdit->GetTextArea()->frameWidth();
 }
 
+/* The text area gets exactly Columns x Lines cells (the last line one
+ * pixel short); the window around it adds the tool bar and the scroll bar. */
 void HexWindowTest::Layout(int Columns, int Lines) {
-  int Width = TextWidthFor(Columns) + pEdit->GetScrollBar()->sizeHint().width();
-  int Height = Lines * pEdit->GetLineHeight() + 1;  /* the last line one pixel short */
-  for (int i = 0; i < 3 && pEdit->size() != QSize(Width, Height); i++) {  /* a pending layout may resize again */
-    pEdit->resize(Width, Height);
+  QSize Text(TextWidthFor(Columns), Lines * pEdit->GetLineHeight() + 1);
+  for (int i = 0; i < 5 && pEdit->GetTextArea()->size() != Text; i++) {  /* a pending layout may resize again */
+    pEdit->resize(Text + (pEdit->size() - pEdit->GetTextArea()->size()));
     guitest::settle();
   }
   pEdit->GetResizeTimer()->stop();

@@ -47,6 +47,7 @@ void Fail(uint64_t Addr);                /* the byte fails: status 1, the read r
 void FailAll(bool OnOff);                /* every byte fails */
 void SetByte(uint64_t Addr, uint8_t Data, uint8_t Status = 0);
 void SetResult(int Result);              /* result of a successful read (default 0) */
+void FailWrite(uint64_t Addr);           /* a write that covers the byte fails (-1) and stores nothing */
 uint8_t DefaultByte(uint64_t Addr);      /* data of a byte that was not set */
 const std::vector<Call>& Reads(void);
 const std::vector<Call>& Writes(void);
@@ -58,6 +59,23 @@ struct Message {
 };
 const std::vector<Message>& Messages(void);
 }  // namespace HexFake
+
+/* The file dialogs of the range dialog, answered without a dialog: each
+ * call records its arguments and returns the name set before (empty:
+ * cancelled). Install() in SetUp, Remove() in TearDown. */
+namespace HexFileDialog {
+struct Seen {
+  int     Kind = -1;  /* QTUTIL_FILE_DIALOG_* */
+  QString Caption;
+  QString Start;
+  QString Filter;
+};
+void Install(void);
+void Remove(void);
+void Answer(const QString& Path);
+const Seen& Last(void);
+int Count(void);
+}  // namespace HexFileDialog
 
 /* A shown, active window with the focus in its text area, 80 columns wide. */
 class HexWindowTest : public GuiTest {
