@@ -162,6 +162,12 @@ public:
   /* Memory: reads narrow a failure down to the bytes that fail; a read
    * returns 0 or the sum of the host's results, negative on failure. */
   int  ReadMemory(uint64_t Addr, uint64_t NumBytes, uint8_t* pData, uint8_t* pStatus);
+  /* For the commands (copy, save): reads every byte of a range below 4 GiB
+   * that can be read, whatever its size. An image answers exactly, range
+   * by range; a host's failed piece is split in halves down to single
+   * bytes, with at most *pBudget failed attempts (shared by the caller's
+   * pieces). 0, or -1 when the budget ran out (the rest is status 1). */
+  int  ReadEveryByte(uint64_t Addr, uint64_t NumBytes, uint8_t* pData, uint8_t* pStatus, int* pBudget);
   int  WriteMemory(uint64_t Addr, uint64_t NumBytes, const uint8_t* pData);
 
   /* View */
@@ -333,7 +339,7 @@ private:
   void _TypeChar(QKeyEvent* pEvent);
   uint64_t _NextItemLeft(uint64_t Item) const;
   /* Clipboard */
-  bool _ReadSelection(QByteArray* pBytes);
+  int  _ReadSelection(QByteArray* pBytes);
   QString _SelectionText(bool Hex);
   void _SetClipboard(const QString& Text, const QByteArray& Bytes, const char* sFormat, const QByteArray& Data);
   uint64_t _PasteTarget(void) const;

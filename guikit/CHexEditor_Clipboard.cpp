@@ -23,19 +23,25 @@ static const char _sOctetStream[] = "application/octet-stream";
 static const char _sTextPlain[] = "text/plain";
 static const char _sNoData[] = "Copy action could not be performed: no data to copy";
 
-/* The selected bytes as the reader left them (unreadable bytes included):
- * false for no selection. */
-bool CHexEditor::_ReadSelection(QByteArray* pBytes) {
+/* The selected bytes, every readable one read whatever the selection's
+ * size (unreadable bytes as the reader left them, 0 from an image): 1, 0
+ * for no selection, -1 when not all could be read (reported; nothing is
+ * copied then). */
+int CHexEditor::_ReadSelection(QByteArray* pBytes) {
   pBytes->clear();
   if (m_SelLength == 0) {
-    return false;
+    return 0;
   }
   uint64_t Low = m_SelAnchor < m_SelEnd ? m_SelAnchor : m_SelEnd;
   pBytes->resize((qsizetype)m_SelLength);
   memset(pBytes->data(), 0, (size_t)m_SelLength);
   std::vector<uint8_t> Status((size_t)m_SelLength, HEXEDIT_STATUS_NOT_READ);
-  ReadMemory(Low, m_SelLength, (uint8_t*)pBytes->data(), Status.data());
-  return true;
+  int Budget = HEXEDIT_READ_BUDGET;
+  if (ReadEveryByte(Low, m_SelLength, (uint8_t*)pBytes->data(), Status.data(), &Budget) < 0) {
+    ReportError(QStringLiteral("Failed to read target memory"));
+    return -1;
+  }
+  return 1;
 }
 
 /* The hex cells (Hex) or the characters of the selected lines, read again
@@ -94,22 +100,29 @@ void CHexEditor::OnActionCopyTriggered(void) {
 
 void CHexEditor::OnActionCopyHexTriggered(void) {
   QByteArray Bytes;
-  _ReadSelection(&Bytes);
+  if (_ReadSelection(&Bytes) < 0) {
+    return;
+  }
   _SetClipboard(_SelectionText(true), Bytes, nullptr, QByteArray());
   ReportInfo(QStringLiteral("Memory selection copied to the clipboard (format=hex)"));
 }
 
 void CHexEditor::OnActionCopyTextTriggered(void) {
   QByteArray Bytes;
-  _ReadSelection(&Bytes);
+  if (_ReadSelection(&Bytes) < 0) {
+    return;
+  }
   _SetClipboard(_SelectionText(false), Bytes, nullptr, QByteArray());
   ReportInfo(QStringLiteral("Memory selection copied to the clipboard (format=text)"));
 }
 
 void CHexEditor::OnActionCopyBinaryTriggered(void) {
   QByteArray Bytes;
-  if (!_ReadSelection(&Bytes)) {
-    ReportError(QString::fromLatin1(_sNoData));
+  int r = _ReadSelection(&Bytes);
+  if (r <= 0) {
+    if (r == 0) {
+      ReportError(QString::fromLatin1(_sNoData));
+    }
     return;
   }
   _SetClipboard(QString(), QByteArray(), _sOctetStream, Bytes);
@@ -121,8 +134,11 @@ void CHexEditor::OnActionCopyBinaryTriggered(void) {
  * window too narrow to show a line puts all of them on one line. */
 void CHexEditor::OnActionCopyIntListTriggered(void) {
   QByteArray Bytes;
-  if (!_ReadSelection(&Bytes)) {
-    ReportError(QString::fromLatin1(_sNoData));
+  int r = _ReadSelection(&Bytes);
+  if (r <= 0) {
+    if (r == 0) {
+      ReportError(QString::fromLatin1(_sNoData));
+    }
     return;
   }
   uint32_t S = m_ItemSize;

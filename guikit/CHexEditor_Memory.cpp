@@ -4,7 +4,9 @@
  * shown memory is at most 2^32, and the first line is at most the end.
  * A failed read is narrowed down to lines, 4, 2 and 1 bytes, with a budget
  * of attempts per read so that an unreadable stretch cannot hold the GUI
- * thread for long.
+ * thread for long. The commands' reads (ReadEveryByte) must not lose a
+ * readable byte of a range of any size: an image tells exactly where its
+ * gaps are, and a host's failed piece is halved down to single bytes.
  */
 #include "CHexEditor.h"
 
@@ -191,6 +193,44 @@ int CHexEditor::ReadMemory(uint64_t Addr, uint64_t NumBytes, uint8_t* pData, uin
     memset(pStatus + StopAt, HEXEDIT_STATUS_UNREADABLE, NumLineBytes - StopAt);
   }
   return Sum > INT_MAX ? INT_MAX : (int)Sum;
+}
+
+int CHexEditor::ReadEveryByte(uint64_t Addr, uint64_t NumBytes, uint8_t* pData, uint8_t* pStatus, int* pBudget) {
+  if (NumBytes == 0) {
+    return 0;
+  }
+  if (Addr >= HEXEDIT_ADDR_LIMIT || NumBytes > HEXEDIT_ADDR_LIMIT - Addr ||
+      (m_pImg == nullptr && m_Callbacks.pfReadMem == nullptr)) {
+    memset(pData, 0, NumBytes);
+    memset(pStatus, HEXEDIT_STATUS_UNREADABLE, NumBytes);
+    return m_pImg == nullptr && m_Callbacks.pfReadMem == nullptr ? -1 : 0;
+  }
+  if (m_pImg != nullptr) {
+    if (MEMAREA_ContainsRange(m_pImg, Addr, NumBytes) != 0) {
+      MEMAREA_Read(m_pImg, Addr, NumBytes, pData, 0);
+      memset(pStatus, HEXEDIT_STATUS_VALID, NumBytes);
+      return 0;
+    }
+    if (NumBytes == 1 || MEMAREA_HasDataInRange(m_pImg, Addr, Addr + NumBytes - 1) == 0) {
+      memset(pData, 0, NumBytes);
+      memset(pStatus, HEXEDIT_STATUS_UNREADABLE, NumBytes);
+      return 0;
+    }
+  } else {
+    memset(pStatus, HEXEDIT_STATUS_NOT_READ, NumBytes);
+    if (m_Callbacks.pfReadMem(Addr, NumBytes, m_AccessWidth, m_acZone, pData, pStatus) >= 0) {
+      return 0;
+    }
+    if (NumBytes == 1 || *pBudget <= 0) {
+      memset(pStatus, HEXEDIT_STATUS_UNREADABLE, NumBytes);
+      return NumBytes == 1 ? 0 : -1;  /* one byte: known to be unreadable */
+    }
+    (*pBudget)--;
+  }
+  uint64_t Half = NumBytes / 2;
+  int r = ReadEveryByte(Addr, Half, pData, pStatus, pBudget);
+  int r2 = ReadEveryByte(Addr + Half, NumBytes - Half, pData + Half, pStatus + Half, pBudget);
+  return r < 0 || r2 < 0 ? -1 : 0;
 }
 
 int CHexEditor::WriteMemory(uint64_t Addr, uint64_t NumBytes, const uint8_t* pData) {

@@ -3,7 +3,8 @@
  * Fill and load never hold more than 1 MiB at once: the range is written
  * piece by piece (with an image only after the whole range was found to
  * lie inside one range of it), and a load reads only the bytes it writes.
- * A save reads the range in pieces into a temporary image: the record
+ * A save reads the range in pieces (every readable byte, whatever the
+ * size and the gaps) into a temporary image: the record
  * formats (.hex, .mcs, .mot and its aliases, .txt) get only the bytes that
  * were read, so gaps stay gaps; the raw formats (.bin, .raw, .c) get every
  * byte of the range, unreadable ones as 0xFF. Addresses stay below 4 GiB.
@@ -145,14 +146,28 @@ static void _CollectError(void* pContext, int Level, const char* sText) {
   }
 }
 
+/* The end of the run of valid (status 0) bytes from i on, eight at a time
+ * where it can: a range is mostly one long run. */
+static uint64_t _ValidRunEnd(const uint8_t* pStatus, uint64_t i, uint64_t n) {
+  static_assert(HEXEDIT_STATUS_VALID == 0, "valid bytes have status 0");
+  for (uint64_t Word; i + 8 <= n; i += 8) {
+    memcpy(&Word, pStatus + i, 8);
+    if (Word != 0) {
+      break;
+    }
+  }
+  while (i < n && pStatus[i] == HEXEDIT_STATUS_VALID) {
+    i++;
+  }
+  return i;
+}
+
 /* Adds the bytes of one piece to the temporary image: with KeepGaps only
  * the runs that were read, otherwise every byte (unreadable ones as 0xFF). */
 static int _AddPiece(MEMAREA* pTmp, uint64_t Addr, uint8_t* pData, const uint8_t* pStatus, uint64_t n, bool KeepGaps) {
   if (!KeepGaps) {
-    for (uint64_t i = 0; i < n; i++) {
-      if (pStatus[i] != HEXEDIT_STATUS_VALID) {
-        pData[i] = 0xFF;
-      }
+    for (uint64_t i = _ValidRunEnd(pStatus, 0, n); i < n; i = _ValidRunEnd(pStatus, i + 1, n)) {
+      pData[i] = 0xFF;
     }
     return MEMAREA_AddData(pTmp, Addr, n, pData);
   }
@@ -161,10 +176,7 @@ static int _AddPiece(MEMAREA* pTmp, uint64_t Addr, uint8_t* pData, const uint8_t
       i++;
       continue;
     }
-    uint64_t Run = i;
-    while (Run < n && pStatus[Run] == HEXEDIT_STATUS_VALID) {
-      Run++;
-    }
+    uint64_t Run = _ValidRunEnd(pStatus, i, n);
     int r = MEMAREA_AddData(pTmp, Addr + i, Run - i, pData + i);
     if (r != 0) {
       return r;
@@ -204,14 +216,15 @@ int CHexEditor::SaveRangeToFile(const char* sPath, uint64_t Addr, uint64_t NumBy
   std::vector<uint8_t> Data((size_t)PieceSize);
   std::vector<uint8_t> Status((size_t)PieceSize);
   char acError[ERROR_SIZE] = {0};
+  int Budget = HEXEDIT_READ_BUDGET;
   int r = 0;
   for (uint64_t Done = 0; Done < NumBytes && r == 0;) {
     uint64_t n = std::min<uint64_t>(NumBytes - Done, PieceSize);
     memset(Data.data(), 0, (size_t)n);
-    memset(Status.data(), HEXEDIT_STATUS_NOT_READ, (size_t)n);
-    if (ReadMemory(Addr + Done, n, Data.data(), Status.data()) < 0) {
+    if (ReadEveryByte(Addr + Done, n, Data.data(), Status.data(), &Budget) < 0) {
+      ReportError(QString::fromLatin1(_sReadFailed));  /* a file without bytes that are there is no save */
       MEMAREA_Delete(pTmp);
-      return -1;  /* reported by ReadMemory */
+      return -1;
     }
     r = _AddPiece(pTmp, Addr + Done, Data.data(), Status.data(), n, KeepGaps);
     Done += n;
@@ -236,14 +249,20 @@ int CHexEditor::SaveRangeToFile(const char* sPath, uint64_t Addr, uint64_t NumBy
 /*********************************************************************
  * The three actions
  */
+/* The range dialog of fill or save, proposing the command's range. */
+static CMemDialog* _RangeDialog(CHexEditor* pOwner, int Mode, uint64_t Addr, uint64_t NumBytes) {
+  CMemDialog* pDialog = new CMemDialog(pOwner);
+  pDialog->SetMode(Mode);
+  pDialog->SetStartAddr(Addr);
+  pDialog->SetNumBytes(NumBytes);
+  return pDialog;
+}
+
 void CHexEditor::OnActionFillTriggered(void) {
   uint64_t Addr;
   uint64_t NumBytes;
   _RangeOfCommand(&Addr, &NumBytes);
-  CMemDialog* pDialog = new CMemDialog(this);
-  pDialog->SetMode(CMEMDIALOG_MODE_FILL);
-  pDialog->SetStartAddr(Addr);
-  pDialog->SetNumBytes(NumBytes);
+  CMemDialog* pDialog = _RangeDialog(this, CMEMDIALOG_MODE_FILL, Addr, NumBytes);
   if (pDialog->exec() == QDialog::Accepted) {
     uint64_t Value = HEXEDIT_HexTextValue(pDialog->GetValueText().toLatin1().constData());
     FillRange(pDialog->GetStartAddr(), pDialog->GetNumBytes(), (uint8_t)(Value & 0xFF));
@@ -283,10 +302,7 @@ void CHexEditor::OnActionSaveTriggered(void) {
   uint64_t Addr;
   uint64_t NumBytes;
   _RangeOfCommand(&Addr, &NumBytes);
-  CMemDialog* pDialog = new CMemDialog(this);
-  pDialog->SetMode(CMEMDIALOG_MODE_SAVE);
-  pDialog->SetStartAddr(Addr);
-  pDialog->SetNumBytes(NumBytes);
+  CMemDialog* pDialog = _RangeDialog(this, CMEMDIALOG_MODE_SAVE, Addr, NumBytes);
   if (pDialog->exec() == QDialog::Accepted) {
     QString File = pDialog->GetValueText();
     QByteArray Path = QFile::encodeName(File);

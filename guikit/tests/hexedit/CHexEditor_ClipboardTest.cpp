@@ -169,6 +169,26 @@ TEST_F(CHexEditorClipboardTest, CopiesReadMemoryNotTheView) {
   EXPECT_EQ(QStringLiteral("5A --"), guitest::clipboardText());
 }
 
+/* A selection of far more lines than a view's read may narrow, across a
+ * gap: every byte that is there is copied, the gap as zeros. */
+TEST_F(CHexEditorClipboardTest, LargeSelectionAcrossAGapCopiesEveryByte) {
+  MEMAREA* pImage = HexImageBuffer(0, 0x20000);
+  const char acTail[] = "tail";
+  MEMAREA_AddData(pImage, 0x30000, 4, acTail);
+  Open(pImage, 10);
+  pEdit->MoveCursorTo(0, 0);
+  QTest::keyPress(pEdit->GetTextArea(), Qt::Key_Shift);
+  QTest::keyClick(pEdit->GetTextArea(), Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+  QTest::keyRelease(pEdit->GetTextArea(), Qt::Key_Shift);
+  uint64_t Length = pEdit->GetSelLengthForTest();  /* to the end of the last line */
+  ASSERT_GE(Length, 0x30004u);
+  A(HEXEDIT_ACTION_COPY_BINARY)->trigger();
+  QByteArray Expected = Raw(Bytes(pImg, 0, 0x20000)) + QByteArray(0x10000, '\0') + QByteArray(acTail, 4) +
+                        QByteArray((int)(Length - 0x30004), '\0');
+  EXPECT_EQ(Expected, Octets());
+  EXPECT_EQ(0, HexFake::Messages().back().Kind);
+}
+
 TEST_F(CHexEditorClipboardTest, Paste) {
   Open(HexImageBuffer(0, 0x10000), 10);
   pEdit->GoToAddress(0, false, false);

@@ -358,6 +358,39 @@ TEST_F(CHexEditorRangeTest, SavedGapsStayGaps) {
   EXPECT_EQ(Bytes(0x10F8, 8) + std::string(8, '\xFF'), TestReadFile(Bin));
 }
 
+/* Far more lines than a view's read may narrow: every byte that is there is
+ * saved, however large the range and wherever its gaps lie. */
+TEST_F(CHexEditorRangeTest, LargeRangesLoseNoByteAroundTheirGaps) {
+  MEMAREA* pImage = HexImageBuffer(0, 0x20000);
+  std::string Tail(0x100, '\0');
+  for (size_t i = 0; i < Tail.size(); i++) {
+    Tail[i] = (char)(0xA0 ^ i);
+  }
+  MEMAREA_AddData(pImage, 0x30000, Tail.size(), Tail.data());
+  Open(pImage, 10);
+  std::string Hex = Tmp.Path("large.hex");
+  ASSERT_EQ(0, pEdit->SaveRangeToFile(Hex.c_str(), 0, 0x30100));
+  MEMAREA* pBack = MEMAREA_Create();
+  char acError[256] = {0};
+  ASSERT_EQ(0, MEMAREA_ReadHexFile(pBack, Hex.c_str(), acError, sizeof(acError))) << acError;
+  ASSERT_EQ(2, MEMAREA_GetNumRanges(pBack));
+  uint64_t Addr;
+  uint64_t Size;
+  uint8_t* p = MEMAREA_GetRange(pBack, 0, &Addr, &Size);
+  EXPECT_EQ(0u, Addr);
+  ASSERT_EQ(0x20000u, Size);
+  EXPECT_EQ(Bytes(0, 0x20000), std::string((const char*)p, Size));
+  p = MEMAREA_GetRange(pBack, 1, &Addr, &Size);
+  EXPECT_EQ(0x30000u, Addr);
+  ASSERT_EQ(0x100u, Size);
+  EXPECT_EQ(Tail, std::string((const char*)p, Size));
+  MEMAREA_Delete(pBack);
+  std::string Bin = Tmp.Path("large.bin");
+  ASSERT_EQ(0, pEdit->SaveRangeToFile(Bin.c_str(), 0, 0x30100));
+  EXPECT_EQ(Bytes(0, 0x20000) + std::string(0x10000, '\xFF') + Tail, TestReadFile(Bin));
+  EXPECT_TRUE(HexFake::Messages().empty());
+}
+
 TEST_F(CHexEditorRangeTest, HostBytesThatFailAreGapsInTheFile) {
   Open(nullptr, 10);
   HexFake::Fail(0x105);
@@ -367,6 +400,21 @@ TEST_F(CHexEditorRangeTest, HostBytesThatFailAreGapsInTheFile) {
   std::string Info;
   EXPECT_EQ(0, TestRunCommand("srec_info '" + Path + "' -intel", &Info));
   EXPECT_TRUE(std::regex_search(Info, std::regex("0100 - 0104\\s+0107 - 010F"))) << Info;
+  /* A large range with failing bytes far apart: the bytes between them are all saved. */
+  HexFake::Fail(0x100);
+  HexFake::Fail(0x30000);
+  ASSERT_EQ(0, pEdit->SaveRangeToFile(Path.c_str(), 0, 0x40000));
+  EXPECT_EQ(0, TestRunCommand("srec_info '" + Path + "' -intel", &Info));
+  EXPECT_TRUE(std::regex_search(Info, std::regex("0+ - 0*FF\\s+0*101 - 0*104\\s+0*107 - 0*2FFFF\\s+0*30001 - "
+                                                 "0*3FFFF")))
+      << Info;
+  /* A host that fails everywhere: no file with bytes missing that may be there. */
+  HexFake::FailAll(true);
+  std::string None = Tmp.Path("none.hex");
+  EXPECT_EQ(-1, pEdit->SaveRangeToFile(None.c_str(), 0, 0x100000));
+  EXPECT_EQ("Failed to read target memory", LastMessage());
+  EXPECT_EQ(0, SYS_FILE_Exists(None.c_str()));
+  EXPECT_LE(HexFake::Reads().size(), 3u * HEXEDIT_READ_BUDGET);  /* bounded, as the view's reads are */
 }
 
 /* The writers save through a temporary file: a save that cannot be done
