@@ -122,6 +122,13 @@ private:
  * Pixels
  */
 QImage img(QWidget* pWidget);  /* grab() as ARGB32, after settle() */
+/* On a real window system: waits (processing events, at most Ms) until
+ * the window is exposed and the screen shows it as it paints itself, that
+ * is until the screen's pixels under the window equal its own grab().
+ * Settling is not enough there: the server's expose and the window's paint
+ * can come later than a quiet round of the queues when the machine is
+ * loaded. true once they are equal. */
+bool waitUntilOnScreen(QWidget* pWindow, int Ms = 10000);
 /* The colour of a uniform rectangle, or none. */
 std::optional<QColor> solid(const QImage& Image, const QRect& Rect);
 /* The colours in the rectangle other than the background. */

@@ -141,6 +141,9 @@ ModalAnswerer::Action ModalAnswerer::TriggerMenu(const QString& Text) {
 ModalAnswerer::Action ModalAnswerer::GrabAndReject(QImage* pDialog, QImage* pScreen) {
   return [pDialog, pScreen](QWidget* w) {
     settle();
+    if (pScreen != nullptr) {
+      waitUntilOnScreen(w);  /* the screen grab must show the painted dialog */
+    }
     if (pDialog != nullptr) {
       *pDialog = w->grab().toImage().convertToFormat(QImage::Format_ARGB32);
     }

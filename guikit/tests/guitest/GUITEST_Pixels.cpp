@@ -4,12 +4,32 @@
 #include "GUITEST.h"
 
 #include <QPainter>
+#include <QScreen>
+#include <QTest>
 
 namespace guitest {
 
 QImage img(QWidget* pWidget) {
   settle();
   return pWidget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+bool waitUntilOnScreen(QWidget* pWindow, int Ms) {
+  QWidget* w = pWindow->window();
+  if (!QTest::qWaitForWindowExposed(w, Ms)) {
+    return false;
+  }
+  QScreen* pScreen = w->screen();
+  return tryUntil(
+      [&] {
+        settle();
+        QImage Own = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QRect r = w->geometry();  /* no window manager: no frame */
+        QImage Shown = pScreen->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage().convertToFormat(
+            QImage::Format_RGB32);
+        return !Own.isNull() && Own == Shown;
+      },
+      Ms);
 }
 
 std::optional<QColor> solid(const QImage& Image, const QRect& Rect) {

@@ -6,6 +6,8 @@
 #ifndef SHOTS_H
 #define SHOTS_H
 
+#include <stdint.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,7 +16,10 @@
 #include <QSize>
 #include <QString>
 
+class QObject;
 class QWidget;
+class CHexEditor;
+struct MEMAREA;
 
 struct SHOT {
   std::string Name;   /* file name part: NN-<Name>.png */
@@ -26,6 +31,7 @@ struct SHOT {
 std::vector<SHOT> SHOTS_KitGroup(void);
 std::vector<SHOT> SHOTS_HexeditGroup(void);
 std::vector<SHOT> SHOTS_TextViewGroup(void);
+std::vector<SHOT> SHOTS_HexcmdGroup(void);
 
 /* The widget's picture with a strip above it that shows its window title
  * (the X server of the screenshots runs no window manager, so windows have
@@ -33,5 +39,17 @@ std::vector<SHOT> SHOTS_TextViewGroup(void);
 QImage SHOTS_WithTitle(QWidget* pWindow, const QImage& Picture, QSize* pExpected);
 /* Shows the window, grabs it after settling and adds the title strip. */
 bool SHOTS_ShowAndGrab(QWidget* pWidget, QImage* pImage, QSize* pExpected);
+/* The picture (with its title strip) of the dialog, or with Popup the
+ * popup menu, that Run opens with exec(); it is grabbed, then closed.
+ * pScreen, unless null, gets the whole screen once the dialog is on it. */
+bool SHOTS_ModalShot(const std::function<void()>& Run, QImage* pImage, QImage* pScreen, QSize* pExpected,
+                     std::string* pError, bool Popup = false);
+
+/* Data windows of the shots: an image with text, counting bytes and a gap
+ * at Base (freed with the window), and a window's text area laid out at
+ * Columns x Lines cells as the resize timer would. */
+MEMAREA* SHOTS_HexImage(uint64_t Base);
+void     SHOTS_HexDeleteWithWindow(QObject* pWindow, MEMAREA* pImg);
+void     SHOTS_HexLayout(CHexEditor* pEdit, int Columns, int Lines);
 
 #endif

@@ -1,7 +1,8 @@
 /*
  * SHOTS: the "hexedit" group: data windows with 1-, 2- and 4-byte items,
  * and the data-window area with docked, tabbed and floating docks, each
- * built with a small fixture image.
+ * built with a small fixture image (SHOTS_HexImage, which the "hexcmd"
+ * group uses too).
  */
 #include <string.h>
 
@@ -20,7 +21,7 @@
 
 /* Text and counting bytes at Base, a gap of 0x40 bytes after 0xC0 of them,
  * then 0x40 bytes more. Owned by the shot's window (freed on its end). */
-static MEMAREA* _Image(uint64_t Base) {
+MEMAREA* SHOTS_HexImage(uint64_t Base) {
   static const char sText[] = "Zelvo data window: bytes, characters, gaps. ";
   uint8_t ab[0xC0];
   for (int i = 0; i < (int)sizeof(ab); i++) {
@@ -33,12 +34,12 @@ static MEMAREA* _Image(uint64_t Base) {
   return pImg;
 }
 
-static void _DeleteWithWindow(QObject* pWindow, MEMAREA* pImg) {
+void SHOTS_HexDeleteWithWindow(QObject* pWindow, MEMAREA* pImg) {
   QObject::connect(pWindow, &QObject::destroyed, [pImg] { MEMAREA_Delete(pImg); });
 }
 
 /* The text area at Columns x Lines cells, laid out as the resize timer would. */
-static void _Layout(CHexEditor* pEdit, int Columns, int Lines) {
+void SHOTS_HexLayout(CHexEditor* pEdit, int Columns, int Lines) {
   int Width = Columns * pEdit->GetCharWidth() + 2 * pEdit->GetTextArea()->frameWidth() +
               pEdit->GetScrollBar()->sizeHint().width();
   pEdit->resize(Width, Lines * pEdit->GetLineHeight() + 2 * pEdit->GetTextArea()->frameWidth());
@@ -67,13 +68,13 @@ static SHOT _ItemShot(uint8_t ItemSize) {
                       "character) at its end, byte 2000_0062 in red in both areas, lines 2000_00C0 to 2000_00F0 all "
                       "\"--\" (a gap)";
   return {Name, Check, [ItemSize](QImage* pImage, QSize* pExpected, std::string* pError) {
-            MEMAREA* pImg = _Image(0x20000000);
+            MEMAREA* pImg = SHOTS_HexImage(0x20000000);
             CHexEditor* pEdit = new CHexEditor(nullptr);
-            _DeleteWithWindow(pEdit, pImg);
+            SHOTS_HexDeleteWithWindow(pEdit, pImg);
             HEXEDIT_SetMemArea(pEdit, pImg);
             pEdit->SetItemFormat(ItemSize);
             pEdit->show();
-            _Layout(pEdit, 80, 20);
+            SHOTS_HexLayout(pEdit, 80, 20);
             pEdit->GoToAddress(0x20000000, true, false);
             if (pEdit->GetBytesPerLine() != 16) {
               *pError = "not 16 bytes per line";
@@ -95,9 +96,9 @@ static DataWindowArea* _Area(CustDockWidget** papDock) {
   pArea->resize(900, 640);
   static const char* const asTitle[] = {"app.hex", "readback.bin", "testdata.mot"};
   for (int i = 0; i < 3; i++) {
-    MEMAREA* pImg = _Image(0x08000000 + 0x1000 * (uint64_t)i);
+    MEMAREA* pImg = SHOTS_HexImage(0x08000000 + 0x1000 * (uint64_t)i);
     CHexEditor* pEdit = new CHexEditor(pArea);
-    _DeleteWithWindow(pEdit, pImg);
+    SHOTS_HexDeleteWithWindow(pEdit, pImg);
     HEXEDIT_SetMemArea(pEdit, pImg);
     HEXEDIT_SetFilePath(pEdit, asTitle[i]);
     papDock[i] = pArea->AddDataWindow(pEdit, "Memory window");

@@ -34,15 +34,16 @@ QImage SHOTS_WithTitle(QWidget* pWindow, const QImage& Picture, QSize* pExpected
   return Image;
 }
 
-/* The grabbed picture of the box that the code runs with exec(). */
-static bool _ModalShot(const std::function<void()>& Run, QImage* pImage, QImage* pScreen, QSize* pExpected,
-                       std::string* pError) {
+bool SHOTS_ModalShot(const std::function<void()>& Run, QImage* pImage, QImage* pScreen, QSize* pExpected,
+                     std::string* pError, bool Popup) {
   QImage Dialog;
   QString Title;
-  guitest::ModalAnswerer Answer([&](QWidget* w) {
-    Title = w->windowTitle();
-    guitest::ModalAnswerer::GrabAndReject(&Dialog, pScreen)(w);
-  });
+  guitest::ModalAnswerer Answer(
+      [&](QWidget* w) {
+        Title = w->windowTitle();
+        guitest::ModalAnswerer::GrabAndReject(&Dialog, pScreen)(w);
+      },
+      guitest::ModalAnswerer::Any(), Popup);
   Answer.onFail = [pError](const std::string& Text) { *pError = Text; };
   Run();
   if (!Answer.answered() || Dialog.isNull()) {
@@ -69,7 +70,7 @@ static SHOT _MessageBoxShot(const char* sName, uint32_t Icon, const char* sTitle
             Para.sCheckBox = "Do not show this message again";
             Para.CheckState = 1;
             Para.Icon = Icon;
-            return _ModalShot([&] { (new DIALOG_CustMsgBox(nullptr, &Para))->exec(); }, pImage, nullptr, pExpected,
+            return SHOTS_ModalShot([&] { (new DIALOG_CustMsgBox(nullptr, &Para))->exec(); }, pImage, nullptr, pExpected,
                               pError);
           }};
 }
@@ -130,7 +131,7 @@ std::vector<SHOT> SHOTS_KitGroup(void) {
                      Parent.setCentralWidget(pCentre);
                      Parent.setGeometry(100, 100, 700, 450);
                      Parent.show();
-                     guitest::settle();
+                     guitest::waitUntilOnScreen(&Parent);  /* painted on the screen, not just settled */
                      CUSTMSGBOX_PARA Para = {};
                      Para.sTitle = "Question";
                      Para.sText = "Save the changed project?";
@@ -138,7 +139,7 @@ std::vector<SHOT> SHOTS_KitGroup(void) {
                      Para.sBtn1 = "Discard";
                      Para.Icon = CUSTMSGBOX_ICON_QUESTION;
                      QImage Dialog;
-                     bool Ok = _ModalShot([&] { (new DIALOG_CustMsgBox(&Parent, &Para))->exec(); }, &Dialog, pImage,
+                     bool Ok = SHOTS_ModalShot([&] { (new DIALOG_CustMsgBox(&Parent, &Para))->exec(); }, &Dialog, pImage,
                                           pExpected, pError);
                      *pExpected = QGuiApplication::primaryScreen()->size();
                      return Ok;

@@ -3,6 +3,7 @@
  *   guikit_shots --only kit --out build/screenshots/kit
  *   guikit_shots --only hexedit --out build/screenshots/hexedit
  *   guikit_shots --only textview --out build/screenshots/textview
+ *   guikit_shots --only hexcmd --out build/screenshots/hexcmd
  * Each picture goes to <out>/NN-<name>.png, and <out>/index.md lists what
  * to look for in each. Every picture is checked after writing (exists,
  * decodes, has the widget's size, is not one colour); any failure gives
@@ -67,7 +68,8 @@ int main(int argc, char** argv) {
   static const struct {
     const char* sName;
     std::vector<SHOT> (*pfGroup)(void);
-  } _aGroup[] = {{"kit", SHOTS_KitGroup}, {"hexedit", SHOTS_HexeditGroup}, {"textview", SHOTS_TextViewGroup}};
+  } _aGroup[] = {{"kit", SHOTS_KitGroup}, {"hexedit", SHOTS_HexeditGroup}, {"textview", SHOTS_TextViewGroup},
+                 {"hexcmd", SHOTS_HexcmdGroup}};
   std::vector<SHOT> (*pfGroup)(void) = nullptr;
   for (const auto& g : _aGroup) {
     if (strcmp(sGroup, g.sName) == 0) {
@@ -75,7 +77,7 @@ int main(int argc, char** argv) {
     }
   }
   if (pfGroup == nullptr) {
-    fprintf(stderr, "guikit_shots: unknown group \"%s\" (groups: kit, hexedit, textview)\n", sGroup);
+    fprintf(stderr, "guikit_shots: unknown group \"%s\" (groups: kit, hexedit, textview, hexcmd)\n", sGroup);
     return 2;
   }
   guitest::TestEnvironment Environment;
