@@ -14,13 +14,26 @@
  * for both images and all positions; a one-line scroll step at most 1.2 x
  * a full repaint; a one-byte tick at most 0.25 x a full repaint; memory
  * overhead per MiB of image below 4 KiB.
+ *
+ * The range commands on the whole 64 MiB image, each beside the plain
+ * foundation operation on the same bytes: a fill (one MEMAREA_WriteData of
+ * a prepared block), a load of a 64 MiB file (SYS_FILE_Read of the file and
+ * one MEMAREA_WriteData) and a save to .hex (MEMAREA_SaveHexFile of the
+ * image). Goals: fill and load within 2 x, save within 1.3 x; peak memory
+ * growth (VmHWM, reset before each case) of fill and load at most 4 MiB,
+ * of the save at most the range's size + 4 MiB.
+ *
+ *   build-bench/bin/bench_hexedit --benchmark_filter='Fill|Load|Save'
  */
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include <QApplication>
@@ -33,7 +46,9 @@
 #include "CustScrollBar.h"
 #include "HEXEDIT.h"
 #include "MEMAREA.h"
+#include "MEMAREA_WRITE.h"
 #include "QTUTIL.h"
+#include "SYS.h"
 
 namespace {
 
@@ -66,6 +81,12 @@ CHexEditor* _OpenWindow(MEMAREA* pImg) {
               pEdit->GetScrollBar()->sizeHint().width();
   pEdit->resize(Width, _NumLines * pEdit->GetLineHeight() + 1);
   pEdit->show();
+  for (int i = 0; i < 5; i++) {
+    QCoreApplication::processEvents();
+  }
+  /* the tool bar takes its height from the window: give it back to the text area */
+  QSize Text(pEdit->GetTextArea()->width(), _NumLines * pEdit->GetLineHeight() + 1);  /* the last line one pixel short */
+  pEdit->resize(pEdit->size() + (Text - pEdit->GetTextArea()->size()));
   for (int i = 0; i < 5; i++) {
     QCoreApplication::processEvents();
   }
@@ -231,6 +252,111 @@ void BM_TickOneChange(benchmark::State& State) {
   State.counters["lines_painted"] = pEdit->GetPaintedLinesForTest();
 }
 
+/*********************************************************************
+ * The range commands on the whole 64 MiB image, beside the foundation
+ */
+const uint64_t _RangeSize = 64ull << 20;
+
+/* A scratch folder with a 64 MiB file to load; removed at exit. */
+std::string _Scratch(const char* sName) {
+  static std::string Dir;
+  if (Dir.empty()) {
+    char ac[] = "/tmp/bench_hexedit_XXXXXX";
+    if (mkdtemp(ac) == nullptr) {
+      perror("bench_hexedit: mkdtemp");
+      exit(1);
+    }
+    Dir = ac;
+    std::vector<uint8_t> Data(_RangeSize);
+    for (uint64_t i = 0; i < _RangeSize; i++) {
+      Data[i] = (uint8_t)(i * 11 + (i >> 13));
+    }
+    FILE* f = fopen((Dir + "/load.bin").c_str(), "wb");
+    if (f == nullptr || fwrite(Data.data(), 1, Data.size(), f) != Data.size() || fclose(f) != 0) {
+      fprintf(stderr, "bench_hexedit: cannot write %s/load.bin\n", Dir.c_str());
+      exit(1);
+    }
+    atexit([] {
+      for (const char* s : {"/load.bin", "/save.hex", "/save_plain.hex"}) {
+        unlink((Dir + s).c_str());
+      }
+      rmdir(Dir.c_str());
+    });
+  }
+  return Dir + "/" + sName;
+}
+
+void _PlainFill(MEMAREA* pImg, uint8_t Value) {
+  std::vector<uint8_t> Block(_RangeSize, Value);  /* BM_FillPlain prepares it outside the timing */
+  MEMAREA_WriteData(pImg, _Base, _RangeSize, Block.data());
+}
+
+void _PlainLoad(MEMAREA* pImg, const std::string& Path) {
+  std::vector<uint8_t> Data(_RangeSize);
+  SYS_HANDLE h = SYS_FILE_Open(Path.c_str(), SYS_FILE_FLAG_READ);
+  int n = SYS_FILE_Read(h, Data.data(), (uint32_t)_RangeSize);
+  SYS_FILE_Close(h);
+  if (n != (int)_RangeSize) {
+    fprintf(stderr, "bench_hexedit: read %d bytes of %s\n", n, Path.c_str());
+    exit(1);
+  }
+  MEMAREA_WriteData(pImg, _Base, _RangeSize, Data.data());
+}
+
+void _PlainSave(MEMAREA* pImg, const std::string& Path) {
+  char acError[256] = {0};
+  if (MEMAREA_SaveHexFile(pImg, Path.c_str(), acError, sizeof(acError)) != 0) {
+    fprintf(stderr, "bench_hexedit: %s\n", acError);
+    exit(1);
+  }
+}
+
+void BM_Fill(benchmark::State& State) {
+  CHexEditor* pEdit = _Window(1);
+  uint8_t Value = 0;
+  for (auto _ : State) {
+    pEdit->FillRange(_Base, _RangeSize, ++Value);
+  }
+}
+
+void BM_FillPlain(benchmark::State& State) {
+  MEMAREA* pImg = _aImage[1].pImg;
+  std::vector<uint8_t> Block(_RangeSize, 0x5A);
+  for (auto _ : State) {
+    MEMAREA_WriteData(pImg, _Base, _RangeSize, Block.data());
+  }
+}
+
+void BM_Load(benchmark::State& State) {
+  CHexEditor* pEdit = _Window(1);
+  std::string Path = _Scratch("load.bin");
+  for (auto _ : State) {
+    pEdit->LoadFileToMemory(Path.c_str(), _Base, _RangeSize);
+  }
+}
+
+void BM_LoadPlain(benchmark::State& State) {
+  std::string Path = _Scratch("load.bin");
+  for (auto _ : State) {
+    _PlainLoad(_aImage[1].pImg, Path);
+  }
+}
+
+void BM_Save(benchmark::State& State) {
+  CHexEditor* pEdit = _Window(1);
+  std::string Path = _Scratch("save.hex");
+  for (auto _ : State) {
+    pEdit->SaveRangeToFile(Path.c_str(), _Base, _RangeSize);
+  }
+}
+
+void BM_SavePlain(benchmark::State& State) {
+  std::string Path = _Scratch("save_plain.hex");
+  for (auto _ : State) {
+    _PlainSave(_aImage[1].pImg, Path);
+  }
+}
+
 void _Args(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
   b->ComputeStatistics("min", [](const std::vector<double>& v) { return _Min(v); });
@@ -244,6 +370,12 @@ BENCHMARK(BM_PageDown)->Arg(0)->Arg(1)->Apply(_Args);
 BENCHMARK(BM_CtrlEnd)->Arg(0)->Arg(1)->Apply(_Args);
 BENCHMARK(BM_FullRepaint)->Arg(0)->Arg(1)->Apply(_Args);
 BENCHMARK(BM_TickOneChange)->Arg(0)->Arg(1)->Apply(_Args);
+BENCHMARK(BM_Fill)->Apply(_Args)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillPlain)->Apply(_Args)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Apply(_Args)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadPlain)->Apply(_Args)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save)->Apply(_Args)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SavePlain)->Apply(_Args)->Unit(benchmark::kMillisecond);
 
 /*********************************************************************
  * Memory: resident growth of creating and opening a window
@@ -276,6 +408,58 @@ void _ReportMemory(void) {
          aGrowth[0] / 1024, aGrowth[1] / 1024, (double)(aGrowth[1] - aGrowth[0]) / 63.0 / 1024.0);
 }
 
+/* Peak resident memory (VmHWM) in bytes; writing 5 to clear_refs resets it
+ * to the current resident size. */
+long _PeakBytes(void) {
+  long Kib = 0;
+  FILE* f = fopen("/proc/self/status", "r");
+  char acLine[256];
+  while (f != nullptr && fgets(acLine, sizeof(acLine), f) != nullptr) {
+    if (strncmp(acLine, "VmHWM:", 6) == 0) {
+      Kib = atol(acLine + 6);
+    }
+  }
+  if (f != nullptr) {
+    fclose(f);
+  }
+  return Kib * 1024;
+}
+
+void _ResetPeak(void) {
+  FILE* f = fopen("/proc/self/clear_refs", "w");
+  if (f == nullptr || fputs("5", f) < 0 || fclose(f) != 0) {
+    fprintf(stderr, "bench_hexedit: cannot reset VmHWM through /proc/self/clear_refs\n");
+  }
+}
+
+/* The peak growth of one run of each range command and its foundation
+ * counterpart, the scratch file made beforehand. */
+void _ReportRangePeaks(void) {
+  CHexEditor* pEdit = _Window(1);
+  MEMAREA* pImg = _aImage[1].pImg;
+  std::string Load = _Scratch("load.bin");
+  std::string Save = _Scratch("save.hex");
+  std::string SavePlain = _Scratch("save_plain.hex");
+  const struct {
+    const char*           sName;
+    std::function<void()> Run;
+  } aCase[] = {
+      {"fill", [&] { pEdit->FillRange(_Base, _RangeSize, 0xA5); }},
+      {"fill (foundation)", [&] { _PlainFill(pImg, 0xA5); }},
+      {"load", [&] { pEdit->LoadFileToMemory(Load.c_str(), _Base, _RangeSize); }},
+      {"load (foundation)", [&] { _PlainLoad(pImg, Load); }},
+      {"save .hex", [&] { pEdit->SaveRangeToFile(Save.c_str(), _Base, _RangeSize); }},
+      {"save .hex (foundation)", [&] { _PlainSave(pImg, SavePlain); }},
+  };
+  for (const auto& c : aCase) {
+    c.Run();  /* once before measuring: first-use allocations of the path */
+    _ResetPeak();
+    long Before = _PeakBytes();
+    c.Run();
+    printf("peak growth of %-24s %8ld KiB\n", c.sName, (_PeakBytes() - Before) / 1024);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -289,6 +473,7 @@ int main(int argc, char** argv) {
     Image.pImg = _MakeImage(Image.Size);
   }
   _ReportMemory();
+  _ReportRangePeaks();
   for (int i = 0; i < 200; i++) {  /* warm both windows up (glyph caches, backing stores) before timing */
     for (int Image = 0; Image < 2; Image++) {
       _Window(Image)->Refresh();
