@@ -255,8 +255,12 @@ void        RSRV_GetLANAddress(char* sBuffer, uint32_t BufferSize);
  * the last one has left or the server stops. The number of clients served,
  * or -1 when the listener could not be set up (after its message). */
 int  RSRV_ServeLAN(void);
-/* The tunnel phase of one cycle; the same results as RSRV_ServeLAN. */
+/* The tunnel phase of one cycle (RSRV_Tunnel.h): 1 when a client was
+ * served, -1 when the cycle ended before that (after its message, if any). */
 int  RSRV_RunTunnel(void);
+/* The tunnel server's protocol version of the current cycle (0 until a TLV
+ * registration has read it). */
+uint32_t RSRV_GetTunnelVersion(void);
 
 /* The pause before the next cycle after one that served no client: 1 s,
  * doubling for each further such cycle up to 30 s; a cycle that served a

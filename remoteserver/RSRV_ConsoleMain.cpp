@@ -7,6 +7,7 @@
  */
 #include "RSRV.h"
 #include "RSRV_Internal.h"
+#include "CRYPTO.h"
 #include "SYS.h"
 
 #include <pthread.h>
@@ -97,6 +98,7 @@ int RSRV_ConsoleMain(int argc, char** argv) {
   _KeyLoop();
   _StopRequest.store(1);
   RSRV_Stop();
+  CRYPTO_Wipe(RSRV_Settings.acTunnelPassword, sizeof(RSRV_Settings.acTunnelPassword));
   _Show("Exited Zelvo Remote Server.\n");
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "RSRV.h"
 #include "RSRV_Server_Internal.h"
 #include "RSRV_Session.h"
+#include "RSRV_Tunnel.h"
 #include "FWPROT.h"
 #include "PROBE.h"
 #include "SYS_MEM.h"
@@ -141,10 +142,12 @@ int _Dispatch(RSRV_SESSION* s, FWPROT_CONTEXT* pContext, uint8_t Code) {
 }  // namespace
 
 void RSRV_ServeClient(RSRV_SESSION* pSession) {
-  RSRV_SESSION* s = pSession;
-  s->pfSend       = RSRV_Send;
-  s->pfRecv       = RSRV_Recv;
-  if (RSRV_SendGreeting(s->Socket, RSRV_GREET_SESSION, nullptr) != 0) {
+  RSRV_SESSION* s         = pSession;
+  bool          Encrypted = RSRV_Settings.TunnelMode != RSRV_TUNNEL_LAN && RSRV_Settings.UsePassword != 0 &&
+                            RSRV_Settings.UseEncryption != 0;
+  s->pfSend               = Encrypted ? RSRV_SendEncrypted : RSRV_Send;
+  s->pfRecv               = Encrypted ? RSRV_RecvEncrypted : RSRV_Recv;
+  if (RSRV_SendGreeting(s->Socket, Encrypted ? RSRV_GREET_ENCRYPTED : RSRV_GREET_SESSION, nullptr) != 0) {
     return;
   }
   CONTEXT_PTR pContext = _NewContext();

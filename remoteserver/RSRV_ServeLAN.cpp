@@ -4,11 +4,13 @@
  * session record is freed only after its thread has ended; at a stop the
  * sessions are asked to end and their connections shut down, which wakes
  * a thread blocked in a receive or in a send to a client that does not
- * read.
+ * read. One discovery responder runs from the first accepted client until
+ * the last session is gone.
  */
 #include "RSRV.h"
 #include "RSRV_Server_Internal.h"
 #include "RSRV_Session.h"
+#include "RSRV_Tunnel.h"
 #include "PRINTF.h"
 #include "SYS.h"
 #include "SYS_IP.h"
@@ -167,11 +169,15 @@ int RSRV_ServeLAN(void) {
   RSRV_PrintText("Waiting for client connections... ");
   std::vector<CLIENT> Clients;
   Clients.reserve(RSRV_MAX_CLIENTS);
-  int NumServed = 0;
+  int             NumServed  = 0;
+  RSRV_RESPONDER* pResponder = nullptr;
   for (;;) {
     SYS_SOCKET Socket = SYS_SOCKET_Accept(Listener, _AcceptMs);
     if (Socket >= 0) {
       _Accept(Socket, Clients, &NumServed);
+      if (pResponder == nullptr && !Clients.empty()) {
+        pResponder = RSRV_StartResponder();
+      }
     } else if (Socket != SYS_SOCKET_ERR_WOULD_BLOCK) {
       SYS_Sleep(_AcceptMs);  /* an accept that fails at once must not make the loop spin */
     }
@@ -184,5 +190,6 @@ int RSRV_ServeLAN(void) {
   }
   SYS_SOCKET_Close(Listener);
   _EndAll(Clients);
+  RSRV_StopResponder(pResponder);
   return NumServed;
 }

@@ -112,6 +112,9 @@ uint32_t _ThreadServer(void* pParam) {
   if (RSRV_Settings.TunnelMode == RSRV_TUNNEL_LAN) {
     RSRV_Print("WARNING: LAN mode has no authentication: any host that can reach TCP port %d can use the probe.",
                (int)RSRV_Settings.LANPort);
+  } else if (!RSRV_Settings.UsePassword) {
+    RSRV_Print("WARNING: Tunnel mode without password protection: anyone who knows the probe's S/N or registered "
+               "name can use the probe through the tunnel server.");
   }
   RSRV_PAUSE Pause = {0};
   while (!RSRV_IsStopping()) {
@@ -180,6 +183,14 @@ void RSRV__SetNumClients(uint32_t NumClients) {
 
 uint32_t RSRV_GetNumClients(void) {
   return _NumClients.load();
+}
+
+void RSRV__SetTunnelVersion(uint32_t Version) {
+  _TunnelVersion.store(Version);
+}
+
+uint32_t RSRV_GetTunnelVersion(void) {
+  return _TunnelVersion.load();
 }
 
 uint32_t RSRV_GetProbeInfo(void) {

@@ -18,5 +18,7 @@ RSRV_STATUS RSRV__ExchangeStatus(RSRV_STATUS Status);
 /* Per cycle: the client count and the LAN address text. */
 void RSRV__SetNumClients(uint32_t NumClients);
 void RSRV__SetLANAddress(const char* sAddress);
+/* Per cycle: the tunnel server's version read by a TLV registration. */
+void RSRV__SetTunnelVersion(uint32_t Version);
 
 #endif

@@ -20,13 +20,30 @@ start value 0x5A before the first byte.
     g = c.connect()            # {"code": 0, "id": 41001, "text": "...", "message": None}
     c.write(b"\\x05\\xe8\\x03")
     status = c.write_read(request, 1)
+
+Through a tunnel server the connection may start with a password
+challenge: the server sends 8 random bytes, the client answers with
+SHA-256 over them followed by the password's characters. Then the greeting
+comes in the clear; with code 2 every later byte in both directions is
+XORed with one AES-256 output-feedback keystream (all-zero initial value,
+key: the first 32 of 64 bytes of PBKDF2-HMAC-SHA-256 with the challenge as
+the password input, the password as the salt, 10000 rounds), taken in the
+order the bytes are handled:
+
+    ch = c.answer_challenge("secret")
+    g = c.connect()            # code 2
+    c.enable_ofb(ch, "secret")
 """
+import hashlib
 import socket
 import struct
+import subprocess
+import time
 
 SCRAMBLE_START = 0x5A
 PROTOCOL_ID = 41001
 CODE_SESSION = 0
+CODE_ENCRYPTED = 2
 CODE_REJECTED = 254
 
 
@@ -52,12 +69,53 @@ def decode(data):
     return bytes(out)
 
 
+class Keystream:
+    """AES-256 in output-feedback mode over an all-zero initial value, from
+    the openssl command (each piece continues from the last block)."""
+    CHUNK = 1 << 16
+
+    def __init__(self, key):
+        self.key = key
+        self.iv = bytes(16)
+        self.buf = b""
+        self.pos = 0
+
+    def _more(self):
+        out = subprocess.run(["openssl", "enc", "-aes-256-ofb", "-K", self.key.hex(), "-iv", self.iv.hex(), "-nopad"],
+                             input=bytes(self.CHUNK), stdout=subprocess.PIPE, check=True).stdout
+        self.iv = out[-16:]
+        self.buf = self.buf[self.pos:] + out
+        self.pos = 0
+
+    def take(self, n):
+        while len(self.buf) - self.pos < n:
+            self._more()
+        k = self.buf[self.pos:self.pos + n]
+        self.pos += n
+        return k
+
+    def apply(self, data):
+        k = self.take(len(data))
+        return bytes(a ^ b for a, b in zip(data, k))
+
+
+def tunnel_answer(challenge, password):
+    return hashlib.sha256(challenge + password.encode()).digest()
+
+
+def tunnel_key(challenge, password):
+    return hashlib.pbkdf2_hmac("sha256", challenge, password.encode(), 10000, 64)[:32]
+
+
 class LanClient:
-    def __init__(self, port, host="127.0.0.1", timeout=10.0):
+    def __init__(self, port, host="127.0.0.1", timeout=10.0, sock=None):
         self.port = port
         self.host = host
         self.timeout = timeout
-        self.sock = None
+        self.sock = sock
+        self.ofb = None
+        if sock is not None:
+            sock.settimeout(timeout)
 
     # -- connection -----------------------------------------------------
     def open(self):
@@ -73,7 +131,7 @@ class LanClient:
         code, ident, n = struct.unpack("<BHB", self.recv_exact(4))
         raw = self.recv_exact(n)
         greeting = {"code": code, "id": ident, "text": raw.decode("latin-1"), "raw": raw, "message": None}
-        if code != CODE_SESSION:
+        if code == CODE_REJECTED:  # the only code with a message
             m = struct.unpack("<I", self.recv_exact(4))[0]
             greeting["message"] = self.recv_exact(m).decode("latin-1")
         return greeting
@@ -93,9 +151,30 @@ class LanClient:
     def half_close(self):
         self.sock.shutdown(socket.SHUT_WR)
 
+    # -- tunnel ---------------------------------------------------------
+    def answer_challenge(self, password, split=False, pause=0.2):
+        """Reads the 8-byte challenge and sends the answer (as two sends of
+        16 bytes with a pause when split); the challenge."""
+        challenge = self.recv_exact(8)
+        answer = tunnel_answer(challenge, password)
+        if split:
+            self.sock.sendall(answer[:16])
+            time.sleep(pause)
+            self.sock.sendall(answer[16:])
+        else:
+            self.sock.sendall(answer)
+        return challenge
+
+    def enable_ofb(self, challenge, password):
+        """From now on every byte sent and received passes the keystream."""
+        self.ofb = Keystream(tunnel_key(challenge, password))
+
     # -- bytes ----------------------------------------------------------
     def raw(self, data):
-        """Sends bytes as they stand (malformed input)."""
+        """Sends bytes as they stand (malformed input); through the
+        keystream once it is on."""
+        if self.ofb is not None:
+            data = self.ofb.apply(data)
         self.sock.sendall(data)
 
     def recv_exact(self, n):
@@ -110,7 +189,8 @@ class LanClient:
                 raise Closed("connection closed after %d of %d bytes" % (n - left, n))
             chunks.append(b)
             left -= len(b)
-        return b"".join(chunks)
+        data = b"".join(chunks)
+        return self.ofb.apply(data) if self.ofb is not None else data
 
     def wait_closed(self, timeout=5.0):
         """True when the server closes the connection within the time; the
