@@ -9,7 +9,16 @@
  *            answers each request with as many pre-encoded bytes: the socket
  *            traffic without the server's work.
  * Block sizes 256 B, 4 KiB and 65534 B, repeated, with min and median. Goal:
- * at 65534 B Cmd3 reaches at least half of Bound. */
+ * at 65534 B Cmd3 reaches at least half of Bound.
+ *
+ * The tunnel's encrypted transport beside the plain one, over a loopback
+ * connection whose other end sends back as many bytes as it received:
+ *   Plain:     RSRV_Send of 64 KiB and RSRV_Recv of the 64 KiB answer;
+ *   Encrypted: the same with RSRV_SendEncrypted and RSRV_RecvEncrypted;
+ *   Keystream: CRYPTO_CIPHER_Encrypt per 16-byte block for those 128 KiB;
+ *   StreamSetup: the set-up of one encrypted connection's stream (challenge
+ *              answer and key, PBKDF2 with 10000 rounds, and the keystream).
+ * Goal: Encrypted <= 1.25 x (Plain + Keystream). */
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -28,7 +37,11 @@
 #include <thread>
 #include <vector>
 
+#include "CRYPTO.h"
+#include "CRYPTO_AES.h"
 #include "PROBEDLL.h"
+#include "RSRV_Session.h"
+#include "RSRV_Tunnel.h"
 
 namespace {
 
@@ -355,5 +368,114 @@ RSRV_BENCH(Direct);
 RSRV_BENCH(Cmd3);
 RSRV_BENCH(Cmd7);
 RSRV_BENCH(Bound);
+
+/*********************************************************************
+ * The tunnel's transports
+ */
+constexpr uint32_t kTransfer = 65536;
+
+/* A loopback connection: our end in a session, the other end on a thread
+ * that answers every kTransfer bytes with kTransfer bytes. */
+struct LOOP {
+  RSRV_SESSION* pSession = nullptr;
+  int           Peer     = -1;
+  std::thread   Echo;
+  LOOP() {
+    int L = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in Sa{};
+    Sa.sin_family      = AF_INET;
+    Sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(L, (sockaddr*)&Sa, sizeof(Sa));
+    listen(L, 1);
+    socklen_t n = sizeof(Sa);
+    getsockname(L, (sockaddr*)&Sa, &n);
+    int Ours = socket(AF_INET, SOCK_STREAM, 0);
+    connect(Ours, (sockaddr*)&Sa, sizeof(Sa));
+    Peer = accept(L, nullptr, nullptr);
+    close(L);
+    pSession = RSRV_NewSession(Ours, 0x7F000001);
+    Echo     = std::thread([this] {
+      std::vector<uint8_t> Buf(kTransfer);
+      for (;;) {
+        size_t Got = 0;
+        while (Got < kTransfer) {
+          ssize_t r = recv(Peer, Buf.data() + Got, kTransfer - Got, 0);
+          if (r <= 0) {
+            return;
+          }
+          Got += (size_t)r;
+        }
+        if (send(Peer, Buf.data(), kTransfer, MSG_NOSIGNAL) != (ssize_t)kTransfer) {
+          return;
+        }
+      }
+    });
+  }
+  ~LOOP() {
+    shutdown(pSession->Socket, SHUT_RDWR);
+    Echo.join();
+    close(pSession->Socket);
+    close(Peer);
+    RSRV_FreeSession(pSession);
+  }
+};
+
+void Transport(benchmark::State& State, RSRV_SEND_FUNC* pfSend, RSRV_RECV_FUNC* pfRecv) {
+  uint8_t abKey[32] = {1, 2, 3};
+  RSRV_StreamStart(abKey);
+  LOOP                 Loop;
+  std::vector<uint8_t> Out(kTransfer, 0x3C), In(kTransfer);
+  for (auto _ : State) {
+    if (pfSend(Loop.pSession, Out.data(), kTransfer) != (int)kTransfer ||
+        pfRecv(Loop.pSession, In.data(), kTransfer) != 0) {
+      State.SkipWithError("transfer failed");
+      break;
+    }
+  }
+  RSRV_StreamEnd();
+  State.SetBytesProcessed((int64_t)State.iterations() * 2 * kTransfer);
+}
+
+void Plain(benchmark::State& State) {
+  Transport(State, RSRV_Send, RSRV_Recv);
+}
+
+void Encrypted(benchmark::State& State) {
+  Transport(State, RSRV_SendEncrypted, RSRV_RecvEncrypted);
+}
+
+void Keystream(benchmark::State& State) {
+  uint8_t abKey[32] = {1, 2, 3};
+  CRYPTO_Init();
+  CRYPTO_AES_CONTEXT Aes;
+  CRYPTO_AES_InitEncrypt(&Aes, abKey, 32);
+  uint8_t ab[16] = {0};
+  for (auto _ : State) {
+    for (uint32_t i = 0; i < 2 * kTransfer / 16; i++) {
+      CRYPTO_CIPHER_Encrypt(&Aes, ab, ab);
+    }
+    benchmark::DoNotOptimize(ab);
+  }
+  CRYPTO_AES_Kill(&Aes);
+  State.SetBytesProcessed((int64_t)State.iterations() * 2 * kTransfer);
+}
+
+void StreamSetup(benchmark::State& State) {
+  const uint8_t abChallenge[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  for (auto _ : State) {
+    uint8_t abAnswer[32], abKey[32];
+    RSRV_TunnelDerive(abChallenge, "a tunnel password", abAnswer, abKey);
+    RSRV_StreamStart(abKey);
+    RSRV_StreamEnd();
+    benchmark::DoNotOptimize(abAnswer);
+  }
+}
+
+#define RSRV_BENCH_ONE(f) \
+  BENCHMARK(f)->Repetitions(7)->ComputeStatistics("min", Min)->DisplayAggregatesOnly(true)->UseRealTime()
+RSRV_BENCH_ONE(Plain);
+RSRV_BENCH_ONE(Encrypted);
+RSRV_BENCH_ONE(Keystream);
+RSRV_BENCH_ONE(StreamSetup)->Unit(benchmark::kMillisecond);
 
 }  // namespace
