@@ -273,7 +273,7 @@ typedef struct RSRV_PAUSE {
 } RSRV_PAUSE;
 void RSRV_PauseAfterCycle(RSRV_PAUSE* pPause, int NumServed);
 /* Waits Ms in steps of 10 ms; 1 when the server stops meanwhile, else 0. */
-int  RSRV_SleepUnlessStopping(uint32_t Ms);
+int  RSRV_SleepUnlessStopping(uint32_t Ms);  /* by the clock, looking at the stop every 10 ms */
 
 /*********************************************************************
  * Build time, shared by the banner and the greeting

@@ -207,8 +207,11 @@ void RSRV_GetLANAddress(char* sBuffer, uint32_t BufferSize) {
   UTIL_CopyString(sBuffer, _acLANAddress, BufferSize);
 }
 
+/* Measured on the clock, not by counting steps: on a busy machine each
+ * step sleeps longer than 10 ms, and counted steps would stretch the pause. */
 int RSRV_SleepUnlessStopping(uint32_t Ms) {
-  for (uint32_t t = 0; t < Ms; t += 10) {
+  uint32_t Start = SYS_GetTickMs();
+  while (SYS_GetTickMs() - Start < Ms) {
     if (RSRV_IsStopping()) {
       return 1;
     }
