@@ -565,6 +565,60 @@ TEST_F(PlainCore, FaultAfterPlainBlocksNamesTheFaultingInstruction) {
   }
 }
 
+/* A plain loop in RAM, rewritten by the host after it ran plain: its old
+ * translation goes, steps and runs see the new code, and a faulting
+ * instruction written into it halts on itself, also when a breakpoint set
+ * and cleared in the block has it translated again before the run. */
+TEST_F(PlainCore, PlainLoopRewrittenByTheHostRunsAsWritten) {
+  Start(kCore);
+  const uint32_t Entry = TB_RAM + 0x2000;
+  const uint16_t aLoop[] = {0x3801, 0xD1FD, 0xBE00};  /* subs r0, #1; bne Entry; bkpt #0 */
+  ASSERT_EQ(VEZOREVI_WriteMem(Entry, sizeof(aLoop), aLoop), 0);
+  VEZOREVI_WriteReg(TB_R0, N);
+  VEZOREVI_WriteReg(TB_PC, Entry);
+  ASSERT_NO_FATAL_FAILURE(RunQuanta(3));
+  SpinState s = Spin();
+  ASSERT_EQ(s.PC, Entry);
+  ASSERT_LT(s.R0, N);
+
+  const uint16_t Subs2 = 0x3802;  /* subs r0, #2 */
+  ASSERT_EQ(VEZOREVI_WriteMem(Entry, 2, &Subs2), 0);
+  const uint32_t aNext[] = {2, 0};
+  for (uint32_t Off : aNext) {
+    uint64_t Clock = m_pfInstCount();
+    ASSERT_EQ(TB_FN(Step)(), 0);
+    EXPECT_EQ(Reg(TB_PC), Entry + Off);
+    EXPECT_EQ(m_pfInstCount(), Clock + 1);
+  }
+  EXPECT_EQ(Reg(TB_R0), s.R0 - 2);
+  s = Spin();
+  ASSERT_NO_FATAL_FAILURE(RunQuanta(3));  /* plain again, two instructions a round of two */
+  SpinState t = Spin();
+  EXPECT_EQ(t.PC, Entry);
+  EXPECT_LT(t.R0, s.R0);
+  EXPECT_EQ(t.Clock - s.Clock, (uint64_t)(s.R0 - t.R0));
+
+  const uint16_t Store = 0x601A;  /* str r2, [r3] with r3 = 0: a store into flash */
+  VEZOREVI_WriteReg(3, 0);
+  Log().clear();
+  ASSERT_EQ(VEZOREVI_WriteMem(Entry, 2, &Store), 0);
+  int h = TB_FN(SetBPEx)(Entry + 2, 0);  /* set and cleared: the block is translated again */
+  ASSERT_GT(h, 0);
+  EXPECT_EQ(TB_FN(ClrBPEx)(h), 0);
+  VEZOREVI_Go();
+  ASSERT_TRUE(WaitHalted(5));
+  EXPECT_EQ(Reg(TB_PC), Entry);
+  EXPECT_EQ(Reg(TB_R0), t.R0);
+  EXPECT_EQ(HaltInfo().HaltReason, ZELVO_HALT_REASON_VCATCH);
+  char acPC[32];
+  std::snprintf(acPC, sizeof(acPC), "PC = 0x%08X", Entry);
+  bool Logged = false;
+  for (const std::string& sLine : Log()) {
+    Logged |= sLine.find("Core halted") != std::string::npos && sLine.find(acPC) != std::string::npos;
+  }
+  EXPECT_TRUE(Logged) << acPC;
+}
+
 TEST_F(Core, RegisterViewsAndAliases) {
   Start(kCore);
   ASSERT_EQ(VEZOREVI_WriteReg(24, 1), 0);     /* PRIMASK */
