@@ -2,6 +2,7 @@
  * array (grown in steps of 4096 bytes) with the names in two string pools.
  * Set up on first use, torn down at program exit, after which every
  * function fails. Only the worker thread uses it (no lock). */
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -128,6 +129,22 @@ const ENTRY* _Entry(int Index) {
   return &_List.paEntry[Index];
 }
 
+/* Opens the list for reading, shared with every other reader: a save
+ * replaces the file by renaming a new one over it, so an open file stays
+ * whole; a writer that holds it exclusively in place is waited for, every
+ * 10 ms for up to one second of wall-clock time. */
+SYS_HANDLE _OpenShared(const char* sPath) {
+  const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  for (;;) {
+    SYS_HANDLE hFile = SYS_FILE_Open(sPath, SYS_FILE_FLAG_READ | SYS_FILE_FLAG_SHARE_READ | SYS_FILE_FLAG_SHARE_WRITE);
+    if (hFile != SYS_INVALID_HANDLE || SYS_GetLastError() != SYS_ERROR_SHARING_VIOLATION ||
+        std::chrono::steady_clock::now() >= Until) {
+      return hFile;
+    }
+    SYS_Sleep(10);
+  }
+}
+
 }  // namespace
 
 int FLASHDEV_ReadFile(const char* sPath, char* sError, uint32_t ErrorSize) {
@@ -141,7 +158,7 @@ int FLASHDEV_ReadFile(const char* sPath, char* sError, uint32_t ErrorSize) {
     UTIL_CopyString(sError, "The flash device list is not available.", ErrorSize);
     return -1;
   }
-  SYS_HANDLE hFile = SYS_FILE_Open(sPath, SYS_FILE_FLAG_READ | SYS_FILE_FLAG_SHARE_READ);
+  SYS_HANDLE hFile = _OpenShared(sPath);
   if (hFile == SYS_INVALID_HANDLE) {
     UTIL_GetFileErrorText(sPath, "open flash device list", sError, ErrorSize);
     return -1;
@@ -154,10 +171,17 @@ int FLASHDEV_ReadFile(const char* sPath, char* sError, uint32_t ErrorSize) {
                     sPath);
     return -1;
   }
-  int n = Size > 0 ? SYS_FILE_Read(hFile, pText, Size) : 0;
+  uint32_t n = 0;
+  while (n < Size) {  /* a read may return fewer bytes than asked */
+    int Got = SYS_FILE_Read(hFile, pText + n, Size - n);
+    if (Got <= 0) {
+      break;
+    }
+    n += (uint32_t)Got;
+  }
   SYS_FILE_Close(hFile);
   int r = 0;
-  if (n <= 0 || (uint32_t)n < Size) {
+  if (n == 0 || n < Size) {  /* an empty file is no list either */
     PRINTF_Snprintf(sError, (int32_t)ErrorSize, "Could not open flash device list [%s]\nFailed to read data!", sPath);
     r = -1;
   } else {
