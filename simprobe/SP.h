@@ -142,6 +142,8 @@ struct SP_DEVICE_CONF {
   std::vector<SP_BANK_CONF> Banks;
   std::string sScriptFile;
   uint32_t    ExpectedCoreId = 0;  /* 0 = none */
+  std::string sGuideText;          /* "guide_text"; empty = none */
+  std::map<int, std::vector<uint8_t>> Scripts;  /* "scripts": ZELVO_DEVICE_SCRIPT_* -> SPC1 container */
 };
 
 struct SP_TARGET_CONF {
@@ -272,6 +274,9 @@ struct SP_SESSION_STATE {
   /* answers of the probe's firmware to raw writes, not read yet (SP_Firmware.cpp) */
   std::vector<uint8_t> FwQueue;
   size_t FwHead = 0;                /* first byte not read yet */
+
+  /* indicators of stand-alone programmers: the last record per indicator */
+  std::map<uint16_t, ZELVO_INDICATOR_STATE> Indicators;
 };
 
 /* The state and the API lock, which outlives a restart of the state. */
@@ -355,6 +360,9 @@ bool SP_TraceIsOn();
  * Called under the API lock. */
 void SP_TraceCallExtra(const std::string& sMembers);
 std::string SP_TakeTraceCallExtra();
+/* A configured fault for a call that is no export ("entry <n>"): true with
+ * the result to answer. */
+bool SP_CheckFault(const char* sCall, long long* pResult);
 void SP_JsonString(std::string& s, const char* sText);  /* appends a JSON string (or null) */
 
 /* Helpers */

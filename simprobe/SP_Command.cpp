@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "SP.h"
+#include "SP_Script.h"
 
 namespace {
 
@@ -97,11 +98,17 @@ int _Device(const std::string&, const std::string& sValue, std::string* psError)
   return -1;
 }
 
+/* "ScriptFile = <path>": the file is compiled; a syntax error is refused
+ * with the compiler's message. */
 int _ScriptFile(const std::string&, const std::string& sValue, std::string* psError) {
   std::string sPath = _Unquote(sValue);
   struct stat St;
   if (sPath.empty() || stat(sPath.c_str(), &St) != 0 || !S_ISREG(St.st_mode)) {
     *psError = "Could not open script file \"" + sPath + "\"";
+    return -1;
+  }
+  std::vector<uint8_t> Code;
+  if (SP_ScriptCompileFile(sPath, &Code, psError) != 0) {
     return -1;
   }
   SP_Session().sScriptFile = sPath;

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "SP.h"
+#include "SP_Script.h"
 
 using nlohmann::json;
 
@@ -331,7 +332,7 @@ void _ParseLoader(const json& l, const std::string& sBase, const std::string& sW
 
 void _ParseDevice(const json& j, const std::string& sBase, SP_DEVICE_CONF* d) {
   _CheckKeys(j, {"name", "manufacturer", "core_id", "family", "endian", "ram", "banks", "scripts", "script_file",
-                 "expected_core_id"},
+                 "expected_core_id", "guide_text"},
              "a device");
   _Get(j, "name", &d->sName);
   if (d->sName.empty()) {
@@ -394,6 +395,23 @@ void _ParseDevice(const json& j, const std::string& sBase, SP_DEVICE_CONF* d) {
   }
   if (j.contains("script_file") && j["script_file"].is_string()) {
     d->sScriptFile = _Resolve(sBase, j["script_file"].get<std::string>());
+  }
+  _Get(j, "guide_text", &d->sGuideText);
+  if (j.contains("scripts")) {
+    static const char* const _asKind[] = {"Reset", "Connect", "Unsecure", "Setup", "Device", "DeviceUser"};
+    _CheckKeys(j["scripts"], {"Reset", "Connect", "Unsecure", "Setup", "Device", "DeviceUser"},
+               "device " + d->sName + ", \"scripts\"");
+    for (int k = 0; k < 6; ++k) {
+      if (!j["scripts"].contains(_asKind[k])) {
+        continue;
+      }
+      std::string sError;
+      std::vector<uint8_t> Code;
+      if (SP_ScriptCompileFile(_Resolve(sBase, j["scripts"][_asKind[k]].get<std::string>()), &Code, &sError) != 0) {
+        throw std::runtime_error("device " + d->sName + ", script \"" + _asKind[k] + "\": " + sError);
+      }
+      d->Scripts[k] = Code;
+    }
   }
 }
 

@@ -120,6 +120,11 @@ std::deque<DB_DEVICE>& _Db() {
     I.aRAMArea[0][0] = D.RAMAddr;
     I.aRAMArea[0][1] = D.RAMSize;
     I.sScriptFile = _CStr(D.sScriptFile);
+    I.sGuideText = _CStr(D.sGuideText);
+    for (const auto& kv : D.Scripts) {
+      I.aScript[kv.first].pData = kv.second.data();
+      I.aScript[kv.first].Size = (uint32_t)kv.second.size();
+    }
     for (size_t b = 0; b < D.Banks.size(); ++b) {
       const SP_BANK_CONF& B = D.Banks[b];
       Rec.Banks.emplace_back();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "SP.h"
+#include "SP_Script.h"
 
 int SP_EntryLoaderInfo(int32_t DevIndex, uint64_t BankAddr, const char* sLoader, ZELVO_LOADER_INFO* pInfo);
 int SP_EntryBankInfo(int32_t DevIndex, uint64_t BankAddr, ZELVO_BANK_INFO* pInfo);
@@ -118,6 +119,10 @@ int _ReadMemAP(uint32_t APIndex, uint64_t Addr, uint32_t NumItems, uint32_t Flag
 
 int _LoaderInfo(int32_t DevIndex, uint64_t BankAddr, const char* sLoader, ZELVO_LOADER_INFO* pInfo) {
   ENTRY_CALL Call(59);
+  long long r = 0;
+  if (SP_CheckFault("entry 59", &r)) {
+    return Call.Done((int)r);
+  }
   return Call.Done(SP_EntryLoaderInfo(DevIndex, BankAddr, sLoader, pInfo));
 }
 
@@ -129,6 +134,58 @@ int _BankInfo(int32_t DevIndex, uint64_t BankAddr, ZELVO_BANK_INFO* pInfo) {
 int _MRUGetList(uint32_t Group, char* sBuf, uint32_t BufSize) {
   ENTRY_CALL Call(4);
   return Call.Done(SP_EntryMRUGetList(Group, sBuf, BufSize));
+}
+
+/* Entries 61-65 and 73: the script engine (SP_Script.cpp). */
+int _ScriptTranslate(ZELVO_SCRIPT_TRANSLATE_REQ* p) {
+  ENTRY_CALL Call(61);
+  if (p == nullptr || p->sPath == nullptr || p->pfAlloc == nullptr || p->ppCode == nullptr || p->pCodeSize == nullptr) {
+    return Call.Done(-1);
+  }
+  *p->ppCode = nullptr;
+  *p->pCodeSize = 0;
+  std::vector<uint8_t> Code;
+  std::string sError;
+  if (SP_ScriptCompileFile(p->sPath, &Code, &sError) != 0) {
+    if (p->pfError != nullptr) {
+      p->pfError(sError.c_str());
+    }
+    return Call.Done(-1);
+  }
+  void* pOut = p->pfAlloc((uint32_t)Code.size());
+  if (pOut == nullptr) {
+    return Call.Done(-1);
+  }
+  std::memcpy(pOut, Code.data(), Code.size());
+  *p->ppCode = pOut;
+  *p->pCodeSize = (uint32_t)Code.size();
+  return Call.Done(0);
+}
+
+int _ScriptLoad(const void* pCode, uint32_t Size) {
+  ENTRY_CALL Call(62);
+  return Call.Done(SP_ScriptLoad(pCode, Size));
+}
+
+int _ScriptRelease(int32_t Handle) {
+  ENTRY_CALL Call(63);
+  return Call.Done(SP_ScriptRelease(Handle));
+}
+
+int _ScriptHasFunc(int32_t Handle, const char* sFunc) {
+  ENTRY_CALL Call(64);
+  return Call.Done(SP_ScriptHasFunc(Handle, sFunc));
+}
+
+int _ScriptExec(int32_t Handle, const char* sFunc, int32_t* pResult, const uint32_t* paArgs, uint32_t NumArgs) {
+  ENTRY_CALL Call(65);
+  return Call.Done(SP_ScriptExec(Handle, sFunc, pResult, paArgs, NumArgs, nullptr, 0));
+}
+
+int _ScriptExecData(int32_t Handle, const char* sFunc, int32_t* pResult, const uint32_t* paArgs, uint32_t NumArgs,
+                    const void* pData, uint32_t DataSize) {
+  ENTRY_CALL Call(73);
+  return Call.Done(SP_ScriptExec(Handle, sFunc, pResult, paArgs, NumArgs, pData, DataSize));
 }
 
 struct ENTRY {
@@ -151,7 +208,10 @@ const ENTRY _aEntry[] = {
     {41, (void*)&_Noop}, {42, (void*)&_Noop},
     {52, (void*)&_Noop}, {53, (void*)&_Noop}, {54, (void*)&_Noop}, {55, (void*)&_Noop}, {56, (void*)&_Noop},
     {57, (void*)&_ReadItemAPSpace}, {58, (void*)&_ReadMemAP}, {59, (void*)&_LoaderInfo},
-    {60, (void*)&_Noop}, {66, (void*)&_Noop}, {67, (void*)&_Noop}, {68, (void*)&_Noop}, {69, (void*)&_Noop},
+    {60, (void*)&_Noop},
+    {61, (void*)&_ScriptTranslate}, {62, (void*)&_ScriptLoad}, {63, (void*)&_ScriptRelease},
+    {64, (void*)&_ScriptHasFunc}, {65, (void*)&_ScriptExec}, {73, (void*)&_ScriptExecData},
+    {66, (void*)&_Noop}, {67, (void*)&_Noop}, {68, (void*)&_Noop}, {69, (void*)&_Noop},
     {70, (void*)&_BankInfo},
     {75, (void*)&_Noop}, {76, (void*)&_Noop}, {77, (void*)&_Noop}, {78, (void*)&_Noop},
     {79, (void*)&_Noop}, {80, (void*)&_Noop},

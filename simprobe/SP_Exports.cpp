@@ -180,6 +180,8 @@ R _Dispatch(const char* sExport, const char* sName, F&& Fn, const std::tuple<A..
 
 }  // namespace
 
+bool SP_CheckFault(const char* sCall, long long* pResult) { return _Fault(sCall, sCall, pResult); }
+
 #define SP_EXPORT_ONE(Prefix, Name, Ret, Params, Args)                                       \
   extern "C" Ret Prefix##Name Params {                                                       \
     return _Dispatch<Ret>(#Prefix #Name, #Name, [&]() -> Ret { return SPI_##Name Args; },    \

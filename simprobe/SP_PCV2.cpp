@@ -89,3 +89,82 @@ std::vector<uint8_t> SP_BuildPCV2(const SP_ALGO_CONF& A) {
   v.resize((v.size() + 3) & ~size_t(3), 0);
   return v;
 }
+
+namespace {
+
+bool _ReadULEB(const uint8_t* p, uint32_t n, uint32_t* pAt, uint64_t* pValue) {
+  uint64_t v = 0;
+  for (int Shift = 0; Shift < 64; Shift += 7) {
+    if (*pAt >= n) {
+      return false;
+    }
+    uint8_t b = p[(*pAt)++];
+    v |= (uint64_t)(b & 0x7F) << Shift;
+    if ((b & 0x80) == 0) {
+      *pValue = v;
+      return true;
+    }
+  }
+  return false;
+}
+
+uint32_t _GetU32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+}  // namespace
+
+bool SP_PCV2FindEntry(const void* pContainer, uint32_t Size, const char* sName, const void** ppData,
+                      uint32_t* pDataSize) {
+  const uint8_t* p = static_cast<const uint8_t*>(pContainer);
+  if (p == nullptr || Size < 32 || _GetU32(p) != kMagic) {
+    return false;
+  }
+  uint32_t NumEntries = _GetU32(p + 12), DataArea = _GetU32(p + 16);
+  if (NumEntries > (Size - 32) / 8 || DataArea > Size) {
+    return false;
+  }
+  for (uint32_t i = 0; i < NumEntries; ++i) {
+    uint32_t NameOff = _GetU32(p + 32 + 8 * i), DataOff = _GetU32(p + 36 + 8 * i);
+    if (NameOff >= Size) {
+      return false;
+    }
+    const void* pEnd = std::memchr(p + NameOff, 0, Size - NameOff);
+    if (pEnd == nullptr) {
+      return false;
+    }
+    uint32_t At = (uint32_t)(static_cast<const uint8_t*>(pEnd) - p) + 1;
+    uint64_t DataSize = 0;
+    for (;;) {
+      uint64_t Tag = 0, Len = 0;
+      if (!_ReadULEB(p, Size, &At, &Tag)) {
+        return false;
+      }
+      if (Tag == 0) {
+        break;
+      }
+      if (!_ReadULEB(p, Size, &At, &Len) || Len > Size - At) {
+        return false;
+      }
+      if (Tag == kTagDataSize) {
+        DataSize = 0;
+        for (uint64_t k = 0; k < Len && k < 8; ++k) {
+          DataSize |= (uint64_t)p[At + k] << (8 * k);
+        }
+      }
+      At += (uint32_t)Len;
+    }
+    if (std::strcmp(reinterpret_cast<const char*>(p + NameOff), sName) != 0) {
+      continue;
+    }
+    if ((uint64_t)DataArea + DataOff + DataSize > Size) {
+      return false;
+    }
+    *ppData = p + DataArea + DataOff;
+    *pDataSize = (uint32_t)DataSize;
+    return true;
+  }
+  return false;
+}

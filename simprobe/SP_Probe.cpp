@@ -200,7 +200,20 @@ int SPI_WriteEmuConfigMem(const uint8_t* pData, uint32_t Off, uint32_t NumBytes)
 }
 
 int SPI_INDICATORS_SetState(uint32_t NumStates, const void* paStates) {
-  return (NumStates > 0 && paStates == nullptr) ? -1 : 0;
+  if (NumStates > 0 && paStates == nullptr) {
+    return -1;
+  }
+  SP_SESSION& S = SP_Session();
+  const ZELVO_INDICATOR_STATE* pa = static_cast<const ZELVO_INDICATOR_STATE*>(paStates);
+  std::string s = ",\"states\":[";
+  for (uint32_t i = 0; i < NumStates && i < 64; ++i) {
+    const ZELVO_INDICATOR_STATE& r = pa[i];
+    S.Indicators[r.Indicator] = r;
+    s += (i ? ",[" : "[") + std::to_string(r.Indicator) + "," + std::to_string(r.TakeOver) + "," +
+         std::to_string(r.InitialState) + "," + std::to_string(r.OnMs) + "," + std::to_string(r.OffMs) + "]";
+  }
+  SP_TraceCallExtra(s + "]");
+  return 0;
 }
 
 int SPI_UpdateReplaceFirmware(uint32_t Replace, char* sInfo) {

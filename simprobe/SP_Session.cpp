@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "SP.h"
+#include "SP_Script.h"
 
 namespace {
 
@@ -142,6 +143,7 @@ void SP_RestartSession() {
   static_cast<SP_SESSION_STATE&>(S) = SP_SESSION_STATE();
   SP_LoadConfig(&S.Config);
   SP_RetireDeviceDb();
+  SP_ScriptReleaseAll();
   S.ConfigLoaded = true;
   SP_SetSerialiseCheck(S.Config.AssertSerialised);
 }

@@ -294,7 +294,7 @@ void SPI_Core2CoreName(uint32_t Core, char* sBuf, uint32_t BufSize) {
   struct ROW { uint32_t Id; const char* sName; };
   static const ROW aCore[] = {
       {0x010000FFu, "Cortex-M0"}, {0x030000FFu, "Cortex-M3"}, {0x0E0000FFu, "Cortex-M4"},
-      {0x0E0100FFu, "Cortex-M4"}, {0x0E0200FFu, "Cortex-M33"}, {0x060100FFu, "Cortex-M23"},
+      {0x0E0100FFu, "Cortex-M7"}, {0x0E0200FFu, "Cortex-M33"}, {0x060100FFu, "Cortex-M23"},
   };
   static const ROW aFamily[] = {
       {1, "Cortex-M0"}, {3, "Cortex-M3"}, {6, "Cortex-M23"}, {14, "Cortex-M4"}, {7, "ARM7"},

@@ -344,7 +344,7 @@ typedef struct ZELVO_DEVICE_INFO {
   ZELVO_DEVICE_BLOCK aScript[10];/* script code by ZELVO_DEVICE_SCRIPT_*; 6..9 spare */
   ZELVO_DEVICE_BANK_IMAGES aBankImages[16];  /* loader images per bank */
   const char* sScriptFile;      /* device script file path, or null */
-  const char* sT4;              /* kept */
+  const char* sGuideText;       /* device-specific guide text of connection failures, or null */
   uint32_t    V2408;            /* kept */
   uint32_t    Reserved2412;
   const char* sT5;              /* kept */
@@ -443,6 +443,37 @@ typedef int ZELVO_ENTRY_LOADER_INFO(int32_t DevIndex, uint64_t BankAddr, const c
                                     ZELVO_LOADER_INFO* pInfo);                                     /* 59 */
 typedef int ZELVO_ENTRY_BANK_INFO(int32_t DevIndex, uint64_t BankAddr, ZELVO_BANK_INFO* pInfo);    /* 70 */
 typedef int ZELVO_ENTRY_NO_ARGS(void);                                                             /* 88, 90, 91 */
+
+/* Entry 61: translate a script file into code the library loads (entry 62). */
+typedef void  ZELVO_SCRIPT_ERROR_FUNC(const char* sText);  /* "<file>:<line>: <message>" */
+typedef void* ZELVO_SCRIPT_ALLOC_FUNC(uint32_t NumBytes);   /* the caller's heap; null when out of memory */
+typedef struct ZELVO_SCRIPT_TRANSLATE_REQ {
+  const char*              sPath;       /* script file */
+  ZELVO_SCRIPT_ERROR_FUNC* pfError;     /* error texts, or null */
+  ZELVO_SCRIPT_ALLOC_FUNC* pfAlloc;     /* allocates the code, which the caller owns */
+  void**                   ppCode;      /* out: the code */
+  uint32_t*                pCodeSize;   /* out: its size in bytes */
+} ZELVO_SCRIPT_TRANSLATE_REQ;
+ZELVO_CHECK_SIZE(ZELVO_SCRIPT_TRANSLATE_REQ, 40);
+typedef int ZELVO_ENTRY_SCRIPT_TRANSLATE(ZELVO_SCRIPT_TRANSLATE_REQ* pReq);                          /* 61: 0, <0 */
+typedef int ZELVO_ENTRY_SCRIPT_LOAD(const void* pCode, uint32_t CodeSize);                           /* 62: handle > 0 */
+typedef int ZELVO_ENTRY_SCRIPT_RELEASE(int32_t Handle);                                              /* 63: 0, <0 */
+typedef int ZELVO_ENTRY_SCRIPT_HAS_FUNC(int32_t Handle, const char* sFunc);                          /* 64: 1, 0, <0 */
+typedef int ZELVO_ENTRY_SCRIPT_EXEC(int32_t Handle, const char* sFunc, int32_t* pResult, const uint32_t* paArgs,
+                                    uint32_t NumArgs);                                               /* 65: >= 0, <0 */
+typedef int ZELVO_ENTRY_SCRIPT_EXEC_DATA(int32_t Handle, const char* sFunc, int32_t* pResult,
+                                         const uint32_t* paArgs, uint32_t NumArgs, const void* pData,
+                                         uint32_t DataSize);                                         /* 73: as 65 */
+
+/* INDICATORS_SetState: one indicator of a stand-alone programmer (10 bytes). */
+typedef struct ZELVO_INDICATOR_STATE {
+  uint16_t Indicator;     /* 0 activity, 2 BUSY, 3 OK */
+  uint16_t TakeOver;      /* 1: the caller drives it */
+  uint16_t InitialState;  /* 1 on */
+  uint16_t OnMs;          /* blink times, 0 = steady */
+  uint16_t OffMs;
+} ZELVO_INDICATOR_STATE;
+ZELVO_CHECK_SIZE(ZELVO_INDICATOR_STATE, 10);
 
 #define ZELVO_ENTRY_NUM_MAX 128  /* entries are numbered 0..ZELVO_ENTRY_NUM_MAX-1 */
 
