@@ -203,6 +203,58 @@ uint32_t APP_RoundRAMSize(uint32_t Size, int DeviceIndex);
 /* Sectors of a bank record (internal: MCU database with its loader;
  * auto-detecting: 0; external: its chip), at most 65536; -1 for null. */
 int APP_GetBankNumSectors(const PROJ_FLASH_BANK* pBank, int BankIndex);
+/* Inserts a default bank at Index (at the end when beyond NumBanks): the
+ * new bank's index; with 16 banks nothing changes and Index is returned. */
+int  APP_InsertFlashBank(PROJ_FLASH* pFlash, int Index);
+/* Removes bank Index (the later ones move down): 0, or -1 when there is no
+ * such bank (nothing changes). */
+int  APP_DeleteFlashBank(PROJ_FLASH* pFlash, int Index);
+int  APP_AppendFlashBank(PROJ_FLASH* pFlash);
+/* Appends a bank while fewer than 8 are external: the new index; else the
+ * number of external banks and nothing is added. */
+int  APP_AddFlashBankLimited(PROJ_FLASH* pFlash);
+int  APP_GetNumExternalFlashBanks(const PROJ_FLASH* pFlash);
+/* Replaces all banks by the internal banks of pCpu's device. */
+void APP_SetBanksFromDevice(const PROJ_CPU* pCpu, PROJ_FLASH* pFlash);
+int  APP_IsListedDevice(const MCUDB_DEVICE_INFO* pDevice);  /* 0 for core types 17 and 18 */
+typedef struct APP_COMBO_ENTRY {
+  const char* sText;
+  int32_t     Value;
+} APP_COMBO_ENTRY;
+int  APP_GetComboIndexByValue(int32_t Value, const APP_COMBO_ENTRY* paTable, int NumRows, int Default);
+/* "", "%d Bytes", "%d KB" or (whole MB of 10 MB and more) "%d MB". */
+void APP_FormatSize(char* sBuf, uint32_t BufSize, uint32_t NumBytes);
+/* "%d Sector%s, %d Range%s:" and a line per selected range (2048 characters). */
+void APP_GetBankRangeSummary(int BankIndex, const PROJ_FLASH_BANK* pBank, char* sBuf, uint32_t BufSize);
+/* The bank-information job's record: the layout of a bank and its texts. */
+typedef struct APP_BANK_INFO_RESULT {
+  uint32_t            BaseAddr;     /* the device bank's base (internal banks) */
+  FLASH_SECTOR_REGION aRegions[FLASH_MAX_REGIONS + 1];  /* a zero count ends the list */
+  char                acText[256];
+  char                acSummary[2048];  /* what APP_GetBankSectorSummary writes */
+} APP_BANK_INFO_RESULT;
+/* One line per sector region ("Gap" lines before regions with an offset). */
+void APP_GetBankSectorSummary(int BankIndex, const PROJ_FLASH_BANK* pBank, APP_BANK_INFO_RESULT* pResult);
+
+/* Job 53: the loaders the library offers for a device bank. */
+typedef struct APP_LOADER_ENTRY {
+  FLASH_SECTOR_REGION aRegions[FLASH_MAX_REGIONS];
+  MCUDB_LOADER_INFO   Info;
+  const char*         sName;        /* the library's text */
+  uint32_t            NumSectors;
+  int32_t             LoaderIndex;  /* the index the library names it under */
+  uint32_t            BankSize;     /* 0 when unknown */
+} APP_LOADER_ENTRY;
+typedef struct APP_LOADER_LIST {
+  char              acBankName[64];
+  APP_LOADER_ENTRY* paEntries;   /* the caller's array */
+  uint32_t          BankAddr;
+  uint32_t          Capacity;    /* entries the array holds */
+  uint32_t          NumLoaders;  /* every loader the library names, also beyond the capacity */
+} APP_LOADER_LIST;
+/* Fills the list for bank BankIndex of MCU-database device DeviceIndex; a
+ * loader whose information the library refuses is left out. */
+void APP_GetFlashLoaderInfoJob(APP_LOADER_LIST* pList, int BankIndex, int DeviceIndex);
 
 /* Start action (registry "DontShowAgainStartParvi"): 0 welcome dialog, 1
  * last project, 2 new-project dialog. */

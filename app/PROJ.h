@@ -298,6 +298,44 @@ int PROJ_GetCurBank(void);
  * auto-detected external bank counts 1; at most 0x10000. */
 int PROJ_GetBankNumSectors(int Index);
 int PROJ_GetNumSectors(int Index);   /* the bank's count; the sum over all banks for a negative index */
+/* BaseAddr and DeviceIndex of the current bank. */
+int      PROJ_GetCurBankBaseAddr(void);
+uint32_t PROJ_GetCurBankDeviceIndex(void);
+uint8_t  PROJ_IsBankDisabled(int Index);  /* the bank's Disabled; 255 at or beyond NumBanks */
+/* First and last address a bank covers (0 and 0 beyond NumBanks): its size
+ * from the database or its chip; an auto-detected bank (or one of unknown
+ * size) reaches up to the next bank above it (the top of the address space
+ * when none), an auto-detected one divided by its chips, at most 2 GB. */
+void     PROJ_GetBankRange(int Index, uint32_t* pFirst, uint32_t* pLast);
+/* Texts of the bank's device (MCU database or flash-device list); null for
+ * an auto-detected bank and beyond NumBanks. */
+const char* PROJ_GetBankManufacturer(int Index);
+const char* PROJ_GetBankDeviceName(int Index);
+/* "<manufacturer> <name>", the one that is known, or "Unspecified"; -1 for
+ * a null or empty buffer or an index of 16 or more (buffer cleared). */
+int      PROJ_GetBankDescription(int Index, char* sBuf, uint32_t BufSize);
+/* The library's loader information (entry 59) of a bank record: 0 or -1. */
+int      PROJ_GetBankLoaderInfo(const PROJ_FLASH_BANK* pBank, MCUDB_LOADER_INFO* pInfo);
+/* Maps a sector number of the current bank (current bank -1: counted across
+ * all banks) to bank and sector within it: 0, or -1 beyond the last. */
+int      PROJ_MapSectorIndex(uint32_t* pSector, int* pBank);
+int      PROJ_MapSectorIndexAll(uint32_t* pSector, int* pBank);  /* always across all banks */
+/* Address and size of a sector (0 and 0 with -1 when unknown). */
+int      PROJ_GetSectorInfo(int Bank, uint32_t Sector, uint32_t* pAddr, uint32_t* pSize);
+uint8_t  PROJ_IsSectorSelectedAll(uint32_t Sector);
+int      PROJ_GetNumSelectedSectors(void);
+/* A new image (the caller deletes it) with one address range per sector of
+ * all banks (selected ones only when asked); neighbours join. */
+MEMAREA* PROJ_GetSectorMemArea(int SelectedOnly);
+/* Range k of that image: 0, or -1 when there is none (outputs 0). */
+int      PROJ_GetSectorRange(int k, uint64_t* pStart, uint64_t* pLength, int SelectedOnly);
+/* Adds every enabled bank's (selected) sectors: the number of ranges added, -1. */
+int      PROJ_AddBankSectorsToMemArea(MEMAREA* pImg, int SelectedOnly);
+/* Getters of the CPU section. */
+int      PROJ_GetCoreFamily(void);  /* FLASH_GetCoreFamily of the device's core; -1 without one */
+uint8_t  PROJ_GetEndianMode(void);
+int      PROJ_GetRAMAddr(uint32_t* pAddr);
+int      PROJ_GetRAMSize(uint32_t* pSize);
 
 /* The remembered answer to the RAM-update question (registry
  * "SavedRAMUpdateHandlingChoice"): 0 ask, 1 keep, 2 update. */
