@@ -6,6 +6,7 @@
  * Every begin has exactly one end. The state belongs to the worker thread.
  */
 #include "APP.h"
+#include "TARGET.h"
 
 #include <cstring>
 
@@ -112,6 +113,7 @@ void APP_EndOperationEx(const char* sFinalText) {
   UTIL_CopyString(ac, _State.acCollection, sizeof(ac));  /* the box may report again */
   if (_State.NumErrors != 0) {
     APP_ShowErrorBox(ac);
+    TARGET_Disconnect();  /* an operation that failed leaves no connection behind */
   } else {
     APP_MessageBox(APP_GetProductVersion(), nullptr, ac, "OK", nullptr, 0, nullptr, nullptr, APP_BOX_INFO, -1, -1);
   }

@@ -5,6 +5,7 @@
  * through the GUI services; without a main window nothing is computed.
  */
 #include "APP.h"
+#include "TARGET.h"
 
 #include <cstring>
 #include <memory>
@@ -41,6 +42,7 @@ void APP_GetMenuState(APP_MENU_STATE* p) {
   std::memset(p, 0, sizeof(*p));
   p->HasRecentProjects = APP_GetMRUCount(APP_MRU_PROJECTS) > 0;
   p->HasRecentDataFiles = APP_GetMRUCount(APP_MRU_DATA_FILES) > 0;
+  p->IsTargetConnected = TARGET_IsConnected() ? 1 : 0;
   if (PROJ_IsOpen() != 1) {
     return;
   }

@@ -10,6 +10,8 @@
 #include <cstring>
 
 #include "APP.h"
+#include "APP_CONNECT.h"
+#include "TARGET.h"
 #include "FLASHDEV.h"
 #include "INITSTEP.h"
 #include "PROJFILE.h"
@@ -313,11 +315,26 @@ void PROJ_SetPerformanceSettings(PROJ_PERFORMANCE* p) {
 void PROJ_SetProductionSettings(PROJ_PRODUCTION* p) {
   PROJ_NormaliseProduction(p);
   _Set(p, PROJ__Live().Production);
+  if (p != nullptr && _IsOpen()) {  /* the target connection keeps its own copy of power and VTref */
+    TARGET_SetTargetPower(p->EnableTargetPower, p->TargetPowerDelay);
+    TARGET_SetFixedVTref(p->EnableFixedVTref, p->FixedVTref);
+  }
 }
 
 void PROJ_SetCpuSettings(PROJ_CPU* p) {
   PROJ_NormaliseCpu(p);
-  _Set(p, PROJ__Live().Cpu);
+  if (!_Set(p, PROJ__Live().Cpu)) {
+    return;
+  }
+  /* the script contexts follow the device and the project's script file */
+  APP_SetScriptCtx(APP_SCRIPT_CTX_DEVICE, nullptr, (int)p->DeviceIndex);
+  if (p->UseScriptFile && p->ScriptFile[0] != 0) {
+    char acPath[sizeof(p->ScriptFile) + 1];
+    UTIL_CopyString(acPath, p->ScriptFile, sizeof(acPath));
+    APP_SetScriptCtx(APP_SCRIPT_CTX_PROJECT, acPath, (int)p->DeviceIndex);
+  } else {
+    APP_InitScriptCtx(APP_GetScriptCtx(APP_SCRIPT_CTX_PROJECT), nullptr, 0, nullptr);
+  }
 }
 
 void PROJ_SetFlashSettings(PROJ_FLASH* p) {

@@ -56,6 +56,7 @@ void _LoadEntry(MCUDB_ENTRY* p, uint32_t Index, const ZELVO_DEVICE_INFO& Rec) {
   p->RAMSize = Rec.RAMSize;
   p->Endian = Rec.Endian;
   p->sScriptFile = Rec.sScriptFile;
+  p->sGuideText = Rec.sGuideText;
   for (int k = 0; k < MCUDB_MAX_BANKS; ++k) {
     const ZELVO_DEVICE_BANK& B = Rec.aBank[k];
     MCUDB_BANK_INFO& Bank = p->aBank[k];
@@ -280,6 +281,7 @@ int MCUDB_GetDeviceInfo(int Index, MCUDB_DEVICE_INFO* pInfo, FLASH_REPORT_FUNC* 
   L.RAMSize = p->RAMSize;
   L.Endian = p->Endian;
   L.sScriptFile = p->sScriptFile;
+  L.sGuideText = p->sGuideText;
   pInfo->DLLIndex = p->DLLIndex;
   for (int k = 0; k < MCUDB_MAX_BANKS && p->aBank[k].AlgoType != 0; ++k) {
     pInfo->aBank[k] = p->aBank[k];

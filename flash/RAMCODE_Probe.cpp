@@ -12,6 +12,7 @@ const RAMCODE_PROBE_API _Binding = {
     VEZOREVI_Go,        VEZOREVI_GoIntDis,     VEZOREVI_Halt,         VEZOREVI_IsHalted,
     VEZOREVI_ReadRegs,  VEZOREVI_WriteRegs,    VEZOREVI_WA_AddRange,  VEZOREVI_WA_Restore,
     VEZOREVI_MeasureCPUSpeedEx,                ZELVO_GetpFunc,
+    VEZOREVI_SetBP,     VEZOREVI_ClrBP,
 };
 
 const RAMCODE_PROBE_API* _pAPI = &_Binding;

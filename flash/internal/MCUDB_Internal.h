@@ -66,6 +66,7 @@ typedef struct MCUDB_ENTRY {
   uint8_t         Endian;
   MCUDB_BANK_INFO aBank[MCUDB_MAX_BANKS];
   const char*     sScriptFile;   /* the pointer at 2392 of the library record */
+  const char*     sGuideText;    /* the device-specific guide text of the library record, or null */
 } MCUDB_ENTRY;
 
 /* The entry of a library index, loaded first when needed; null when the

@@ -16,7 +16,7 @@
 
 /*********************************************************************
  * Probe functions. The engines and the algorithm types built on them call
- * the probe only through this table; it defaults to the program binding.
+ * the probe only through this table (so do the init steps' MMU stub); it defaults to the program binding.
  * Tests set a table of their own (a recording fake for the core families
  * the emulator cannot run) and set null again to return to the binding.
  */
@@ -39,6 +39,8 @@ typedef struct RAMCODE_PROBE_API {
   ZELVO_PF_WA_Restore*   pfWARestore;
   ZELVO_PF_MeasureCPUSpeedEx* pfMeasureCPUSpeedEx;
   ZELVO_PF_GetpFunc*     pfGetpFunc;
+  ZELVO_PF_SetBP*        pfSetBP;     /* the init steps' MMU stub */
+  ZELVO_PF_ClrBP*        pfClrBP;
 } RAMCODE_PROBE_API;
 
 const RAMCODE_PROBE_API* RAMCODE_Probe(void);

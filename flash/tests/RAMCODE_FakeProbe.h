@@ -11,7 +11,8 @@
  * "WriteRegs64(30=0x1,32=0x2)", "ReadRegs64(33)", "ReadMemEx(0x20000000,4)",
  * "WriteMemEx(0x20000000,4)", "WriteU32(0x20000100,0xBE00BE00)", "Go",
  * "GoIntDis", "Halt", "ReadRegs(16,20)", "WriteRegs(16=0x1000000)",
- * "WA_AddRange(0x20000000,64)", "WA_Restore" (IsHalted polls are counted,
+ * "WA_AddRange(0x20000000,64)", "WA_Restore" (the saved bytes are written back),
+ * "SetBP(0,0x2000000C)", "ClrBP(0)" (IsHalted polls are counted,
  * not logged; MeasureCPUSpeedEx answers CPUHz, GetpFunc null).
  */
 #ifndef RAMCODE_FAKEPROBE_H
@@ -32,6 +33,7 @@ class FakeProbe {
   std::map<uint32_t, uint64_t> Regs;    /* register storage (0 when never written) */
   std::map<uint32_t, uint64_t> Stop;    /* register values once the core stopped */
   std::map<uint32_t, uint8_t>  Mem;     /* byte storage of target memory (0 when never written) */
+  std::map<uint32_t, uint8_t>  Saved;   /* work RAM kept by WA_AddRange until WA_Restore */
   int  HaltAfterPolls = 1;              /* the poll that sees the core halted; -1: never */
   int  Polls = 0;
   bool Running = false;
@@ -197,14 +199,6 @@ class FakeProbe {
     s_pThis->_Add(s + ")");
     return 0;
   }
-  static char _WAAddRange(uint32_t Addr, uint32_t n) {
-    s_pThis->_Add("WA_AddRange(" + Hex(Addr) + "," + std::to_string(n) + ")");
-    return 0;
-  }
-  static char _WARestore(void) {
-    s_pThis->_Add("WA_Restore");
-    return 0;
-  }
   static int _MeasureCPUSpeedEx(uint32_t, uint32_t, uint32_t) { return (int)s_pThis->CPUHz; }
   static void* _GetpFunc(uint32_t) { return nullptr; }
   static char _IsHalted(void) {
@@ -214,6 +208,23 @@ class FakeProbe {
     }
     return f->Running ? 0 : 1;
   }
+  static void _SetBP(uint32_t i, uint32_t Addr) { s_pThis->_Add("SetBP(" + std::to_string(i) + "," + Hex(Addr) + ")"); }
+  static void _ClrBP(uint32_t i) { s_pThis->_Add("ClrBP(" + std::to_string(i) + ")"); }
+  static char _WAAddRange(uint32_t Addr, uint32_t n) {
+    s_pThis->_Add("WA_AddRange(" + Hex(Addr) + "," + std::to_string(n) + ")");
+    for (uint32_t i = 0; i < n; ++i) {
+      s_pThis->Saved[Addr + i] = s_pThis->Mem[Addr + i];
+    }
+    return 0;
+  }
+  static char _WARestore(void) {
+    s_pThis->_Add("WA_Restore");
+    for (auto& kv : s_pThis->Saved) {
+      s_pThis->Mem[kv.first] = kv.second;
+    }
+    s_pThis->Saved.clear();
+    return 0;
+  }
 };
 
 inline FakeProbe* FakeProbe::s_pThis = nullptr;
@@ -221,6 +232,7 @@ inline const RAMCODE_PROBE_API FakeProbe::s_API = {
     _ReadMemEx, _WriteMemEx, _WriteU32,    _ReadReg, _WriteReg, _ReadRegs64,
     _WriteRegs64, _WriteICEReg, _Go, _GoIntDis, _Halt, _IsHalted,
     _ReadRegs, _WriteRegs, _WAAddRange, _WARestore, _MeasureCPUSpeedEx, _GetpFunc,
+    _SetBP, _ClrBP,
 };
 
 }  // namespace flashtest

@@ -325,7 +325,7 @@
   X(SetBPEx_64, int, (uint64_t Addr, uint32_t Type), (Addr, Type), 0, _, Z)  /* as SetBPEx (64-bit address) */ \
   X(SetBP, void, (uint32_t BPIndex, uint32_t Addr), (BPIndex, Addr), 0, V, _)  /* numbered breakpoint slot */ \
   X(ClrBPEx, int, (int32_t Handle), (Handle), -1, _, V)  /* 0, <0: no such handle (-1 clears all) */ \
-  X(ClrBP, void, (uint32_t BPIndex), (BPIndex), 0, _, _)  /* clears a numbered slot */ \
+  X(ClrBP, void, (uint32_t BPIndex), (BPIndex), 0, V, _)  /* clears a numbered slot */ \
   X(FindBP, int, (uint32_t Addr), (Addr), 0, _, V)  /* handle of the breakpoint at Addr, 0 when none */ \
   X(FindBP_64, int, (uint64_t Addr), (Addr), 0, _, _)  /* as FindBP (64-bit address) */ \
   X(GetBPInfo, uint32_t, (int32_t Handle), (Handle), 0, _, _)  /* type bits of the handle, 0 when none */ \

@@ -1,0 +1,60 @@
+/*
+ * TARGET: the target connection of the flash programmer. Connecting opens
+ * the probe (APP_CONNECT.h), tells the library the device, power, caches
+ * and RX ID code, configures the JTAG chain, sets the interface speed,
+ * connects, runs the project's init steps, determines the CPU clock and
+ * checks the core id; a failure closes the probe and reports one error with
+ * the troubleshooting lines. Also: disconnecting, starting the target
+ * application, the project's power and VTref settings, the BUSY/OK
+ * indicators of stand-alone programmers, and the project's script hooks.
+ * Worker thread only.
+ *
+ *   if (TARGET_Connect() == 0) { ... }
+ */
+#ifndef TARGET_H
+#define TARGET_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define TARGET_RXID_MAX_LEN 32
+
+int  TARGET_Connect(void);     /* 0 connected (also already), 1 failed */
+int  TARGET_DoConnect(void);   /* the sequence itself: 0, 1 */
+void TARGET_Disconnect(void);  /* only when connected */
+int  TARGET_IsConnected(void);
+void TARGET_StartApp(int StartType);  /* 0: reset through the device, else a pulse on the reset line */
+void TARGET_SetRXIDCode(const char* sCode);  /* null forgets it; more than 32 characters are refused */
+void TARGET_SetTargetPower(uint32_t Switch, uint32_t DelayMs);
+void TARGET_SetFixedVTref(int On, uint32_t mV);
+int  TARGET_SetCurBank(int Index);  /* the previous current bank */
+void TARGET_ConfigJTAG(void);
+void TARGET_SetInterfaceSpeed(int AfterInit);
+uint32_t TARGET_DetermineCPUClock(void);
+uint32_t TARGET_GetCPUClock(void);  /* Hz, what the last connect determined */
+int  TARGET_CheckCoreId(void);      /* 1 when the core id is invalid */
+int  TARGET_HasIndicators(void);
+void TARGET_SetIndicator(uint16_t Indicator, uint16_t TakeOver, uint16_t Initial, uint16_t OnMs, uint16_t OffMs);
+void TARGET_ActivateBusySignal(void);
+void TARGET_DeactivateBusySignal(void);
+void TARGET_ActivateOKSignal(void);
+void TARGET_DeactivateOKSignal(void);
+
+/* Project hooks: 0 "HandleBeforeFlashProg", 1 "HandleAfterFlashProg". */
+#define TARGET_HOOK_BEFORE_PROG 0
+#define TARGET_HOOK_AFTER_PROG  1
+/* -1 when not connected or the function failed, 0 when no script has it,
+ * else the run status. The project's script is asked before the device's. */
+int  TARGET_RunProjectScriptFunc(int Hook);
+int  TARGET_GetScriptHandle(int Ctx);  /* the context's handle, loading its code; 0 when none */
+int  TARGET_ScriptHasFunc(int Handle, const char* sFunc);
+int  TARGET_ExecScriptFunc(int Handle, const char* sFunc);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
