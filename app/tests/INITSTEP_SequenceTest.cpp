@@ -9,7 +9,7 @@
 namespace {
 
 enum : uint32_t {
-  A_DELAY = 0, A_READ32 = 9, A_VERIFY16 = 13, A_VERIFY32 = 14, A_WRITE16 = 16, A_WRITE32 = 17, A_JTAG_DR = 23,
+  A_DELAY = 0, A_GO = 4, A_RESET = 6, A_READ32 = 9, A_VERIFY16 = 13, A_VERIFY32 = 14, A_WRITE16 = 16, A_WRITE32 = 17, A_JTAG_DR = 23,
   A_VAR_AND = 24, A_VAR_BEQ = 27, A_VAR_BNE = 28, A_COMMENT = 37, A_WRITE_FILE8 = 38, A_VAR_WRITE_FILE32 = 36,
   A_REPORT_ERROR = 41
 };
@@ -90,14 +90,13 @@ TEST_F(SequenceTest, APollingLoopOnTheRunningFirmwareEnds) {
   Sim().Config["targets"] = {
       {"board1", {{"core", "cortex-m"}, {"initial_state", "running"}, {"flash_image", "@target/firmware.bin"}}}};
   Open();
-  InitSteps({{A_COMMENT}});  /* no reset: the firmware runs on */
-  ASSERT_EQ(TARGET_Connect(), 0) << LastError();
-  VEZOREVI_Go();
-  /* Fw_Counter at 0x20000004: read it until its low four bits are 0 */
+  /* reset (the firmware clears its counter Fw_Counter at 0x20000004), run,
+   * and read the counter until it reaches 0x10000 */
   std::string sError;
-  EXPECT_EQ(Run({{A_READ32, 0x20000004}, {A_VAR_AND, 0, 0xF}, {A_VAR_BNE, 0}}, &sError), 0) << sError;
-  EXPECT_EQ(INITSTEP_GetVariable(), 0u);
-  EXPECT_GE(TraceCount("\"fn\":\"VEZOREVI_ReadMemU32\""), 1u);
+  EXPECT_EQ(Run({{A_RESET}, {A_GO}, {A_READ32, 0x20000004}, {A_VAR_AND, 0, 0x10000}, {A_VAR_BEQ, 2}}, &sError), 0)
+      << sError;
+  EXPECT_EQ(INITSTEP_GetVariable(), 0x10000u);
+  EXPECT_GT(TraceCount("\"fn\":\"VEZOREVI_ReadMemU32\""), 1u);  /* the loop went round */
   EXPECT_TRUE(Logged("Initialized successfully"));
 }
 

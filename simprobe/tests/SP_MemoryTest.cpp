@@ -291,7 +291,7 @@ TEST(SimprobeTarget, ChainAndCoreIdentity) {
   EXPECT_EQ(SIM_FN(Lib, CORE_GetFound)(), 0x0E0100FFu);
   char ac[64];
   SIM_FN(Lib, Core2CoreName)(0x0E0100FF, ac, sizeof(ac));
-  EXPECT_STREQ(ac, "Cortex-M4");
+  EXPECT_STREQ(ac, "Cortex-M7");  /* numbered as the suite's core table */
   SIM_FN(Lib, Core2CoreName)(14, ac, sizeof(ac));  /* a family is accepted too */
   EXPECT_STREQ(ac, "Cortex-M4");
 }
