@@ -190,7 +190,7 @@ TEST_F(BankTest, LoaderListOfABankForTheCapacityAndAll) {
   List.Capacity = 1;
   APP_GetFlashLoaderInfoJob(&List, 0, Dev);
   EXPECT_STREQ(List.acBankName, "Internal Flash");
-  EXPECT_EQ(List.NumLoaders, 2u);
+  EXPECT_EQ(List.NumLoaders, 6u);  /* every loader of the bank: Default, RAMCode, KFL, KFL-ELF, KFL-File, Normal */
   EXPECT_STREQ(aEntry[0].sName, "Default");
   EXPECT_EQ(aEntry[0].LoaderIndex, 0);
   EXPECT_EQ(aEntry[0].NumSectors, 9u);
@@ -220,7 +220,7 @@ TEST(BankLoaderList, ARefusedLoaderIsLeftOut) {
   List.paEntries = aEntry;
   List.Capacity = 2;
   APP_GetFlashLoaderInfoJob(&List, 0, MCUDB_FindDevice("SIM-CM4F"));
-  EXPECT_EQ(List.NumLoaders, 2u);
+  EXPECT_EQ(List.NumLoaders, 6u);  /* every loader of the bank: Default, RAMCode, KFL, KFL-ELF, KFL-File, Normal */
   EXPECT_STREQ(aEntry[0].sName, "RAMCode");
   EXPECT_EQ(aEntry[0].LoaderIndex, 1);
   MCUDB_Exit();
