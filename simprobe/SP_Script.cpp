@@ -18,7 +18,12 @@
 namespace {
 
 const uint64_t kStepBudget = 10000000;  /* statements and calls of one script call */
+const uint64_t kAccessCost = 100;       /* steps a target access of a built-in costs */
+const uint64_t kMaxSleepInsts = 100000000;  /* instructions the core may run in Sleeps of one call */
 const int kMaxDepth = 64;               /* nested user-function calls */
+const int kMaxNesting = 200;            /* nested statements and expressions of the source */
+const int kMaxChain = 1000;             /* operators in a row of one expression level */
+const int kMaxEvalDepth = 4000;         /* nested evaluation of one call chain (bounds the stack) */
 const uint32_t kMaxArgs = 8;
 
 /*********************************************************************
@@ -217,6 +222,19 @@ class PARSER {
   size_t m_i = 0;
   std::map<std::string, int> m_Vars;
   std::vector<std::pair<std::string, int>> m_Calls;
+  int m_Nesting = 0;
+
+  /* Counts one level of nesting while it lives: deep sources are refused
+   * before they could exhaust the parser's stack. */
+  struct NEST {
+    PARSER& P;
+    explicit NEST(PARSER& p) : P(p) {
+      if (++P.m_Nesting > kMaxNesting) {
+        throw SYNTAX_ERROR{P._Peek().Line, "nested too deeply"};
+      }
+    }
+    ~NEST() { P.m_Nesting--; }
+  };
 
   static bool _IsKeyword(const std::string& s) {
     return s == "int" || s == "if" || s == "else" || s == "while" || s == "return";
@@ -279,6 +297,7 @@ class PARSER {
     return p;
   }
   PNODE _Stmt() {
+    NEST Nest(*this);
     const TOKEN& t = _Peek();
     if (t.Kind == T_OP && t.s == "{") {
       return _Block();
@@ -338,6 +357,7 @@ class PARSER {
     return p;
   }
   PNODE _Expr() {
+    NEST Nest(*this);
     if (_Peek().Kind == T_IDENT && m_v[m_i + 1].Kind == T_OP && m_v[m_i + 1].s == "=") {
       PNODE p = _New(N_ASSIGN);
       p->Slot = _Var(_Next().s);
@@ -363,7 +383,10 @@ class PARSER {
   }
   PNODE _Binary(int MinPrec) {
     PNODE l = _Unary();
-    for (;;) {
+    for (int Chain = 0;; ++Chain) {
+      if (Chain >= kMaxChain) {  /* each operator deepens the tree by one */
+        throw SYNTAX_ERROR{_Peek().Line, "expression too long"};
+      }
       const TOKEN& t = _Peek();
       int Prec = t.Kind == T_OP ? _Prec(t.s) : -1;
       if (Prec < 0 || Prec <= MinPrec - 1 || Prec < MinPrec) {
@@ -377,6 +400,7 @@ class PARSER {
     }
   }
   PNODE _Unary() {
+    NEST Nest(*this);
     const TOKEN& t = _Peek();
     if (t.Kind == T_OP && (t.s == "-" || t.s == "!" || t.s == "~" || t.s == "+")) {
       PNODE p = _New(N_UNARY);
@@ -464,8 +488,10 @@ struct RUN {
   const PROGRAM* pProg;
   uint64_t       Steps = 0;
   int            Depth = 0;
+  int            EvalDepth = 0;
   const uint8_t* pData = nullptr;
   uint32_t       DataSize = 0;
+  uint64_t       SleepInsts = 0;  /* run by Sleep so far */
 };
 
 struct RETURN_VALUE {
@@ -490,6 +516,11 @@ int32_t _Builtin(RUN& r, const NODE* p, const std::vector<int32_t>& a) {
   };
   uint32_t A0 = a.empty() ? 0 : (uint32_t)a[0];
   uint8_t Status = 0;
+  bool Access = s.compare(0, 4, "Read") == 0 || s.compare(0, 5, "Write") == 0 || s == "Halt" || s == "Go" ||
+                s == "ResetTarget" || s == "Sleep";
+  for (uint64_t k = 1; Access && k < kAccessCost; ++k) {
+    _Step(r, p->Line);  /* a target access costs more than a statement */
+  }
   if (s == "ReadU8" || s == "ReadU16" || s == "ReadU32") {
     uint32_t v = 0;
     int Rr;
@@ -522,7 +553,10 @@ int32_t _Builtin(RUN& r, const NODE* p, const std::vector<int32_t>& a) {
     SP_TARGET* pT = SP_ConnectedTarget();
     if (pT != nullptr && pT->pCore && !pT->pCore->IsHalted()) {
       uint64_t n = (uint64_t)A0 * (pT->pConf->CPUHz / 1000u);
-      pT->pCore->Advance(n < 100000000ull ? n : 100000000ull);  /* virtual time: the core runs on */
+      uint64_t Left = kMaxSleepInsts - r.SleepInsts;
+      n = n < Left ? n : Left;  /* virtual time: the core runs on, within the call's allowance */
+      r.SleepInsts += n;
+      pT->pCore->Advance(n);
     }
     return 0;
   }
@@ -556,7 +590,19 @@ int32_t _Builtin(RUN& r, const NODE* p, const std::vector<int32_t>& a) {
   return SPI_Reset();  /* ResetTarget */
 }
 
+/* One level of evaluation while it lives (statements, expressions, calls). */
+struct EVAL_LEVEL {
+  RUN& R;
+  explicit EVAL_LEVEL(RUN& r) : R(r) {
+    if (++R.EvalDepth > kMaxEvalDepth) {
+      throw RUN_ERROR{SP_SCRIPT_ERR_DEPTH, "calls nested too deeply"};
+    }
+  }
+  ~EVAL_LEVEL() { R.EvalDepth--; }
+};
+
 int32_t _Eval(RUN& r, const NODE* p, std::vector<int32_t>& V) {
+  EVAL_LEVEL Level(r);
   switch (p->Kind) {
     case N_NUM: return (int32_t)p->Value;
     case N_VAR: return V[p->Slot];
@@ -616,6 +662,7 @@ int32_t _Eval(RUN& r, const NODE* p, std::vector<int32_t>& V) {
 }
 
 void _Exec(RUN& r, const NODE* p, std::vector<int32_t>& V) {
+  EVAL_LEVEL Level(r);
   _Step(r, p->Line);
   switch (p->Kind) {
     case N_BLOCK:

@@ -119,6 +119,14 @@ TEST_F(Script, SyntaxErrorsNameTheirLine) {
       {"int F() { return 0; }\nint F() { return 1; }", ":2: function \"F\" defined twice"},
       {"int F() { return 0;", ":1: expected \"}\", found the end of the file"},
   };
+  static const std::string sDeep = "int F() { return " + std::string(300, '(') + "1" + std::string(300, ')') + "; }";
+  static const std::string sLong = "int F() { return 1" + [] { std::string s; for (int i = 0; i < 1500; ++i) s += " + 1"; return s; }() + "; }";
+  std::vector<uint8_t> Code;
+  std::string sError;
+  EXPECT_LT(Translate(sDeep, &Code, &sError), 0);
+  EXPECT_EQ(sError, ":1: nested too deeply");
+  EXPECT_LT(Translate(sLong, &Code, &sError), 0);
+  EXPECT_EQ(sError, ":1: expression too long");
   for (const auto& c : _aCase) {
     SCOPED_TRACE(c.sSource);
     std::vector<uint8_t> Code;
@@ -148,6 +156,43 @@ TEST_F(Script, ContainersAndHandles) {
   EXPECT_LT(pfLoad(Cut.data(), (uint32_t)Cut.size()), 0);
   EXPECT_LT(pfLoad(nullptr, 0), 0);
   EXPECT_LT(pfLoad("SPC2xxxxxxxxxxxx", 16), 0);
+}
+
+/* A "PCV2" container with one entry "PCODE" holding the code (the loader
+ * PCode form): magic, count at 12, data area at 16, the entry table at 32,
+ * the name with its data-size attribute, the data. */
+static std::vector<uint8_t> Pcv2WithPCode(const std::vector<uint8_t>& Code) {
+  std::vector<uint8_t> v(40, 0);
+  std::memcpy(v.data(), "PCV2", 4);
+  v[12] = 1;
+  v[32] = 40;  /* name offset */
+  const char acName[] = "PCODE";
+  v.insert(v.end(), acName, acName + sizeof(acName));
+  v.push_back(6);  /* tag: data size */
+  v.push_back(4);  /* four bytes */
+  for (int i = 0; i < 4; ++i) {
+    v.push_back((uint8_t)(Code.size() >> (8 * i)));
+  }
+  v.push_back(0);
+  v.resize((v.size() + 3) & ~size_t(3), 0);
+  v[16] = (uint8_t)v.size();  /* the data area; the entry's data at offset 0 */
+  v.insert(v.end(), Code.begin(), Code.end());
+  return v;
+}
+
+TEST_F(Script, TheLoaderPCodeFormLoadsFromAPCV2Container) {
+  std::vector<uint8_t> Code;
+  ASSERT_EQ(Translate("int FLASH_Prepare() { return 11; }", &Code), 0);
+  std::vector<uint8_t> Pcv2 = Pcv2WithPCode(Code);
+  int32_t h = pfLoad(Pcv2.data(), (uint32_t)Pcv2.size());
+  ASSERT_GT(h, 0);
+  int32_t r = 0;
+  EXPECT_EQ(pfExec(h, "FLASH_Prepare", &r, nullptr, 0), 0);
+  EXPECT_EQ(r, 11);
+  std::vector<uint8_t> Cut(Pcv2.begin(), Pcv2.end() - 4);  /* the entry's data reaches past the end */
+  EXPECT_LT(pfLoad(Cut.data(), (uint32_t)Cut.size()), 0);
+  Pcv2[40] = 'X';  /* no entry "PCODE" */
+  EXPECT_LT(pfLoad(Pcv2.data(), (uint32_t)Pcv2.size()), 0);
 }
 
 TEST_F(Script, BuiltInsReachTargetMemoryAndTheDataBlock) {
