@@ -2,7 +2,7 @@
  * PROBE: the console programs' probe-library binding. It is the program
  * binding of PROBEDLL (same search, same messages, same functions) plus the
  * rows of ZELVO_API.h marked for the console build (breakpoints, watchpoints,
- * stepping, 64-bit memory access, SWO, trace, sampling) and two functions
+ * stepping, 64-bit memory access, SWO, trace, sampling) and four functions
  * reached through the library's numbered entries.
  *
  *   uint32_t aData[4];
@@ -30,6 +30,10 @@ int PROBE_ReadItemAPSpace(uint32_t APBase, uint32_t RegOff, uint32_t* pData);
 /* Extra entry 58: reads NumItems (at most 64) 32-bit words at Addr through
  * a memory access port. The entry's result; -262 while it is missing. */
 int PROBE_ReadMemAP(uint32_t APIndex, uint64_t Addr, uint32_t NumItems, uint32_t Flags, uint32_t* paData);
+/* Extra entries 37 and 38: a RISC-V control and status register (RegSize
+ * 0 = the core's width). The entry's result; -262 while it is missing. */
+int PROBE_ReadCSR(uint32_t RegIndex, uint64_t* pValue, uint32_t RegSize);
+int PROBE_WriteCSR(uint32_t RegIndex, uint64_t Value, uint32_t RegSize);
 
 #ifdef __cplusplus
 }

@@ -1,5 +1,5 @@
-/* PROBE_ReadItemAPSpace and PROBE_ReadMemAP: functions of the library's
- * numbered entries 57 and 58. The entry address is asked of ZELVO_GetpFunc
+/* PROBE_ReadItemAPSpace, PROBE_ReadMemAP, PROBE_ReadCSR and PROBE_WriteCSR:
+ * functions of the library's numbered entries 57, 58, 37 and 38. The entry address is asked of ZELVO_GetpFunc
  * (resolved by name, with the binding's message when it is missing) and kept
  * once it is known; until then each call asks again and answers -262. */
 #include <atomic>
@@ -30,6 +30,8 @@ void* _Entry(std::atomic<void*>* pCache, uint32_t Num) {
 
 std::atomic<void*> _pfReadItemAPSpace{nullptr};
 std::atomic<void*> _pfReadMemAP{nullptr};
+std::atomic<void*> _pfReadCSR{nullptr};
+std::atomic<void*> _pfWriteCSR{nullptr};
 
 }  // namespace
 
@@ -47,4 +49,20 @@ int PROBE_ReadMemAP(uint32_t APIndex, uint64_t Addr, uint32_t NumItems, uint32_t
     return ZELVO_ERR_NOT_SUPPORTED;
   }
   return reinterpret_cast<ZELVO_ENTRY_READ_MEM_AP*>(pf)(APIndex, Addr, NumItems, Flags, paData);
+}
+
+int PROBE_ReadCSR(uint32_t RegIndex, uint64_t* pValue, uint32_t RegSize) {
+  void* pf = _Entry(&_pfReadCSR, 37);
+  if (pf == nullptr) {
+    return ZELVO_ERR_NOT_SUPPORTED;
+  }
+  return reinterpret_cast<ZELVO_ENTRY_READ_CSR*>(pf)(RegIndex, pValue, RegSize);
+}
+
+int PROBE_WriteCSR(uint32_t RegIndex, uint64_t Value, uint32_t RegSize) {
+  void* pf = _Entry(&_pfWriteCSR, 38);
+  if (pf == nullptr) {
+    return ZELVO_ERR_NOT_SUPPORTED;
+  }
+  return reinterpret_cast<ZELVO_ENTRY_WRITE_CSR*>(pf)(RegIndex, Value, RegSize);
 }

@@ -265,6 +265,15 @@ struct SP_SESSION_STATE {
   std::map<uint32_t, bool> BankEnabled;   /* "SetEnableFlashbank" */
   std::map<uint32_t, std::string> BankLoader;  /* "DEVICE_SelectLoader" */
 
+  /* CoreSight debug port and its one MEM-AP (SP_CoreSight.cpp) */
+  struct CORESIGHT {
+    uint32_t CtrlStat = 0;
+    uint32_t Select = 0;
+    uint32_t RdBuff = 0;
+    uint32_t CSW = 0x23000052u;     /* 32-bit accesses, single increment, device enabled */
+    uint32_t TAR = 0;
+  } DAP;
+
   /* target */
   std::map<std::string, std::unique_ptr<SP_TARGET>> Targets;  /* by target name, kept across Close */
   SP_TARGET* pTarget = nullptr;     /* target of the open probe */
@@ -347,6 +356,15 @@ class SP_CALL_CHECK {
 };
 void SP_SetSerialiseCheck(bool On);  /* from the configuration */
 uint32_t SP_GetViolationCount();
+/* A MEM-AP register of APSEL 0 (APBase ignored), as entry 57 reads it:
+ * 0 and *pData, or -1 (no target). */
+int SP_ReadAPSpace(uint32_t RegOff, uint32_t* pData);
+/* Target memory as the memory API sees it (SP_Memory.cpp): the bytes read
+ * or written from the start; writes into flash program it. */
+uint32_t SP_ReadTarget(uint64_t Addr, uint32_t n, void* pData);
+uint32_t SP_WriteTarget(uint64_t Addr, uint32_t n, const void* pData);
+/* A flash progress step: its trace line and the progress handler. */
+void SP_ReportProgress(const char* sAction, const char* sText, int Percent);
 
 /*********************************************************************
  * Trace (SP_Trace.cpp)

@@ -10,7 +10,6 @@
 int SP_EntryLoaderInfo(int32_t DevIndex, uint64_t BankAddr, const char* sLoader, ZELVO_LOADER_INFO* pInfo);
 int SP_EntryBankInfo(int32_t DevIndex, uint64_t BankAddr, ZELVO_BANK_INFO* pInfo);
 int SP_EntryMRUGetList(uint32_t Group, char* sBuf, uint32_t BufSize);
-uint32_t SP_ReadTarget(uint64_t Addr, uint32_t n, void* pData);
 
 namespace {
 
@@ -90,19 +89,15 @@ int _ProbeInfo(ZELVO_PROBE_INFO* pInfo) {
   return Call.Done(0);
 }
 
-/* Entry 57: a word of a MEM-AP's register space: IDR and CSW are modelled. */
+/* Entry 57: a word of the MEM-AP's register space, from the debug-port
+ * model (IDR, BASE and the live CSW and TAR). */
 int _ReadItemAPSpace(uint32_t APBase, uint32_t RegOff, uint32_t* pData) {
   (void)APBase;
   ENTRY_CALL Call(57);
-  if (pData == nullptr || SP_ConnectedTarget() == nullptr) {
+  if (pData == nullptr) {
     return Call.Done(-1);
   }
-  switch (RegOff) {
-    case 0xFC: *pData = 0x24770011u; break;  /* IDR: AHB MEM-AP */
-    case 0x00: *pData = 0x23000052u; break;  /* CSW */
-    default:   *pData = 0; break;
-  }
-  return Call.Done(0);
+  return Call.Done(SP_ReadAPSpace(RegOff, pData));
 }
 
 /* Entry 58: memory words through the MEM-AP. */

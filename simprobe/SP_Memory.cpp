@@ -8,9 +8,7 @@
 
 #include "SP.h"
 
-namespace {
-
-void _Progress(const char* sAction, const char* sText, int Percent) {
+void SP_ReportProgress(const char* sAction, const char* sText, int Percent) {
   SP_SESSION& S = SP_Session();
   std::string s = "{\"callback\":\"progress\",\"action\":";
   SP_JsonString(s, sAction);
@@ -21,6 +19,8 @@ void _Progress(const char* sAction, const char* sText, int Percent) {
   }
 }
 
+namespace {
+
 /* Programs n bytes at Off inside one flash region. The arrays are the
  * flash itself, so programming cannot fail here; refusals (disabled
  * download, locked or secured flash) are decided before. */
@@ -30,20 +30,20 @@ void _ProgramFlash(SP_TARGET* pT, SP_BUS_REGION& r, uint32_t Off, uint32_t n, co
   uint32_t SecStart = r.SectorStarts[First];
   uint32_t SecEnd = r.SectorStarts[End];
   if (std::memcmp(r.Data.data() + Off, pData, n) == 0) {
-    _Progress("Compare", "Contents already match", 100);
+    SP_ReportProgress("Compare", "Contents already match", 100);
     return;
   }
   std::vector<uint8_t> Merged(r.Data.begin() + SecStart, r.Data.begin() + SecEnd);
   std::memcpy(Merged.data() + (Off - SecStart), pData, n);
-  _Progress("Erase", "Erasing sectors", 0);
+  SP_ReportProgress("Erase", "Erasing sectors", 0);
   std::memset(r.Data.data() + SecStart, 0xFF, SecEnd - SecStart);
-  _Progress("Erase", "Erasing sectors", 100);
-  _Progress("Program", "Programming", 0);
+  SP_ReportProgress("Erase", "Erasing sectors", 100);
+  SP_ReportProgress("Program", "Programming", 0);
   std::memcpy(r.Data.data() + SecStart, Merged.data(), Merged.size());
   pT->Bus.Changed((uint64_t)r.Win.Base + SecStart, SecEnd - SecStart);
-  _Progress("Program", "Programming", 100);
-  _Progress("Verify", "Verifying", 0);
-  _Progress("Verify", "Verifying", 100);
+  SP_ReportProgress("Program", "Programming", 100);
+  SP_ReportProgress("Verify", "Verifying", 0);
+  SP_ReportProgress("Verify", "Verifying", 100);
 }
 
 }  // namespace

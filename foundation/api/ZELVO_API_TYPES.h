@@ -436,6 +436,8 @@ typedef ZELVO_ALGO_INFO* ZELVO_ENTRY_EXT_ALGO_INFO(uint32_t Kind, uint32_t Extra
 typedef int ZELVO_ENTRY_ALGO_ID(const ZELVO_ALGO_INFO* pInfo, uint32_t* pNumber, uint32_t* pVariant); /* 15 */
 typedef int ZELVO_ENTRY_MERGE_HOOK(void* pContext, void* pReserved);                               /* 19, 20 */
 typedef int ZELVO_ENTRY_PROBE_INFO(ZELVO_PROBE_INFO* pInfo);                                       /* 33 */
+typedef int ZELVO_ENTRY_READ_CSR(uint32_t RegIndex, uint64_t* pValue, uint32_t RegSize);           /* 37 */
+typedef int ZELVO_ENTRY_WRITE_CSR(uint32_t RegIndex, uint64_t Value, uint32_t RegSize);            /* 38 */
 typedef int ZELVO_ENTRY_READ_ITEM_AP_SPACE(uint32_t APBase, uint32_t RegOff, uint32_t* pData);     /* 57 */
 typedef int ZELVO_ENTRY_READ_MEM_AP(uint32_t APIndex, uint64_t Addr, uint32_t NumItems, uint32_t Flags,
                                     uint32_t* paData);                                             /* 58 */
