@@ -4,7 +4,9 @@
  * no-ack mode over a socket pair: the input is written to the peer end
  * and shut down, packets are received and dispatched until the input ends,
  * the replies are drained by a second thread, and the connection's
- * breakpoints and watchpoints are removed as a closing connection does. */
+ * breakpoints and watchpoints are removed as a closing connection does.
+ * Monitor commands (qRcmd) run with the parse-only seam of the rows that
+ * wait or reach the host. */
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,31 +16,16 @@
 #include <thread>
 
 #include "GDB.h"
-#include "GDBSRV.h"
-#include "OUT.h"
-#include "TGT.h"
+#include "fuzz_gdb_common.h"
 
 namespace {
-
-void _Discard(const char*, const char*) {}
 
 bool _Connected = false;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  setenv("SIMPROBE_CONFIG", ZELVO_SOURCE_DIR "/fuzz/rsp_target.json", 1);
-  unsetenv("SIMPROBE_TRACE");
-  OUT_SetConsoleWriter(_Discard);
-  GDBSRV_SETTINGS* pSettings = GDBSRV_GetSettings();
-  GDBSRV_SetDefaults(pSettings);
-  pSettings->TargetInterface = 1;  /* SWD */
-  pSettings->NoGUI = 1;
-  GDBSRV_ApplyTargetSettings();
-  _Connected = TGT_ConnectProbe() == TGT_PROBE_OPEN && TGT_Connect() == 0;
-  if (!_Connected) {
-    std::fprintf(stderr, "fuzz_rsp: cannot connect to the simulated probe\n");
-  }
+  _Connected = FUZZ_GdbConnect("fuzz_rsp");
   return 0;
 }
 

@@ -111,6 +111,7 @@ typedef struct GDB_CONTEXT {
   int32_t  ClientKind;               /* GDB_CLIENT_* */
   uint32_t SpillStart, SpillSize;    /* Xtensa */
   uint32_t IsFirstConnection;
+  uint8_t  FromScript;               /* monitor commands come from a "-x"/"-xc" script */
 } GDB_CONTEXT;
 #else
 typedef struct GDB_CONTEXT GDB_CONTEXT;

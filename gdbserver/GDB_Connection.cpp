@@ -13,6 +13,7 @@
 #include "GDB.h"
 #include "GDB_Internal.h"
 #include "LOG.h"
+#include "MON.h"
 #include "OUT.h"
 #include "SYS_MEM.h"
 #include "TGT.h"
@@ -221,7 +222,11 @@ uint32_t GDB_HandleConnection(void* p) {
   if (pCtx->hEvent != nullptr && pCtx->pBGLock != nullptr) {
     pCtx->hBGThread = SYS_THREAD_Create(GDB_ChildBGThread, pCtx, nullptr, "GDBChildBGThread", 0);
   }
-  /* the GDB init script of "-x"/"-xc" runs here once monitor commands exist */
+  int Every = 0;
+  const char* sScript = GDBSRV_GetInitScript(&Every);
+  if (sScript[0] != '\0' && (Every || pCtx->IsFirstConnection)) {
+    GDB_RunScriptFile(pCtx, sScript);
+  }
   _PacketLoop(pCtx);
   GDB_EndSession(pCtx);
   bool BGEnded = _StopBG(pCtx);

@@ -162,6 +162,12 @@ int  TGT_WriteCSR(uint32_t CSRIndex, uint64_t Value, uint32_t Size);     /* -262
 int  TGT_ReadCP15(uint32_t CRn, uint32_t CRm, uint32_t op1, uint32_t op2, uint32_t* pValue);
 int  TGT_WriteCP15(uint32_t CRn, uint32_t CRm, uint32_t op1, uint32_t op2, uint32_t Value);
 void TGT_WriteICEReg(uint32_t RegIndex, uint32_t Value);
+/* A text command of the library (sReply may be null): the library's result. */
+int  TGT_ExecCommand(const char* sCmd, char* sReply, int32_t ReplySize);
+/* Probe registers by their library numbers, 64 bits each: the library's result. */
+int  TGT_ReadRegs64(const uint32_t* paRegIndex, uint64_t* paData, uint32_t NumRegs);
+/* Erases every enabled flash bank: the library's result (negative: failed). */
+int  TGT_EraseChip(void);
 
 /*********************************************************************
  * Register table

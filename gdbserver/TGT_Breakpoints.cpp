@@ -90,7 +90,7 @@ void _HaltIfRunning() {
 }
 
 /* A new watchpoint node at the head of the list, or the warning. */
-void _AddWPNode(uint32_t Handle, uint64_t Addr) {
+void _AddWPNode(uint32_t Handle, uint64_t Addr, uint8_t SetByMonitor) {
   TGT_STATE& S = TGT_State();
   if (Handle == 0) {
     OUT_Warning("No more watchpoint resources left");
@@ -101,7 +101,7 @@ void _AddWPNode(uint32_t Handle, uint64_t Addr) {
     OUT_Warning("Failed to allocate memory for internal watchpoint list");
     return;
   }
-  *p = {S.pWPs, Handle, Addr};
+  *p = {S.pWPs, Handle, Addr, SetByMonitor};
   S.pWPs = p;
 }
 
@@ -195,7 +195,7 @@ uint32_t TGT_SetWP(uint32_t Addr, uint32_t Size, uint32_t WatchType) {
   char acAddr[24];
   TGT_FormatAddr(acAddr, sizeof(acAddr), Aligned);
   OUT_Printf("Setting watchpoint @ address %s, Size = %u, WPHandle = 0x%.4X\n", acAddr, Size, Handle);
-  _AddWPNode(Handle, Aligned);
+  _AddWPNode(Handle, Aligned, 0);
   return Handle;
 }
 
@@ -218,7 +218,7 @@ uint32_t TGT_SetDataWP(uint64_t Addr, uint64_t AddrMask, uint32_t Data, uint32_t
   char acAddr[24];
   TGT_FormatAddr(acAddr, sizeof(acAddr), Addr);
   OUT_Printf("Setting watchpoint @ address %s, WPHandle = 0x%.4X\n", acAddr, Handle);
-  _AddWPNode(Handle, Addr);
+  _AddWPNode(Handle, Addr, 1);
   return Handle;
 }
 

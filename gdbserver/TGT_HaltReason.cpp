@@ -66,7 +66,13 @@ void _DataWatchpoint(int32_t Index, const char* sPC) {
     TGT_FormatAddr(acAddr, sizeof(acAddr), Addr);
     OUT_Printf("...Watchpoint (%s) reached @ address %s\n", acAddr, sPC);
     S.Stop.WatchAddr = Addr;
-    TGT_SetStop(TGT_SIGNAL_TRAP, _WatchKind(Info.Access, Info.AccessMask));
+    /* a watchpoint GDB did not set is reported as a plain stop: GDB would
+     * take a watch reply for none of its own as spurious and resume */
+    bool ByMonitor = false;
+    for (const TGT_WP_NODE* p = S.pWPs; p != nullptr; p = p->pNext) {
+      ByMonitor = ByMonitor || (p->Handle == Info.Handle && p->SetByMonitor);
+    }
+    TGT_SetStop(TGT_SIGNAL_TRAP, ByMonitor ? TGT_KIND_HALT : _WatchKind(Info.Access, Info.AccessMask));
     return;
   }
   OUT_Printf("...Target halted (Unknown data BP / WP, PC = %s)\n", sPC);

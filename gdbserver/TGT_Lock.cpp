@@ -10,10 +10,6 @@
 
 namespace {
 
-/* Function types of the numbered CSR entries 37 and 38. */
-typedef int TGT_ENTRY_READ_CSR(uint32_t CSRIndex, uint64_t* pValue, uint32_t Size);
-typedef int TGT_ENTRY_WRITE_CSR(uint32_t CSRIndex, uint64_t Value, uint32_t Size);
-
 TGT_SETTINGS _Settings;
 bool _SettingsDone = false;
 
@@ -111,20 +107,12 @@ int TGT_ReadMemAP(uint32_t APBase, uint64_t Addr, uint32_t NumItems, uint32_t Fl
 
 int TGT_ReadCSR(uint32_t CSRIndex, uint64_t* pValue, uint32_t Size) {
   TGT_LOCK_GUARD Lock;
-  void* pf = ZELVO_GetpFunc(37);
-  if (pf == nullptr) {
-    return ZELVO_ERR_NOT_SUPPORTED;
-  }
-  return reinterpret_cast<TGT_ENTRY_READ_CSR*>(pf)(CSRIndex, pValue, Size);
+  return PROBE_ReadCSR(CSRIndex, pValue, Size);
 }
 
 int TGT_WriteCSR(uint32_t CSRIndex, uint64_t Value, uint32_t Size) {
   TGT_LOCK_GUARD Lock;
-  void* pf = ZELVO_GetpFunc(38);
-  if (pf == nullptr) {
-    return ZELVO_ERR_NOT_SUPPORTED;
-  }
-  return reinterpret_cast<TGT_ENTRY_WRITE_CSR*>(pf)(CSRIndex, Value, Size);
+  return PROBE_WriteCSR(CSRIndex, Value, Size);
 }
 
 int TGT_ReadCP15(uint32_t CRn, uint32_t CRm, uint32_t op1, uint32_t op2, uint32_t* pValue) {
@@ -140,6 +128,21 @@ int TGT_WriteCP15(uint32_t CRn, uint32_t CRm, uint32_t op1, uint32_t op2, uint32
 void TGT_WriteICEReg(uint32_t RegIndex, uint32_t Value) {
   TGT_LOCK_GUARD Lock;
   VEZOREVI_WriteICEReg(RegIndex, Value, 0);
+}
+
+int TGT_ExecCommand(const char* sCmd, char* sReply, int32_t ReplySize) {
+  TGT_LOCK_GUARD Lock;
+  return VEZOREVI_ExecCommand(sCmd, sReply, ReplySize);
+}
+
+int TGT_ReadRegs64(const uint32_t* paRegIndex, uint64_t* paData, uint32_t NumRegs) {
+  TGT_LOCK_GUARD Lock;
+  return ZELVO_ReadRegs_64(paRegIndex, paData, nullptr, NumRegs);
+}
+
+int TGT_EraseChip(void) {
+  TGT_LOCK_GUARD Lock;
+  return ZELVO_EraseChip();
 }
 
 uint32_t TGT_GetRunState(void) { return TGT_State().RunState.load(); }

@@ -23,6 +23,7 @@ struct TGT_WP_NODE {
   TGT_WP_NODE* pNext;
   uint32_t     Handle;
   uint64_t     Addr;          /* the aligned address that was set */
+  uint8_t      SetByMonitor;  /* a data watchpoint of the monitor commands: GDB knows nothing of it */
 };
 
 struct TGT_STATE {

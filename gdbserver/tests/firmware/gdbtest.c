@@ -3,6 +3,7 @@
  * is halted:
  *   5  loads from 0x60000000 (unmapped: the core halts on a fault)
  *   8  calls exc_trap (BKPT 0x80, then BX LR: an exception trap)
+ *   11 writes 0x11, then 0x12 to scratch (a data watchpoint that compares)
  * counter is the first word of RAM (0x20000000): watchpoint tests watch it;
  * ro_value is read and aw_value read and written on every pass. wide is a
  * 64-bit object no hardware watchpoint covers. blob (blob.c, generated at
@@ -43,6 +44,10 @@ static void run_mode(int mode) {
       break;
     case 8:
       exc_trap();
+      break;
+    case 11:
+      scratch = 0x11;
+      scratch = 0x12;
       break;
     default:
       break;
