@@ -281,6 +281,13 @@ void APP_ReadGlobalSettings(APP_GLOBAL_SETTINGS* pSettings);
  * command-line override is not made permanent. 0, or the first failure. */
 int  APP_StoreGlobalSettings(const APP_GLOBAL_SETTINGS* pSettings);
 
+/* Reports a text line by line through APP_ErrorOut (cut at 1024
+ * characters; an empty line ends it). */
+void APP_ErrorOutLines(const char* sText);
+/* Reports every pair of overlapping banks (heading first, "----------"
+ * last): the number of reports, 0 when no banks overlap. */
+int  APP_CheckBankOverlap(const PROJ_FLASH* pFlash);
+
 #ifdef __cplusplus
 }
 #endif
