@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
 
 #include "APP.h"
+#include "APP_Internal.h"
 #include "FLASHDEV.h"
 #include "MCUDB.h"
 #include "PROJ.h"
@@ -23,13 +25,11 @@ const char kOverlapHeading[] =
     "----------\n";
 
 /* Size of bank k for the check; 0 = not checked, -1 = unknown. */
-int64_t _BankSize(const PROJ_FLASH_BANK& b, uint32_t k) {
+int64_t _BankSize(const PROJ_FLASH_BANK& b, uint32_t k, int DeviceIndex) {
   if (b.IsInternal != 0) {
-    PROJ_CPU Cpu;
-    PROJ_GetCpuSettings(&Cpu);
     char acLoader[sizeof(b.LoaderName) + 1];
     std::snprintf(acLoader, sizeof(acLoader), "%.*s", (int)sizeof(b.LoaderName), b.LoaderName);
-    int n = MCUDB_GetBankSize((int)Cpu.DeviceIndex, k, acLoader, 1, nullptr, nullptr);
+    int n = MCUDB_GetBankSize(DeviceIndex, k, acLoader, 1, nullptr, nullptr);
     return n < 0 ? -1 : n;
   }
   if (b.AutoDetect != 0) {
@@ -64,6 +64,12 @@ void APP_ErrorOutLines(const char* sText) {
 }
 
 int APP_CheckBankOverlap(const PROJ_FLASH* pFlash) {
+  std::unique_ptr<PROJ_CPU> pCpu(new PROJ_CPU);
+  PROJ_GetCpuSettings(pCpu.get());
+  return APP__CheckBankOverlapOn(pFlash, (int)pCpu->DeviceIndex);
+}
+
+int APP__CheckBankOverlapOn(const PROJ_FLASH* pFlash, int DeviceIndex) {
   if (pFlash == nullptr) {
     return 0;
   }
@@ -93,7 +99,7 @@ int APP_CheckBankOverlap(const PROJ_FLASH* pFlash) {
       if (BaseK >= BaseJ) {
         continue;
       }
-      int64_t Size = _BankSize(pFlash->aBanks[k], k);
+      int64_t Size = _BankSize(pFlash->aBanks[k], k, DeviceIndex);
       if (Size < 0) {
         std::snprintf(ac, sizeof(ac), "Bank[%d] @ 0x%X: Failed to determine bank size.\r\n", (int)k, BaseK);
         Report(ac);

@@ -249,5 +249,6 @@ int PROJ_CheckBankInfoUpdate(PROJ_CPU* pCpu, PROJ_FLASH* pFlash, int Rebuild) {
   }
   APP_ShowWarningBox("Please check the flash settings inside the project settings.\nOptions -> Project settings... "
                      "(Alt + F7) -> Flash");
+  APP__CheckBankOverlapOn(pFlash, Dev);
   return 1;
 }

@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include "APP.h"
+#include "PROJ.h"
 #include "UTIL.h"
 
 /* The setting of a log path (LOG section), else the file sDefaultName.log
@@ -17,6 +18,10 @@ int SETUP__GetLogFileSetting(const char* sKey, const char* sDefaultName, char* s
 /* The device's own RAM from the probe library's device information:
  * 0, or -1 for an unknown device (outputs 0). */
 int APP__GetDeviceRAM(int DeviceIndex, uint32_t* pAddr, uint32_t* pSize);
+
+/* APP_CheckBankOverlap with the internal banks sized for a device of the
+ * MCU database (a project being read is not the live one yet). */
+int APP__CheckBankOverlapOn(const PROJ_FLASH* pFlash, int DeviceIndex);
 
 /* Copies a text field of a record whose terminator is not trusted: at most
  * SrcCap - 1 characters, cut to the buffer, always terminated. */

@@ -399,3 +399,23 @@ TEST_F(FileFormat, ATextTheFileCannotHoldFailsTheSave) {
 }
 
 }  // namespace
+
+TEST_F(FileFormat, AnAcceptedBankUpdateChecksTheBanksForOverlaps) {
+  StartSim();
+  std::string sText = TestReadFile(std::string(ZELVO_SOURCE_DIR) + "/app/tests/data/sim-cm4f.parvi");
+  size_t At = sText.find("[FLASH]");
+  size_t End = sText.find("[PRODUCTION]");
+  ASSERT_NE(At, std::string::npos);
+  ASSERT_NE(End, std::string::npos);
+  /* the internal bank's base is outdated; after the update it equals the external bank's */
+  sText.replace(At, End - At,
+                "[FLASH]\n  NumBanks = 2\n[FLASH0]\n  BankName = \"Internal Flash\"\n  BaseAddr = 0x00001000\n"
+                "[FLASH1]\n  BankName = \"External\"\n  BaseAddr = 0x00000000\n  AutoDetect = 1\n");
+  Gui.QueueBoxAnswer("Project auto-update", 0);  /* "Update project" */
+  APP_BeginOperation("Open project");
+  ASSERT_EQ(PROJ_Open(ProjectFile("outdated.parvi", sText).c_str()), 0);
+  EXPECT_TRUE(Logged("Flash banks in the project are overlapping.")) << Gui.LogText();
+  EXPECT_TRUE(Logged("Bank[0] @ 0x0 <---> Bank[1] @ 0x0")) << Gui.LogText();
+  EXPECT_TRUE(APP_HasError());
+  APP_EndOperationEx(nullptr);
+}
