@@ -12,6 +12,7 @@
 #include "GUI_SERVICES.h"
 #include "PROJFILE.h"
 #include "SETUP.h"
+#include "SNFILE.h"
 #include "UTIL.h"
 
 namespace {
@@ -125,6 +126,7 @@ int PROJ_OpenOrCreate(const char* sFileName, int Create) {
       PROJ_SetModified(0);
       return PROJ_RESULT_FAILED;
     }
+    SNFILE_ReadSerialFile(nullptr);  /* the next serial number carried over from the last session */
     if (r == 0) {
       PROJ_SetModified(0);
     }
