@@ -97,6 +97,7 @@ struct SP_ALGO_CONF {
 struct SP_API_CONF {
   bool ErrorText = false;      /* slot 0: the text of an error code */
   bool Secure = false;         /* slot 8: secures the device */
+  int32_t SecureResult = 0;    /* slot 8's answer; non-zero: fails and secures nothing */
   bool HasErasedValue = false; /* slot 11: the erased value of a range */
   int32_t ErasedValue = 0xFF;
 };

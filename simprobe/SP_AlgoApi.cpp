@@ -5,6 +5,9 @@
  * takes the API lock itself. */
 #include <array>
 #include <cstdio>
+#include <map>
+#include <mutex>
+#include <string>
 #include <utility>
 
 #include "SP.h"
@@ -22,11 +25,15 @@ int _ErrorText(char* sBuf, uint32_t BufSize, int32_t ErrorCode, uint32_t Addr) {
 
 /* Slot 8: (bank base, work RAM, CPU clock, ALGO_API) -> 0, or -1 without a
  * connected target with a flash controller. */
+/* The configured answer of each table's slot 8 (the slot has no context
+ * but its ALGO_API argument). */
+std::mutex _ResultLock;
+std::map<const ZELVO_ALGO_API*, int32_t> _SecureResult;
+
 int _Secure(uint32_t BaseAddr, uint32_t RAMAddr, uint32_t CPUClock, const ZELVO_ALGO_API* pAPI) {
   (void)BaseAddr;
   (void)RAMAddr;
   (void)CPUClock;
-  (void)pAPI;
   SP_CALL_CHECK Check("ALGO_API secure");
   std::lock_guard<std::recursive_mutex> Guard(SP_Session().Lock);
   Check.Report();
@@ -34,9 +41,17 @@ int _Secure(uint32_t BaseAddr, uint32_t RAMAddr, uint32_t CPUClock, const ZELVO_
   if (pT == nullptr || pT->pFlashCtrl == nullptr) {
     return -1;
   }
-  pT->pFlashCtrl->Secure();
-  SP_TraceLine("{\"algo_api\":8,\"result\":0}");
-  return 0;
+  int32_t Result = 0;
+  {
+    std::lock_guard<std::mutex> g(_ResultLock);
+    auto it = _SecureResult.find(pAPI);
+    Result = it != _SecureResult.end() ? it->second : 0;
+  }
+  if (Result == 0) {
+    pT->pFlashCtrl->Secure();
+  }
+  SP_TraceLine("{\"algo_api\":8,\"result\":" + std::to_string(Result) + "}");
+  return Result;
 }
 
 /* Slot 11: (first address, last address) -> the configured value; one
@@ -68,6 +83,8 @@ void SP_FillAlgoApi(const SP_API_CONF& Conf, ZELVO_ALGO_API* pApi) {
   }
   if (Conf.Secure) {
     pApi->apSlot[8] = reinterpret_cast<void*>(&_Secure);
+    std::lock_guard<std::mutex> g(_ResultLock);
+    _SecureResult[pApi] = Conf.SecureResult;
   }
   if (Conf.HasErasedValue && Conf.ErasedValue >= -1 && Conf.ErasedValue <= 255) {
     pApi->apSlot[11] = reinterpret_cast<void*>(_aErasedValue[(size_t)(Conf.ErasedValue + 1)]);

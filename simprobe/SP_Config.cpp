@@ -260,9 +260,16 @@ void _ParseAlgo(const json& j, bool IsPCV2, const std::string& sWhere, SP_ALGO_C
 
 /* "api": the slots of the library's ALGO_API for a RAM-code algorithm. */
 void _ParseApi(const json& j, const std::string& sWhere, SP_API_CONF* a) {
-  _CheckKeys(j, {"error_text", "secure", "erased_value"}, sWhere);
+  _CheckKeys(j, {"error_text", "secure", "secure_result", "erased_value"}, sWhere);
   _Get(j, "error_text", &a->ErrorText);
   _Get(j, "secure", &a->Secure);
+  if (j.contains("secure_result")) {
+    const json& r = j["secure_result"];
+    if (!r.is_number_integer() || r.get<long long>() < INT32_MIN || r.get<long long>() > INT32_MAX) {
+      throw std::runtime_error(sWhere + ": \"secure_result\" must be a 32-bit integer");
+    }
+    a->SecureResult = (int32_t)r.get<long long>();
+  }
   if (j.contains("erased_value")) {
     const json& e = j["erased_value"];
     int64_t v = 0;

@@ -288,6 +288,30 @@ TEST(SimprobeRAMCodeLoader, ImagesSlotsAndTheEntriesAroundADownload) {
   }
 }
 
+/* "secure_result": a failing secure slot answers it, traces it and leaves
+ * the flash readable. */
+TEST(SimprobeRAMCodeLoader, ASecureResultMakesTheSecureSlotFail) {
+  SimLib Lib(R"({"devices": [{"name": "D", "core_id": "0x0E0100FF", "ram": ["0x20000000", "0x10000"],
+      "banks": [{"name": "F", "base": 0, "regions": [[4, "0x4000", 0]], "loaders": [
+        {"name": "Normal", "type": 1, "ramcode": "@target/ramcode.bin", "algo": {"algo_id": [7, 0]},
+         "api": {"secure": true, "secure_result": 1}}]}]}]})");
+  ASSERT_EQ(SIM_FN(Lib, OpenEx)(nullptr, nullptr), nullptr);
+  ASSERT_EQ(SIM_FN(Lib, Connect)(), 0);
+  auto pf59 = reinterpret_cast<ZELVO_ENTRY_LOADER_INFO*>(SIM_ZFN(Lib, GetpFunc)(59));
+  ASSERT_NE(pf59, nullptr);
+  ZELVO_LOADER_INFO L;
+  std::memset(&L, 0, sizeof(L));
+  L.SizeOfStruct = sizeof(L);
+  ASSERT_EQ(pf59(0, 0, "Normal", &L), 0);
+  ASSERT_TRUE(L.pAlgoInfo != nullptr && L.pAlgoInfo->pAPI != nullptr && L.pAlgoInfo->pAPI->apSlot[8] != nullptr);
+  typedef int SECURE(uint32_t, uint32_t, uint32_t, const ZELVO_ALGO_API*);
+  EXPECT_EQ(reinterpret_cast<SECURE*>(L.pAlgoInfo->pAPI->apSlot[8])(0, 0x20000000, 64000000, L.pAlgoInfo->pAPI), 1);
+  uint8_t b = 0;
+  EXPECT_EQ(SIM_FN(Lib, ReadMemEx)(0, 1, &b, 0), 1) << "not secured";
+  const std::vector<std::string> v = Lib.Trace();
+  EXPECT_NE(std::find(v.begin(), v.end(), "{\"algo_api\":8,\"result\":1}"), v.end());
+}
+
 TEST(SimprobeLoaderConfig, FaultyRAMCodeLoadersAreRefused) {
   struct Case {
     const char* sLoader;
@@ -297,6 +321,8 @@ TEST(SimprobeLoaderConfig, FaultyRAMCodeLoadersAreRefused) {
       {R"({"name": "L", "type": 12, "elf": "@target/flash_algo.elf", "algo": {}, "api": {}})", "not types 8 and 12"},
       {R"({"name": "L", "type": 1, "ramcode": "@target/ramcode.bin", "algo": {}, "api": {"erased": 1}})",
        "unknown key \"erased\""},
+      {R"({"name": "L", "type": 1, "ramcode": "@target/ramcode.bin", "algo": {}, "api": {"secure_result": "1"}})",
+       "\"secure_result\" must be a 32-bit integer"},
       {R"({"name": "L", "type": 1, "ramcode": "@target/ramcode.bin", "algo": {}, "api": {"erased_value": 256}})",
        "\"erased_value\" must be 0..255"},
       {R"({"name": "L", "type": 1, "ramcode": "@target/ramcode.bin", "algo": {}, "api": {"erased_value": -2}})",
