@@ -214,6 +214,18 @@ TEST(SimprobeLoaderConfig, FaultyLoadersAreRefused) {
   }
 }
 
+/* Opens and connects the library and fetches the information of a loader
+ * of device 0, bank 0 through entry 59. */
+void OpenLoader(SimLib& Lib, const char* sName, ZELVO_LOADER_INFO* pL) {
+  ASSERT_EQ(SIM_FN(Lib, OpenEx)(nullptr, nullptr), nullptr);
+  ASSERT_EQ(SIM_FN(Lib, Connect)(), 0);
+  auto pf59 = reinterpret_cast<ZELVO_ENTRY_LOADER_INFO*>(SIM_ZFN(Lib, GetpFunc)(59));
+  ASSERT_NE(pf59, nullptr);
+  std::memset(pL, 0, sizeof(*pL));
+  pL->SizeOfStruct = sizeof(*pL);
+  ASSERT_EQ(pf59(0, 0, sName, pL), 0);
+}
+
 /* A RAM-code algorithm of the library: both images of its description and
  * the ALGO_API slots "api" asks for (error text, securing, erased value);
  * entries 19 and 20 trace their calls. */
@@ -224,14 +236,9 @@ TEST(SimprobeRAMCodeLoader, ImagesSlotsAndTheEntriesAroundADownload) {
          "algo": {"algo_id": [7, 0]}, "api": {"error_text": true, "secure": true, "erased_value": 0}},
         {"name": "Plain", "type": 2, "ramcode": "@target/ramcode.bin", "algo": {}},
         {"name": "Unknown", "type": 1, "algo": {}, "api": {"erased_value": -1}}]}]}]})");
-  ASSERT_EQ(SIM_FN(Lib, OpenEx)(nullptr, nullptr), nullptr);
-  ASSERT_EQ(SIM_FN(Lib, Connect)(), 0);
-  auto pf59 = reinterpret_cast<ZELVO_ENTRY_LOADER_INFO*>(SIM_ZFN(Lib, GetpFunc)(59));
-  ASSERT_NE(pf59, nullptr);
   ZELVO_LOADER_INFO L;
-  std::memset(&L, 0, sizeof(L));
-  L.SizeOfStruct = sizeof(L);
-  ASSERT_EQ(pf59(0, 0, "Normal", &L), 0);
+  ASSERT_NO_FATAL_FAILURE(OpenLoader(Lib, "Normal", &L));
+  auto pf59 = reinterpret_cast<ZELVO_ENTRY_LOADER_INFO*>(SIM_ZFN(Lib, GetpFunc)(59));
   ASSERT_NE(L.pAlgoInfo, nullptr);
   const std::string sDir = std::string(ZELVO_BIN_DIR) + "/simprobe-target/";
   const std::string sSingle = TestReadFile(sDir + "ramcode.bin", ""), sLoop = TestReadFile(sDir + "ramcode_loop.bin", "");
@@ -295,14 +302,8 @@ TEST(SimprobeRAMCodeLoader, ASecureResultMakesTheSecureSlotFail) {
       "banks": [{"name": "F", "base": 0, "regions": [[4, "0x4000", 0]], "loaders": [
         {"name": "Normal", "type": 1, "ramcode": "@target/ramcode.bin", "algo": {"algo_id": [7, 0]},
          "api": {"secure": true, "secure_result": 1}}]}]}]})");
-  ASSERT_EQ(SIM_FN(Lib, OpenEx)(nullptr, nullptr), nullptr);
-  ASSERT_EQ(SIM_FN(Lib, Connect)(), 0);
-  auto pf59 = reinterpret_cast<ZELVO_ENTRY_LOADER_INFO*>(SIM_ZFN(Lib, GetpFunc)(59));
-  ASSERT_NE(pf59, nullptr);
   ZELVO_LOADER_INFO L;
-  std::memset(&L, 0, sizeof(L));
-  L.SizeOfStruct = sizeof(L);
-  ASSERT_EQ(pf59(0, 0, "Normal", &L), 0);
+  ASSERT_NO_FATAL_FAILURE(OpenLoader(Lib, "Normal", &L));
   ASSERT_TRUE(L.pAlgoInfo != nullptr && L.pAlgoInfo->pAPI != nullptr && L.pAlgoInfo->pAPI->apSlot[8] != nullptr);
   typedef int SECURE(uint32_t, uint32_t, uint32_t, const ZELVO_ALGO_API*);
   EXPECT_EQ(reinterpret_cast<SECURE*>(L.pAlgoInfo->pAPI->apSlot[8])(0, 0x20000000, 64000000, L.pAlgoInfo->pAPI), 1);
