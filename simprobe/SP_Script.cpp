@@ -17,7 +17,7 @@
 
 namespace {
 
-const uint64_t kStepBudget = 10000000;  /* statements and calls of one script call */
+const uint64_t kStepBudget = 1000000;   /* statements and calls of one script call */
 const uint64_t kAccessCost = 100;       /* steps a target access of a built-in costs */
 const uint64_t kMaxSleepInsts = 100000000;  /* instructions the core may run in Sleeps of one call */
 const int kMaxDepth = 64;               /* nested user-function calls */
