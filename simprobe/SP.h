@@ -164,6 +164,7 @@ struct SP_TARGET_CONF {
   std::vector<SP_BUS_WINDOW> Mmio;   /* register-storage windows */
   SP_FLASHCTRL_CONF FlashCtrl;       /* flash controller and its injected faults */
   uint32_t    Quantum = 20000;       /* instructions a running core executes per API call */
+  std::map<uint32_t, uint64_t> ResetRegs;  /* "regs": register values at reset of the plain virtual core */
   struct TAP { std::string sName; uint32_t IRLen; uint32_t IdCode; };
   std::vector<TAP> Chain = {{"DAP", 4, 0x4BA00477u}};
 };
@@ -212,6 +213,7 @@ struct SP_TARGET {
   std::map<uint32_t, int32_t> IndexedBPs;      /* SetBP index -> handle */
   struct WP { SP_WATCH W; uint32_t Unit; };
   std::map<int32_t, WP> WPs;                   /* data watchpoints by handle */
+  std::map<uint32_t, uint32_t> DebugRegs;      /* Xtensa debug registers by index (WriteDebugReg) */
 };
 
 /*********************************************************************

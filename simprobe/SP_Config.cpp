@@ -450,7 +450,7 @@ void _ParseFlashCtrl(const json& j, const std::string& sWhere, SP_FLASHCTRL_CONF
 void _ParseTarget(const std::string& sName, const json& j, const std::string& sBase, SP_TARGET_CONF* t) {
   _CheckKeys(j, {"device", "core", "cpu_hz", "vtref_mv", "powered_by_probe", "initial_state", "flash_image",
                  "ram_init", "bp_units", "wp_units", "flash_busy_polls", "fpu", "security_ext", "pacbti", "mmio", "jtag_chain", "spi_flash",
-                 "flash_ctrl", "quantum",
+                 "flash_ctrl", "quantum", "regs",
                  "quorl", "activities", "swo_feed"},
              "target " + sName);
   t->sName = sName;
@@ -466,6 +466,22 @@ void _ParseTarget(const std::string& sName, const json& j, const std::string& sB
   }
   if (j.contains("flash_ctrl")) {
     _ParseFlashCtrl(j["flash_ctrl"], "target " + sName + ", \"flash_ctrl\"", &t->FlashCtrl);
+  }
+  if (j.contains("regs")) {
+    const json& r = j["regs"];
+    if (!r.is_object()) {
+      throw std::runtime_error("target " + sName + ": \"regs\" must be an object {\"<number>\": value}");
+    }
+    for (auto it = r.begin(); it != r.end(); ++it) {
+      const std::string& sKey = it.key();
+      char* pEnd = nullptr;
+      errno = 0;
+      unsigned long Index = std::strtoul(sKey.c_str(), &pEnd, 0);
+      if (sKey.empty() || sKey[0] == '-' || *pEnd != '\0' || errno != 0 || Index > 0xFFFFFFFFul) {
+        throw std::runtime_error("target " + sName + ": \"regs\" key \"" + sKey + "\" is no register number");
+      }
+      t->ResetRegs[(uint32_t)Index] = _Num(it.value(), "regs");
+    }
   }
   _GetNum(j, "cpu_hz", &t->CPUHz);
   _GetNum(j, "vtref_mv", &t->VTrefMV);

@@ -9,7 +9,10 @@
  *   p->Reset();  p->Go();  p->Advance(1000);  p->Halt();
  *
  * SP_CreateVirtualCore gives a core that executes nothing: registers are
- * storage, run state and halt reasons are kept. SP_CreateCortexMCore gives
+ * storage, run state and halt reasons are kept. For the Cortex-M families
+ * (1, 3, 6, 14) its registers follow the Cortex-M numbering and Reset reads
+ * the vector table; for every other family it is the plain core: 64-bit
+ * registers by number with the reset values of ResetRegs. SP_CreateCortexMCore gives
  * a core that executes Thumb code from the bus's arrays (the arrays are
  * shared with the host, so memory calls between quanta see what the code
  * did). Breakpoints and watchpoints are asked of the core by handle; a core
@@ -19,6 +22,7 @@
 #define SP_CORE_H
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,8 +56,10 @@ struct SP_WATCH {
 struct SP_CORE_CONF {
   uint32_t CoreId;        /* e.g. 0x0E0100FF */
   uint32_t CPUHz;         /* virtual clock rate */
-  uint32_t VectorTable;   /* where Reset reads SP and PC */
+  uint32_t Family = 14;   /* core family; the virtual core of a non-Cortex-M family is the plain one */
+  uint32_t VectorTable;   /* where Reset reads SP and PC (Cortex-M) */
   bool     FPU;
+  std::map<uint32_t, uint64_t> ResetRegs;  /* plain core: register values at reset ("regs") */
   /* Target byte order of the vector table (null: little endian). */
   bool   (*pfIsBigEndian)(const void* pUser) = nullptr;
   const void* pUser = nullptr;
@@ -100,6 +106,7 @@ class SP_CORTEXM_REGS : public SP_CORE {
   virtual void _WritePlain(uint32_t Index, uint64_t Value) = 0;
 };
 
+bool SP_IsCortexMFamily(uint32_t Family);
 std::unique_ptr<SP_CORE> SP_CreateVirtualCore(SP_BUS* pBus, const SP_CORE_CONF& Conf);
 /* An emulated Cortex-M core over the bus (which must outlive it); null with
  * *psError set when the emulator cannot be set up. */

@@ -177,3 +177,39 @@ int SPI_ReadRegs(const uint32_t* i, uint32_t* d, uint8_t* s, uint32_t n) { retur
 int SPI_WriteRegs(const uint32_t* i, const uint32_t* d, uint8_t* s, uint32_t n) { return _WriteRegs(i, d, s, n); }
 int SPI_ReadRegs_64(const uint32_t* i, uint64_t* d, uint8_t* s, uint32_t n) { return _ReadRegs(i, d, s, n); }
 int SPI_WriteRegs_64(const uint32_t* i, const uint64_t* d, uint8_t* s, uint32_t n) { return _WriteRegs(i, d, s, n); }
+
+/*********************************************************************
+ * Debug registers of an Xtensa core (family 22): stored by index.
+ */
+namespace {
+SP_TARGET* _XtensaTarget(const char* sFn) {
+  SP_TARGET* pT = SP_ConnectedTarget();
+  if (pT == nullptr) {
+    return nullptr;
+  }
+  if (pT->pCore->Conf().Family != 22) {
+    SP_ErrorOut("%s: the connected core has no debug registers of this kind", sFn);
+    return nullptr;
+  }
+  return pT;
+}
+}  // namespace
+
+int SPI_WriteDebugReg(uint32_t RegIndex, uint32_t Data) {
+  SP_TARGET* pT = _XtensaTarget("WriteDebugReg");
+  if (pT == nullptr) {
+    return -1;
+  }
+  pT->DebugRegs[RegIndex] = Data;
+  return 0;
+}
+
+int SPI_ReadDebugReg(uint32_t RegIndex, uint32_t* pData) {
+  SP_TARGET* pT = _XtensaTarget("ReadDebugReg");
+  if (pT == nullptr || pData == nullptr) {
+    return -1;
+  }
+  auto it = pT->DebugRegs.find(RegIndex);
+  *pData = it != pT->DebugRegs.end() ? it->second : 0;
+  return 0;
+}

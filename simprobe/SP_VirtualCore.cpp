@@ -1,7 +1,12 @@
-/* SP_VirtualCore: a Cortex-M core that executes nothing. Registers are
- * storage (with the Cortex-M views and aliases of the probe numbering),
- * Reset loads SP and PC from the vector table, Go/Halt switch the run state
- * and the virtual clock advances by the quantum of every call while it runs. */
+/* SP_VirtualCore: cores that execute nothing. Go/Halt switch the run state,
+ * Step counts one instruction and the virtual clock advances by the
+ * quantum of every call while the core runs.
+ *
+ * The Cortex-M virtual core keeps its registers with the views and aliases
+ * of the probe numbering and loads SP and PC from the vector table at
+ * Reset. The plain virtual core of the other families keeps 64-bit
+ * registers by number, without aliases, and takes its reset values from
+ * the target's "regs"; it reads no vector table. */
 #include <map>
 
 #include "ZELVO_API.h"
@@ -9,9 +14,55 @@
 
 namespace {
 
-class SP_VIRTUAL_CORE : public SP_CORTEXM_REGS {
+/* Run state, halt reasons and clock, shared by both virtual cores. */
+template <typename BASE>
+class SP_VIRTUAL_RUN : public BASE {
  public:
-  SP_VIRTUAL_CORE(SP_BUS* pBus, const SP_CORE_CONF& Conf) : m_pBus(pBus), m_Conf(Conf) {
+  explicit SP_VIRTUAL_RUN(const SP_CORE_CONF& Conf) : m_Conf(Conf) {}
+
+  void Go() override { m_Halted = false; }
+  int Halt() override {
+    if (!m_Halted) {
+      _Halted();
+    }
+    return 0;
+  }
+  int Step() override {
+    if (!m_Halted) {
+      return -1;
+    }
+    m_Count += 1;
+    return 0;
+  }
+  bool IsHalted() const override { return m_Halted; }
+  void Advance(uint64_t NumInsts) override {
+    if (!m_Halted) {
+      m_Count += NumInsts;
+    }
+  }
+  uint64_t InstCount() const override { return m_Count; }
+  uint32_t HaltReason() const override { return m_Reason; }
+  int32_t HaltIndex() const override { return m_Index; }
+  const SP_CORE_CONF& Conf() const override { return m_Conf; }
+
+ protected:
+  void _Halted() {  /* halted by request (Halt, Reset) */
+    m_Halted = true;
+    m_Reason = ZELVO_HALT_REASON_DBGRQ;
+    m_Index = -1;
+  }
+  SP_CORE_CONF m_Conf;
+
+ private:
+  bool m_Halted = true;
+  uint32_t m_Reason = ZELVO_HALT_REASON_DBGRQ;
+  int32_t m_Index = -1;
+  uint64_t m_Count = 0;
+};
+
+class SP_VIRTUAL_CORE : public SP_VIRTUAL_RUN<SP_CORTEXM_REGS> {
+ public:
+  SP_VIRTUAL_CORE(SP_BUS* pBus, const SP_CORE_CONF& Conf) : SP_VIRTUAL_RUN(Conf), m_pBus(pBus) {
     m_aReg[SP_REG_XPSR] = 0x01000000u;
   }
 
@@ -30,41 +81,12 @@ class SP_VIRTUAL_CORE : public SP_CORTEXM_REGS {
     m_aReg[SP_REG_PC] = av[1] & ~1u;
     m_aReg[SP_REG_LR] = 0xFFFFFFFFu;
     m_aReg[SP_REG_XPSR] = 0x01000000u;
-    m_Halted = true;
-    m_Reason = ZELVO_HALT_REASON_DBGRQ;
-    m_Index = -1;
+    _Halted();
     return r;
   }
-  void Go() override { m_Halted = false; }
-  int Halt() override {
-    if (!m_Halted) {
-      m_Halted = true;
-      m_Reason = ZELVO_HALT_REASON_DBGRQ;
-      m_Index = -1;
-    }
-    return 0;
-  }
-  int Step() override {
-    if (!m_Halted) {
-      return -1;
-    }
-    m_Count += 1;
-    return 0;
-  }
-  bool IsHalted() const override { return m_Halted; }
-  void Advance(uint64_t NumInsts) override {
-    if (!m_Halted) {
-      m_Count += NumInsts;
-    }
-  }
-
-  uint64_t InstCount() const override { return m_Count; }
-  uint32_t HaltReason() const override { return m_Reason; }
-  int32_t HaltIndex() const override { return m_Index; }
-  const SP_CORE_CONF& Conf() const override { return m_Conf; }
 
  private:
-  /* SP follows CONTROL.SPSEL; numbers of other core families are storage. */
+  /* SP follows CONTROL.SPSEL. */
   uint64_t _ReadPlain(uint32_t Index) override {
     if (Index == SP_REG_SP) {
       Index = ((uint32_t)m_aReg[SP_REG_CONTROL] & 2u) ? SP_REG_PSP : SP_REG_MSP;
@@ -87,17 +109,39 @@ class SP_VIRTUAL_CORE : public SP_CORTEXM_REGS {
   }
 
   SP_BUS* m_pBus;
-  SP_CORE_CONF m_Conf;
   uint64_t m_aReg[SP_REG_NUM] = {};
   std::map<uint32_t, uint64_t> m_Extra;  /* registers beyond SP_REG_NUM */
-  bool m_Halted = true;
-  uint32_t m_Reason = ZELVO_HALT_REASON_DBGRQ;
-  int32_t m_Index = -1;
-  uint64_t m_Count = 0;
+};
+
+class SP_PLAIN_CORE : public SP_VIRTUAL_RUN<SP_CORE> {
+ public:
+  explicit SP_PLAIN_CORE(const SP_CORE_CONF& Conf) : SP_VIRTUAL_RUN(Conf), m_Reg(Conf.ResetRegs) {}
+
+  int Reset() override {
+    m_Reg = m_Conf.ResetRegs;
+    _Halted();
+    return 0;
+  }
+  uint64_t ReadReg(uint32_t Index) override {
+    auto it = m_Reg.find(Index);
+    return it != m_Reg.end() ? it->second : 0;
+  }
+  int WriteReg(uint32_t Index, uint64_t Value) override {
+    m_Reg[Index] = Value;
+    return 0;
+  }
+
+ private:
+  std::map<uint32_t, uint64_t> m_Reg;
 };
 
 }  // namespace
 
+bool SP_IsCortexMFamily(uint32_t Family) { return Family == 1 || Family == 3 || Family == 6 || Family == 14; }
+
 std::unique_ptr<SP_CORE> SP_CreateVirtualCore(SP_BUS* pBus, const SP_CORE_CONF& Conf) {
+  if (!SP_IsCortexMFamily(Conf.Family)) {
+    return std::unique_ptr<SP_CORE>(new SP_PLAIN_CORE(Conf));
+  }
   return std::unique_ptr<SP_CORE>(new SP_VIRTUAL_CORE(pBus, Conf));
 }

@@ -142,16 +142,9 @@ TEST_F(Debugger, EitherEndianDeviceFollowsSetEndian) {
 }
 
 TEST_F(Debugger, BigEndianDeviceWithTheExecutingCoreIsAConfigError) {
-  ASSERT_TRUE(m_Dir.Make("simtarget-"));
-  std::string sConfig = m_Dir.Write("config.json", std::string(R"({"devices": )") + kBigEndianDevices +
-                                                       R"(, "targets": {"b": {"device": "SIM-BE", "core": "cortex-m"}}})");
-  setenv("SIMPROBE_CONFIG", sConfig.c_str(), 1);
-  void* h = dlopen((std::string(ZELVO_BIN_DIR) + "/libZelvo_x64.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(h, nullptr);
-  reinterpret_cast<SIMPROBE_PF_Restart*>(dlsym(h, "SIMPROBE_Restart"))();
-  const char* sErr = VEZOREVI_OpenEx(nullptr, nullptr);
-  ASSERT_NE(sErr, nullptr);
-  EXPECT_NE(std::string(sErr).find("a big-endian device needs the virtual core"), std::string::npos) << sErr;
+  std::string sErr = OpenError(std::string(R"({"devices": )") + kBigEndianDevices +
+                               R"(, "targets": {"b": {"device": "SIM-BE", "core": "cortex-m"}}})");
+  EXPECT_NE(sErr.find("a big-endian device needs the virtual core"), std::string::npos) << sErr;
 }
 
 TEST_F(Debugger, DeviceNameEndsAtTheParameterText) {

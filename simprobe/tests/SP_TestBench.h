@@ -100,6 +100,22 @@ class TargetBench : public ::testing::Test {
     ASSERT_EQ(VEZOREVI_Connect(), 0);
   }
 
+  /* The text OpenEx fails with for a configuration (JSON text); empty when it opens. */
+  std::string OpenError(const std::string& sConfig) {
+    EXPECT_TRUE(m_Dir.Make("simtarget-"));
+    setenv("SIMPROBE_CONFIG", m_Dir.Write("config.json", sConfig).c_str(), 1);
+    void* h = dlopen((std::string(ZELVO_BIN_DIR) + "/libZelvo_x64.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    EXPECT_NE(h, nullptr);
+    reinterpret_cast<SIMPROBE_PF_Restart*>(dlsym(h, "SIMPROBE_Restart"))();
+    const char* sErr = VEZOREVI_OpenEx(nullptr, nullptr);
+    std::string s = sErr != nullptr ? sErr : "";
+    if (sErr == nullptr) {
+      VEZOREVI_Close();
+    }
+    m_Dir.Remove();
+    return s;
+  }
+
   /* The test firmware, written through the library's flash download. */
   void LoadFirmware() {
     m_Fw = Symbols(TargetFile("firmware.elf"));
