@@ -53,6 +53,27 @@ const char* APP_ConnectForScanChain(uint32_t TargetIF, int DeviceIndex, uint32_t
 /* The program's and the probe library's version lines into the log view. */
 void APP_LogVersions(void);
 
+/* One file to send to a stand-alone programmer. */
+#define APP_DOWNLOAD_NAME_SIZE 64
+typedef struct APP_DOWNLOAD_FILE {
+  char           acName[APP_DOWNLOAD_NAME_SIZE];  /* name on the programmer, relative to the target folder */
+  const uint8_t* pData;
+  int32_t        NumBytes;   /* negative: remove the name from the programmer */
+  uint32_t       Crc32;      /* of the contents, seed 0 (logged) */
+  uint32_t       Crc32C;
+  uint8_t        HasScript;  /* may carry script code (the configuration file) */
+  uint8_t        abPad[3];
+} APP_DOWNLOAD_FILE;
+
+/* Null, or the text to report when the programmer's model cannot program
+ * the project's core in stand-alone mode. */
+const char* APP_CheckVorderCoreSupport(void);
+/* Sends the files to the programmer, or to each selected gang module:
+ * 0, or -1 after the failure was reported. */
+int APP_DownloadToVorderModules(const APP_DOWNLOAD_FILE* paFile, int NumFiles);
+/* Reopens the probe on gang module Module (0 = the gang programmer): 0, or -1 (reported). */
+int APP_SelectGangModule(int Module);
+
 /* Script contexts. */
 #define APP_SCRIPT_CTX_DEVICE  0
 #define APP_SCRIPT_CTX_PROJECT 1

@@ -46,6 +46,12 @@ struct SP_FAULT {
   bool        Done;      /* a once-fault that hit */
 };
 
+/* File-system knobs of a probe or of one of its gang modules. */
+struct SP_FS_CONF {
+  int64_t WriteFailsAt = -1;         /* "fs_write_fails_at": a write touching it answers 0; -1 = none */
+  std::map<std::string, std::vector<std::string>> Inject;  /* "fs_inject": folder -> extra names (4-byte files) */
+};
+
 struct SP_PROBE_CONF {
   uint32_t SerialNo = 123456;
   std::string sNickname = "SIM";
@@ -70,6 +76,9 @@ struct SP_PROBE_CONF {
   std::string sTarget;               /* target name; empty = the first target */
   std::vector<uint8_t> ConfigMem = std::vector<uint8_t>(2048, 0xFF);
   uint32_t NumModules = 0;           /* gang modules */
+  std::string sFsRoot;               /* "fs_root" (absolute), empty = state_dir or a temporary folder */
+  SP_FS_CONF Fs;                     /* the programmer's own file system (module 0) */
+  std::vector<SP_FS_CONF> ModuleFs;  /* modules 1..NumModules */
   int      SecureArea = -1;          /* "GetEmuSecureArea": -1 cannot tell, 0 off, 1 on */
   bool     SecureAreaRefuse = false; /* "SetEmuSecureArea" is refused */
   int      UpdateResult = 3;

@@ -201,7 +201,7 @@ int _SelectModule(const std::string& sName, const std::string& sValue, std::stri
   }
   int Probe = S.OpenProbe >= 0 ? S.OpenProbe : (S.SelProbe >= 0 ? S.SelProbe : 0);
   uint32_t NumModules = (size_t)Probe < S.Config.Probes.size() ? S.Config.Probes[Probe].NumModules : 0;
-  if (v >= NumModules) {
+  if (v > NumModules) {  /* 0 is the gang programmer itself, 1..count its modules */
     *psError = "Module " + sValue + " does not exist";
     return -1;
   }

@@ -130,11 +130,36 @@ std::vector<uint8_t> _ReadFile(const std::string& sPath, const char* sKey) {
   return Data;
 }
 
+/* "fs_write_fails_at" and "fs_inject" of a probe or a gang module. */
+void _ParseFs(const json& j, SP_FS_CONF* pFs) {
+  if (j.contains("fs_write_fails_at")) {
+    pFs->WriteFailsAt = _Num32(j["fs_write_fails_at"], "fs_write_fails_at");
+  }
+  if (j.contains("fs_inject")) {
+    const json& Inj = j["fs_inject"];
+    if (!Inj.is_object()) {
+      throw std::runtime_error("\"fs_inject\" must map folders to lists of names");
+    }
+    for (auto it = Inj.begin(); it != Inj.end(); ++it) {
+      if (!it.value().is_array()) {
+        throw std::runtime_error("\"fs_inject\" of folder \"" + it.key() + "\" must be a list of names");
+      }
+      for (const json& n : it.value()) {
+        if (!n.is_string() || n.get<std::string>().empty()) {
+          throw std::runtime_error("\"fs_inject\" of folder \"" + it.key() + "\" holds an empty or non-text name");
+        }
+        pFs->Inject[it.key()].push_back(n.get<std::string>());
+      }
+    }
+  }
+}
+
 void _ParseProbe(const json& j, const std::string& sBase, SP_PROBE_CONF* p) {
   _CheckKeys(j, {"serial", "nickname", "connection", "usb_address", "product_name", "product_id", "hw_version",
                  "firmware", "host_firmware", "oem", "emu_caps", "caps_ex", "interfaces", "max_speed_khz",
                  "adaptive", "ip", "hosts", "mac", "present", "open_error", "target", "config_mem", "fs_root",
-                 "modules", "update_result", "secure_area", "secure_area_refuse", "protocol_kind"},
+                 "modules", "update_result", "secure_area", "secure_area_refuse", "protocol_kind",
+                 "fs_write_fails_at", "fs_inject"},
              "a probe");
   _GetNum(j, "serial", &p->SerialNo);
   _Get(j, "nickname", &p->sNickname);
@@ -190,8 +215,23 @@ void _ParseProbe(const json& j, const std::string& sBase, SP_PROBE_CONF* p) {
       std::copy(Init.begin(), Init.begin() + std::min<size_t>(Init.size(), Size), p->ConfigMem.begin());
     }
   }
+  if (j.contains("fs_root") && j["fs_root"].is_string()) {
+    p->sFsRoot = _Resolve(sBase, j["fs_root"].get<std::string>());
+  }
+  _ParseFs(j, &p->Fs);
   if (j.contains("modules")) {
-    p->NumModules = (uint32_t)j["modules"].size();
+    if (!j["modules"].is_array()) {
+      throw std::runtime_error("\"modules\" of probe " + std::to_string(p->SerialNo) + " must be a list");
+    }
+    for (const json& m : j["modules"]) {
+      SP_FS_CONF Fs;
+      if (m.is_object()) {
+        _CheckKeys(m, {"fs_write_fails_at", "fs_inject"}, "a module of probe " + std::to_string(p->SerialNo));
+        _ParseFs(m, &Fs);
+      }
+      p->ModuleFs.push_back(Fs);
+    }
+    p->NumModules = (uint32_t)p->ModuleFs.size();
   }
   _Get(j, "update_result", &p->UpdateResult);
   if (j.contains("secure_area") && j["secure_area"].is_boolean()) {

@@ -10,6 +10,8 @@
 int SP_EntryLoaderInfo(int32_t DevIndex, uint64_t BankAddr, const char* sLoader, ZELVO_LOADER_INFO* pInfo);
 int SP_EntryBankInfo(int32_t DevIndex, uint64_t BankAddr, ZELVO_BANK_INFO* pInfo);
 int SP_EntryMRUGetList(uint32_t Group, char* sBuf, uint32_t BufSize);
+int SP_FsListFolder(const char* sFolder, ZELVO_FILE_ENTRY* paEntry, uint32_t MaxEntries);
+int SP_FsMove(const char* sNew, const char* sOld);
 
 namespace {
 
@@ -183,6 +185,16 @@ int _ScriptExecData(int32_t Handle, const char* sFunc, int32_t* pResult, const u
   return Call.Done(SP_ScriptExec(Handle, sFunc, pResult, paArgs, NumArgs, pData, DataSize));
 }
 
+/* Entries 50 and 51: the probe's file system (SP_ProbeFs.cpp). */
+int _FileList(const char* sFolder, ZELVO_FILE_ENTRY* paEntry, uint32_t MaxEntries) {
+  ENTRY_CALL Call(50);
+  return Call.Done(SP_FsListFolder(sFolder, paEntry, MaxEntries));
+}
+int _FileMove(const char* sNew, const char* sOld) {
+  ENTRY_CALL Call(51);
+  return Call.Done(SP_FsMove(sNew, sOld));
+}
+
 struct ENTRY {
   uint32_t Num;
   void*    pf;
@@ -201,6 +213,7 @@ const ENTRY _aEntry[] = {
     {30, (void*)&_Noop}, {31, (void*)&_Noop}, {32, (void*)&_Noop},
     {33, (void*)&_ProbeInfo}, {34, (void*)&_Noop}, {35, (void*)&_Noop},
     {41, (void*)&_Noop}, {42, (void*)&_Noop},
+    {50, (void*)&_FileList}, {51, (void*)&_FileMove},
     {52, (void*)&_Noop}, {53, (void*)&_Noop}, {54, (void*)&_Noop}, {55, (void*)&_Noop}, {56, (void*)&_Noop},
     {57, (void*)&_ReadItemAPSpace}, {58, (void*)&_ReadMemAP}, {59, (void*)&_LoaderInfo},
     {60, (void*)&_Noop},

@@ -185,7 +185,7 @@ typedef struct ZELVO_HSS_MEM_BLOCK_DESC {
 } ZELVO_HSS_MEM_BLOCK_DESC;
 ZELVO_CHECK_SIZE(ZELVO_HSS_MEM_BLOCK_DESC, 16);
 
-/* Entries 49/50: one file or folder of the probe's file system (276 bytes). */
+/* Entry 50: one file or folder of the probe's file system (276 bytes). */
 typedef struct ZELVO_FILE_ENTRY {
   char     acName[260];  /* name, no folder part */
   uint32_t Size;         /* bytes */
@@ -441,6 +441,8 @@ typedef int ZELVO_ENTRY_WRITE_CSR(uint32_t RegIndex, uint64_t Value, uint32_t Re
 typedef int ZELVO_ENTRY_READ_ITEM_AP_SPACE(uint32_t APBase, uint32_t RegOff, uint32_t* pData);     /* 57 */
 typedef int ZELVO_ENTRY_READ_MEM_AP(uint32_t APIndex, uint64_t Addr, uint32_t NumItems, uint32_t Flags,
                                     uint32_t* paData);                                             /* 58 */
+typedef int ZELVO_ENTRY_FILE_LIST(const char* sFolder, ZELVO_FILE_ENTRY* paEntry, uint32_t MaxEntries); /* 50 */
+typedef int ZELVO_ENTRY_FILE_MOVE(const char* sNewPath, const char* sOldPath);                    /* 51: 0, <0 */
 typedef int ZELVO_ENTRY_LOADER_INFO(int32_t DevIndex, uint64_t BankAddr, const char* sLoader,
                                     ZELVO_LOADER_INFO* pInfo);                                     /* 59 */
 typedef int ZELVO_ENTRY_BANK_INFO(int32_t DevIndex, uint64_t BankAddr, ZELVO_BANK_INFO* pInfo);    /* 70 */
