@@ -16,15 +16,12 @@
 #include "PROJ_Internal.h"
 #include "SYS_MEM.h"
 #include "UTIL.h"
+#include "VORDER.h"
 
 namespace {
 
-const uint32_t kEntryTranslate = 61;
-
 APP_SCRIPT_CTX _aCtx[2];
 std::string _sProjectPath;  /* what context 1's path points at */
-
-void* _Alloc(uint32_t NumBytes) { return SYS_MEM_AllocNoDesc(NumBytes != 0 ? NumBytes : 1); }
 
 void _OnError(const char* sText) { APP_ErrorOut(sText); }
 
@@ -68,20 +65,7 @@ int APP_CompileScriptFile(const char* sPath, void** ppCode, uint32_t* pSize) {
   if (SYS_MakeAbsPath(acProject[0] != 0 ? acProject : nullptr, sPath, acPath, sizeof(acPath)) != 0) {
     return -1;
   }
-  auto pf = reinterpret_cast<ZELVO_ENTRY_SCRIPT_TRANSLATE*>(ZELVO_GetpFunc(kEntryTranslate));
-  if (pf == nullptr) {
-    return -1;
-  }
-  void* pCode = nullptr;
-  uint32_t Size = 0;
-  ZELVO_SCRIPT_TRANSLATE_REQ Req = {acPath, _OnError, _Alloc, &pCode, &Size};
-  if (pf(&Req) < 0) {
-    SYS_MEM_Free(pCode);
-    return -1;
-  }
-  *ppCode = pCode;
-  *pSize = Size;
-  return 0;
+  return VORDER_TranslateScriptEx(acPath, _OnError, ppCode, pSize);
 }
 
 int APP_SetScriptCtx(int Index, const char* sPath, int DeviceIndex) {

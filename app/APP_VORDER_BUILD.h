@@ -1,0 +1,30 @@
+/*
+ * APP_VORDER_BUILD: the stand-alone programmer's files built from the open
+ * project (VORDER.h has the layouts). Worker thread only.
+ *
+ *   DYNBUFFER Buf;
+ *   if (APP_InitVorderBuffer(&Buf, APP_VORDER_BUF_CONFIG) == 0 && APP_WriteVorderConfig(&Buf) == 0) { ... }
+ *   DYNBUFFER_Free(&Buf);
+ */
+#ifndef APP_VORDER_BUILD_H
+#define APP_VORDER_BUILD_H
+
+#include "DYNBUFFER.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define APP_VORDER_BUF_CONFIG 0  /* limited to 2048000 bytes */
+#define APP_VORDER_BUF_DATA   1  /* no limit */
+
+/* Initial size 2048, fill 0, no error callback: 0, or negative (another kind: -1). */
+int APP_InitVorderBuffer(DYNBUFFER* pBuf, int Kind);
+/* The configuration file of the open project into pBuf: 0 or -1 (reported). */
+int APP_WriteVorderConfig(DYNBUFFER* pBuf);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
