@@ -10,6 +10,7 @@
 #define APP_VORDER_BUILD_H
 
 #include "DYNBUFFER.h"
+#include "MEMAREA.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -22,6 +23,10 @@ extern "C" {
 int APP_InitVorderBuffer(DYNBUFFER* pBuf, int Kind);
 /* The configuration file of the open project into pBuf: 0 or -1 (reported). */
 int APP_WriteVorderConfig(DYNBUFFER* pBuf);
+/* The data file of pImage for the open project's banks into pBuf: 0 or -1
+ * (reported; a null image: "No data file open. ..."). The banks' algorithms
+ * ask the target for their layout only while it is connected. */
+int APP_WriteVorderDataImage(DYNBUFFER* pBuf, MEMAREA* pImage);
 
 #ifdef __cplusplus
 }

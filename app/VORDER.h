@@ -74,7 +74,7 @@ typedef struct VORDER_DAT_INFO {
   void*                 pContext;
   DYNBUFFER*            pBuf;
   const char*           sVersion;
-  const MEMAREA*        pImage;
+  MEMAREA*              pImage;
 } VORDER_DAT_INFO;
 
 /* Writes the configuration file into pBuf (which is reset first): 0 or -1. */
