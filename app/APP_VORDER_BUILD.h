@@ -27,6 +27,10 @@ int APP_WriteVorderConfig(DYNBUFFER* pBuf);
  * (reported; a null image: "No data file open. ..."). The banks' algorithms
  * ask the target for their layout only while it is connected. */
 int APP_WriteVorderDataImage(DYNBUFFER* pBuf, MEMAREA* pImage);
+/* Job 27 on pImage: disconnects, builds both files and sends them to the
+ * programmer or its selected gang modules, reports the outcome in a box and
+ * closes the probe. 0 or -1. */
+int APP_DownloadVorderConfigFilesOf(MEMAREA* pImage);
 
 #ifdef __cplusplus
 }

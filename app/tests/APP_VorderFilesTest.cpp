@@ -10,6 +10,8 @@
 
 #include "APP_ConnTestSupport.h"
 #include "APP_VORDER.h"
+#include "APP_VORDER_BUILD.h"
+#include "VORDER.h"
 #include "CRC.h"
 #include "SETUP.h"
 
@@ -128,6 +130,41 @@ TEST_F(VorderTest, DownloadPutsByteEqualFilesOnTheProgrammer) {
   EXPECT_TRUE(Has(Log(), "File downloaded successfully"));
   EXPECT_TRUE(ErrorBoxes().empty());
   EXPECT_TRUE(SelectModuleCommands().empty());
+}
+
+TEST_F(VorderTest, TheProjectsFilesAreBuiltAndDownloaded) {
+  SYS_TIME Now = {2026, 12, 27, 10, 5, 42, 0};
+  SYS_TEST_SetFixedClock(&Now, 1000);
+  Open();
+  UseProbe(kPro);
+  MEMAREA* pImg = MEMAREA_Create();
+  std::vector<uint8_t> Data = Pattern(5000, 9);
+  ASSERT_EQ(MEMAREA_AddData(pImg, 0x1000, Data.size(), Data.data()), 0);
+  /* the files as they are built */
+  DYNBUFFER Dat, Cfg;
+  ASSERT_EQ(APP_InitVorderBuffer(&Dat, APP_VORDER_BUF_DATA), 0);
+  ASSERT_EQ(APP_InitVorderBuffer(&Cfg, APP_VORDER_BUF_CONFIG), 0);
+  APP_BeginOperation("Build");
+  ASSERT_EQ(APP_WriteVorderDataImage(&Dat, pImg), 0);
+  ASSERT_EQ(APP_WriteVorderConfig(&Cfg), 0);
+  APP_EndOperation();
+  std::string sDat(reinterpret_cast<const char*>(Dat.pData), VORDER_GetContentSize(&Dat));
+  std::string sCfg(reinterpret_cast<const char*>(Cfg.pData), VORDER_GetContentSize(&Cfg));
+  DYNBUFFER_Free(&Dat);
+  DYNBUFFER_Free(&Cfg);
+
+  EXPECT_EQ(APP_DownloadVorderConfigFilesOf(pImg), 0);
+  EXPECT_EQ(ReadText(Fs(kPro, "Vorder.dat")), sDat);
+  EXPECT_EQ(ReadText(Fs(kPro, "Vorder.cfg")), sCfg);
+  ASSERT_FALSE(Gui.Boxes().empty());
+  EXPECT_EQ(Gui.Boxes().back().Text, "Successfully downloaded files to Vorder.");
+  EXPECT_FALSE(APP_IsProbeOpen());
+  /* without an image nothing is sent */
+  ASSERT_EQ(SYS_FILE_Delete(Fs(kPro, "Vorder.cfg").c_str()), 0);
+  EXPECT_EQ(APP_DownloadVorderConfigFilesOf(nullptr), -1);
+  EXPECT_EQ(LastError(), "Failed to download files to probe / programmer.");
+  EXPECT_FALSE(_Exists(Fs(kPro, "Vorder.cfg")));
+  MEMAREA_Delete(pImg);
 }
 
 TEST_F(VorderTest, GangModulesEachReceiveTheFilesAndModuleZeroIsSelectedAtTheEnd) {
