@@ -338,3 +338,58 @@ TEST_F(VorderCfgTest, TheDevicesScriptKindsBecomeTheirBlocks) {
 }
 
 }  // namespace
+
+namespace {
+
+/* A CFI bank: one region over the bank, and for every family and variant
+ * the library has an algorithm for, the RAM code with its 304 header. */
+TEST_F(VorderCfgTest, ACFIBankCarriesTheLibrarysAlgorithms) {
+  Open();
+  Flash([](PROJ_FLASH& f) {
+    int i = APP_AppendFlashBank(&f);
+    ASSERT_EQ(i, 1);
+    PROJ_FLASH_BANK& b = f.aBanks[i];
+    b.IsInternal = 0;
+    b.AutoDetect = 1;
+    b.OrgNumBits = 16;
+    b.OrgNumChips = 1;
+    b.BaseAddr = 0x60000000;
+    b.Disabled = 0;
+  });
+  uint32_t First = 0, Last = 0;
+  PROJ_GetBankRange(1, &First, &Last);
+  ASSERT_EQ(Build(), 0);
+  EXPECT_EQ(Data(300), _Hex32(2));
+  std::string sDesc = Data(301, 1);
+  EXPECT_EQ(sDesc.substr(0, 16), "0500010000001001");  /* type 5, algorithm (1, 0), 16 bits, 1 chip */
+  EXPECT_EQ(sDesc.substr(24, 8), _Hex32(0x200));
+  EXPECT_EQ(sDesc.substr(32, 24), _Hex32(1) + _Hex32(Last - First + 1) + _Hex32(0x60000000));
+  /* what the library answers, family by family */
+  std::vector<std::string> aWant;
+  for (uint32_t Family : {1u, 16u, 2u, 10u}) {
+    for (uint32_t v = 0; v <= 9; ++v) {
+      const ALGO_INFO* p = FLASH_GetExtAlgoInfo(Family, v, 1, 16, (uint32_t)PROJ_GetCoreFamily());
+      if (p == nullptr) {
+        continue;
+      }
+      char ac[32];
+      std::snprintf(ac, sizeof(ac), "%02x00%02x00%02x00" "1001", 5, Family, v);
+      uint32_t n = 0;
+      if (FLASH_GetRAMCode(p, &n) != nullptr && n != 0) {
+        aWant.push_back(ac);
+      }
+      if (FLASH_GetRAMCodeLarge(p, &n) != nullptr && n != 0) {
+        ac[1] = '6';
+        aWant.push_back(ac);
+      }
+    }
+  }
+  std::vector<std::string> aGot;
+  for (size_t i = 0; i < Count(304); ++i) {
+    aGot.push_back(Data(304, (int)i));
+  }
+  EXPECT_EQ(aGot, aWant);
+  EXPECT_EQ(Count(303) + Count(305), aWant.size());
+}
+
+}  // namespace
