@@ -288,6 +288,17 @@ void APP_ErrorOutLines(const char* sText);
  * last): the number of reports, 0 when no banks overlap. */
 int  APP_CheckBankOverlap(const PROJ_FLASH* pFlash);
 
+/* Whether the image lies inside the selected sectors of the project's banks
+ * (an auto-detected bank counts with its whole range, a disabled bank too:
+ * the flash loop reports its bytes): 0 fits, or was moved
+ * there after the user agreed to the offered relocation; -1 does not fit
+ * (reported). */
+int  APP_CheckDataFitsSectors(MEMAREA* pImg);
+/* The index of the first range of the image that, moved by Offset, does not
+ * lie wholly inside one range of the selected sectors; -1 when all fit, 0
+ * when the selected sectors cannot be determined. */
+int  APP_FindUnfitRange(MEMAREA* pImg, int64_t Offset);
+
 #ifdef __cplusplus
 }
 #endif

@@ -331,6 +331,8 @@ MEMAREA* PROJ_GetSectorMemArea(int SelectedOnly);
 int      PROJ_GetSectorRange(int k, uint64_t* pStart, uint64_t* pLength, int SelectedOnly);
 /* Adds every enabled bank's (selected) sectors: the number of ranges added, -1. */
 int      PROJ_AddBankSectorsToMemArea(MEMAREA* pImg, int SelectedOnly);
+/* The same, with the disabled banks' sectors too when WithDisabled is set. */
+int      PROJ_AddBankSectorsToMemAreaEx(MEMAREA* pImg, int SelectedOnly, int WithDisabled);
 /* Getters of the CPU section. */
 int      PROJ_GetCoreFamily(void);  /* FLASH_GetCoreFamily of the device's core; -1 without one */
 uint8_t  PROJ_GetEndianMode(void);

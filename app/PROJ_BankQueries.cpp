@@ -262,13 +262,17 @@ int PROJ_GetSectorRange(int k, uint64_t* pStart, uint64_t* pLength, int Selected
 }
 
 int PROJ_AddBankSectorsToMemArea(MEMAREA* pImg, int SelectedOnly) {
+  return PROJ_AddBankSectorsToMemAreaEx(pImg, SelectedOnly, 0);
+}
+
+int PROJ_AddBankSectorsToMemAreaEx(MEMAREA* pImg, int SelectedOnly, int WithDisabled) {
   if (pImg == nullptr) {
     return PROJ_ERR_GENERAL;
   }
   int Total = 0;
   for (uint32_t i = 0; i < PROJ_GetNumBanks() && i < PROJ_MAX_BANKS; ++i) {
     const PROJ_FLASH_BANK& b = _Flash().aBanks[i];
-    if (b.Disabled) {
+    if (b.Disabled && !WithDisabled) {
       continue;
     }
     const uint8_t* pSel = SelectedOnly && b.HasSectorInfo ? b.aSectorSel : nullptr;

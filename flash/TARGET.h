@@ -16,6 +16,8 @@
 
 #include <stdint.h>
 
+#include "MEMAREA.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -52,6 +54,20 @@ int  TARGET_RunProjectScriptFunc(int Hook);
 int  TARGET_GetScriptHandle(int Ctx);  /* the context's handle, loading its code; 0 when none */
 int  TARGET_ScriptHasFunc(int Handle, const char* sFunc);
 int  TARGET_ExecScriptFunc(int Handle, const char* sFunc);
+
+/* Test data and speed test */
+/* A new image (the caller's) of 32-bit counter values over the selected
+ * sectors from Start on, Size bytes at most, with the core's test program
+ * at bank 0's base; null after an error or a cancel (reported). */
+MEMAREA* TARGET_GenerateTestData(uint64_t Start, uint32_t Size);
+/* Adds counter values from *pCounter on for [First, Last] (a cut last word
+ * still counts) and writes the next counter value back. */
+void TARGET_FillTestData(MEMAREA* pImg, uint32_t First, uint32_t Last, uint32_t* pCounter);
+/* Writes the core's endless-loop program at Addr when Size holds it. */
+void TARGET_AddTestProgram(MEMAREA* pImg, uint32_t Addr, uint32_t Size);
+/* Writes, then reads [Addr, Addr + Size) Readings times each and reports
+ * both speeds; a transfer error reports its address and fails the test. */
+void TARGET_TestSpeed(uint32_t Addr, uint32_t Size, uint32_t Readings);
 
 #ifdef __cplusplus
 }
