@@ -84,6 +84,9 @@ int APP_WriteVorderDataImage(DYNBUFFER* pBuf, MEMAREA* pImage) {
     APP_ShowErrorBox("No data file open. Please ensure that you have opened a data file.");
     return -1;
   }
+  if (APP_CheckDataFitsSectors(pImage) < 0) {
+    return -1;
+  }
   VORDER_DAT_INFO* pInfo = static_cast<VORDER_DAT_INFO*>(SYS_MEM_Alloc(sizeof(VORDER_DAT_INFO), "DAT File info"));
   std::unique_ptr<PROJ_FLASH> pFlash(new (std::nothrow) PROJ_FLASH);
   std::unique_ptr<FLASH_ALGO[]> paAlgo(new (std::nothrow) FLASH_ALGO[PROJ_MAX_BANKS]);

@@ -153,6 +153,14 @@ TEST_F(VorderDatTest, AlignmentFromThePageSizeOfTheLoader) {
   FLASH_UnloadAlgo(&Algo);
 }
 
+TEST_F(VorderDatTest, DataOutsideTheSectorsIsRefused) {
+  Open();
+  Add(0x100, 0x10, 7);
+  Add(0x30000000, 0x10, 8);  /* in no bank */
+  EXPECT_EQ(Build(), -1);
+  EXPECT_TRUE(Records.empty());
+}
+
 TEST_F(VorderDatTest, WithoutAnImageOrWithDisabledBanks) {
   Open();
   MEMAREA_Delete(pImg);
