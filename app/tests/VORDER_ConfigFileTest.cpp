@@ -246,6 +246,10 @@ TEST_F(VorderCfgTest, ASkippedBankIsReportedAndNotCounted) {
   EXPECT_EQ(Count(303), 1u);
   EXPECT_EQ(Count(305), 1u);  /* RAMSize above 2048: the large RAM code too */
   EXPECT_EQ(Count(321), 1u);
+  Cpu([](PROJ_CPU& c) { c.RAMSize = 2048; });
+  ASSERT_EQ(Build(), 0);
+  EXPECT_EQ(Count(303), 1u);
+  EXPECT_EQ(Count(305), 0u);
 }
 
 TEST_F(VorderCfgTest, ContentOf2049BytesIsStoredWithL2048) {
