@@ -21,6 +21,7 @@
 #include <stdint.h>
 
 #include "GDBSRV.h"
+#include "REGTAB.h"
 #include "SYS.h"
 #include "SYS_SOCKET.h"
 
@@ -82,7 +83,10 @@ typedef struct GDB_CONTEXT {
   SYS_HANDLE hEvent;                 /* wakes the background thread */
   SYS_HANDLE hBGThread;              /* "GDBChildBGThread" */
   SYS_MUTEX* pBGLock;                /* the named mutex GDB_BG_MUTEX_NAME */
-  void*    pRTOSSymbols;             /* symbol list of the RTOS plug-in */
+  void*    pRTOSSymbols;             /* symbol list of the RTOS plug-in (RTOS_SYMBOLS*) */
+  uint32_t NumRTOSSymbols;           /* records in the list */
+  uint32_t RTOSSymbolIndex;          /* the symbol being asked for */
+  uint8_t  RTOSSymbolMissing;        /* a mandatory symbol is missing: the lookup ends */
   uint32_t RTOSThread;               /* thread for register access ("Hg", stop replies) */
   uint8_t  RTOSReady;                /* every mandatory RTOS symbol known */
   std::atomic<uint8_t> BGState;      /* GDB_BG_* (written under pBGLock) */
@@ -225,11 +229,32 @@ void GDB_HandleMonitorPacket(GDB_CONTEXT* pCtx, const char* sHex);
 /* Runs a monitor command: its result, -1 when there is no such command. */
 int  GDB_HandleMonitorCommand(GDB_CONTEXT* pCtx, const char* sCmd, char* sOut, uint32_t OutSize);
 
+/* The maker's extension queries (text after the query name); each replies. */
+void GDB_HandleKovrenRawTrace(GDB_CONTEXT* pCtx, const char* sText);
+void GDB_HandleKovrenSTrace(GDB_CONTEXT* pCtx, const char* sText);
+void GDB_HandleKovrenSTraceStats(GDB_CONTEXT* pCtx);  /* the unframed request being dispatched */
+void GDB_HandleKovrenProbe(GDB_CONTEXT* pCtx, const char* sText);
+void GDB_HandleKovrenProbeInfo(GDB_CONTEXT* pCtx);
+void GDB_HandleKovrenDisassemble(GDB_CONTEXT* pCtx, const char* sText);
+void GDB_HandleKovrenHSS(GDB_CONTEXT* pCtx, const char* sText);
+void GDB_HandleDummyRead(GDB_CONTEXT* pCtx, const char* sText, int Binary);
+void GDB_HandleDummyWrite(GDB_CONTEXT* pCtx, const char* sText, int Binary);
+
 void GDB_HandleSymbol(GDB_CONTEXT* pCtx, const char* sText);
 void GDB_HandleThreadAlive(GDB_CONTEXT* pCtx, const char* sText);
 void GDB_HandleSetThread(GDB_CONTEXT* pCtx, const char* sText);
 void GDB_HandleThreadList(GDB_CONTEXT* pCtx);
 void GDB_HandleThreadExtraInfo(GDB_CONTEXT* pCtx, const char* sText);
+/* qC: "QC<id>" of the plug-in's current thread when ready, else the empty reply. */
+int  GDB_HandleCurrentThread(GDB_CONTEXT* pCtx);
+/* With an RTOS plug-in ready: refresh its thread list and make its current
+ * thread the connection's thread (stop replies); nothing otherwise. */
+void GDB_RefreshThreads(GDB_CONTEXT* pCtx, int TakeCurrent);
+/* A register of the connection's RTOS thread through the plug-in: 0 and
+ * Info.Size bytes in target order, or -1 when the plug-in is not used for it. */
+int  GDB_RTOSReadReg(const REGTAB_GREG* pInfo, uint8_t* pBuf, uint32_t BufSize, uint32_t ThreadId);
+/* Writes one through the plug-in: its result, or -1 when not used. */
+int  GDB_RTOSWriteReg(const REGTAB_GREG* pInfo, const uint8_t* pData, uint32_t Size, uint32_t ThreadId);
 
 /*********************************************************************
  * Helpers of the handlers

@@ -111,10 +111,10 @@ const GDB_MON_CMD _aCmd[] = {
      "Loads a binary file into target memory. If <Address> is not specified,\r\n"
      "the data will be loaded to address 0x0.",
      "<Filename> [<Address>]"},
-    {nullptr, 0u, {"rtos", nullptr, nullptr, nullptr},
+    {MON_RTOS, 0u, {"rtos", nullptr, nullptr, nullptr},
      "Loads an RTOS plugin.",
      "<Filename>"},
-    {nullptr, 0u, {"rtosconf", nullptr, nullptr, nullptr},
+    {MON_RTOSConf, 0u, {"rtosconf", nullptr, nullptr, nullptr},
      "Sends configuration data to the RTOS plugin.",
      "<configuration data>"},
     {MON_MemU16, 0u, {"MemU16", "WriteU16", nullptr, nullptr},

@@ -109,6 +109,15 @@ int _GDBClient(GDB_CONTEXT* pCtx, const char* sRest) {
   return GDB_SendOK(pCtx), 0;
 }
 
+int _RawTrace(GDB_CONTEXT* pCtx, const char* sRest) { return GDB_HandleKovrenRawTrace(pCtx, sRest), 0; }
+int _STrace(GDB_CONTEXT* pCtx, const char* sRest) { return GDB_HandleKovrenSTrace(pCtx, sRest), 0; }
+int _Probe(GDB_CONTEXT* pCtx, const char* sRest) { return GDB_HandleKovrenProbe(pCtx, sRest), 0; }
+int _HSS(GDB_CONTEXT* pCtx, const char* sRest) { return GDB_HandleKovrenHSS(pCtx, sRest), 0; }
+int _RdDummy(GDB_CONTEXT* pCtx, const char* sRest) { return GDB_HandleDummyRead(pCtx, sRest, 0), 0; }
+int _WrDummy(GDB_CONTEXT* pCtx, const char* sRest) { return GDB_HandleDummyWrite(pCtx, sRest, 0), 0; }
+int _RdDummyBin(GDB_CONTEXT* pCtx, const char* sRest) { return GDB_HandleDummyRead(pCtx, sRest, 1), 0; }
+int _WrDummyBin(GDB_CONTEXT* pCtx, const char* sRest) { return GDB_HandleDummyWrite(pCtx, sRest, 1), 0; }
+
 int _ThreadList(GDB_CONTEXT* pCtx, const char*) { return GDB_HandleThreadList(pCtx), 0; }
 int _ThreadExtra(GDB_CONTEXT* pCtx, const char* sRest) { return GDB_HandleThreadExtraInfo(pCtx, sRest), 0; }
 
@@ -122,15 +131,15 @@ const QUERY _aQuery[] = {
     {"KovrenSWO:", PREFIX, _NotYet},
     {"KovrenDisconnect", WHOLE, _NoReply},
     {"KovrenVersion", PREFIX, _Version},
-    {"KovrenRAWTRACE:", PREFIX, _NotYet},
-    {"KovrenSTRACE:", PREFIX, _NotYet},
-    {"KovrenZELVO:", PREFIX, _NotYet},
-    {"KovrenHSS:", PREFIX, _NotYet},
+    {"KovrenRAWTRACE:", PREFIX, _RawTrace},
+    {"KovrenSTRACE:", PREFIX, _STrace},
+    {"KovrenZELVO:", PREFIX, _Probe},
+    {"KovrenHSS:", PREFIX, _HSS},
     {"KovrenGDBClient:", PREFIX, _GDBClient},
-    {"KovrenRdDummyData:", PREFIX, _NotYet},
-    {"KovrenWrDummyData:", PREFIX, _NotYet},
-    {"KovrenRdDummyBinData:", PREFIX, _NotYet},
-    {"KovrenWrDummyBinData:", PREFIX, _NotYet},
+    {"KovrenRdDummyData:", PREFIX, _RdDummy},
+    {"KovrenWrDummyData:", PREFIX, _WrDummy},
+    {"KovrenRdDummyBinData:", PREFIX, _RdDummyBin},
+    {"KovrenWrDummyBinData:", PREFIX, _WrDummyBin},
     {"fThreadInfo", WHOLE, _ThreadList},
     {"sThreadInfo", WHOLE, _Last},
     {"ThreadExtraInfo,", PREFIX, _ThreadExtra},
@@ -153,7 +162,7 @@ int GDB_HandleQuery(GDB_CONTEXT* pCtx, const char* sText) {
   /* xt-gdb clients ("qxtn...") are recognised here once Xtensa cores are served */
   switch (sText[0]) {
     case 'C':
-      GDB_SendEmpty(pCtx);  /* "QC<id>" comes from an RTOS plug-in */
+      GDB_HandleCurrentThread(pCtx);
       return 0;
     case 'E':
       return 0;

@@ -73,35 +73,50 @@ void _HaltIfRunning() {
 
 bool _IsStatusReg(uint32_t Index) { return GDB_IsCortexM() && Index == TGT_GetStatusRegIndex(); }
 
-void _PrintAccess(const char* sVerb, const REGTAB_GREG& Info, const uint8_t* pValue) {
+void _PrintAccess(const char* sVerb, const REGTAB_GREG& Info, const uint8_t* pValue, bool ViaRTOS = false) {
   if (!GDB_IsOutputOn()) {
     return;
   }
+  const char* sHow = ViaRTOS ? "via RTOS plugin" : sVerb[0] == 'R' ? "from hardware" : "to hardware";
   if (Info.Size == 4) {
-    OUT_Printf("%s register '%s' %s = 0x%.8X\n", sVerb, Info.sName,
-               sVerb[0] == 'R' ? "from hardware" : "to hardware", (uint32_t)_Load(pValue, 4));
+    OUT_Printf("%s register '%s' %s = 0x%.8X\n", sVerb, Info.sName, sHow, (uint32_t)_Load(pValue, 4));
   } else if (Info.Size == 8) {
-    OUT_Printf("%s register '%s' %s = 0x%.16llX\n", sVerb, Info.sName,
-               sVerb[0] == 'R' ? "from hardware" : "to hardware", (unsigned long long)_Load(pValue, 8));
+    OUT_Printf("%s register '%s' %s = 0x%.16llX\n", sVerb, Info.sName, sHow, (unsigned long long)_Load(pValue, 8));
   } else {
-    OUT_Printf("%s register '%s' %s (%d bytes)\n", sVerb, Info.sName,
-               sVerb[0] == 'R' ? "from hardware" : "to hardware", (int)Info.Size);
+    OUT_Printf("%s register '%s' %s (%d bytes)\n", sVerb, Info.sName, sHow, (int)Info.Size);
   }
 }
 
-/* Reads one register into pValue (Info.Size bytes, zero when it failed). */
-void _ReadOne(const REGTAB_GREG& Info, uint8_t* pValue) {
+/* Reads one register into pValue (Info.Size bytes, zero when it failed):
+ * for a ready RTOS plug-in through it, else (or when it does not supply
+ * the register) from the target. True when the plug-in supplied it. */
+bool _ReadOne(GDB_CONTEXT* pCtx, const REGTAB_GREG& Info, uint8_t* pValue) {
   uint8_t ab[kMaxRegBytes];
   std::memset(ab, 0, sizeof(ab));
+  if (pCtx->RTOSReady && GDB_RTOSReadReg(&Info, ab, sizeof(ab), pCtx->RTOSThread) == 0) {
+    std::memcpy(pValue, ab, Info.Size);
+    return true;
+  }
   if (!GDB_IsFakeHalt() && TGT_ReadRegByIndex(Info.Index, ab, sizeof(ab)) != 0) {
     OUT_Warning("Failed to read register '%s'", Info.sName);
     std::memset(ab, 0, sizeof(ab));
   }
   std::memcpy(pValue, ab, Info.Size);
+  return false;
 }
 
-/* Writes one register (bytes in target order): true when written. */
-bool _WriteOne(const REGTAB_GREG& Info, const uint8_t* pValue, bool EvenInFakeHalt) {
+/* Writes one register (bytes in target order), through a ready RTOS
+ * plug-in when it takes the register: true when written; *pViaRTOS tells. */
+bool _WriteOne(GDB_CONTEXT* pCtx, const REGTAB_GREG& Info, const uint8_t* pValue, bool EvenInFakeHalt,
+               bool* pViaRTOS) {
+  *pViaRTOS = false;
+  if (pCtx->RTOSReady) {
+    int r = GDB_RTOSWriteReg(&Info, pValue, Info.Size, pCtx->RTOSThread);
+    if (r != -1) {
+      *pViaRTOS = true;
+      return r >= 0;
+    }
+  }
   if (GDB_IsFakeHalt() && !EvenInFakeHalt) {
     return true;
   }
@@ -134,8 +149,8 @@ void GDB_HandleReadReg(GDB_CONTEXT* pCtx, const char* sText) {
   uint8_t abValue[kMaxRegBytes];
   GDB_BeginLongOperation(pCtx);
   _HaltIfRunning();
-  _ReadOne(Info, abValue);
-  _PrintAccess("Reading", Info, abValue);
+  bool Via = _ReadOne(pCtx, Info, abValue);
+  _PrintAccess("Reading", Info, abValue, Via);
   if (pCtx->ClientKind == GDB_CLIENT_TBIT && !GDB_IsFakeHalt() && _IsStatusReg(Info.Index)) {
     _Store(abValue, Info.Size, _Load(abValue, Info.Size) | kTBit);
   }
@@ -181,8 +196,8 @@ void GDB_HandleReadAllRegs(GDB_CONTEXT* pCtx, const char*) {
       continue;
     }
     uint8_t abValue[kMaxRegBytes];
-    _ReadOne(Info, abValue);
-    _PrintAccess("Reading", Info, abValue);
+    bool Via = _ReadOne(pCtx, Info, abValue);
+    _PrintAccess("Reading", Info, abValue, Via);
     if (pCtx->ClientKind == GDB_CLIENT_TBIT && _IsStatusReg(Info.Index)) {
       _Store(abValue, Info.Size, _Load(abValue, Info.Size) | kTBit);
     }
@@ -222,8 +237,9 @@ void GDB_HandleWriteReg(GDB_CONTEXT* pCtx, const char* sText) {
       _Store(abValue, Info.Size, (v & ~(uint64_t)kTBit) | _HardwareTBit(Info.Index));
     }
   }
-  bool Ok = _WriteOne(Info, abValue, false);
-  _PrintAccess("Writing", Info, abValue);
+  bool Via = false;
+  bool Ok = _WriteOne(pCtx, Info, abValue, false, &Via);
+  _PrintAccess("Writing", Info, abValue, Via);
   GDB_EndLongOperation(pCtx);
   if (Ok) {
     GDB_SendOK(pCtx);
@@ -275,8 +291,9 @@ void GDB_HandleWriteAllRegs(GDB_CONTEXT* pCtx, const char* sText) {
       pCtx->ClientKind = GDB_CLIENT_TBIT;
       _Store(abValue, Info.Size, (kThumbXPSR & ~kTBit) | _HardwareTBit(Info.Index));
     }
-    Ok = _WriteOne(Info, abValue, true) && Ok;
-    _PrintAccess("Writing", Info, abValue);
+    bool Via = false;
+    Ok = _WriteOne(pCtx, Info, abValue, true, &Via) && Ok;
+    _PrintAccess("Writing", Info, abValue, Via);
   }
   GDB_EndLongOperation(pCtx);
   if (Ok) {

@@ -1,7 +1,8 @@
 /* GDB_StopReply: the stop reply GDB gets when the target halted, the
  * break-in, the reset of "r"/"R"/vKill, the File-I/O reply and the
- * fake-halt flag of the monitor command "fake-halt". Without an RTOS
- * plug-in the only thread is 0xDEAD. */
+ * fake-halt flag of the monitor command "fake-halt". Without a ready RTOS
+ * plug-in the only thread is 0xDEAD; with one, each stop refreshes its
+ * thread list and names its current thread. */
 #include <atomic>
 
 #include "GDB.h"
@@ -30,7 +31,7 @@ void GDB_SendStopReply(GDB_CONTEXT* pCtx, int Fake) {
     GDB_SendPacketStr(pCtx, ac);
     return;
   }
-  /* with an RTOS plug-in ready, its thread list is refreshed here */
+  GDB_RefreshThreads(pCtx, 1);
   TGT_STOP_INFO Stop;
   TGT_GetStopInfo(&Stop);
   if (Stop.Signal == TGT_SIGNAL_EXIT) {
@@ -75,7 +76,7 @@ void GDB_ResetTarget(GDB_CONTEXT* pCtx) {
   OUT_Printf("Reset target CPU...\n");
   GDB_BeginLongOperation(pCtx);
   TGT_Reset(-1, -1);
-  /* with an RTOS plug-in ready, its thread list is refreshed here */
+  GDB_RefreshThreads(pCtx, 0);
   GDB_EndLongOperation(pCtx);
 }
 

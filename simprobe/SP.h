@@ -170,6 +170,7 @@ struct SP_TARGET_CONF {
   bool        FPU = true;
   bool        SecurityExt = false;   /* GetDebugInfo item 271 */
   bool        PACBTI = false;        /* GetDebugInfo item 273 */
+  uint32_t    TraceHz = 0;           /* "trace_hz": the raw trace frequency measured, 0 = none */
   std::vector<SP_BUS_WINDOW> Mmio;   /* register-storage windows */
   SP_FLASHCTRL_CONF FlashCtrl;       /* flash controller and its injected faults */
   uint32_t    Quantum = 20000;       /* instructions a running core executes per API call */
@@ -295,6 +296,19 @@ struct SP_SESSION_STATE {
   /* answers of the probe's firmware to raw writes, not read yet (SP_Firmware.cpp) */
   std::vector<uint8_t> FwQueue;
   size_t FwHead = 0;                /* first byte not read yet */
+
+  /* raw trace (SP_Sampling.cpp) */
+  bool     RawTraceOn = false;
+  uint64_t RawTraceBytes = 0;       /* pattern bytes delivered since the start */
+
+  /* high-speed sampling (SP_Sampling.cpp) */
+  struct HSS {
+    bool On = false;
+    std::vector<ZELVO_HSS_MEM_BLOCK_DESC> Blocks;
+    uint32_t PeriodUs = 0;
+    uint64_t StartUs = 0;           /* virtual time of HSS_Start */
+    uint64_t Taken = 0;             /* records read so far */
+  } Hss;
 
   /* indicators of stand-alone programmers: the last record per indicator */
   std::map<uint16_t, ZELVO_INDICATOR_STATE> Indicators;

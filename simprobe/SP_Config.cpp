@@ -490,7 +490,7 @@ void _ParseFlashCtrl(const json& j, const std::string& sWhere, SP_FLASHCTRL_CONF
 void _ParseTarget(const std::string& sName, const json& j, const std::string& sBase, SP_TARGET_CONF* t) {
   _CheckKeys(j, {"device", "core", "cpu_hz", "vtref_mv", "powered_by_probe", "initial_state", "flash_image",
                  "ram_init", "bp_units", "wp_units", "flash_busy_polls", "fpu", "security_ext", "pacbti", "mmio", "jtag_chain", "spi_flash",
-                 "flash_ctrl", "quantum", "regs",
+                 "flash_ctrl", "quantum", "regs", "trace_hz",
                  "quorl", "activities", "swo_feed"},
              "target " + sName);
   t->sName = sName;
@@ -524,6 +524,7 @@ void _ParseTarget(const std::string& sName, const json& j, const std::string& sB
     }
   }
   _GetNum(j, "cpu_hz", &t->CPUHz);
+  _GetNum(j, "trace_hz", &t->TraceHz);
   _GetNum(j, "vtref_mv", &t->VTrefMV);
   _Get(j, "powered_by_probe", &t->PoweredByProbe);
   std::string sState = "running";

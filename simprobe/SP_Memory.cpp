@@ -4,6 +4,7 @@
  * the host value. Writes into flash program it the way the library's own flash
  * download does (touched sectors erased, untouched bytes merged back,
  * progress reported) unless flash download is disabled. */
+#include <cstdio>
 #include <cstring>
 
 #include "SP.h"
@@ -283,4 +284,19 @@ int SPI_MeasureCPUSpeed(uint32_t RAMAddr, uint32_t PreserveMem) {
 int SPI_MeasureCPUSpeedEx(uint32_t RAMAddr, uint32_t PreserveMem, uint32_t AllowFail) {
   (void)AllowFail;
   return SPI_MeasureCPUSpeed(RAMAddr, PreserveMem);
+}
+
+/* The instruction at Addr as the halfword it starts with ("DCW 0x1234"):
+ * its length 2, or -1 when the address cannot be read. */
+int SPI_DisassembleInst(char* sBuf, uint32_t BufSize, uint32_t Addr) {
+  uint8_t ab[2];
+  if (SP_ReadTarget(Addr, 2, ab) != 2) {
+    return -1;
+  }
+  bool Big = SP_TargetIsBigEndian(SP_Session().pTarget);
+  unsigned v = Big ? (ab[0] << 8) | ab[1] : (ab[1] << 8) | ab[0];
+  char ac[16];
+  snprintf(ac, sizeof(ac), "DCW 0x%04X", v);
+  SP_CopyText(sBuf, BufSize, ac);
+  return 2;
 }

@@ -163,6 +163,25 @@ def floor_measures():
     return res
 
 
+def dummy_measures(work, runs=20):
+    """M7: raw qKovrenRdDummyData of 1 MiB, `runs` times (the transport
+    without the target): seconds per reply."""
+    stub = Stub(work, "ours", "lm3s")
+    times = []
+    try:
+        with RspClient.connect(stub.port) as c:
+            c.start_no_ack()
+            for _ in range(runs):
+                t0 = time.perf_counter()
+                reply = c.request(b"qKovrenRdDummyData:00100000", timeout=60)
+                times.append(time.perf_counter() - t0)
+                if len(reply) != 3 + 2 * (1 << 20):
+                    raise RuntimeError("M7: a reply of %d bytes" % len(reply))
+    finally:
+        stub.stop()
+    return times
+
+
 def _cpu_seconds(pid):
     with open("/proc/%d/stat" % pid) as f:
         fields = f.read().rsplit(")", 1)[1].split()
@@ -200,10 +219,10 @@ def _med(v):
 
 
 def main():
-    parts = set(sys.argv[2:]) or {"gdb", "console", "raw", "cpu"}
+    parts = set(sys.argv[2:]) or {"gdb", "console", "raw", "cpu", "dummy"}
     cpu = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name")), "?")
     syms = symbols()
-    gdb, pk, raw, floor, m6, console_times = {}, {}, {}, {}, {}, {}
+    gdb, pk, raw, floor, m6, console_times, m7 = {}, {}, {}, {}, {}, {}, []
     with Workdir() as w:
         w.write("blob1m.bin", os.urandom(1 << 20))
         if "gdb" in parts:
@@ -217,6 +236,8 @@ def main():
             floor = floor_measures()
         if "cpu" in parts:
             m6 = cpu_measures(w)
+        if "dummy" in parts:
+            m7 = dummy_measures(w)
 
     rows = []
     for board in ("lm3s", "mps2") if gdb else ():
@@ -247,6 +268,9 @@ def main():
     if m6:
         rows.append(("M6 halted", "%.2f %% of a core" % (m6["M6-halted"] * 100), "", "", "", ""))
         rows.append(("M6 running", "%.2f %% of a core" % (m6["M6-running"] * 100), "", "", "", ""))
+    if m7:
+        rows.append(("M7 dummy 1 MiB", "%.0f MB/s of hex payload" % ((2 << 20) / _med(m7) / 1e6), "", "goal 300 MB/s",
+                     "", "min %.2f ms" % (min(m7) * 1e3)))
     for name in ("M1a", "M2b", "M4") if console_times else ():
         silent = gdb.get(("ours", "lm3s"), {}).get(name)
         rows.append((name + " console", "%.1f ms" % (_med(console_times[name]) * 1e3), "",

@@ -124,7 +124,7 @@ TEST(MonHelp, NamesFourARowInColumnsOfSixteen) {
   EXPECT_EQ(s.find("AllowSimulation"), std::string::npos);
   EXPECT_EQ(s.find("IsHalted"), std::string::npos);
   EXPECT_EQ(s.find("fake-halt"), std::string::npos);
-  EXPECT_EQ(s.find("rtos"), std::string::npos);  /* no handler in this build */
+  EXPECT_NE(s.find("rtos            rtosconf"), std::string::npos);  /* rows with a handler are listed */
   /* a name longer than the column still gets two blanks */
   EXPECT_NE(s.find("ExcludeFlashCacheRange  "), std::string::npos);
   size_t Start = s.find("\r\n  cp15");
@@ -173,7 +173,8 @@ TEST(MonTable, RowsInLookupOrder) {
       {"MemU32x 0x1", nullptr, nullptr},
       {"IsHalted", "IsHalted", ""},
       {"bi 0x100", "setbp", " 0x100"},
-      {"rtos x", nullptr, nullptr},
+      {"rtos x", "rtos", " x"},
+      {"rtosconf y", "rtosconf", " y"},
   };
   for (const CASE& c : aCase) {
     SCOPED_TRACE(c.sText);

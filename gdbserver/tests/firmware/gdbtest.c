@@ -4,6 +4,10 @@
  *   5  loads from 0x60000000 (unmapped: the core halts on a fault)
  *   8  calls exc_trap (BKPT 0x80, then BX LR: an exception trap)
  *   11 writes 0x11, then 0x12 to scratch (a data watchpoint that compares)
+ *   6  keeps the threads of a pretend RTOS: rtos_threads holds three
+ *      records {id, saved sp, name} (ended by id 0), rtos_current the
+ *      running one (1); threads 2 and 3 saved r0-r12, lr, pc, xpsr at
+ *      their saved sp on their own stacks, with pc in fib and lr in main
  * counter is the first word of RAM (0x20000000): watchpoint tests watch it;
  * ro_value is read and aw_value read and written on every pass. wide is a
  * 64-bit object no hardware watchpoint covers. blob (blob.c, generated at
@@ -37,6 +41,23 @@ __attribute__((naked, noinline)) void exc_trap(void) {
       "bx lr\n");
 }
 
+/* Mode 6: the pretend RTOS's threads. A saved frame is 16 words at index
+ * 48 of its stack, so the thread's sp is the end of the stack. */
+typedef struct {
+  uint32_t id;
+  uint32_t saved_sp;
+  const char* name;
+} rtos_thread;
+#define RTOS_FRAME(tag)                                                                                       \
+  [48] = tag, [49] = tag + 1, [50] = tag + 2, [51] = tag + 3, [52] = tag + 4, [53] = tag + 5, [54] = tag + 6, \
+  [55] = tag + 7, [56] = tag + 8, [57] = tag + 9, [58] = tag + 10, [59] = tag + 11, [60] = tag + 12,          \
+  [61] = (uint32_t)main + 0x10, [62] = (uint32_t)fib + 4, [63] = 0x01000000u
+uint32_t task_b_stack[64] = {RTOS_FRAME(0xB0000000u)};
+uint32_t task_c_stack[64] = {RTOS_FRAME(0xC0000000u)};
+const rtos_thread rtos_threads[4] = {
+    {1, 0, "task_a"}, {2, (uint32_t)&task_b_stack[48], "task_b"}, {3, (uint32_t)&task_c_stack[48], "task_c"}, {0, 0, 0}};
+volatile uint32_t rtos_current = 1;
+
 static void run_mode(int mode) {
   switch (mode) {
     case 5:
@@ -44,6 +65,9 @@ static void run_mode(int mode) {
       break;
     case 8:
       exc_trap();
+      break;
+    case 6:
+      rtos_current = rtos_threads[0].id;
       break;
     case 11:
       scratch = 0x11;
