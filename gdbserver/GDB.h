@@ -240,6 +240,24 @@ void GDB_HandleKovrenHSS(GDB_CONTEXT* pCtx, const char* sText);
 void GDB_HandleDummyRead(GDB_CONTEXT* pCtx, const char* sText, int Binary);
 void GDB_HandleDummyWrite(GDB_CONTEXT* pCtx, const char* sText, int Binary);
 
+/* xt-gdb: an instruction of a TIE register sequence. */
+#define GDB_XT_INST_BYTES 16u
+#define GDB_XT_MAX_INST   32u  /* instructions of one packet */
+typedef struct GDB_XT_INST {
+  uint8_t  ab[GDB_XT_INST_BYTES];
+  uint32_t Len;              /* 1 to GDB_XT_INST_BYTES */
+} GDB_XT_INST;
+/* The "qxt"/"Qxt" tables on the text after those three characters: 0 when
+ * a row took it (and replied), 1 when it is no xt-gdb packet. */
+int  GDB_XtQuery(GDB_CONTEXT* pCtx, const char* sText);
+int  GDB_XtSet(GDB_CONTEXT* pCtx, const char* sText);
+/* A word of letters (at most WordSize - 1) at the cursor: its length. */
+uint32_t GDB_XtReadWord(const char** ppCursor, char* sWord, uint32_t WordSize);
+/* The instruction list ":<n>:<b>:<b>..." repeated: the count, or 0 after an error line. */
+uint32_t GDB_XtParseInstructions(const char** ppCursor, GDB_XT_INST* paInst, uint32_t MaxInst);
+/* A "qxtn..." on an Xtensa core: the connection becomes an xt-gdb one. */
+void GDB_XtRecognizeClient(GDB_CONTEXT* pCtx);
+
 void GDB_HandleSymbol(GDB_CONTEXT* pCtx, const char* sText);
 void GDB_HandleThreadAlive(GDB_CONTEXT* pCtx, const char* sText);
 void GDB_HandleSetThread(GDB_CONTEXT* pCtx, const char* sText);

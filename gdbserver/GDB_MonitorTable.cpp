@@ -297,14 +297,14 @@ const GDB_MON_CMD _aCmd[] = {
      "<RegIndex>[,<RegSize>]"},
 };
 
-/* The Xtensa debugger mode's rows (their handlers come with the Xtensa core). */
+/* The Xtensa debugger mode's rows. */
 const GDB_MON_CMD _aXtensaCmd[] = {
-    {nullptr, 0u, {"bi", "breakin", nullptr, nullptr}, "Xtensa command: Enable breakin", "on|off"},
-    {nullptr, 0u, {"BO", "breakout", nullptr, nullptr}, "Xtensa command: Enable breakout", "on|off"},
-    {nullptr, 0u, {"default-reset", nullptr, nullptr, nullptr}, "Xtensa command: Set default for gdb reset command", "core|system"},
-    {nullptr, 0u, {"sync", nullptr, nullptr, nullptr}, "Xtensa command: ???", "on|off"},
-    {nullptr, 0u, {"force-runstall", nullptr, nullptr, nullptr}, "Xtensa command: ???", "on|off"},
-    {nullptr, 0u, {"reset", nullptr, nullptr, nullptr}, "Xtensa command: Execute reset", "[<Type> [<Delay>]]"},
+    {MON_XtBreakIn, 0u, {"bi", "breakin", nullptr, nullptr}, "Xtensa command: Enable breakin", "on|off"},
+    {MON_XtBreakOut, 0u, {"BO", "breakout", nullptr, nullptr}, "Xtensa command: Enable breakout", "on|off"},
+    {MON_XtDefaultReset, 0u, {"default-reset", nullptr, nullptr, nullptr}, "Xtensa command: Set default for gdb reset command", "core|system"},
+    {MON_XtNotImplemented, 0u, {"sync", nullptr, nullptr, nullptr}, "Xtensa command: ???", "on|off"},
+    {MON_XtNotImplemented, 0u, {"force-runstall", nullptr, nullptr, nullptr}, "Xtensa command: ???", "on|off"},
+    {MON_XtReset, 0u, {"reset", nullptr, nullptr, nullptr}, "Xtensa command: Execute reset", "[<Type> [<Delay>]]"},
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "GDB_Internal.h"
 #include "OUT.h"
 #include "REGTAB.h"
+#include "TGT.h"
 #include "UTIL.h"
 #include "UTIL_NET.h"
 
@@ -159,7 +160,12 @@ int GDB_HandleQuery(GDB_CONTEXT* pCtx, const char* sText) {
       }
     }
   }
-  /* xt-gdb clients ("qxtn...") are recognised here once Xtensa cores are served */
+  if (TGT_GetFamily() == 22 && GDB_HasPrefix(sText, "xtn")) {
+    GDB_XtRecognizeClient(pCtx);
+  }
+  if (pCtx->ClientKind == GDB_CLIENT_XTGDB && GDB_HasPrefix(sText, "xt") && GDB_XtQuery(pCtx, sText + 2) == 0) {
+    return 0;
+  }
   switch (sText[0]) {
     case 'C':
       GDB_HandleCurrentThread(pCtx);
@@ -186,6 +192,9 @@ int GDB_HandleQuery(GDB_CONTEXT* pCtx, const char* sText) {
 void GDB_HandleSet(GDB_CONTEXT* pCtx, const char* sText) {
   if (GDB_IsWhole(sText, "StartNoAckMode")) {
     pCtx->NoAckMode = 1;
+  }
+  if (pCtx->ClientKind == GDB_CLIENT_XTGDB && GDB_HasPrefix(sText, "xt") && GDB_XtSet(pCtx, sText + 2) == 0) {
+    return;
   }
   GDB_SendOK(pCtx);
 }

@@ -24,7 +24,7 @@ const TGT_CORE_FAMILY _aFamily[] = {
     {3, REGTAB_BuildCortexM, _InitRegsCortexM},  {14, REGTAB_BuildCortexM, _InitRegsCortexM},
     {15, nullptr, nullptr}, {8, nullptr, nullptr}, {12, nullptr, nullptr}, {20, nullptr, nullptr},
     {7, nullptr, nullptr},  {9, nullptr, nullptr}, {10, nullptr, nullptr}, {11, nullptr, nullptr},
-    {19, nullptr, nullptr}, {22, nullptr, nullptr}, {13, nullptr, nullptr}, {17, nullptr, nullptr},
+    {19, nullptr, nullptr}, {22, REGTAB_BuildXtensa, nullptr}, {13, nullptr, nullptr}, {17, nullptr, nullptr},
 };
 
 /* The entry at Index when it holds a register, else null. */

@@ -141,6 +141,11 @@ int REGTAB_AddField(REGTAB* pTable, XML_DOC* pDoc, XML_ELEMENT* pFlags, const ch
 /* Cortex-M (families 1, 3, 6, 14): features by core id and the FPU,
  * security-extension and PACBTI answers of the probe library. 0. */
 int REGTAB_BuildCortexM(REGTAB* pTable, uint32_t CoreId);
+/* Xtensa LX (family 22): one fixed set of 593 registers in the feature
+ * "com.kovren.xtensa-lx.cpu": a0-a15 (GDB 0-15, probe 1-16), pc (32, probe
+ * 0), ar0-ar63 (256-319, probe 17-80), s0-s255 (512-767, probe 353-608),
+ * u0-u255 (768-1023, probe 97-352); no "g" packet registers. 0. */
+int REGTAB_BuildXtensa(REGTAB* pTable, uint32_t CoreId);
 
 /*********************************************************************
  * Access routines that builders attach

@@ -117,5 +117,84 @@ def ext_rows():
         srv.expect_exit(0)
 
 
+XTENSA = {"devices": {"core_id": "0x16000000", "family": 22, "ram": ["0x3FFF0000", "0x10000"], "banks": None},
+          "targets": {"board": {"core": "virtual", "flash_image": None, "initial_state": "halted",
+                                "regs": {"0": "0x40000400"}}}}
+
+
+def _mon(c, text):
+    reply = c.request(b"qRcmd," + text.encode().hex().encode())
+    return "" if reply == b"OK" else bytes.fromhex(reply[:-4].decode()).decode("latin-1")
+
+
+def xtgdb():
+    with Workdir() as w:
+        srv = Server(w, patch=XTENSA, args=["-nosinglerun"], trace=True).start()
+        with RspClient.connect(srv.port) as c:
+            check_equal(c.request(b"qxtn"), b"XOCD", "qxtn")
+            srv.wait_for(r"Xtensa: xt-gdb client recognized\.")
+            srv.wait_for(r"Xtensa: Automatically enabling semihosting and setting mode to 'GDB file I/O'\.")
+            check("qXfer:features:read+" not in c.request(b"qSupported:hwbreak+").decode(), "no target description")
+            check_equal(c.request(b"M3fff0000,3:aabbcc"), b"OK", "spill bytes")
+            mark = len(srv.calls("VEZOREVI_WriteDebugReg"))
+            too_many = b"qxtreg=10:4" + b":1:00" * 33
+            rows = [
+                (b"qxtocdversion", b"6000", None),
+                (b"qxtgdbversion=7.1", b"", r"Xtensa: xt-gdb client version: 7\.1"),
+                (b"Qxtspill=3fff0000:100", b"OK", r"Xtensa: Setting spill area to 0x3FFF0000 - 0x3FFF00FF"),
+                (b"Qxtspill=zz", b"Error", r"Error while parsing 'Qxtspill' command"),
+                (b"Qxtiram=1000,40000000,0,0,0,0,0,0,0,0,0,0,0", b"OK", r"Setting IRAM0: Addr=0x40000000 Size=0x00001000"),
+                (b"Qxtiram=1000,40000000,0,0,0,0,0,0,0,0,0,0,0,2000,50000000,0,0,0,0,0,0,0,0,0,0,0", b"OK",
+                 r"Setting IRAM1: Addr=0x50000000 Size=0x00002000"),
+                (b"Qxtiram=1000,40000000,0,0,0,0,0,0,0,0,0,0", b"OK",
+                 r"Malformatted 'Qxtiram' packet\. Ignoring IRAM0 info sent by xt-gdb"),
+                (b"Qxtexe=1", b"E02", r"Unsupported packet 'Qxtexe=1'\. Ignored command"),
+                (b"Qxtsis", b"OK", r"Unsupported set command 'Qxtsis'"),
+                (b"Qxtdensity", b"OK", None),
+                (b"Qxtfoo", b"OK", None),
+                (b"qxtreg=10:3:3:01:02:03", b"ccbbaa", r"Xtensa: Reading TIE reg 0x10 \(3 bytes\)"),
+                (b"Qxtreg=10:21:3:01:02:03=" + b"00" * 33, b"ERROR", r"<NumBytesVal> \(33\) exceeds buffer capabilities"),
+                (b"Qxtreg=10:4:3:01:02:03", b"Error", r"Expected '=' in command sequence"),
+                (b"Qxtreg=10:4:3:01:02:03=zz", b"Error", r"'Qxtreg'\. Illegal value"),
+                (b"Qxtreg=10:4", b"ERROR", None),
+                (b"qxtreg=10:4:0", b"ERROR", r"<NumBytesInst> == 0"),
+                (b"qxtreg=10:4:11" + b":00" * 17, b"ERROR", r"<NumBytesInst> \(17\) exceeds buffer capabilities"),
+                (too_many, b"ERROR", r"<NumInst> \(33\) exceeds buffer capabilities"),
+                (b"qxtreg=10:4:3:01:02", b"ERROR", r"Expected ':' in stream"),
+                (b"qxtreg=10:4:2:01:0z", b"ERROR", r"Incomplete instruction payload bytes"),
+                (b"Qxtreg=10:4:3:01:02:03=11223344", b"OK", r"Xtensa: Writing TIE reg 0x10 \(4 bytes\)"),
+                (b"m3fff0000,4", b"44332211", None),
+                (b"g", b"E02", None),
+                (b"p20", b"00040040", None),
+                (b"p10", b"E01", None),
+                (b"qfThreadInfo", b"", None),
+                (b"s", b"T05", None),  # a stop reply without thread part
+            ]
+            pos = 0
+            for sent, want, line in rows:
+                check_equal(c.request(sent), want, sent.decode()[:60])
+                if line:
+                    pos = srv.wait_for(line, 10, pos).end()
+            regs = [r["args"][0] for r in srv.calls("VEZOREVI_WriteDebugReg")[mark:]]
+            # spill (2, 3), the read (4, 6, 8, 7, 5), the write of the value (4, 6, 8, 7, 5)
+            check_equal(regs, [2, 3, 4, 6, 8, 7, 5, 4, 6, 8, 7, 5], "debug registers in order")
+            commands = [r["command"] for r in srv.trace() if "command" in r]
+            check("XTENSA_SetIRAM0 0x40000000, 0x00001000" in commands, "IRAM0 command %r" % commands)
+            check("XTENSA_SetIRAM1 0x50000000, 0x00002000" in commands, "IRAM1 command")
+            check_equal(_mon(c, "bi on"), "Command not implemented (ignored by Zelvo GDB Server)", "bi on")
+            check_equal(_mon(c, "reset x"), "ERROR: Expected a numerical (decimal or hexadecimal) value!",
+                        "reset reaches the Xtensa row")
+            _mon(c, "default-reset core")
+            check([r["args"] for r in srv.calls("VEZOREVI_SetResetType")][-1:] == [[100]], "reset type 100")
+            check_equal(c.request(b"D"), b"OK", "detach")
+        srv.expect_exit(0)  # single-run after D: the server ends with this client
+    with Workdir() as w:
+        srv = Server(w).start()
+        with RspClient.connect(srv.port) as c:
+            check_equal(c.request(b"qxtn"), b"", "qxtn on a Cortex-M core")
+            check_equal(c.request(b"Qxtexe=1"), b"OK", "Qxt on a Cortex-M core")
+        srv.expect_exit(0)
+
+
 if __name__ == "__main__":
-    raise SystemExit(main({"maint_packets": maint_packets, "ext_rows": ext_rows}))
+    raise SystemExit(main({"maint_packets": maint_packets, "ext_rows": ext_rows, "xtgdb": xtgdb}))
