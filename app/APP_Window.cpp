@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "APP_DATA.h"
 #include "APP_Internal.h"
 #include "FLASHDEV.h"
 #include "GUI_SERVICES.h"
@@ -43,6 +44,8 @@ void APP_GetMenuState(APP_MENU_STATE* p) {
   p->HasRecentProjects = APP_GetMRUCount(APP_MRU_PROJECTS) > 0;
   p->HasRecentDataFiles = APP_GetMRUCount(APP_MRU_DATA_FILES) > 0;
   p->IsTargetConnected = TARGET_IsConnected() ? 1 : 0;
+  p->HasDataWindow = APP_GetNumDataWindows() > 0 ? 1 : 0;
+  p->IsDataModified = (uint8_t)APP_GetDataWindowStatus(GUI_GetActiveDataWindow(APP_GetMainWindow()));
   if (PROJ_IsOpen() != 1) {
     return;
   }

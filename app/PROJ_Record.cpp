@@ -11,6 +11,7 @@
 
 #include "APP.h"
 #include "APP_CONNECT.h"
+#include "APP_DATA.h"
 #include "TARGET.h"
 #include "FLASHDEV.h"
 #include "INITSTEP.h"
@@ -343,6 +344,7 @@ void PROJ_SetFlashSettings(PROJ_FLASH* p) {
   }
   PROJ_NormaliseFlash(p, &PROJ__Live().Flash);
   _Set(p, PROJ__Live().Flash);
+  APP_ResetReadRange();  /* the next range read proposes the sectors again */
 }
 
 /*********************************************************************

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "APP.h"
+#include "APP_DATA.h"
 #include "FLASH.h"
 #include "GUI_SERVICES.h"
 #include "PROBEDLL.h"
@@ -217,10 +218,34 @@ const char* _Endian(bool Big) {
 }
 const char* _BigEndian(uint32_t, uint32_t, uint32_t*) { return _Endian(true); }
 const char* _LittleEndian(uint32_t, uint32_t, uint32_t*) { return _Endian(false); }
-/* The data-image actions need an open data window; without one there is
- * nothing to write into, and a sequence that writes serial numbers or ids
- * must not go on as if it had. */
-const char* _IntoImage(uint32_t, uint32_t, uint32_t*) { return _Fail("%s", kNoDataFile); }
+/* The data-image actions write into the active data window's image as
+ * pending edits, lowest byte first, swapped for a big-endian project.
+ * Without an open data window there is nothing to write into, and a
+ * sequence that writes serial numbers or ids must not go on as if it had. */
+const char* _IntoImage(uint32_t Size, uint32_t Addr, uint32_t Value) {
+  MEMAREA* pImg = APP_GetActiveDataImage();
+  if (pImg == nullptr) {
+    return _Fail("%s", kNoDataFile);
+  }
+  if (PROJ_GetEndianMode() == 1) {
+    Value = Size == 2 ? (uint32_t)(((Value & 0xFFu) << 8) | ((Value >> 8) & 0xFFu))
+          : Size == 4 ? (Value >> 24) | ((Value >> 8) & 0xFF00u) | ((Value << 8) & 0xFF0000u) | (Value << 24)
+                      : Value;
+  }
+  for (uint32_t i = 0; i < Size; ++i) {
+    if (MEMAREA_WriteU8(pImg, (uint64_t)Addr + i, (uint8_t)(Value >> (8 * i))) < 0) {
+      return _Fail("Could not write into the data image @ addr 0x%.8X", Addr + i);
+    }
+  }
+  APP_RefreshActiveDataWindow();
+  return nullptr;
+}
+const char* _VarIntoImage8(uint32_t v0, uint32_t, uint32_t*) { return _IntoImage(1, v0, _Var); }
+const char* _VarIntoImage16(uint32_t v0, uint32_t, uint32_t*) { return _IntoImage(2, v0, _Var); }
+const char* _VarIntoImage32(uint32_t v0, uint32_t, uint32_t*) { return _IntoImage(4, v0, _Var); }
+const char* _IntoImage8(uint32_t v0, uint32_t v1, uint32_t*) { return _IntoImage(1, v0, v1); }
+const char* _IntoImage16(uint32_t v0, uint32_t v1, uint32_t*) { return _IntoImage(2, v0, v1); }
+const char* _IntoImage32(uint32_t v0, uint32_t v1, uint32_t*) { return _IntoImage(4, v0, v1); }
 const char* _Comment(uint32_t, uint32_t, uint32_t*) { return nullptr; }
 const char* _ReportError(uint32_t v0, uint32_t, uint32_t*) { return _Fail("Custom Error %u", v0); }
 
@@ -229,8 +254,8 @@ HANDLER* const _apfHandler[INITSTEP_NUM_ACTIONS] = {
     _Read8,       _Read16,      _Read32,        _RemoteRead,    _RemoteWrite,  _Verify8,     _Verify16,
     _Verify32,    _Write8,      _Write16,       _Write32,       _WriteVerify8, _WriteVerify16, _WriteVerify32,
     _WriteRegister, _JtagIR,    _JtagDR,        _VarAnd,        _VarOr,        _VarXor,      _VarBEQ,
-    _VarBNE,      _VarWrite8,   _VarWrite16,    _VarWrite32,    _BigEndian,    _LittleEndian, _IntoImage,
-    _IntoImage,   _IntoImage,   _Comment,       _IntoImage,     _IntoImage,    _IntoImage,   _ReportError,
+    _VarBNE,      _VarWrite8,   _VarWrite16,    _VarWrite32,    _BigEndian,    _LittleEndian, _VarIntoImage8,
+    _VarIntoImage16, _VarIntoImage32, _Comment, _IntoImage8,    _IntoImage16,  _IntoImage32, _ReportError,
 };
 
 /* Swaps the stub's words for a big-endian target. */

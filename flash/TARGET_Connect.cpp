@@ -11,6 +11,7 @@
 
 #include "APP.h"
 #include "APP_CONNECT.h"
+#include "APP_DATA.h"
 #include "GUI_SERVICES.h"
 #include "INITSTEP.h"
 #include "MCUDB.h"
@@ -73,6 +74,41 @@ int _Fail(bool PowerOff, const char* sText, const char* sGuide) {
   }
   APP_ErrorOut(s.c_str());
   return 1;
+}
+
+/* Without a code of its own an RX device takes its ID code from the open
+ * data image: the 16 bytes at the device's ID-code address as four
+ * little-endian words, each printed most significant byte first. True
+ * with the command in sCmd when the image holds all 16 bytes. */
+bool _GetImageRXIDCode(uint32_t Core, char* sCmd, uint32_t Size) {
+  if ((Core >> 24) != 0x0D) {
+    return false;
+  }
+  uint64_t Addr;
+  if (Core == 0x0D09FFFFu) {
+    Addr = 0xFE7F5D50u;
+  } else if (Core == 0x0D30FFFFu || Core == 0x0D31FFFFu) {
+    Addr = 0x00120050u;
+  } else {
+    return false;
+  }
+  MEMAREA* pImg = APP_GetActiveDataImage();
+  if (pImg == nullptr) {
+    return false;
+  }
+  uint8_t ab[16];
+  for (int i = 0; i < 16; ++i) {
+    if (MEMAREA_API_ReadU8(pImg, Addr + (uint64_t)i, &ab[i]) < 0) {
+      return false;
+    }
+  }
+  int n = PRINTF_Snprintf(sCmd, Size, "SetRXIDCode = ");
+  for (int w = 0; w < 4; ++w) {
+    for (int b = 3; b >= 0; --b) {
+      n += PRINTF_Snprintf(sCmd + n, Size - (uint32_t)n, "%.2X", ab[4 * w + b]);
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -160,9 +196,9 @@ int TARGET_DoConnect(void) {
   if (_S.HasRXIDCode) {
     PRINTF_Snprintf(acCmd, sizeof(acCmd), "SetRXIDCode = %s", _S.RXIDCode.c_str());
     VEZOREVI_ExecCommand(acCmd, nullptr, 0);
+  } else if (_GetImageRXIDCode(pDev->Lib.Core, acCmd, sizeof(acCmd))) {
+    VEZOREVI_ExecCommand(acCmd, nullptr, 0);
   }
-  /* (without a code of its own an RX device takes it from the open data
-   * image, which needs the data windows; none is open here) */
   TARGET_ConfigJTAG();
   VEZOREVI_SetEndian(pCpu->EndianMode == 1 ? 1 : 0);
   TARGET_SetInterfaceSpeed(0);

@@ -45,6 +45,7 @@ public:
     std::string Kind;     /* "open", "save", "openfile" (the kit's), "value" */
     std::string Caption, Filter, SelFilter, StartPath;
     std::string Answer;   /* the chosen path, empty when cancelled */
+    std::string Defaults; /* value dialog: the values shown at the start, "a,b" in decimal */
   };
   /* A progress record's history. */
   struct PROGRESS {
@@ -108,6 +109,10 @@ public:
   void SetActiveDataWindow(CHexEditor* pData);
   void SetDataWindowModified(CHexEditor* pData, bool Modified);
   bool IsDataWindowCheckOn() const;
+  /* Called with each new window before CreateDataWindow returns, outside
+   * the services' lock: what a GUI thread may do while the worker waits
+   * for the window (null: nothing). */
+  void SetCreateDataWindowHook(std::function<void(CHexEditor* pData)> Hook);
   std::vector<std::string> Calls() const;     /* every data-window and window call, in order */
 
   /* Stored state */
@@ -195,6 +200,7 @@ private:
   std::vector<DATA_WINDOW> m_Windows;
   int m_ActiveId = 0;        /* 0: the newest open one */
   bool m_DataWindowCheck = true;
+  std::function<void(CHexEditor* pData)> m_CreateHook;
   std::vector<std::string> m_Calls;
   std::string m_aStatus[GUI_NUM_STATUS_FIELDS];
   std::string m_Title;

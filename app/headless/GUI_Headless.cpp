@@ -242,6 +242,9 @@ int GUI_HEADLESS::ShowEditValueDialog(MainWindow*, const char* sTitle, EDITVALUE
   DIALOG d;
   d.Kind = "value";
   d.Caption = _Str(sTitle);
+  for (int i = 0; i < NumItems; ++i) {
+    d.Defaults += (i > 0 ? "," : "") + (paItems[i].pValue != nullptr ? std::to_string(*paItems[i].pValue) : "");
+  }
   int r = GUI_ERR_GENERAL;
   if (!m_ValueQueue.empty()) {
     std::vector<uint32_t> v = m_ValueQueue.front();
@@ -357,17 +360,31 @@ GUI_HEADLESS::DATA_WINDOW* GUI_HEADLESS::_Find(CHexEditor* pData) {
 
 CHexEditor* GUI_HEADLESS::CreateDataWindow(MainWindow*, MEMAREA* pImg, const char* sTitle, int ReadOnly,
                                            int ByteOrder) {
+  std::function<void(CHexEditor*)> Hook;
+  CHexEditor* pData;
+  {
+    GUARD g(m_Lock);
+    DATA_WINDOW w;
+    w.Id = (int)m_Windows.size() + 1;
+    w.pImg = pImg;
+    w.Title = _Str(sTitle);
+    w.ReadOnly = ReadOnly;
+    w.ByteOrder = ByteOrder;
+    m_Windows.push_back(w);
+    m_ActiveId = 0;  /* the new window takes the focus */
+    m_Calls.push_back("CreateDataWindow " + std::to_string(w.Id) + " " + w.Title);
+    Hook = m_CreateHook;
+    pData = _Handle(w.Id);
+  }
+  if (Hook) {
+    Hook(pData);
+  }
+  return pData;
+}
+
+void GUI_HEADLESS::SetCreateDataWindowHook(std::function<void(CHexEditor* pData)> Hook) {
   GUARD g(m_Lock);
-  DATA_WINDOW w;
-  w.Id = (int)m_Windows.size() + 1;
-  w.pImg = pImg;
-  w.Title = _Str(sTitle);
-  w.ReadOnly = ReadOnly;
-  w.ByteOrder = ByteOrder;
-  m_Windows.push_back(w);
-  m_ActiveId = 0;  /* the new window takes the focus */
-  m_Calls.push_back("CreateDataWindow " + std::to_string(w.Id) + " " + w.Title);
-  return _Handle(w.Id);
+  m_CreateHook = std::move(Hook);
 }
 
 void GUI_HEADLESS::CloseDataWindow(MainWindow*, CHexEditor* pData) {
