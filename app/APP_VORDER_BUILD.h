@@ -32,6 +32,14 @@ int APP_WriteVorderDataImage(DYNBUFFER* pBuf, MEMAREA* pImage);
  * closes the probe. 0 or -1. */
 int APP_DownloadVorderConfigFilesOf(MEMAREA* pImage);
 
+/* The same on the active data window's image (APP_DATA.h). */
+int  APP_WriteVorderDataFile(DYNBUFFER* pBuf);
+void APP_DownloadVorderConfigFiles(void);  /* job 27 */
+/* Jobs 25 and 26: build and save; a null path asks with the save dialog,
+ * starting in the data-files folder, and the chosen folder becomes it. */
+void APP_SaveVorderConfigFile(const char* sPath);
+void APP_SaveVorderDataFile(const char* sPath);
+
 #ifdef __cplusplus
 }
 #endif
