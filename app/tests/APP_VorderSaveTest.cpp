@@ -4,42 +4,32 @@
  * data file's source. */
 #include <string>
 
-#include "APP_ConnTestSupport.h"
-#include "APP_DATA.h"
+#include "APP_DataTestSupport.h"
 #include "APP_VORDER_BUILD.h"
 #include "SETUP.h"
 
 namespace {
 
-class VorderSaveTest : public ConnTest {
+class VorderSaveTest : public DataTest {
 protected:
   void SetUp() override {
-    ConnTest::SetUp();
+    DataTest::SetUp();
     ASSERT_EQ(SETUP_SetLogLevel(9), 0);
-    APP_ExitDataWindows();
-    ASSERT_EQ(APP_InitDataWindows(), 0);
     SYS_TIME Now = {2026, 12, 27, 10, 5, 42, 0};
     SYS_TEST_SetFixedClock(&Now, 1000);
   }
-  void TearDown() override {
-    APP_ExitDataWindows();
-    ConnTest::TearDown();
+  void Open() {
+    StartSim();
+    ASSERT_EQ(PROJ_Open(Fixture("sim-cm4f.parvi").c_str()), 0);
   }
-  /* "0x%08X 0x%08X": the suite's CRC-32 and CRC-32C of a file, by python. */
-  std::string Crcs(const std::string& sPath) {
-    std::string sOut;
-    EXPECT_EQ(TestRunCommand("python3 -c \"import zlib,sys\n"
-                             "d=open(sys.argv[1],'rb').read()\n"
-                             "c=0\n"
-                             "for b in d:\n"
-                             "  c^=b\n"
-                             "  for _ in range(8): c=(c>>1)^(0x82F63B78 if c&1 else 0)\n"
-                             "print('0x%08X 0x%08X'%(zlib.crc32(d,0xFFFFFFFF)^0xFFFFFFFF,c))\" " +
-                                 sPath,
-                             &sOut),
-              0);
-    return sOut.substr(0, 21);
+  std::string LastError() const {
+    std::string s;
+    for (const GUI_HEADLESS::BOX& b : Gui.Boxes()) {
+      s = b.Kind == APP_BOX_ERROR ? b.Text : s;
+    }
+    return s;
   }
+  static bool Has(const std::string& s, const std::string& sPart) { return s.find(sPart) != std::string::npos; }
 };
 
 TEST_F(VorderSaveTest, SavedFilesReportTheCRCsOfTheirBytes) {
@@ -50,17 +40,17 @@ TEST_F(VorderSaveTest, SavedFilesReportTheCRCsOfTheirBytes) {
   ASSERT_NE(APP_CreateDataWindow(nullptr, pImg, "image"), nullptr);
 
   APP_SaveVorderConfigFile(P("out/Vorder.cfg").c_str());
-  std::string sCfg = Crcs(P("out/Vorder.cfg"));
+  std::string sCfg = PyCRC(P("out/Vorder.cfg")).first;
   EXPECT_TRUE(Has(Gui.LogText(), "Saving config file [" + P("out/Vorder.cfg") + "] ..."));
-  EXPECT_TRUE(Has(Gui.LogText(), "Config file saved successfully (CRC: " + sCfg.substr(0, 10) + ")"))
+  EXPECT_TRUE(Has(Gui.LogText(), "Config file saved successfully (CRC: " + sCfg + ")"))
       << sCfg << "\n" << Gui.LogText();
 
   APP_SaveVorderDataFile(P("out/Vorder.dat").c_str());
-  std::string sDat = Crcs(P("out/Vorder.dat"));
+  std::pair<std::string, std::string> Dat = PyCRC(P("out/Vorder.dat"));
   EXPECT_TRUE(Has(Gui.LogText(), "Data file saved successfully"));
-  EXPECT_TRUE(Has(Gui.LogText(), "File CRC-32  = " + sDat.substr(0, 10))) << sDat;
-  EXPECT_TRUE(Has(Gui.LogText(), "File CRC-32C = " + sDat.substr(11, 10))) << sDat;
-  EXPECT_TRUE(ErrorBoxes().empty());
+  EXPECT_TRUE(Has(Gui.LogText(), "File CRC-32  = " + Dat.first)) << Dat.first;
+  EXPECT_TRUE(Has(Gui.LogText(), "File CRC-32C = " + Dat.second)) << Dat.second;
+  EXPECT_EQ(LastError(), "");
 }
 
 TEST_F(VorderSaveTest, TheDialogChoosesThePathAndTheFolderIsRemembered) {
