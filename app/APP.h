@@ -256,6 +256,11 @@ typedef struct APP_LOADER_LIST {
  * loader whose information the library refuses is left out. */
 void APP_GetFlashLoaderInfoJob(APP_LOADER_LIST* pList, int BankIndex, int DeviceIndex);
 
+/* Erases the chip, first asking (default "Yes") unless every sector of
+ * all banks is selected; secures the chip after the same question. */
+void APP_EraseChipConfirmed(void);
+void APP_SecureChipConfirmed(void);
+
 /* Start action (registry "DontShowAgainStartParvi"): 0 welcome dialog, 1
  * last project, 2 new-project dialog. */
 int APP_GetStartAction(void);

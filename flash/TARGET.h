@@ -69,6 +69,28 @@ void TARGET_AddTestProgram(MEMAREA* pImg, uint32_t Addr, uint32_t Size);
  * both speeds; a transfer error reports its address and fails the test. */
 void TARGET_TestSpeed(uint32_t Addr, uint32_t Size, uint32_t Readings);
 
+/* Target operations: each one logged operation; success is the collected
+ * error state (APP_HasError) afterwards. Read results belong to the caller
+ * (null on failure). */
+typedef struct FLASH_ALGO FLASH_ALGO;
+void     TARGET_CheckBlank(void);
+void     TARGET_EraseChip(void);     /* every sector of every enabled bank */
+void     TARGET_EraseSectors(void);  /* the selected sectors */
+void     TARGET_Program(MEMAREA* pImg);
+void     TARGET_ProgramVerify(MEMAREA* pImg);
+void     TARGET_Verify(MEMAREA* pImg);
+MEMAREA* TARGET_ReadChip(void);
+MEMAREA* TARGET_ReadRange(uint32_t First, uint32_t Last);
+MEMAREA* TARGET_ReadSectors(void);
+void     TARGET_SecureChip(void);
+void     TARGET_SecureChipIfSupported(void);
+/* Loads the first auto-detected bank of device index 0: the load result;
+ * the record (also after a failed load) goes to the caller, who unloads it. */
+int      TARGET_ReadCFIInfo(FLASH_ALGO** ppAlgo);
+/* Production: erase, program, verify by the PRODUCTION section, serial
+ * number patched into a copy of the image. */
+void     TARGET_AutoProgram(MEMAREA* pImg);
+
 #ifdef __cplusplus
 }
 #endif

@@ -58,11 +58,39 @@ protected:
     f(*p);
     PROJ_SetProductionSettings(p.get());
   }
+  void Banks(const std::function<void(PROJ_FLASH&)>& f) {
+    std::unique_ptr<PROJ_FLASH> p(new PROJ_FLASH);
+    PROJ_GetFlashSettings(p.get());
+    f(*p);
+    PROJ_SetFlashSettings(p.get());
+  }
+  /* The error lines logged, without prefix and colours. */
+  std::vector<std::string> Errors() const {
+    std::vector<std::string> v;
+    for (std::string s : Gui.LogLines()) {
+      size_t At = s.find("ERROR: ");
+      if (At == std::string::npos) {
+        continue;
+      }
+      s = s.substr(At + 7);
+      for (const char* sTail : {"\n", "\r", "\x1b[0m"}) {
+        size_t n = std::strlen(sTail);
+        if (s.size() >= n && s.compare(s.size() - n, std::string::npos, sTail) == 0) {
+          s.erase(s.size() - n);
+        }
+      }
+      v.push_back(s);
+    }
+    return v;
+  }
   /* Makes the project's device another one of the database, its banks too. */
   void UseDevice(const std::string& sName) {
     int Dev = MCUDB_FindDevice(sName.c_str());
     ASSERT_GE(Dev, 0) << sName;
-    Cpu([&](PROJ_CPU& c) { c.DeviceIndex = (uint32_t)Dev; });
+    Cpu([&](PROJ_CPU& c) {
+      c.DeviceIndex = (uint32_t)Dev;
+      c.DllDeviceIndex = (uint32_t)MCUDB_GetDLLIndex(Dev);  /* the library's loader queries name it */
+    });
     std::unique_ptr<PROJ_FLASH> pFlash(new PROJ_FLASH);
     PROJ_GetFlashSettings(pFlash.get());
     std::unique_ptr<PROJ_CPU> pCpu(new PROJ_CPU);

@@ -57,12 +57,6 @@ protected:
     g_OnBank = nullptr;
     ConnTest::TearDown();
   }
-  void Banks(const std::function<void(PROJ_FLASH&)>& f) {
-    std::unique_ptr<PROJ_FLASH> p(new PROJ_FLASH);
-    PROJ_GetFlashSettings(p.get());
-    f(*p);
-    PROJ_SetFlashSettings(p.get());
-  }
   void Data(uint32_t Addr, uint32_t n, uint8_t v = 0x5A) {
     std::vector<uint8_t> a(n, v);
     ASSERT_EQ(MEMAREA_AddData(pImg, Addr, n, a.data()), 0);
@@ -83,23 +77,6 @@ protected:
   int Run(uint32_t* pDone = nullptr) {
     FLASH_OP_PARAMS Req = {};
     return FLASH_ProcessBanks(RecordBank, &Req, pImg, pDone, 1, 1);
-  }
-  std::vector<std::string> Errors() const {
-    std::vector<std::string> v;
-    for (std::string s : Gui.LogLines()) {
-      size_t At = s.find("ERROR: ");
-      if (At == std::string::npos) {
-        continue;
-      }
-      s = s.substr(At + 7);
-      for (const char* sTail : {"\n", "\r", "\x1b[0m"}) {
-        if (s.size() >= std::strlen(sTail) && s.compare(s.size() - std::strlen(sTail), std::string::npos, sTail) == 0) {
-          s.erase(s.size() - std::strlen(sTail));
-        }
-      }
-      v.push_back(s);
-    }
-    return v;
   }
   std::vector<uint8_t> Peek(uint32_t Addr, uint32_t n) {
     auto pf = reinterpret_cast<int (*)(uint32_t, uint32_t, void*)>(PROBEDLL_GetFunc("SIMPROBE_ReadMem"));
