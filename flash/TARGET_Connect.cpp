@@ -12,6 +12,7 @@
 #include "APP.h"
 #include "APP_CONNECT.h"
 #include "APP_DATA.h"
+#include "FLASH_ENGINE.h"
 #include "GUI_SERVICES.h"
 #include "INITSTEP.h"
 #include "MCUDB.h"
@@ -222,6 +223,7 @@ int TARGET_DoConnect(void) {
   }
   TARGET_SetInterfaceSpeed(1);
   _S.CPUClock = TARGET_DetermineCPUClock();
+  FLASH_SetCPUClock(_S.CPUClock);  /* the flash steps size their blocks by it */
   if (APP_HasError()) {
     return _Fail(true, "Failed to connect.\nCould not determine CPU clock frequency.", sGuideText);
   }

@@ -3,6 +3,7 @@
  * id checks, each failure with its one error, disconnecting at the end of a
  * failed operation, starting the application and the indicators. */
 #include "APP_ConnTestSupport.h"
+#include "FLASH_ENGINE.h"
 
 TEST_F(ConnTest, ConnectTellsTheLibraryTheDeviceAndCachesInOrder) {
   Open();
@@ -68,6 +69,7 @@ TEST_F(ConnTest, CPUClockOfADeviceWhoseAlgorithmUsesIt) {
     EXPECT_EQ(Logged("Measured CPU clock frequency is lower than selected. (Measured: 38000 kHz, Selected: 48000 kHz)"),
               c.Warns);
     EXPECT_EQ(TARGET_GetCPUClock(), c.AutoSpeed ? c.TargetHz : c.ClockSpeed);
+    EXPECT_EQ(FLASH_GetCPUClock(), TARGET_GetCPUClock()) << "the flash engine's clock";
     TARGET_Disconnect();
     PROJ_SetModified(0);
     PROJ_Close();
@@ -79,6 +81,7 @@ TEST_F(ConnTest, ADeviceWithoutClockAlgorithmsLogsNoClock) {
   ASSERT_EQ(TARGET_Connect(), 0);
   EXPECT_FALSE(Logged("CPU clock frequency"));
   EXPECT_EQ(TARGET_GetCPUClock(), 0u);
+  EXPECT_EQ(FLASH_GetCPUClock(), 0u);
 }
 
 TEST_F(ConnTest, AMaskedCoreIdMismatchOnlyWarns) {
