@@ -10,6 +10,7 @@
 
 #include "APP_ConnTestSupport.h"
 #include "APP_VORDER_BUILD.h"
+#include "FLASHDEV.h"
 #include "VORDER.h"
 
 namespace {
@@ -394,6 +395,53 @@ TEST_F(VorderCfgTest, ACFIBankCarriesTheLibrarysAlgorithms) {
   }
   EXPECT_EQ(aGot, aWant);
   EXPECT_EQ(Count(303) + Count(305), aWant.size());
+}
+
+}  // namespace
+
+namespace {
+
+/* A bank of a listed NOR chip: its descriptor when the library has an
+ * algorithm for the chip, else the bank is reported and not counted. */
+TEST_F(VorderCfgTest, AListedExternalBankTakesTheChipsFacts) {
+  Open();
+  std::string sList =
+      "Manufacturer;Device;ID16;ID8;Skip;Algo;Variant;Width;B;C;A;D;13;14;15;16;17;18;19;20;21;Layout\r\n"
+      "VorderMaker;VTEST16;0089;00C9;0;1;0;16;3;4;5;0x106;;;;;;;;;;\"1000[16];\"\r\n";
+  WriteText(P("vchips.csv"), sList);
+  char acErr[256];
+  ASSERT_EQ(FLASHDEV_ReadFile(P("vchips.csv").c_str(), acErr, sizeof(acErr)), 0) << acErr;
+  int Chip = FLASHDEV_FindDevice("VTEST16");
+  ASSERT_GE(Chip, 0);
+  Flash([&](PROJ_FLASH& f) {
+    int i = APP_AppendFlashBank(&f);
+    ASSERT_EQ(i, 1);
+    PROJ_FLASH_BANK& b = f.aBanks[i];
+    b.IsInternal = 0;
+    b.AutoDetect = 0;
+    b.DeviceIndex = (uint32_t)Chip;
+    b.OrgNumBits = 16;
+    b.OrgNumChips = 1;
+    b.CheckId = 3;
+    b.BaseAddr = 0x60000000;
+    b.Disabled = 0;
+    std::snprintf(b.BankName, sizeof(b.BankName), "NOR");
+  });
+  ASSERT_EQ(Build(), 0);
+  const ALGO_INFO* pA = FLASH_GetExtAlgoInfo(1, 0, 1, 16, (uint32_t)PROJ_GetCoreFamily());
+  if (pA == nullptr) {
+    EXPECT_TRUE(Has(LastError(), "Could not find an algorithm for programming flash bank 1 (NOR).")) << LastError();
+    EXPECT_EQ(Data(300), _Hex32(1));
+    EXPECT_EQ(Count(301), 1u);
+    return;
+  }
+  EXPECT_EQ(Data(300), _Hex32(2));
+  std::string sDesc = Data(301, 1);
+  EXPECT_EQ(sDesc.substr(0, 4), "0500");
+  EXPECT_EQ(sDesc.substr(12, 4), "1001");                 /* 16 bits, one chip */
+  EXPECT_EQ(sDesc.substr(16, 8), _Hex32(0x0089));         /* the id for 16-bit access */
+  EXPECT_EQ(sDesc.substr(24, 8), _Hex32(2 | 4 | (3u << 26)));  /* A and B set, C and D clear, CheckId 3 */
+  EXPECT_EQ(sDesc.substr(32, 24), _Hex32(16) + _Hex32(0x1000) + _Hex32(0x60000000));
 }
 
 }  // namespace
