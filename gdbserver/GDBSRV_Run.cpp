@@ -13,6 +13,7 @@
 #include "GDBSRV_Internal.h"
 #include "LOG.h"
 #include "OUT.h"
+#include "SWO.h"
 #include "SYS.h"
 #include "TGT.h"
 #include "UTIL.h"
@@ -91,9 +92,9 @@ int GDBSRV_Start(void) {
   _BlockSignals(true);
   _hServerThread = SYS_THREAD_Create(GDB_ServerThread, nullptr, nullptr, "GDBParentThread", 0);
   _hVoltageThread = SYS_THREAD_Create(GDB_TargetVoltageThread, nullptr, nullptr, "MainBGThread", 0);
+  int SWOResult = SWO_StartThreads();
   _BlockSignals(false);
-  /* the SWO threads and the terminal channel start here once they exist */
-  if (_hServerThread == nullptr || _hVoltageThread == nullptr) {
+  if (_hServerThread == nullptr || _hVoltageThread == nullptr || SWOResult != 0) {
     OUT_Error("Failed to create thread. GDBServer will be closed...");
     GDBSRV_SetExitCode(GDBSRV_EXIT_UNKNOWN);
     GDBSRV_RequestShutdown();
@@ -104,7 +105,9 @@ int GDBSRV_Start(void) {
 
 void GDBSRV_Shutdown(void) {
   GDBSRV_ExitFlag.store(1);
+  SWO_CloseSockets();
   GDB_CloseListeners();
+  SWO_StopThreads();
   _StopThread(&_hVoltageThread, 30, "BG thread did not close itself correctly.\n");
   _StopThread(&_hServerThread, 3000, "Server thread did not close itself correctly.\n");
   LOG_Close();

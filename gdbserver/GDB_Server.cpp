@@ -288,6 +288,7 @@ void _Disconnect(bool Listening) {
     OUT_Printf("Restoring target state and closing Zelvo connection...\n");
   }
   TGT_Disconnect();
+  TGT_SetSWOStarted(0);  /* capture starts again only when asked on the next run */
   St.TargetState.store(0);
 }
 

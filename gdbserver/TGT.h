@@ -224,6 +224,7 @@ void TGT_SetSemihostingHooks(const TGT_SEMIHOSTING_HOOKS* pHooks);
 void TGT_EnableSemihosting(int OnOff);
 /* The SWO module reports that it started (1) or stopped (0) reading. */
 void TGT_SetSWOStarted(int OnOff);
+int  TGT_IsSWOStarted(void);          /* any thread: SWO capture is on */
 
 /*********************************************************************
  * Breakpoints and watchpoints (handles of the library; 0 = none set)
@@ -263,6 +264,51 @@ int  TGT_WriteReg64ByIndex(uint32_t Index, uint64_t Value);
 int  TGT_WritePC(uint64_t Value);
 uint32_t TGT_RTOSReadReg(uint32_t RTOSRegIndex);                                      /* 0 on error */
 void TGT_RTOSWriteReg(uint32_t RTOSRegIndex, uint32_t Value);
+
+/*********************************************************************
+ * SWO and STRACE
+ */
+#define TGT_SWO_CMD_START      0u  /* TGT_SWO_START_INFO */
+#define TGT_SWO_CMD_STOP       1u  /* no record */
+#define TGT_SWO_CMD_DROP       2u  /* uint32_t: bytes dropped from the probe's buffer */
+#define TGT_SWO_CMD_SPEED_INFO 3u  /* TGT_SWO_SPEED_INFO */
+
+typedef struct TGT_SWO_START_INFO {
+  uint32_t SizeOfStruct;   /* 12 */
+  uint32_t Encoding;
+  uint32_t FrequencyHz;
+} TGT_SWO_START_INFO;
+
+typedef struct TGT_SWO_SPEED_INFO {
+  uint32_t SizeOfStruct;   /* 28 */
+  uint32_t Interface;      /* 0 */
+  uint32_t BaseFreqHz;
+  uint32_t MinDiv;
+  uint32_t aReserved[3];
+} TGT_SWO_SPEED_INFO;
+
+/* -1 without a call when the probe lacks SWO; else the library's result.
+ * TGT_SWO_CMD_START sets the SWO-started flag, TGT_SWO_CMD_STOP clears it. */
+int  TGT_SWOControl(uint32_t Cmd, void* pData);
+/* CPU frequency 0 = measure, SWO frequency 0 = choose. 0 (flag set); -1 CPU
+ * frequency not measurable, -2 no SWO speed, -3 enable failed: the message
+ * is in sOut. */
+int  TGT_SWOEnableTarget(uint32_t CPUHz, uint32_t SWOHz, int32_t Mode, uint32_t PortMask, char* sOut,
+                         uint32_t OutSize);
+int  TGT_SWODisableTarget(uint32_t PortMask);  /* 0 (flag cleared) or -1 */
+/* The library's result: the number of speeds written, best first. */
+int  TGT_SWOGetCompatibleSpeeds(uint32_t CPUHz, uint32_t MaxSWOHz, uint32_t* paSpeed, uint32_t NumEntries);
+/* Up to MaxBytes of the probe's SWO bytes; those read are dropped from its
+ * buffer. The count. */
+int  TGT_SWORead(uint8_t* pBuffer, uint32_t MaxBytes);
+
+/* The probe's instruction trace: the library's results. TGT_STRACERead
+ * gives up to NumItems addresses, the most recent first, and whether the
+ * library reported an error meanwhile (pHasError may be null). */
+int  TGT_STRACEConfig(const char* sConfig);
+int  TGT_STRACEStart(void);
+int  TGT_STRACEStop(void);
+int  TGT_STRACERead(uint32_t* paItem, uint32_t NumItems, int* pHasError);
 
 #ifdef __cplusplus
 }

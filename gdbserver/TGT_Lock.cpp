@@ -174,3 +174,4 @@ void TGT_EnableSemihosting(int OnOff) {
 }
 
 void TGT_SetSWOStarted(int OnOff) { TGT_State().SWOStarted.store(OnOff != 0); }
+int TGT_IsSWOStarted(void) { return TGT_State().SWOStarted.load() ? 1 : 0; }

@@ -14,6 +14,7 @@
 #define SP_H
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -83,6 +84,8 @@ struct SP_PROBE_CONF {
   bool     SecureAreaRefuse = false; /* "SetEmuSecureArea" is refused */
   int      UpdateResult = 3;
   uint32_t ProtocolKind = 1;         /* first word of entry 33's record */
+  uint32_t SWOBaseFreq = 50000000u;  /* "swo_base_freq": SWO speeds are this / a divider */
+  uint32_t SWOMinDiv = 1;            /* "swo_min_div": the smallest divider */
 };
 
 /* What a loader's algorithm description ("algo") or parameter container
@@ -177,6 +180,7 @@ struct SP_TARGET_CONF {
   std::map<uint32_t, uint64_t> ResetRegs;  /* "regs": register values at reset of the plain virtual core */
   struct TAP { std::string sName; uint32_t IRLen; uint32_t IdCode; };
   std::vector<TAP> Chain = {{"DAP", 4, 0x4BA00477u}};
+  std::vector<std::vector<uint8_t>> SWOFeed;  /* "swo_feed": bytes appended to the SWO stream, one per read */
 };
 
 struct SP_CONFIG {
@@ -310,6 +314,21 @@ struct SP_SESSION_STATE {
     uint64_t Taken = 0;             /* records read so far */
   } Hss;
 
+  /* SWO capture of the open probe (SP_Swo.cpp) */
+  struct SWO_CAPTURE {
+    bool Running = false;
+    uint32_t Encoding = 0, FreqHz = 0;
+    std::deque<uint8_t> Buf;        /* captured bytes, at most SP_SWO_BUFFER_BYTES (oldest dropped) */
+    size_t NextFeed = 0;            /* next "swo_feed" entry of the target */
+  } SWO;
+
+  /* instruction trace (SP_Strace.cpp): the most recent executed addresses */
+  struct STRACE_STATE {
+    bool Started = false;
+    bool EverStarted = false;
+    SP_INST_RING Ring;
+  } STrace;
+
   /* indicators of stand-alone programmers: the last record per indicator */
   std::map<uint16_t, ZELVO_INDICATOR_STATE> Indicators;
 };
@@ -334,6 +353,14 @@ int SP_AlgoId(const ZELVO_ALGO_INFO* pInfo, uint32_t* pNumber, uint32_t* pVarian
 void SP_FillAlgoApi(const SP_API_CONF& Conf, ZELVO_ALGO_API* pApi);
 /* The "PCV2" parameter container a loader's "pcv2" configuration describes. */
 std::vector<uint8_t> SP_BuildPCV2(const SP_ALGO_CONF& Algo);
+
+/* SWO (SP_Swo.cpp): the raw SWO bytes the probe keeps while capturing. */
+constexpr size_t SP_SWO_BUFFER_BYTES = 1u << 20;
+/* Appends target output to the capture (nothing while capture is off). */
+void SP_SwoAppend(const uint8_t* pData, size_t n);
+/* The ITM, DWT and TPIU windows of an executing Cortex-M target, each where
+ * the configuration maps nothing else (before the core maps the bus). */
+void SP_AddTraceWindows(SP_TARGET* pT);
 
 /* Target byte order: the device's endianness, or for a device that can be
  * either ("endian": 2) the last SetEndian. */

@@ -76,6 +76,7 @@ uint32_t SP_BUS::Write(uint64_t Addr, uint32_t n, const void* pData) {
       for (uint32_t i = 0; i < Chunk; ++i) {
         r.pMmio->Write8(Off + i, pIn[Done + i]);
       }
+      r.pMmio->WriteAccess(Off, Chunk, pIn + Done);
     }
     return true;
   });

@@ -31,6 +31,9 @@ struct SP_MMIO {
   virtual ~SP_MMIO() = default;
   virtual uint8_t Read8(uint32_t Off, uint8_t Stored) = 0;    /* value the core sees */
   virtual void    Write8(uint32_t Off, uint8_t Value) = 0;    /* after the byte is stored */
+  /* The whole access, after its bytes went through Write8 (a core's store
+   * of Size bytes, or the part of a host write that falls in the window). */
+  virtual void    WriteAccess(uint32_t Off, uint32_t Size, const uint8_t* pData) { (void)Off; (void)Size; (void)pData; }
 };
 
 struct SP_BUS_WINDOW {

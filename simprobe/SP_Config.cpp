@@ -154,12 +154,38 @@ void _ParseFs(const json& j, SP_FS_CONF* pFs) {
   }
 }
 
+/* A text of hex digit pairs (blanks allowed between bytes). */
+std::vector<uint8_t> _HexBytes(const json& h, const std::string& sWhere) {
+  if (!h.is_string()) {
+    throw std::runtime_error(sWhere + ": each entry must be a text of hex bytes");
+  }
+  const std::string s = h.get<std::string>();
+  std::vector<uint8_t> v;
+  v.reserve(s.size() / 2);
+  auto Digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                               : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1; };
+  for (size_t i = 0; i < s.size();) {
+    if (s[i] == ' ') {
+      ++i;
+      continue;
+    }
+    int Hi = Digit(s[i]), Lo = i + 1 < s.size() ? Digit(s[i + 1]) : -1;
+    if (Hi < 0 || Lo < 0) {
+      throw std::runtime_error(sWhere + ": not a hex byte at offset " + std::to_string(i) + " of \"" +
+                               s.substr(0, 64) + "\"");
+    }
+    v.push_back((uint8_t)(Hi * 16 + Lo));
+    i += 2;
+  }
+  return v;
+}
+
 void _ParseProbe(const json& j, const std::string& sBase, SP_PROBE_CONF* p) {
   _CheckKeys(j, {"serial", "nickname", "connection", "usb_address", "product_name", "product_id", "hw_version",
                  "firmware", "host_firmware", "oem", "emu_caps", "caps_ex", "interfaces", "max_speed_khz",
                  "adaptive", "ip", "hosts", "mac", "present", "open_error", "target", "config_mem", "fs_root",
                  "modules", "update_result", "secure_area", "secure_area_refuse", "protocol_kind",
-                 "fs_write_fails_at", "fs_inject"},
+                 "fs_write_fails_at", "fs_inject", "swo_base_freq", "swo_min_div"},
              "a probe");
   _GetNum(j, "serial", &p->SerialNo);
   _Get(j, "nickname", &p->sNickname);
@@ -239,6 +265,11 @@ void _ParseProbe(const json& j, const std::string& sBase, SP_PROBE_CONF* p) {
   }
   _Get(j, "secure_area_refuse", &p->SecureAreaRefuse);
   _GetNum(j, "protocol_kind", &p->ProtocolKind);
+  _GetNum(j, "swo_base_freq", &p->SWOBaseFreq);
+  _GetNum(j, "swo_min_div", &p->SWOMinDiv);
+  if (p->SWOBaseFreq == 0 || p->SWOMinDiv == 0) {
+    throw std::runtime_error("probe " + std::to_string(p->SerialNo) + ": \"swo_base_freq\" and \"swo_min_div\" must not be 0");
+  }
   if (p->ProtocolKind != 1 && p->ProtocolKind != 2) {
     throw std::runtime_error("probe " + std::to_string(p->SerialNo) + ": \"protocol_kind\" must be 1 or 2");
   }
@@ -544,6 +575,14 @@ void _ParseTarget(const std::string& sName, const json& j, const std::string& sB
   if (j.contains("mmio")) {
     for (const json& w : j["mmio"]) {
       t->Mmio.push_back({_Num32(w.at(0), "mmio"), _Size(w.at(1), "mmio"), SP_WIN_MMIO});
+    }
+  }
+  if (j.contains("swo_feed")) {
+    if (!j["swo_feed"].is_array()) {
+      throw std::runtime_error("target " + sName + ": \"swo_feed\" must be a list of hex byte strings");
+    }
+    for (const json& h : j["swo_feed"]) {
+      t->SWOFeed.push_back(_HexBytes(h, "target " + sName + ", \"swo_feed\""));
     }
   }
   if (j.contains("jtag_chain")) {

@@ -53,6 +53,27 @@ struct SP_WATCH {
   uint8_t  Access, AccessMask;
 };
 
+/* The most recent executed instruction addresses, a ring of 1024. */
+struct SP_INST_RING {
+  static constexpr uint32_t kSize = 1024;
+  uint32_t aAddr[kSize] = {};
+  uint32_t Next = 0;   /* slot of the next address */
+  uint32_t Count = 0;  /* addresses held, at most kSize */
+  void Push(uint32_t Addr) {
+    aAddr[Next] = Addr;
+    Next = (Next + 1) % kSize;
+    Count = Count < kSize ? Count + 1 : kSize;
+  }
+  void PopNewest() {
+    if (Count > 0) {
+      Next = (Next + kSize - 1) % kSize;
+      --Count;
+    }
+  }
+  uint32_t Newest(uint32_t i) const { return aAddr[(Next + kSize - 1 - i) % kSize]; }  /* i < Count */
+  void Clear() { Next = Count = 0; }
+};
+
 struct SP_CORE_CONF {
   uint32_t CoreId;        /* e.g. 0x0E0100FF */
   uint32_t CPUHz;         /* virtual clock rate */
@@ -88,6 +109,10 @@ class SP_CORE {
   virtual int  AddWatch(const SP_WATCH& W) { (void)W; return SP_ERR_GENERAL; }  /* 0, or SP_ERR_GENERAL */
   virtual void RemoveWatch(int32_t Handle) { (void)Handle; }
   virtual bool Executes() const { return false; }  /* runs target code */
+  /* Every executed instruction's address into the ring (null: off); the
+   * core then runs each instruction with its hook. SP_ERR_GENERAL when the
+   * core executes nothing. */
+  virtual int  SetInstTrace(SP_INST_RING* pRing) { (void)pRing; return SP_ERR_GENERAL; }
 };
 
 /* The probe's Cortex-M register numbering over a core's own register file.

@@ -157,6 +157,15 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
   const SP_CORE_CONF& Conf() const override { return m_Conf; }
   bool Executes() const override { return true; }
 
+  int SetInstTrace(SP_INST_RING* pRing) override {
+    m_pTrace = pRing;
+    m_TraceOpen = false;
+    if (pRing != nullptr) {
+      _Precise();  /* every instruction runs with the hook while tracing */
+    }
+    return 0;
+  }
+
   int AddCodeBP(int32_t Handle, uint32_t Addr) override {
     Addr &= ~1u;
     BP b{Addr, 0};
@@ -301,6 +310,7 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
     p->_OnBlockSlow((uint32_t)Addr, Size);
   }
   __attribute__((noinline)) void _OnBlockSlow(uint32_t Addr, uint32_t Size) {
+    m_TraceOpen = false;  /* a block starts: the instruction before completed */
     if (m_Stepping || m_Cause != CAUSE_NONE) {
       return;
     }
@@ -335,6 +345,7 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
    * address is kept for a fault, which the emulator reports per block. */
   static void _OnCode(uc_engine*, uint64_t Addr, uint32_t, void* pUser) {
     SP_CORTEXM_CORE* p = static_cast<SP_CORTEXM_CORE*>(pUser);
+    p->m_TraceOpen = false;  /* the instruction before (if any) completed */
     if (p->m_Stepping && ++p->m_StepCalls > 1) {
       p->_Stop(CAUSE_QUANTUM, (uint32_t)Addr, 0, -1);  /* one instruction done */
       return;
@@ -344,6 +355,10 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
       return;
     }
     p->m_LastPC = (uint32_t)Addr;
+    if (p->m_pTrace != nullptr) {
+      p->m_pTrace->Push((uint32_t)Addr);
+      p->m_TraceOpen = true;
+    }
   }
 
   /* Counts the instructions of a block of Thumb code (16- and 32-bit
@@ -366,7 +381,7 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
       }
     }
     b = BLOCK{_Key(Addr, Size), n, Plain};
-    if (Plain && m_Watches.empty() && m_Fast.emplace(Addr, Size).second) {
+    if (Plain && m_Watches.empty() && m_pTrace == nullptr && m_Fast.emplace(Addr, Size).second) {
       m_FastDirty = true;
     }
   }
@@ -575,6 +590,10 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
       return;
     }
     m_Cause = Cause;
+    if (m_TraceOpen && m_pTrace != nullptr && m_pTrace->Count > 0 && m_pTrace->Newest(0) == PC) {
+      m_pTrace->PopNewest();  /* the instruction the core halts on did not complete */
+    }
+    m_TraceOpen = false;
     m_FastEnd = 0;
     m_StopPC = PC;
     m_StopReason = Reason;
@@ -595,6 +614,7 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
   void _Run(uint64_t n, bool Step = false) {
     m_RunEnd = m_Count + n;
     m_Cause = CAUSE_NONE;
+    m_TraceOpen = false;
     m_WatchHit = -1;
     m_Stepping = Step;
     m_StartPC = _Read(UC_ARM_REG_PC);
@@ -644,6 +664,9 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
     if (e != UC_ERR_OK && m_Cause == CAUSE_NONE) {
       uint32_t PC = (e == UC_ERR_FETCH_UNMAPPED || e == UC_ERR_FETCH_PROT) ? _Read(UC_ARM_REG_PC) : m_LastPC;
       SP_LogOut("Core halted: %s at PC = 0x%08X", uc_strerror(e), PC);
+      if (m_TraceOpen && m_pTrace != nullptr && m_pTrace->Count > 0 && m_pTrace->Newest(0) == PC) {
+        m_pTrace->PopNewest();
+      }
       m_Cause = CAUSE_FAULT;
       m_StopPC = PC;
       m_StopReason = ZELVO_HALT_REASON_VCATCH;
@@ -671,7 +694,7 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
       _DropCode(c.first, c.second);
     }
     m_Pending.clear();
-    if (!m_Stepping && m_FastDirty && m_Watches.empty()) {
+    if (!m_Stepping && m_FastDirty && m_Watches.empty() && m_pTrace == nullptr) {
       _Refast();
     }
   }
@@ -787,6 +810,8 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
   uint32_t m_StartPC = 0, m_LastPC = 0;
   uint32_t m_StepCalls = 0;                     /* instructions begun while stepping */
   int32_t m_WatchHit = -1;
+  SP_INST_RING* m_pTrace = nullptr;             /* instruction trace, null = off */
+  bool m_TraceOpen = false;                     /* the newest traced instruction has not completed */
   HALT_CAUSE m_Cause = CAUSE_NONE;
   uint32_t m_StopPC = 0, m_StopReason = 0;
   int32_t m_StopIndex = -1;

@@ -104,7 +104,10 @@ SP_TARGET* SP_GetTarget(const SP_TARGET_CONF* pConf) {
       SP_WarnOut("Target %s: register window 0x%08X overlaps another window", pConf->sName.c_str(), w.Base);
     }
   }
-  _AddFlashCtrl(pT);
+  if (pConf->sCore == "cortex-m") {
+    SP_AddTraceWindows(pT);
+  }
+  _AddFlashCtrl(pT);  /* last: it keeps pointers into the windows */
   /* Flash contents: the state folder wins over the configured image. */
   bool FromState = false;
   if (!S.Config.sStateDir.empty()) {

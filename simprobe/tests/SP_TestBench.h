@@ -81,6 +81,7 @@ class TargetBench : public ::testing::Test {
     ASSERT_TRUE(m_Dir.Make("simtarget-"));
     std::string sConfig = m_Dir.Write("config.json", "{" + (sDevices.empty() ? "" : "\"devices\": " + sDevices + ", ") +
                                                          (m_sLibrary.empty() ? "" : "\"library\": " + m_sLibrary + ", ") +
+                                                         (m_sProbes.empty() ? "" : "\"probes\": " + m_sProbes + ", ") +
                                                          "\"targets\": {\"board1\": " + sTarget + "}}");
     setenv("SIMPROBE_CONFIG", sConfig.c_str(), 1);
     ASSERT_NE(PROBEDLL_Load(0), PROBEDLL_LOAD_NOT_FOUND);
@@ -168,6 +169,7 @@ class TargetBench : public ::testing::Test {
 
   TestTempFolder m_Dir;  /* the configuration of the running bench */
   std::string m_sLibrary;  /* "library" section of the next Start (JSON object), empty = none */
+  std::string m_sProbes;   /* "probes" section of the next Start (JSON array), empty = the default probe */
   bool m_Open = false;
   std::map<std::string, uint32_t> m_Fw;
   SIMPROBE_PF_ReadMem* m_pfRead = nullptr;

@@ -1,6 +1,8 @@
 /* GDB server test firmware. main counts, calls break_here and fib on every
  * pass; a test picks an extra routine by writing test_mode while the core
  * is halted:
+ *   4  unlocks the ITM, enables port 0 and writes "ITM hello\n" to it byte
+ *      by byte, then clears test_mode and calls break_here
  *   5  loads from 0x60000000 (unmapped: the core halts on a fault)
  *   8  calls exc_trap (BKPT 0x80, then BX LR: an exception trap)
  *   11 writes 0x11, then 0x12 to scratch (a data watchpoint that compares)
@@ -58,8 +60,31 @@ const rtos_thread rtos_threads[4] = {
     {1, 0, "task_a"}, {2, (uint32_t)&task_b_stack[48], "task_b"}, {3, (uint32_t)&task_c_stack[48], "task_c"}, {0, 0, 0}};
 volatile uint32_t rtos_current = 1;
 
+#define ITM_PORT8(n) (*(volatile uint8_t*)(0xE0000000u + 4u * (n)))
+#define ITM_PORT32(n) (*(volatile uint32_t*)(0xE0000000u + 4u * (n)))
+#define ITM_TER (*(volatile uint32_t*)0xE0000E00u)
+#define ITM_TCR (*(volatile uint32_t*)0xE0000E80u)
+#define ITM_LAR (*(volatile uint32_t*)0xE0000FB0u)
+
+static void itm_hello(void) {
+  static const char s[] = "ITM hello\n";
+  ITM_LAR = 0xC5ACCE55u;
+  ITM_TCR |= 1u;
+  ITM_TER |= 1u;
+  for (const char* p = s; *p != 0; ++p) {
+    while (ITM_PORT32(0) == 0) {
+    }
+    ITM_PORT8(0) = (uint8_t)*p;
+  }
+}
+
 static void run_mode(int mode) {
   switch (mode) {
+    case 4:
+      itm_hello();
+      test_mode = 0;
+      break_here();
+      break;
     case 5:
       scratch = *(volatile uint32_t*)0x60000000u;
       break;
