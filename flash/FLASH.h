@@ -50,6 +50,7 @@ typedef ZELVO_ALGO_API  ALGO_API;
 #define FLASH_ALGO_TYPE_INTERN_3       3
 #define FLASH_ALGO_TYPE_INTERN_3_LARGE 4
 #define FLASH_ALGO_TYPE_CFI            5   /* "External (Normal)", external flash-device list */
+#define FLASH_ALGO_TYPE_CFI_LARGE      6   /* the same with the description's second RAM-code image */
 #define FLASH_ALGO_TYPE_CMSIS_FILE     8   /* "CMSIS": loader ELF file */
 #define FLASH_ALGO_TYPE_RAMLESS        11  /* "Internal (RAMLess)" */
 #define FLASH_ALGO_TYPE_CMSIS_DLL      12  /* "CMSIS": loader delivered by the probe library */
@@ -325,6 +326,8 @@ typedef struct FLASH_ALGO {
 /* The operations tables of the algorithm types. */
 extern const FLASH_ALGO_OPS FLASH_CMSIS_Ops;   /* "CMSIS": type codes 8 and 12 */
 extern const FLASH_ALGO_OPS FLASH_INTERN_Ops;  /* "Internal (Normal)": type codes 1 to 4 */
+extern const FLASH_ALGO_OPS FLASH_EXT_Ops;     /* "External (Normal)": type codes 5, 6 and 13 */
+extern const FLASH_ALGO_OPS FLASH_RAMLESS_Ops; /* "Internal (RAMLess)": type code 11 */
 
 /* Shared operations: the six setters (-1 without an instance, else the
  * handler is stored and 0 returned), the Destroy of "CMSIS", "Internal

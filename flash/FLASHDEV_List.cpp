@@ -199,18 +199,27 @@ int FLASHDEV_ParseText(char* sText) {
   if (!_SetUp() || sText == nullptr) {
     return -1;
   }
-  char* pCursor = sText;
-  for (;;) {
-    const char* pc = pCursor;
-    PARSE_NextLine(&pc);  /* the header at the first turn, then the rest of each line */
-    pCursor = const_cast<char*>(pc);
-    if (*pCursor == 0) {
-      return 0;
+  const char* pc = sText;
+  PARSE_NextLine(&pc);  /* the header */
+  char* pLine = const_cast<char*>(pc);
+  while (*pLine != 0) {
+    /* one line at a time: a last field (the layout) never reaches into the next line */
+    char* pEnd = pLine;
+    while (*pEnd != 0 && !PARSE_IsLineEnd(*pEnd)) {
+      ++pEnd;
     }
+    char* pNext = pEnd;
+    while (PARSE_IsLineEnd(*pNext)) {
+      ++pNext;
+    }
+    *pEnd = 0;
+    char* pCursor = pLine;
     if (_AddLine(&pCursor) != 0) {
       return -1;
     }
+    pLine = pNext;
   }
+  return 0;
 }
 
 void FLASHDEV_Reset(void) {

@@ -10,8 +10,10 @@
 #include <cstring>
 
 #include "APP.h"
+#include "FLASHDEV.h"
 #include "FLASH_ENGINE.h"
 #include "FLASH_SCRIPT.h"
+#include "MCUDB_Internal.h"
 #include "PROJ.h"
 #include "PROBEDLL.h"
 #include "SYS_MEM.h"
@@ -26,6 +28,7 @@ struct LoadState {
   FLASH_LOADER_SCRIPT Script;
   int                 HasScript;
   FLASH_SECTOR_REGION aRegions[FLASH_MAX_REGIONS];  /* the single region of a bank without a table */
+  FLASH_SECTOR_REGION aDevRegions[FLASH_MAX_REGIONS + 1];  /* the chip's layout from the flash device list */
 };
 LoadState _State;
 
@@ -47,9 +50,13 @@ const FLASH_ALGO_OPS* _SelectOps(uint32_t AlgoType) {
     case FLASH_ALGO_TYPE_INTERN_LARGE:
     case FLASH_ALGO_TYPE_INTERN_3:
     case FLASH_ALGO_TYPE_INTERN_3_LARGE: return &FLASH_INTERN_Ops;
+    case FLASH_ALGO_TYPE_CFI:
+    case FLASH_ALGO_TYPE_CFI_LARGE:      /* the second RAM-code image of the same algorithm */
+    case FLASH_ALGO_TYPE_CFI_DLL:        return &FLASH_EXT_Ops;
     case FLASH_ALGO_TYPE_CMSIS_FILE:
     case FLASH_ALGO_TYPE_CMSIS_DLL:      return &FLASH_CMSIS_Ops;
-    default:                             return nullptr;  /* external and RAMLess types come with their tables */
+    case FLASH_ALGO_TYPE_RAMLESS:        return &FLASH_RAMLESS_Ops;
+    default:                             return nullptr;
   }
 }
 
@@ -70,6 +77,28 @@ uint32_t _PickInternForm(uint32_t AlgoType, const ALGO_INFO* pInfo, uint32_t RAM
     return Large ? FLASH_ALGO_TYPE_INTERN_3_LARGE : FLASH_ALGO_TYPE_INTERN_3;
   }
   return AlgoType;
+}
+
+bool _HasLargeImage(const ALGO_INFO* pInfo) {
+  uint32_t Size = 0;
+  return FLASH_GetRAMCodeLarge(pInfo, &Size) != nullptr && Size != 0;
+}
+
+/* The core family of the project's device. */
+uint32_t _CoreFamily(const PROJ_CPU& Cpu) {
+  ZELVO_DEVICE_INFO Dev;
+  std::memset(&Dev, 0, sizeof(Dev));
+  Dev.SizeOfStruct = sizeof(Dev);
+  if (VEZOREVI_DEVICE_GetInfo((int)Cpu.DeviceIndex, &Dev) < 0) {
+    return FLASH_FAMILY_NONE;
+  }
+  return FLASH_GetCoreFamily(Dev.Core >> 24);
+}
+
+/* 1 when the loader's "PCV2" container carries script code ("PCODE"). */
+bool _HasPCode(const MCUDB_LOADER_INFO& L) {
+  const uint8_t* p = nullptr;
+  return L.pPCV2 != nullptr && MCUDB_FindPCV2Entry(L.pPCV2, L.SizePCV2, "PCODE", 1, &p, nullptr) == 0;
 }
 
 void _ResetContext(FLASH_OP_CONTEXT* pCtx, const FLASH_ALGO* pAlgo) {
@@ -170,7 +199,54 @@ static int _AttachLoaderScript(FLASH_ALGO* pAlgo, FLASH_ALGO_CREATE_PARA* pPara,
   return 0;
 }
 
+/* The description copy of a loader with script code whose ALGO_API holds
+ * the script functions (tags "AlgoInfoCFI"/"AlgoAPICFI" or
+ * "AlgoInfoRAMLESS"/"AlgoAPIRAMLESS"). */
+static int _AttachScriptApi(FLASH_ALGO* pAlgo, FLASH_ALGO_CREATE_PARA* pPara, uint32_t BaseAddr, bool RAMLess) {
+  const MCUDB_LOADER_INFO& L = _State.Loader;
+  ALGO_INFO* pCopy = static_cast<ALGO_INFO*>(SYS_MEM_Alloc(sizeof(ALGO_INFO), RAMLess ? "AlgoInfoRAMLESS" : "AlgoInfoCFI"));
+  ALGO_API* pAPI = static_cast<ALGO_API*>(SYS_MEM_Alloc(sizeof(ALGO_API), RAMLess ? "AlgoAPIRAMLESS" : "AlgoAPICFI"));
+  if (pCopy == nullptr || pAPI == nullptr) {
+    SYS_MEM_Free(pCopy);
+    SYS_MEM_Free(pAPI);
+    return -1;
+  }
+  std::memset(pCopy, 0, sizeof(*pCopy));
+  std::memset(pAPI, 0, sizeof(*pAPI));
+  if (pPara->pAlgoInfo != nullptr) {
+    *pCopy = *pPara->pAlgoInfo;
+  }
+  pCopy->Flags = (uint16_t)(pCopy->Flags | FLASH_ALGO_FLAG_COPY);
+  if (RAMLess) {
+    pAPI->apSlot[FLASH_API_HOST_PREPARE] = reinterpret_cast<void*>(FLASH_ScriptPrepare);
+    pAPI->apSlot[FLASH_API_HOST_RESTORE] = reinterpret_cast<void*>(FLASH_ScriptRestore);
+    pAPI->apSlot[FLASH_API_SCRIPT_ERASE] = reinterpret_cast<void*>(FLASH_ScriptErase);
+    pAPI->apSlot[FLASH_API_SCRIPT_PROGRAM] = reinterpret_cast<void*>(FLASH_ScriptProgram);
+    pAPI->apSlot[FLASH_API_SCRIPT_VERIFY] = reinterpret_cast<void*>(FLASH_ScriptVerify);
+  } else {
+    pAPI->apSlot[FLASH_API_HOST_PREPARE] = reinterpret_cast<void*>(FLASH_CFIScriptPrepare);
+    pAPI->apSlot[FLASH_API_HOST_RESTORE] = reinterpret_cast<void*>(FLASH_CFIScriptRestore);
+  }
+  pCopy->pAPI = pAPI;
+  _State.Script.pPCode = L.pPCV2;
+  _State.Script.PCodeSize = L.SizePCV2;
+  _State.Script.BaseAddr = BaseAddr;
+  _State.HasScript = 1;
+  pAlgo->Bank.pOwnedAlgoInfo = pCopy;
+  pPara->pAlgoInfo = pCopy;
+  pPara->pScript = &_State.Script;
+  return 0;
+}
+
+static int _Load(FLASH_ALGO* pAlgo, int Bank, uint32_t BankSize, int DetermineInfo, bool AsLarge);
+
 int FLASH_LoadAlgo(FLASH_ALGO* pAlgo, int Bank, uint32_t BankSize, int DetermineInfo) {
+  return _Load(pAlgo, Bank, BankSize, DetermineInfo, false);
+}
+
+/* AsLarge: the reload of an auto-detected bank whose algorithm carries the
+ * second RAM-code image (type 6, no table, no description yet). */
+static int _Load(FLASH_ALGO* pAlgo, int Bank, uint32_t BankSize, int DetermineInfo, bool AsLarge) {
   std::memset(pAlgo, 0, sizeof(*pAlgo));
   _FreeState();
   PROJ_FLASH Flash;
@@ -201,6 +277,18 @@ int FLASH_LoadAlgo(FLASH_ALGO* pAlgo, int Bank, uint32_t BankSize, int Determine
     AlgoType = _PickInternForm(_State.Loader.AlgoType, _State.Loader.pAlgoInfo, Cpu.RAMSize);
     Para.paRegions = _State.Loader.paRegions;
     Para.pAlgoInfo = _State.Loader.pAlgoInfo;
+  } else if (B.AutoDetect != 0) {
+    AlgoType = AsLarge ? FLASH_ALGO_TYPE_CFI_LARGE : FLASH_ALGO_TYPE_CFI;  /* the chip tells its layout */
+  } else {
+    FLASHDEV_INFO Dev;
+    if (FLASHDEV_GetDeviceInfo((int)B.DeviceIndex, &Dev) != 0) {
+      APP_ErrorOutf("Flash bank %d @ 0x%.8X: No such device in the flash device list.", Bank, B.BaseAddr);
+      return -1;
+    }
+    std::memcpy(_State.aDevRegions, Dev.aRegions, sizeof(Dev.aRegions));
+    Para.paRegions = _State.aDevRegions;
+    Para.pAlgoInfo = FLASH_GetExtAlgoInfo(Dev.AlgoCode, Dev.AlgoVariant, B.OrgNumChips, B.OrgNumBits, _CoreFamily(Cpu));
+    AlgoType = _HasLargeImage(Para.pAlgoInfo) ? FLASH_ALGO_TYPE_CFI_LARGE : FLASH_ALGO_TYPE_CFI;
   }
   const FLASH_ALGO_OPS* pOps = _SelectOps(AlgoType);
   if (pOps == nullptr) {
@@ -226,6 +314,28 @@ int FLASH_LoadAlgo(FLASH_ALGO* pAlgo, int Bank, uint32_t BankSize, int Determine
     }
     MCUDB_GetLoaderPara(&_State.Cmsis, &Para);
     if (_AttachLoaderScript(pAlgo, &Para, B.BaseAddr) < 0) {
+      APP_ErrorOutf("Flash bank %d @ 0x%.8X: Out of memory.", Bank, B.BaseAddr);
+      return _Fail(pAlgo);
+    }
+  }
+  if (AlgoType == FLASH_ALGO_TYPE_CFI || AlgoType == FLASH_ALGO_TYPE_CFI_LARGE) {
+    Para.u.Ext.AutoDetect = B.IsInternal == 0 ? B.AutoDetect : 0;
+    Para.u.Ext.CheckId = B.CheckId;
+    Para.u.Ext.OrgNumBits = B.OrgNumBits;
+    Para.u.Ext.OrgNumChips = B.OrgNumChips;
+    Para.u.Ext.ExtraCode = 0;
+  }
+  if (AlgoType == FLASH_ALGO_TYPE_CFI_DLL) {
+    MCUDB_GetCFIConfig(&Para, &_State.Loader);  /* chips and bits of the loader; its result does not matter */
+    if (_HasPCode(_State.Loader) && _AttachScriptApi(pAlgo, &Para, B.BaseAddr, false) < 0) {
+      APP_ErrorOutf("Flash bank %d @ 0x%.8X: Out of memory.", Bank, B.BaseAddr);
+      return _Fail(pAlgo);
+    }
+  }
+  if (AlgoType == FLASH_ALGO_TYPE_RAMLESS) {
+    if (!_HasPCode(_State.Loader)) {
+      APP_ErrorOutf("No PCode is associated with this loader (Bank %d @ 0x%.8X)", Bank, B.BaseAddr);
+    } else if (_AttachScriptApi(pAlgo, &Para, B.BaseAddr, true) < 0) {
       APP_ErrorOutf("Flash bank %d @ 0x%.8X: Out of memory.", Bank, B.BaseAddr);
       return _Fail(pAlgo);
     }
@@ -286,6 +396,11 @@ int FLASH_LoadAlgo(FLASH_ALGO* pAlgo, int Bank, uint32_t BankSize, int Determine
     return _Fail(pAlgo);
   }
   pAlgo->BankSize = FLASH_GetRegionsSize(pAlgo->Bank.Info.aRegions, 1, 1);
+  if (AlgoType == FLASH_ALGO_TYPE_CFI && B.IsInternal == 0 && B.AutoDetect != 0 && !AsLarge &&
+      _HasLargeImage(pAlgo->Bank.Info.pAlgoInfo)) {
+    FLASH_UnloadAlgo(pAlgo);
+    return _Load(pAlgo, Bank, BankSize, DetermineInfo, true);
+  }
   APP_LogOut("End of determining flash info");
   FLASH_LogBankInfo(pAlgo);
   return 0;

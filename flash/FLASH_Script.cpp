@@ -44,7 +44,9 @@ int _Run(FLASH_SCRIPT_CALL* pCall, int Func) {
   }
   int32_t Result = 0;
   int Status;
-  if (Func == FLASH_SCRIPT_PROGRAM) {
+  /* A verify gets the data it compares with (without it a script could
+   * only answer success). */
+  if (Func == FLASH_SCRIPT_PROGRAM || (Func == FLASH_SCRIPT_VERIFY && pCall->pData != nullptr)) {
     auto pf = _Entry<ZELVO_ENTRY_SCRIPT_EXEC_DATA>(73);
     if (pf == nullptr) {
       return -1;

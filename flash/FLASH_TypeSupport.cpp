@@ -169,6 +169,49 @@ int FLASH_CopyResult(RAMCODE_CMD* pCmd, void* pData) {
   return 0;
 }
 
+void FLASH_TypeParams(const FLASH_SECTOR_REGION* paRegions, uint32_t BaseAddr, uint32_t CPUClock, uint32_t TypeValue,
+                      const uint32_t* paKind, uint32_t Sector, uint32_t* paOut) {
+  FLASH_PARAM_VALUES v;
+  memset(&v, 0, sizeof(v));
+  v.BaseAddr = BaseAddr;
+  v.Arg = Sector;
+  FLASH_GetSectorInfo(paRegions, BaseAddr, 1, Sector, &v.SectorAddr, &v.SectorSize);
+  v.CPUClock = CPUClock;
+  v.TotalSize = FLASH_GetRegionsSize(paRegions, 1, 0);
+  v.TypeValue = TypeValue;
+  for (uint32_t i = 0; i < 3; ++i) {
+    paOut[i] = FLASH_GetParamValue(paKind[i], &v);
+  }
+}
+
+void FLASH_TypeSectorSpan(const FLASH_SECTOR_REGION* paRegions, uint32_t BaseAddr, uint32_t First,
+                          uint32_t NumSectors, uint32_t* pAddr, uint32_t* pNumBytes) {
+  uint32_t Size = 0, Bytes = 0;
+  FLASH_GetSectorInfo(paRegions, BaseAddr, 1, First, pAddr, &Size);
+  for (uint32_t i = 0; i < NumSectors; ++i) {
+    FLASH_GetSectorInfo(paRegions, BaseAddr, 1, First + i, nullptr, &Size);
+    Bytes += Size;
+  }
+  *pNumBytes = Bytes;
+}
+
+int FLASH_TypeEraseGate(const FLASH_OP_CONTEXT* pCtx, const FLASH_ALGO_OPS* pOps, const FLASH_SECTOR_REGION* paRegions,
+                        uint16_t Flags, uint32_t First, uint32_t* pNumSectors) {
+  const uint32_t Total = FLASH_GetNumSectors(paRegions);
+  if (*pNumSectors == 0 || First >= Total) {
+    pOps->pfRestore(pCtx);
+    return 0;
+  }
+  *pNumSectors = *pNumSectors > Total - First ? Total - First : *pNumSectors;
+  if (pOps->pfPrepare(pCtx, 0, nullptr) < 0) {
+    return -1;
+  }
+  if ((Flags & FLASH_ALGO_FLAG_AUTO_ERASE) != 0 && pCtx->EraseOnly == 0) {
+    return 0;
+  }
+  return (Flags & FLASH_ALGO_FLAG_SECTOR_ERASE) != 0 ? 1 : -1;
+}
+
 int FLASH_IsSlowClock(uint32_t CPUClock) { return CPUClock >= 1 && CPUClock <= 499999 ? 1 : 0; }
 
 int FLASH_SaveRegs(const FLASH_INSTANCE_HEAD* pHead, const char* sPrefix, uint32_t CoreId, int Use64,

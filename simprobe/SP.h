@@ -26,6 +26,7 @@
 #include "SP_Bus.h"
 #include "SP_Core.h"
 #include "SP_FlashCtrl.h"
+#include "SP_Nor.h"
 
 /* Every row's implementation. */
 #define SP_DECLARE_IMPL(Name, Ret, Params, Args, M, P, C) Ret SPI_##Name Params;
@@ -102,6 +103,7 @@ struct SP_ALGO_CONF {
   uint32_t DataSizeBytes = 4;            /* pcv2: bytes of each data-size attribute */
   bool     HasCFI = false;               /* pcv2: "FLASH_CFIConfig" present */
   uint32_t CFIChips = 1, CFIBits = 16, CFIWord = 0;
+  std::vector<uint8_t> PCode;            /* pcv2: "pcode" compiled into an "SPC1" container ("PCODE" entry) */
 };
 
 /* The slots of the ALGO_API the library attaches to one of its own RAM-code
@@ -157,6 +159,7 @@ struct SP_DEVICE_CONF {
   uint32_t    ExpectedCoreId = 0;  /* 0 = none */
   std::string sGuideText;          /* "guide_text"; empty = none */
   std::map<int, std::vector<uint8_t>> Scripts;  /* "scripts": ZELVO_DEVICE_SCRIPT_* -> SPC1 container */
+  std::vector<SP_NOR_CONF> Nor;    /* "nor": NOR flash chips on the external bus */
 };
 
 struct SP_TARGET_CONF {
@@ -189,6 +192,7 @@ struct SP_CONFIG {
   uint32_t    DLLVersion = 10203;
   std::string sCompileDate = "Jul 29 2026 12:00:00";
   std::string sStateDir;             /* absolute, empty = no persistence */
+  bool        NorAlgoLarge = false;  /* "nor_algo_large": entry 14's descriptions carry the large image too */
   std::string sControlFile;          /* absolute, empty = none (library.control_file) */
   bool        AcceptUnknownCommands = false;
   bool        AssertSerialised = false;  /* report calls that overlap from two threads */
@@ -222,6 +226,7 @@ struct SP_TARGET {
   std::vector<WA_RANGE> WorkAreas;   /* saved by WA_AddRange */
   bool Started = false;              /* the core came out of its power-up reset */
   std::shared_ptr<SP_FLASH_CTRL> pFlashCtrl;  /* null when the device has no flash */
+  std::vector<std::shared_ptr<SP_NOR>> Nors;  /* the device's NOR chips, one model per window */
   struct BP { uint32_t Addr; uint32_t Type; bool HW; };
   std::map<int32_t, BP> BPs;                   /* code breakpoints by handle */
   std::map<uint32_t, int32_t> IndexedBPs;      /* SetBP index -> handle */

@@ -24,7 +24,15 @@ SP_BACKDOOR_EXPORT int SIMPROBE_ReadMem(uint32_t Addr, uint32_t n, void* pBuf) {
   if (pT == nullptr || (pBuf == nullptr && n > 0)) {
     return -1;
   }
-  return (int)pT->Bus.Read(Addr, n, pBuf);
+  uint8_t* pOut = static_cast<uint8_t*>(pBuf);
+  return (int)pT->Bus.Walk(Addr, n, [&pT, pOut](SP_BUS_REGION& r, uint32_t Off, uint32_t Done, uint32_t Chunk) {
+    std::vector<uint8_t>* pArray = r.pMmio ? r.pMmio->Array() : nullptr;
+    if (pArray != nullptr) {
+      std::copy(pArray->begin() + Off, pArray->begin() + Off + Chunk, pOut + Done);  /* the chip's cells */
+      return true;
+    }
+    return pT->Bus.Read((uint64_t)r.Win.Base + Off, Chunk, pOut + Done) == Chunk;
+  });
 }
 
 SP_BACKDOOR_EXPORT int SIMPROBE_WriteMem(uint32_t Addr, uint32_t n, const void* pData) {
@@ -38,6 +46,11 @@ SP_BACKDOOR_EXPORT int SIMPROBE_WriteMem(uint32_t Addr, uint32_t n, const void* 
   SP_BUS& Bus = pT->Bus;
   return (int)Bus.Walk(Addr, n, [&Bus, p](SP_BUS_REGION& r, uint32_t Off, uint32_t Done, uint32_t Chunk) {
     uint64_t At = (uint64_t)r.Win.Base + Off;
+    std::vector<uint8_t>* pArray = r.pMmio ? r.pMmio->Array() : nullptr;
+    if (pArray != nullptr) {
+      std::copy(p + Done, p + Done + Chunk, pArray->begin() + Off);
+      return true;
+    }
     if (r.Win.Kind != SP_WIN_FLASH) {
       return Bus.Write(At, Chunk, p + Done) == Chunk;
     }

@@ -51,6 +51,9 @@ bool SP_BUS::IsFlash(uint64_t Addr) {
 uint32_t SP_BUS::Read(uint64_t Addr, uint32_t n, void* pBuf) {
   uint8_t* pOut = static_cast<uint8_t*>(pBuf);
   return Walk(Addr, n, [pOut](SP_BUS_REGION& r, uint32_t Off, uint32_t Done, uint32_t Chunk) {
+    if (r.pMmio && r.pMmio->ReadBlock(Off, Chunk, pOut + Done)) {
+      return true;
+    }
     if (r.pMmio) {
       for (uint32_t i = 0; i < Chunk; ++i) {
         pOut[Done + i] = r.pMmio->Read8(Off + i, r.Data[Off + i]);
@@ -67,6 +70,9 @@ uint32_t SP_BUS::Write(uint64_t Addr, uint32_t n, const void* pData) {
   return Walk(Addr, n, [this, pIn](SP_BUS_REGION& r, uint32_t Off, uint32_t Done, uint32_t Chunk) {
     if (r.Win.Kind == SP_WIN_FLASH) {
       return false;
+    }
+    if (r.pMmio && r.pMmio->WriteBlock(Off, Chunk, pIn + Done)) {
+      return true;
     }
     std::memcpy(r.Data.data() + Off, pIn + Done, Chunk);
     if (r.Win.Kind == SP_WIN_RAM) {

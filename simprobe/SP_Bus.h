@@ -34,6 +34,14 @@ struct SP_MMIO {
   /* The whole access, after its bytes went through Write8 (a core's store
    * of Size bytes, or the part of a host write that falls in the window). */
   virtual void    WriteAccess(uint32_t Off, uint32_t Size, const uint8_t* pData) { (void)Off; (void)Size; (void)pData; }
+  /* A model that sees whole accesses (one read or write of n bytes, as the
+   * core or a probe call made it) answers true and is then not called byte
+   * by byte; the window's storage is left alone. */
+  virtual bool ReadBlock(uint32_t Off, uint32_t n, uint8_t* pOut) { (void)Off; (void)n; (void)pOut; return false; }
+  virtual bool WriteBlock(uint32_t Off, uint32_t n, const uint8_t* pIn) { (void)Off; (void)n; (void)pIn; return false; }
+  /* A model with memory of its own (an array behind a bus interface): its
+   * bytes, which a test bench reads and writes directly; null for none. */
+  virtual std::vector<uint8_t>* Array() { return nullptr; }
 };
 
 struct SP_BUS_WINDOW {

@@ -360,7 +360,7 @@ void _ParseApi(const json& j, const std::string& sWhere, SP_API_CONF* a) {
 
 void _ParseLoader(const json& l, const std::string& sBase, const std::string& sWhere, SP_LOADER_CONF* L) {
   _CheckKeys(l, {"name", "type", "elf", "ramcode", "ramcode_large", "file", "kflc", "algo", "pcv2", "api", "script",
-                 "use_bank_layout"},
+                 "use_bank_layout", "pcode"},
              sWhere);
   L->sName = l.value("name", std::string("Default"));
   L->Type = l.contains("type") ? _Num32(l["type"], "type") : 0;
@@ -404,13 +404,71 @@ void _ParseLoader(const json& l, const std::string& sBase, const std::string& sW
     }
     _ParseApi(l["api"], sWhat + ", \"api\"", &L->Api);
   }
+  if (l.contains("pcode")) {
+    if (!L->HasPCV2 || !l["pcode"].is_string()) {
+      throw std::runtime_error(sWhat + ": \"pcode\" names a script source and needs a \"pcv2\" container");
+    }
+    std::string sError;
+    if (SP_ScriptCompileFile(_Resolve(sBase, l["pcode"].get<std::string>()), &L->Algo.PCode, &sError) != 0) {
+      throw std::runtime_error(sWhat + ", \"pcode\": " + sError);
+    }
+  }
   _Get(l, "script", &L->sScript);
   _Get(l, "use_bank_layout", &L->UseBankLayout);
 }
 
+/* One entry of a device's "nor": a chip (or two side by side) at a base. */
+void _ParseNor(const json& j, const std::string& sWhere, SP_NOR_CONF* n) {
+  _CheckKeys(j, {"base", "chips", "bits", "size", "regions", "chip1_regions", "top_boot", "command_set",
+                 "write_buffer_exp", "cfi", "query_needs_unlock", "access_error", "program_us", "erase_us"},
+             sWhere);
+  _GetNum(j, "base", &n->Base);
+  _GetNum(j, "chips", &n->Chips);
+  _GetNum(j, "bits", &n->Bits);
+  _GetNum(j, "size", &n->Size);
+  if (n->Chips != 1 && n->Chips != 2) {
+    throw std::runtime_error(sWhere + ": \"chips\" must be 1 or 2");
+  }
+  if (n->Bits != 8 && n->Bits != 16) {
+    throw std::runtime_error(sWhere + ": \"bits\" must be 8 or 16");
+  }
+  if (n->Size < 0x1000 || (n->Size & (n->Size - 1)) != 0 || (uint64_t)n->Size * n->Chips > SP_MAX_MEMORY ||
+      (uint64_t)n->Base + (uint64_t)n->Size * n->Chips > 0x100000000ull) {
+    throw std::runtime_error(sWhere + ": \"size\" must be a power of two from 4 KB that fits the address space");
+  }
+  auto Regions = [&](const char* sKey, std::vector<std::pair<uint32_t, uint32_t>>* pv) {
+    if (!j.contains(sKey)) {
+      return;
+    }
+    for (const json& r : j[sKey]) {
+      uint32_t Blocks = _Num32(r.at(0), sKey), Size = _Num32(r.at(1), sKey);
+      if (Blocks == 0 || Blocks > 0x10000 || Size < 256 || Size % 256 != 0 || Size / 256 > 0xFFFF) {
+        throw std::runtime_error(sWhere + ": \"" + sKey + "\" holds a region the query table cannot describe");
+      }
+      pv->push_back({Blocks, Size});
+    }
+    if (pv->size() > 16) {
+      throw std::runtime_error(sWhere + ": \"" + sKey + "\" holds more than 16 regions");
+    }
+  };
+  Regions("regions", &n->Regions);
+  Regions("chip1_regions", &n->Chip1Regions);
+  if (n->Regions.empty()) {
+    n->Regions.push_back({n->Size / 0x10000 != 0 ? n->Size / 0x10000 : 1, std::min<uint32_t>(n->Size, 0x10000)});
+  }
+  _Get(j, "top_boot", &n->TopBoot);
+  _GetNum(j, "command_set", &n->CommandSet);
+  _GetNum(j, "write_buffer_exp", &n->WriteBufferExp);
+  _Get(j, "cfi", &n->Cfi);
+  _Get(j, "query_needs_unlock", &n->QueryNeedsUnlock);
+  _Get(j, "access_error", &n->AccessError);
+  _GetNum(j, "program_us", &n->ProgramUs);
+  _GetNum(j, "erase_us", &n->EraseUs);
+}
+
 void _ParseDevice(const json& j, const std::string& sBase, SP_DEVICE_CONF* d) {
   _CheckKeys(j, {"name", "manufacturer", "core_id", "family", "endian", "ram", "banks", "scripts", "script_file",
-                 "expected_core_id", "guide_text"},
+                 "expected_core_id", "guide_text", "nor"},
              "a device");
   _Get(j, "name", &d->sName);
   if (d->sName.empty()) {
@@ -475,6 +533,13 @@ void _ParseDevice(const json& j, const std::string& sBase, SP_DEVICE_CONF* d) {
     d->sScriptFile = _Resolve(sBase, j["script_file"].get<std::string>());
   }
   _Get(j, "guide_text", &d->sGuideText);
+  if (j.contains("nor")) {
+    for (const json& n : j["nor"]) {
+      SP_NOR_CONF Nor;
+      _ParseNor(n, "device " + d->sName + ", \"nor\"", &Nor);
+      d->Nor.push_back(Nor);
+    }
+  }
   if (j.contains("scripts")) {
     static const char* const _asKind[] = {"Reset", "Connect", "Unsecure", "Setup", "Device", "DeviceUser"};
     _CheckKeys(j["scripts"], {"Reset", "Connect", "Unsecure", "Setup", "Device", "DeviceUser"},
@@ -603,7 +668,7 @@ void _Parse(const json& Root, const std::string& sBase, SP_CONFIG* c) {
     const json& l = Root["library"];
     _CheckKeys(l, {"dll_version", "compile_date", "quorl_telnet_port", "state_dir", "unknown_command",
                    "hide_entries", "faults", "mru_devices", "select_dialog", "assert_serialised", "report_devices",
-                   "control_file"},
+                   "control_file", "nor_algo_large"},
                "\"library\"");
     _GetNum(l, "dll_version", &c->DLLVersion);
     _Get(l, "compile_date", &c->sCompileDate);
@@ -620,6 +685,7 @@ void _Parse(const json& Root, const std::string& sBase, SP_CONFIG* c) {
     _Get(l, "unknown_command", &sUnknown);
     c->AcceptUnknownCommands = sUnknown == "accept";
     _Get(l, "assert_serialised", &c->AssertSerialised);
+    _Get(l, "nor_algo_large", &c->NorAlgoLarge);
     if (l.contains("quorl_telnet_port")) {
       c->QuorlTelnetPort = (int)_Num(l["quorl_telnet_port"], "quorl_telnet_port");
     }

@@ -12,6 +12,8 @@ int SP_EntryBankInfo(int32_t DevIndex, uint64_t BankAddr, ZELVO_BANK_INFO* pInfo
 int SP_EntryMRUGetList(uint32_t Group, char* sBuf, uint32_t BufSize);
 int SP_FsListFolder(const char* sFolder, ZELVO_FILE_ENTRY* paEntry, uint32_t MaxEntries);
 int SP_FsMove(const char* sNew, const char* sOld);
+ZELVO_ALGO_INFO* SP_NorAlgoInfo(uint32_t Kind, uint32_t ExtraCode, uint32_t NumChips, uint32_t BitsPerChip,
+                                uint32_t CoreFamily);
 
 namespace {
 
@@ -62,15 +64,14 @@ int _BeforeRestore(void* pContext, void* pReserved) {
   return Call.Done(0);
 }
 
-/* Entry 14: no built-in external NOR RAM code yet, so no description. */
+/* Entry 14: the NOR RAM code for an organisation (SP_NorAlgo.cpp), or
+ * null; the trace line's result is 1 for a description. */
 ZELVO_ALGO_INFO* _ExtAlgoInfo(uint32_t Kind, uint32_t ExtraCode, uint32_t NumChips, uint32_t BitsPerChip,
                               uint32_t CoreFamily) {
-  (void)Kind;
-  (void)ExtraCode;
-  (void)NumChips;
-  (void)BitsPerChip;
-  (void)CoreFamily;
-  return nullptr;
+  ENTRY_CALL Call(14);
+  ZELVO_ALGO_INFO* p = SP_NorAlgoInfo(Kind, ExtraCode, NumChips, BitsPerChip, CoreFamily);
+  Call.Done(p != nullptr ? 1 : 0);
+  return p;
 }
 
 /* Entry 15: number and variant of an algorithm description the library

@@ -5,7 +5,7 @@
  * each), then each entry's name (NUL-terminated) followed by ULEB128
  * attributes {tag, length, bytes} ended by tag 0 (tag 6 = data size), then
  * the data area. Entries: "FLASH_AlgoParams" and, with "cfi",
- * "FLASH_CFIConfig". */
+ * "FLASH_CFIConfig", with "pcode" "PCODE" (an "SPC1" script container). */
 #include <cstring>
 
 #include "SP.h"
@@ -58,6 +58,9 @@ std::vector<uint8_t> SP_BuildPCV2(const SP_ALGO_CONF& A) {
     Cfi[12] = (uint8_t)A.CFIChips;
     Cfi[16] = (uint8_t)A.CFIBits;
     Entries.push_back({"FLASH_CFIConfig", Cfi});
+  }
+  if (!A.PCode.empty()) {
+    Entries.push_back({"PCODE", A.PCode});
   }
 
   std::vector<uint8_t> v(32 + 8 * Entries.size(), 0);

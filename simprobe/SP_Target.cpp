@@ -38,6 +38,35 @@ uint64_t _VirtualUs(void* pUser) {
   return pT->pCore ? pT->pCore->InstCount() * 1000000u / Hz : 0;
 }
 
+std::string _NorFile(const SP_TARGET* pT, uint32_t Base) {
+  char ac[32];
+  std::snprintf(ac, sizeof(ac), "_nor_%08X.bin", Base);
+  return SP_Session().Config.sStateDir + "/" + pT->pConf->sName + ac;
+}
+
+void _NorAccessError(void*) { SP_Session().HasError = true; }
+
+/* The device's NOR chips, each in a window of its own; contents from the
+ * state folder. */
+void _AddNor(SP_TARGET* pT) {
+  if (pT->pDevice == nullptr) {
+    return;
+  }
+  for (const SP_NOR_CONF& N : pT->pDevice->Nor) {
+    auto p = std::make_shared<SP_NOR>(N, &_VirtualUs, &_NorAccessError, pT);
+    if (pT->Bus.AddWindow({N.Base, p->WindowSize(), SP_WIN_MMIO}, "NOR") != 0) {
+      SP_WarnOut("Device %s: NOR flash window 0x%08X overlaps another window", pT->pDevice->sName.c_str(), N.Base);
+      continue;
+    }
+    pT->Bus.Find(N.Base)->pMmio = p;
+    pT->Nors.push_back(p);
+    std::vector<uint8_t> Data;
+    if (!SP_Session().Config.sStateDir.empty() && SP_ReadFile(_NorFile(pT, N.Base), &Data)) {
+      std::memcpy(p->Array()->data(), Data.data(), std::min(Data.size(), p->Array()->size()));
+    }
+  }
+}
+
 /* The flash controller in its register window, when there is flash. */
 void _AddFlashCtrl(SP_TARGET* pT) {
   const SP_FLASHCTRL_CONF& FC = pT->pConf->FlashCtrl;
@@ -81,6 +110,13 @@ SP_TARGET* SP_GetTarget(const SP_TARGET_CONF* pConf) {
       /* The bank's window covers its sectors only: bytes between the base
        * and the first sector are no flash, so writes there fail. */
       uint32_t First = B.FirstOffset();
+      bool OnNor = false;  /* a bank of NOR chips on the external bus: the chips are its memory */
+      for (const SP_NOR_CONF& N : D.Nor) {
+        OnNor |= B.BaseAddr + First < (uint64_t)N.Base + (uint64_t)N.Size * N.Chips && N.Base < B.BaseAddr + B.Size();
+      }
+      if (OnNor) {
+        continue;
+      }
       if (b == 0) {
         VectorTable = B.BaseAddr;
         FirstFlash = B.BaseAddr + First;
@@ -107,6 +143,7 @@ SP_TARGET* SP_GetTarget(const SP_TARGET_CONF* pConf) {
   if (pConf->sCore == "cortex-m") {
     SP_AddTraceWindows(pT);
   }
+  _AddNor(pT);
   _AddFlashCtrl(pT);  /* last: it keeps pointers into the windows */
   /* Flash contents: the state folder wins over the configured image. */
   bool FromState = false;
@@ -165,6 +202,12 @@ void SP_PersistTarget(SP_TARGET* pT) {
     std::string sPath = _FlashFile(pT, r);
     if (SP_SaveFile(sPath, r.Data) != 0) {
       SP_ErrorOut("Cannot save flash contents to %s", sPath.c_str());
+    }
+  }
+  for (const std::shared_ptr<SP_NOR>& p : pT->Nors) {
+    std::string sPath = _NorFile(pT, p->Conf().Base);
+    if (SP_SaveFile(sPath, *p->Array()) != 0) {
+      SP_ErrorOut("Cannot save NOR flash contents to %s", sPath.c_str());
     }
   }
 }

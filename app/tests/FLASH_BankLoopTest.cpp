@@ -188,7 +188,7 @@ TEST_F(BankLoopTest, ALoadFailureNamesTheBankAndEndsTheLoop) {
          f.aBanks[0].IsInternal = 0;
          f.aBanks[0].AutoDetect = 0;
        },
-       "Unknown flash algo type @ addr. 0x00000000. Algorithm ignored.", 0},
+       "Flash bank 0 @ 0x00000000: Failed to create flash algorithm \"Default\".", 0},  /* the library has no algorithm for the chip */
   };
   for (const Case& c : aCases) {
     UseDevice("SIM-DUAL");

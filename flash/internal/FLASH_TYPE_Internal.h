@@ -74,6 +74,21 @@ int FLASH_TypeSectorInfo(const FLASH_SECTOR_REGION* paRegions, uint32_t BaseAddr
 void FLASH_TypeItemPairs(FLASH_CRC_PARA* pPara, const uint32_t* paList, const uint8_t* pData, uint32_t ItemSize,
                          uint32_t NumItems, uint8_t Erased);
 
+/* The three parameter words of a command from its kinds for a sector of
+ * the regions (kind 9 gives TypeValue). */
+void FLASH_TypeParams(const FLASH_SECTOR_REGION* paRegions, uint32_t BaseAddr, uint32_t CPUClock, uint32_t TypeValue,
+                      const uint32_t* paKind, uint32_t Sector, uint32_t* paOut);
+/* Start address and byte count of NumSectors sectors from First. */
+void FLASH_TypeSectorSpan(const FLASH_SECTOR_REGION* paRegions, uint32_t BaseAddr, uint32_t First,
+                          uint32_t NumSectors, uint32_t* pAddr, uint32_t* pNumBytes);
+
+/* The rules before a sector erase that the types share: 1 go on with the
+ * count clamped to the table; 0 nothing to do (no sectors: restored; an
+ * algorithm that erases while programming outside an explicit erase); -1
+ * the prepare failed or the algorithm has no sector erase. */
+int FLASH_TypeEraseGate(const FLASH_OP_CONTEXT* pCtx, const FLASH_ALGO_OPS* pOps, const FLASH_SECTOR_REGION* paRegions,
+                        uint16_t Flags, uint32_t First, uint32_t* pNumSectors);
+
 /* 1 when the clock is known and below 500 kHz (the slow-target time-outs). */
 int FLASH_IsSlowClock(uint32_t CPUClock);
 

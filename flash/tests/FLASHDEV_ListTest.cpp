@@ -57,6 +57,18 @@ TEST_F(FlashdevList, HeaderOnlyAndSkippedLines) {
   EXPECT_GE(FLASHDEV_FindDevice("Kept"), 0);
 }
 
+TEST_F(FlashdevList, AQuotedLayoutAtTheEndOfALineKeepsTheNextLine) {
+  int n = -1;
+  int First = Read(std::string(kHeader) + Line("M", "QuotedA", 0, "\"2000[8];10000[15];\"") +
+                       Line("M", "QuotedB", 0, "\"\"") + Line("M", "QuotedC", 0, "\"1000[2];\""),
+                   &n);
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(FLASHDEV_FindDevice("QuotedB"), First + 1);
+  ASSERT_EQ(Layout(First).size(), 2u);
+  EXPECT_EQ(Layout(First)[1].NumSectors, 15u);
+  EXPECT_EQ(Layout(First + 2).size(), 1u);
+}
+
 TEST_F(FlashdevList, FieldsOfALine) {
   int i = Read(std::string(kHeader) + Line("\"Maker; Inc.\"", "  NOR-1  ", 0, "\"2000[8];10000[31];\""));
   FLASHDEV_INFO Info;
