@@ -139,7 +139,7 @@ int TARGET_ReadCFIInfo(FLASH_ALGO** ppAlgo) {
     if (Bank >= 0) {
       r = FLASH_LoadAlgo(&_CFIAlgo, Bank, 0, 1);
       if (r == 0) {
-        APP_LogOutf("Successfully read CFI info for flash bank %i", Bank);
+        APP_LogOutf("Successfully read CFI info for flash bank %d", Bank);
       } else {
         APP_ErrorOut("Error reading CFI info");
       }
