@@ -123,11 +123,12 @@ TEST_F(FrameTest, CFIInformationNeedsAnAutoDetectedBank) {
   EXPECT_TRUE(Errors().empty()) << "silently";
   AddAutoDetectBank();
   NextCase();
-  /* the external CFI type is not built yet: its code is an unknown type */
+  /* no chip answers at the bank's base on this device */
   EXPECT_LT(TARGET_ReadCFIInfo(&pAlgo), 0);
   ASSERT_NE(pAlgo, nullptr);
   EXPECT_EQ(pAlgo->pInst, nullptr) << "nothing left loaded";
-  std::vector<std::string> Want = {"Unknown flash algo type @ addr. 0x60000000. Algorithm ignored.",
+  std::vector<std::string> Want = {"Read CFI info: Failed to read CFI info",
+                                   "Error while determining flash info (Bank 2 @ 0x60000000)",
                                    "Error reading CFI info"};
   EXPECT_EQ(Errors(), Want) << Gui.LogText();
   FLASH_UnloadAlgo(pAlgo);
