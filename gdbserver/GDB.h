@@ -230,6 +230,7 @@ void GDB_HandleMonitorPacket(GDB_CONTEXT* pCtx, const char* sHex);
 int  GDB_HandleMonitorCommand(GDB_CONTEXT* pCtx, const char* sCmd, char* sOut, uint32_t OutSize);
 
 /* The maker's extension queries (text after the query name); each replies. */
+void GDB_HandleKovrenSWO(GDB_CONTEXT* pCtx, const char* sText);
 void GDB_HandleKovrenRawTrace(GDB_CONTEXT* pCtx, const char* sText);
 void GDB_HandleKovrenSTrace(GDB_CONTEXT* pCtx, const char* sText);
 void GDB_HandleKovrenSTraceStats(GDB_CONTEXT* pCtx);  /* the unframed request being dispatched */

@@ -34,6 +34,15 @@ void GDB_EncodeHex(char* pDest, const uint8_t* pData, uint32_t NumBytes) {
   }
 }
 
+int GDB_SendHexPacket(GDB_CONTEXT* pCtx, const uint8_t* pData, uint32_t NumBytes) {
+  char* pOut = NumBytes <= 0x7FFFFFFFu ? GDB_GetSendBuffer(pCtx, 2 * NumBytes) : nullptr;
+  if (pOut == nullptr) {
+    return -1;
+  }
+  GDB_EncodeHex(pOut, pData, NumBytes);
+  return GDB_SendPacketBuffer(pCtx, 2 * NumBytes);
+}
+
 int GDB_DecodeHex(uint8_t* pDest, const char* sHex, uint32_t NumBytes) {
   for (uint32_t i = 0; i < NumBytes; ++i) {
     int h = UTIL_HexCharToVal((unsigned char)sHex[2 * i]);

@@ -110,6 +110,7 @@ int _GDBClient(GDB_CONTEXT* pCtx, const char* sRest) {
   return GDB_SendOK(pCtx), 0;
 }
 
+int _SWO(GDB_CONTEXT* pCtx, const char* sRest) { return GDB_HandleKovrenSWO(pCtx, sRest), 0; }
 int _RawTrace(GDB_CONTEXT* pCtx, const char* sRest) { return GDB_HandleKovrenRawTrace(pCtx, sRest), 0; }
 int _STrace(GDB_CONTEXT* pCtx, const char* sRest) { return GDB_HandleKovrenSTrace(pCtx, sRest), 0; }
 int _Probe(GDB_CONTEXT* pCtx, const char* sRest) { return GDB_HandleKovrenProbe(pCtx, sRest), 0; }
@@ -129,7 +130,7 @@ const QUERY _aQuery[] = {
     {"CRC:", PREFIX, _Empty},
     {"TStatus", WHOLE, _Empty},
     {"Attached", WHOLE, _Empty},
-    {"KovrenSWO:", PREFIX, _NotYet},
+    {"KovrenSWO:", PREFIX, _SWO},
     {"KovrenDisconnect", WHOLE, _NoReply},
     {"KovrenVersion", PREFIX, _Version},
     {"KovrenRAWTRACE:", PREFIX, _RawTrace},

@@ -145,13 +145,9 @@ void GDB_HandleKovrenRawTrace(GDB_CONTEXT* pCtx, const char* sText) {
       GDB_SendPacketStr(pCtx, "Error: Could not read trace data");
       return;
     }
-    char* pOut = GDB_GetSendBuffer(pCtx, 2 * (uint32_t)n);
-    if (pOut == nullptr) {
+    if (GDB_SendHexPacket(pCtx, Data.data(), (uint32_t)n) < 0) {
       GDB_SendEmpty(pCtx);
-      return;
     }
-    GDB_EncodeHex(pOut, Data.data(), (uint32_t)n);
-    GDB_SendPacketBuffer(pCtx, 2 * (uint32_t)n);
   } else {
     GDB_SendEmpty(pCtx);
   }

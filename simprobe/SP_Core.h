@@ -59,19 +59,28 @@ struct SP_INST_RING {
   uint32_t aAddr[kSize] = {};
   uint32_t Next = 0;   /* slot of the next address */
   uint32_t Count = 0;  /* addresses held, at most kSize */
+  std::map<uint32_t, uint64_t> Hits;  /* executions per address since Clear (STRACE_GetInstStats) */
   void Push(uint32_t Addr) {
+    ++Hits[Addr];
     aAddr[Next] = Addr;
     Next = (Next + 1) % kSize;
     Count = Count < kSize ? Count + 1 : kSize;
   }
   void PopNewest() {
     if (Count > 0) {
+      auto it = Hits.find(Newest(0));
+      if (it != Hits.end() && --it->second == 0) {
+        Hits.erase(it);
+      }
       Next = (Next + kSize - 1) % kSize;
       --Count;
     }
   }
   uint32_t Newest(uint32_t i) const { return aAddr[(Next + kSize - 1 - i) % kSize]; }  /* i < Count */
-  void Clear() { Next = Count = 0; }
+  void Clear() {
+    Next = Count = 0;
+    Hits.clear();
+  }
 };
 
 struct SP_CORE_CONF {

@@ -62,3 +62,22 @@ int SPI_STRACE_Read(uint32_t* paItem, uint32_t NumItems) {
   }
   return (int)n;
 }
+
+/* Types 0 to 2: item k (a u64) counts the executions of the instruction at
+ * Addr + 2 * k since "STRACE Start"; other types cannot be served. */
+int SPI_STRACE_GetInstStats(void* paItem, uint32_t Addr, uint32_t NumItems, uint32_t SizeOfStruct, int32_t Type) {
+  if (Type < 0 || Type > 2) {
+    return -262;
+  }
+  if ((paItem == nullptr && NumItems > 0) || SizeOfStruct != 8 || NumItems > 0x7FFFFFFFu) {
+    return -1;
+  }
+  const SP_INST_RING& Ring = SP_Session().STrace.Ring;
+  uint8_t* p = static_cast<uint8_t*>(paItem);
+  for (uint32_t k = 0; k < NumItems; ++k) {
+    auto it = Ring.Hits.find(Addr + 2 * k);
+    uint64_t v = it != Ring.Hits.end() ? it->second : 0;
+    std::memcpy(p + 8 * (size_t)k, &v, 8);
+  }
+  return (int)NumItems;
+}

@@ -12,6 +12,9 @@ void GDB_CountConnectionThread(int Delta);
 
 /* Lower-case hex of NumBytes into pDest (2 * NumBytes characters, no NUL). */
 void GDB_EncodeHex(char* pDest, const uint8_t* pData, uint32_t NumBytes);
+/* One packet of the bytes as lower-case hex: the send result, or -1
+ * (nothing sent) when the send buffer cannot hold it. */
+int  GDB_SendHexPacket(GDB_CONTEXT* pCtx, const uint8_t* pData, uint32_t NumBytes);
 /* Exactly 2 * NumBytes hex digits from sHex into pDest: 0, or -1 at the
  * first character that is no hex digit. */
 int  GDB_DecodeHex(uint8_t* pDest, const char* sHex, uint32_t NumBytes);

@@ -1,6 +1,7 @@
 """The maker's extension queries with gdb-multiarch ("maint packet") and
 as raw rows (unframed answers, size limits, error texts)."""
 
+import re
 import struct
 import time
 
@@ -196,5 +197,70 @@ def xtgdb():
         srv.expect_exit(0)
 
 
+def swo_rows():
+    feed = bytes((i * 7) & 0xFF for i in range(300))
+    patch = {"targets": {"board": {"swo_feed": [feed.hex()]}}}
+    with Workdir() as w:
+        srv = Server(w, patch=patch).start()
+        with RspClient.connect(srv.port) as c:
+            check_equal(c.request(b"qKovrenSWO:GetNumBytes"), b"00000000", "nothing captured yet")
+            reply = c.request(b"qRcmd," + b"SWO Start 0 1000000".hex().encode())
+            check(reply != b"", "SWO Start: %r" % reply)
+            deadline = time.monotonic() + 10
+            count = b""
+            while time.monotonic() < deadline:
+                count = c.request(b"qKovrenSWO:GetNumBytes")
+                if count == b"0000012c":
+                    break
+                time.sleep(0.05)
+            check_equal(count, b"0000012c", "300 bytes waiting")
+            data = c.request(b"qKovrenSWO:read:12c")
+            check_equal(len(data), 600, "600 hex characters")
+            check_equal(bytes.fromhex(data.decode()), feed, "the fed bytes")
+            check_equal(c.request(b"qKovrenSWO:GetNumBytes"), b"00000000", "taken")
+            check_equal(c.request(b"qKovrenSWO:read:4000001"), b"", "more than the limit")
+            check_equal(c.request(b"qKovrenSWO:read:zz"), b"", "no number")
+            check_equal(c.request(b"qKovrenSWO:GetSpeedInfo:1"), b"", "only interface 0")
+            check(re.match(rb"^[0-9a-f]{8},[0-9a-f]{8}$", c.request(b"qKovrenSWO:GetSpeedInfo:0")), "speed info")
+            check_equal(c.request(b"qKovrenSWO:start:0:f4240"), b"OK", "start")
+            check_equal(c.request(b"qKovrenSWO:start:0"), b"", "start without frequency")
+            check_equal(c.request(b"qKovrenSWO:stop"), b"00000000", "stop")
+            check_equal(c.request(b"qKovrenSWO:foo"), b"", "other")
+        srv.expect_exit(0)
+    with Workdir() as w:
+        srv = Server(w, patch={"probes": {"emu_caps": 0}}).start()
+        with RspClient.connect(srv.port) as c:
+            check_equal(c.request(b"qKovrenSWO:start:0:f4240"), b"", "no SWO capability")
+            check_equal(c.request(b"qKovrenSWO:stop"), b"", "no SWO capability: stop")
+        srv.expect_exit(0)
+
+
+def strace_stats():
+    syms = symbols()
+    fib = syms["fib"] & ~1
+    with Workdir() as w:
+        srv = Server(w).start()
+        with RspClient.connect(srv.port) as c:
+            check_equal(c.request(b"qKovrenSTRACE:config:PortWidth=4"), b"00000000", "config")
+            check_equal(c.request(b"qKovrenSTRACE:start"), b"00000000", "start")
+            c.send_raw(frame(b"c"))
+            c.expect_ack()
+            time.sleep(0.3)
+            c.send_raw(b"\x03")
+            c.read_packet(timeout=20)
+            check_equal(c.request(b"qKovrenSTRACE:stop"), b"00000000", "stop")
+            c.send_raw(b"$qKovrenSTRACE:GetInstStats:" + struct.pack("<IQ", 0, (2 << 32) | fib))
+            answer = raw_bytes(c, 4 + 2 * 8)
+            result, first, second = struct.unpack("<iQQ", answer)
+            check_equal(result, 2, "items filled")
+            check(first > 0 and second > 0, "fib's first instructions ran: %d, %d" % (first, second))
+            c.send_raw(b"$qKovrenSTRACE:GetInstStats:" + struct.pack("<IQ", 0, (1 << 32) | 0x1FFFFFF0))
+            check_equal(struct.unpack("<iQ", raw_bytes(c, 12)), (1, 0), "an address that never ran")
+            reply = c.request(b"qKovrenSTRACE:read:4")
+            check(len(reply) == 40 and reply[:8] == b"00000004", "read: count and 4 items %r" % reply)
+        srv.expect_exit(0)
+
+
 if __name__ == "__main__":
-    raise SystemExit(main({"maint_packets": maint_packets, "ext_rows": ext_rows, "xtgdb": xtgdb}))
+    raise SystemExit(main({"maint_packets": maint_packets, "ext_rows": ext_rows, "xtgdb": xtgdb, "swo_rows": swo_rows,
+                           "strace_stats": strace_stats}))
