@@ -174,6 +174,12 @@ int  GDB_GetNumConnections(void);
 void GDB_CloseConnectionSocket(GDB_CONTEXT* pCtx);
 /* Sends a text as one packet to the oldest connection; nothing without one. */
 void GDB_SendToLastClient(const char* sText);
+/* The connection served by the calling thread (null: none), set by the
+ * connection thread for its packet loop. */
+void GDB_SetThreadConnection(GDB_CONTEXT* pCtx);
+/* A semihosting File-I/O request: to the connection whose thread polls
+ * the halt, and to the oldest connection when no connection thread polls. */
+void GDB_SendFileIORequest(const char* sText);
 
 /*********************************************************************
  * Framing

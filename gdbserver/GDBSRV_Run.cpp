@@ -13,6 +13,7 @@
 #include "GDBSRV_Internal.h"
 #include "LOG.h"
 #include "OUT.h"
+#include "SEMI.h"
 #include "SWO.h"
 #include "SYS.h"
 #include "TGT.h"
@@ -88,11 +89,12 @@ int GDBSRV_Start(void) {
                 "the target or read its output",
                 (int)S.GDBPort, (int)S.SWOPort, (int)S.TerminalPort);
   }
-  /* semihosting is set up here once it is served */
+  SEMI_Init();
   _BlockSignals(true);
   _hServerThread = SYS_THREAD_Create(GDB_ServerThread, nullptr, nullptr, "GDBParentThread", 0);
   _hVoltageThread = SYS_THREAD_Create(GDB_TargetVoltageThread, nullptr, nullptr, "MainBGThread", 0);
   int SWOResult = SWO_StartThreads();
+  SEMI_OpenTerminalPort();
   _BlockSignals(false);
   if (_hServerThread == nullptr || _hVoltageThread == nullptr || SWOResult != 0) {
     OUT_Error("Failed to create thread. GDBServer will be closed...");
@@ -106,10 +108,14 @@ int GDBSRV_Start(void) {
 void GDBSRV_Shutdown(void) {
   GDBSRV_ExitFlag.store(1);
   SWO_CloseSockets();
+  SEMI_CloseTerminalListener();
+  SEMI_CloseTerminalClient();
   GDB_CloseListeners();
   SWO_StopThreads();
+  SEMI_StopTerminalThread();
   _StopThread(&_hVoltageThread, 30, "BG thread did not close itself correctly.\n");
   _StopThread(&_hServerThread, 3000, "Server thread did not close itself correctly.\n");
+  SEMI_Free();
   LOG_Close();
 }
 

@@ -10,6 +10,7 @@
 
 #include "GDB.h"
 #include "OUT.h"
+#include "SEMI.h"
 #include "TGT.h"
 
 namespace {
@@ -17,6 +18,7 @@ namespace {
 std::mutex _Lock;
 GDB_CONTEXT* _pHead = nullptr;  /* newest first */
 int _NumConnections = 0;
+thread_local GDB_CONTEXT* t_pThreadCtx = nullptr;
 
 }  // namespace
 
@@ -98,6 +100,13 @@ void GDB_RemoveClient(GDB_CONTEXT* pCtx) {
   }
   GDBSRV_ClearTargetArgs();
   S.SemiTermIOClientMode = 1;
+  if (SEMI_IsRequestPending()) {
+    /* no client is left to answer it: the core stays halted */
+    SEMI_ClearRequest();
+    if (TGT_GetRunState() == TGT_RUNSTATE_WAIT_FILEIO) {
+      TGT_SetRunState(TGT_RUNSTATE_HALTED);
+    }
+  }
   if (!S.HaltOnConnect && TGT_GetRunState() == TGT_RUNSTATE_HALTED) {
     TGT_Go();
   }
@@ -143,4 +152,16 @@ void GDB_SendToLastClient(const char* sText) {
   sFrame += acHex[(Sum >> 4) & 15];
   sFrame += acHex[Sum & 15];
   GDB_SendRaw(p->Socket.load(), sFrame.data(), (uint32_t)sFrame.size());
+}
+
+void GDB_SetThreadConnection(GDB_CONTEXT* pCtx) { t_pThreadCtx = pCtx; }
+
+void GDB_SendFileIORequest(const char* sText) {
+  /* the polling thread owns its socket: its packet and the acknowledgement
+   * that follows never meet another thread's traffic */
+  if (t_pThreadCtx != nullptr) {
+    GDB_SendPacketStr(t_pThreadCtx, sText);
+  } else {
+    GDB_SendToLastClient(sText);
+  }
 }

@@ -216,6 +216,7 @@ uint32_t GDB_HandleConnection(void* p) {
   pCtx->IsFirstConnection = (uint32_t)Init.IsFirstConnection;
   pCtx->Slot = Init.Slot;
   GDB_AddClient(pCtx);
+  GDB_SetThreadConnection(pCtx);
   pCtx->BGState.store(GDB_BG_STOPPED);
   pCtx->hEvent = SYS_EVENT_Create(0, 0);
   pCtx->pBGLock = SYS_MUTEX_Create(GDB_BG_MUTEX_NAME);
@@ -228,6 +229,7 @@ uint32_t GDB_HandleConnection(void* p) {
     GDB_RunScriptFile(pCtx, sScript);
   }
   _PacketLoop(pCtx);
+  GDB_SetThreadConnection(nullptr);
   GDB_EndSession(pCtx);
   bool BGEnded = _StopBG(pCtx);
   GDB_RemoveClient(pCtx);

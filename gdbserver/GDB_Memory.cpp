@@ -9,6 +9,7 @@
 #include "GDB.h"
 #include "GDB_Internal.h"
 #include "OUT.h"
+#include "SEMI.h"
 #include "SYS_MEM.h"
 #include "TGT.h"
 #include "TGT_Internal.h"  /* the breakpoint list */
@@ -64,6 +65,14 @@ uint64_t _LoadTarget(const uint8_t* p, uint32_t n) {
 }
 
 bool _HasListedBP(uint64_t Addr) { return TGT_FindListedBP(Addr) >= 0; }
+
+/* The byte of a console read that GDB writes to the marker: no memory is
+ * written, semihosting keeps it until the "F" reply. */
+void _ReadCharReply(GDB_CONTEXT* pCtx, uint8_t Byte) {
+  SEMI_REPLY Reply = {1, 0};
+  SEMI_OnFileIOReply(&Reply, Byte, 0, 0);
+  GDB_SendOK(pCtx);
+}
 
 }  // namespace
 
@@ -188,6 +197,10 @@ void GDB_HandleWriteMem(GDB_CONTEXT* pCtx, const char* sText) {
     _Fail(pCtx, "Failed to decode data of 'write memory' packet!");
     return;
   }
+  if (Len == 1 && SEMI_IsReadCharMarker(Addr)) {
+    _ReadCharReply(pCtx, pBuf[0]);  /* a GDB with binary writes off answers a console read this way */
+    return;
+  }
   uint32_t Got = Len != 0 ? TGT_Download(Addr, pBuf, (uint32_t)Len) : 0;
   GDBSRV_GetStatus()->BytesDownloaded.fetch_add(Got);
   if (Got == Len) {
@@ -210,6 +223,10 @@ void GDB_HandleWriteMemBinary(GDB_CONTEXT* pCtx, const char* sText, uint32_t Num
     return;
   }
   uint32_t n = (uint32_t)Len;
+  if (n == 1 && SEMI_IsReadCharMarker(Addr)) {
+    _ReadCharReply(pCtx, (uint8_t)pData[0]);
+    return;
+  }
   bool DS5Clear = pCtx->DS5Mode && n == 4 && _HasListedBP(Addr);
   bool DS5Set = n == 4 && UTIL_LoadU32LE(pData) == kDS5BreakWord;
   if ((DS5Clear || DS5Set) && Addr > 0xFFFFFFFFu) {

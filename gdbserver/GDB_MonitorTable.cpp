@@ -186,13 +186,13 @@ const GDB_MON_CMD _aCmd[] = {
     {MON_Select, 0u, {"select", nullptr, nullptr, nullptr},
      "Selects the way Zelvo / Travik is connected to the host system.",
      "USB|IP = <Hostname>"},
-    {nullptr, 0u, {"semihosting ARMSWI", nullptr, nullptr, nullptr},
+    {MON_SemiARMSWI, 0u, {"semihosting ARMSWI", nullptr, nullptr, nullptr},
      "Sets the SWI number used for semi-hosting in ARM mode.",
      "<Value>"},
-    {nullptr, 0u, {"semihosting disable", nullptr, nullptr, nullptr},
+    {MON_SemiDisable, 0u, {"semihosting disable", nullptr, nullptr, nullptr},
      "Disable semi-hosting handling by GDB Server.",
      nullptr},
-    {nullptr, 0u, {"semihosting enable", nullptr, nullptr, nullptr},
+    {MON_SemiEnable, 0u, {"semihosting enable", nullptr, nullptr, nullptr},
      "Enables semi-hosting. If no parameter is given, the default handling is used.\r\n"
      "On Cortex-M semihosting is triggered via BKPT instruction.\r\n"
      "On non-Cortex-M semihosting is done via SVC instruction and a breakpoint on the\r\n"
@@ -201,20 +201,20 @@ const GDB_MON_CMD _aCmd[] = {
      "If 'soft' is given as parameter, GDB Server will not set a breakpoint, r\n"
      "but handle semihosting on a software breakpoint in the SVC handler.",
      "[<VectorAddr>|soft]"},
-    {nullptr, 0u, {"semihosting IOClient", nullptr, nullptr, nullptr},
+    {MON_SemiIOClient, 0u, {"semihosting IOClient", nullptr, nullptr, nullptr},
      "Selects where to print output and get input from.\r\n"
      "<ClientMask> is 1 for TELNET Client (Standard port 2333) (Default)\r\n"
      "                2 for GDB Client\r\n"
      "             or 3 for both (Input via GDB Client)\r\n",
      "<ClientMask>"},
-    {nullptr, 0u, {"semihosting BreakOnError", nullptr, nullptr, nullptr},
+    {MON_SemiBreakOnError, 0u, {"semihosting BreakOnError", nullptr, nullptr, nullptr},
      "Enables or disables halting the target if an errer on a semihosting command \r\n"
      "occurs. BreakOnError 0 is the default behavior.",
      "<Value>"},
-    {nullptr, 0u, {"semihosting ThumbSWI", nullptr, nullptr, nullptr},
+    {MON_SemiThumbSWI, 0u, {"semihosting ThumbSWI", nullptr, nullptr, nullptr},
      "Sets the SWI number used for semi-hosting in thumb mode.",
      "<Value>"},
-    {nullptr, 0u, {"semihosting AArch64SWI", nullptr, nullptr, nullptr},
+    {MON_SemiAArch64SWI, 0u, {"semihosting AArch64SWI", nullptr, nullptr, nullptr},
      "Sets the SWI number used for semi-hosting with the HLT instruction in AArch64 mode.",
      "<Value>"},
     {MON_SetArgs, 0u, {"setargs", nullptr, nullptr, nullptr},

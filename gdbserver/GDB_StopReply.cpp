@@ -4,10 +4,12 @@
  * plug-in the only thread is 0xDEAD; with one, each stop refreshes its
  * thread list and names its current thread. */
 #include <atomic>
+#include <cstring>
 
 #include "GDB.h"
 #include "GDB_Internal.h"
 #include "OUT.h"
+#include "SEMI.h"
 #include "TGT.h"
 #include "UTIL.h"
 
@@ -80,7 +82,54 @@ void GDB_ResetTarget(GDB_CONTEXT* pCtx) {
   GDB_EndLongOperation(pCtx);
 }
 
-void GDB_HandleFReply(GDB_CONTEXT*, const char*) {
-  /* a File-I/O reply answers a semihosting request that waits for GDB;
-   * none can wait until semihosting is served, so it is ignored unanswered */
+void GDB_HandleFReply(GDB_CONTEXT* pCtx, const char* sText) {
+  if (!SEMI_IsRequestPending()) {
+    return;  /* no request waits: ignored, unanswered */
+  }
+  const char* s = sText;
+  bool Negative = *s == '-';
+  if (Negative) {
+    ++s;
+  }
+  uint64_t RetCode = 0;
+  uint64_t ErrNo = 0;
+  if (GDB_ParseHex64(&s, &RetCode) != 0 || (*s != '\0' && *s != ',' && *s != ';')) {
+    OUT_Warning("FReply packet: Failed to parse the return code of \"F%s\". Reply ignored.", sText);
+    return;
+  }
+  bool CtrlC = false;
+  if (*s == ',') {
+    ++s;
+    if (*s == 'C') {
+      CtrlC = true;
+      ++s;
+    } else if (GDB_ParseHex64(&s, &ErrNo) == 0 && s[0] == ',' && s[1] == 'C') {
+      CtrlC = true;
+      s += 2;
+    }
+  }
+  const char* pSemi = std::strchr(s, ';');
+  if (pSemi != nullptr) {
+    OUT_Warning("FReply packet: Ignored call specific data: %s", pSemi + 1);
+  }
+  SEMI_REPLY Reply = {0, (uint8_t)(CtrlC ? 1 : 0)};
+  int64_t Value = Negative ? -(int64_t)RetCode : (int64_t)RetCode;
+  int r = SEMI_OnFileIOReply(&Reply, Value, Negative ? 1 : 0, (uint32_t)ErrNo);
+  if (CtrlC) {
+    TGT_STOP_INFO Stop;
+    TGT_GetStopInfo(&Stop);
+    Stop.Signal = TGT_SIGNAL_TRAP;
+    Stop.Kind = TGT_KIND_HALT;
+    TGT_SetStopInfo(&Stop);
+    TGT_SetRunState(TGT_RUNSTATE_HALTED);
+    SEMI_ClearRequest();
+    GDB_SendStopReply(pCtx, 0);
+    return;
+  }
+  if (r != 0) {
+    return;  /* another request was sent, or the core stays halted */
+  }
+  SEMI_ClearRequest();
+  TGT_ResumeAfterFileIO();
+  pCtx->StopReplyDue = 1;
 }

@@ -222,6 +222,18 @@ uint32_t TGT_GetResumeTimeMs(void);   /* SYS_GetTickMs of the last resume */
 /* Semihosting: its hooks (null: none) and whether it is on. */
 void TGT_SetSemihostingHooks(const TGT_SEMIHOSTING_HOOKS* pHooks);
 void TGT_EnableSemihosting(int OnOff);
+int  TGT_IsSemihostingEnabled(void);  /* any thread */
+/* The semihosting trap: its address (0 = none) and the breakpoint there.
+ * TGT_UpdateSemihostTrap sets the breakpoint when semihosting is on with
+ * an address and none is set, and clears it (address and handle
+ * forgotten) when semihosting is off; it also runs before every resume. */
+void TGT_SetSemihostVector(uint64_t Addr);
+uint64_t TGT_GetSemihostVector(void);
+void TGT_UpdateSemihostTrap(void);
+/* Semihosting's resumes: from the PC it wrote (after an operation), and
+ * after GDB's File-I/O reply (run state 6). */
+void TGT_ResumeFromPC(void);
+void TGT_ResumeAfterFileIO(void);
 /* The SWO module reports that it started (1) or stopped (0) reading. */
 void TGT_SetSWOStarted(int OnOff);
 int  TGT_IsSWOStarted(void);          /* any thread: SWO capture is on */
@@ -254,7 +266,14 @@ int  TGT_WriteU32(uint64_t Addr, uint32_t Value);
 /* Writes and, with VerifyDownload, reads back: the bytes written (0 when
  * the library refused the write); a verify failure does not change it. */
 uint32_t TGT_Download(uint64_t Addr, const void* pData, uint32_t NumBytes);
+/* Plain write without progress line or verify: the bytes written. */
+uint32_t TGT_WriteMem(uint64_t Addr, const void* pData, uint32_t NumBytes);
 uint32_t TGT_ReadRegRaw(uint32_t ProbeRegIndex);
+/* A probe register by its library number, 64 bits: 0, or -1. */
+int  TGT_ReadProbeReg64(uint32_t ProbeRegIndex, uint64_t* pValue);
+int  TGT_WriteProbeReg64(uint32_t ProbeRegIndex, uint64_t Value);
+/* The low 32 bits through the library's 32-bit write: 0, or -1. */
+int  TGT_WriteProbeReg32(uint32_t ProbeRegIndex, uint32_t Value);
 int  TGT_ReadRegByIndex(uint32_t Index, void* pBuffer, uint32_t BufferSize);         /* 0 or -1 */
 int  TGT_ReadReg32ByIndex(uint32_t Index, uint32_t* pValue);                          /* host value */
 int  TGT_ReadReg64ByIndex(uint32_t Index, uint64_t* pValue);

@@ -160,5 +160,6 @@ void TGT_Disconnect(void) {
   S.ProbeOpen.store(0);
   S.RunState.store(TGT_RUNSTATE_NO_CONNECTION);
   TGT_SetStop(TGT_SIGNAL_TRAP, TGT_KIND_HALT);
-  S.SemihostingOn = false;
+  S.SemihostingOn.store(false);
+  S.SemiTrapBPHandle = 0;
 }

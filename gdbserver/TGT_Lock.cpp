@@ -170,8 +170,10 @@ void TGT_SetSemihostingHooks(const TGT_SEMIHOSTING_HOOKS* pHooks) {
 
 void TGT_EnableSemihosting(int OnOff) {
   TGT_LOCK_GUARD Lock;
-  TGT_State().SemihostingOn = OnOff != 0;
+  TGT_State().SemihostingOn.store(OnOff != 0);
 }
+
+int TGT_IsSemihostingEnabled(void) { return TGT_State().SemihostingOn.load() ? 1 : 0; }
 
 void TGT_SetSWOStarted(int OnOff) { TGT_State().SWOStarted.store(OnOff != 0); }
 int TGT_IsSWOStarted(void) { return TGT_State().SWOStarted.load() ? 1 : 0; }

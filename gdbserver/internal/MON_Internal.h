@@ -95,4 +95,13 @@ GDB_MON_HANDLER MON_XtDefaultReset;
 GDB_MON_HANDLER MON_XtNotImplemented;
 GDB_MON_HANDLER MON_XtReset;
 
+/* Semihosting rows (GDB_MonSemihosting.cpp). */
+GDB_MON_HANDLER MON_SemiEnable;
+GDB_MON_HANDLER MON_SemiDisable;
+GDB_MON_HANDLER MON_SemiIOClient;
+GDB_MON_HANDLER MON_SemiBreakOnError;
+GDB_MON_HANDLER MON_SemiARMSWI;
+GDB_MON_HANDLER MON_SemiThumbSWI;
+GDB_MON_HANDLER MON_SemiAArch64SWI;
+
 #endif

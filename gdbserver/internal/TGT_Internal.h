@@ -37,8 +37,10 @@ struct TGT_STATE {
   int32_t  NumJTAGDevices = 0;            /* chain read back at connect */
   int32_t  TotalIRLen = 0;
   TGT_STOP_INFO Stop = {TGT_SIGNAL_TRAP, TGT_KIND_HALT, 0, 0};
-  bool     SemihostingOn = false;
+  std::atomic<bool> SemihostingOn{false}; /* read by the terminal thread */
   const TGT_SEMIHOSTING_HOOKS* pSemihosting = nullptr;
+  uint64_t SemiVectorAddr = 0;            /* address of the semihosting trap breakpoint; 0 = none */
+  uint32_t SemiTrapBPHandle = 0;          /* its handle in the library; 0 = none set */
   TGT_BP_NODE* pBPs = nullptr;
   TGT_WP_NODE* pWPs = nullptr;
 };

@@ -10,11 +10,27 @@
  *      records {id, saved sp, name} (ended by id 0), rtos_current the
  *      running one (1); threads 2 and 3 saved r0-r12, lr, pc, xpsr at
  *      their saved sp on their own stacks, with pc in fib and lr in main
+ * and the semihosting modes (semihost.h), each run once (test_mode is
+ * cleared first):
+ *   1  SYS_WRITE0 "hello from target\n", then SYS_EXIT (normal)
+ *   2  files: "sh_out.txt" written ("w"), appended to ("a"); "sh_in.txt"
+ *      read: seek 100, length into flen_result, 16 bytes into ram_buf; the
+ *      handles, the length, the bytes read and the command line printed;
+ *      SYS_EXIT (normal)
+ *   3  echo: SYS_READC and SYS_WRITEC until 'q', then SYS_EXIT (normal)
+ *   7  SYS_EXIT with the error reason
+ *   12 eleven files "m12_0.txt".."m12_10.txt" opened, a line written to
+ *      the last; SYS_EXIT (normal)
+ *   13 48 KiB to the console in 4 KiB SYS_WRITEs ('A' + offset % 26);
+ *      SYS_EXIT (normal)
+ *   14 BKPT 0xAC (no semihosting trap)
  * counter is the first word of RAM (0x20000000): watchpoint tests watch it;
  * ro_value is read and aw_value read and written on every pass. wide is a
  * 64-bit object no hardware watchpoint covers. blob (blob.c, generated at
  * build time) is 48 KiB of known bytes in flash. Later tests add modes. */
 #include <stdint.h>
+
+#include "semihost.h"
 
 volatile uint32_t counter;
 volatile uint32_t scratch;
@@ -24,6 +40,7 @@ uint8_t ram_buf[4096];
 volatile int test_mode;
 volatile uint64_t wide;
 volatile int fib_result;
+volatile int32_t flen_result;
 extern const uint8_t blob[49152];
 
 int main(void);
@@ -59,6 +76,116 @@ uint32_t task_c_stack[64] = {RTOS_FRAME(0xC0000000u)};
 const rtos_thread rtos_threads[4] = {
     {1, 0, "task_a"}, {2, (uint32_t)&task_b_stack[48], "task_b"}, {3, (uint32_t)&task_c_stack[48], "task_c"}, {0, 0, 0}};
 volatile uint32_t rtos_current = 1;
+static uint32_t str_len(const char* s) {
+  uint32_t n = 0;
+  while (s[n] != '\0') {
+    n++;
+  }
+  return n;
+}
+
+/* Appends the hexadecimal digits of v (no leading zeros). */
+static char* put_hex(char* p, uint32_t v) {
+  char tmp[8];
+  int n = 0;
+  do {
+    tmp[n++] = "0123456789abcdef"[v & 15u];
+    v >>= 4;
+  } while (v != 0);
+  while (n > 0) {
+    *p++ = tmp[--n];
+  }
+  return p;
+}
+
+static char* put_str(char* p, const char* s) {
+  while (*s != '\0') {
+    *p++ = *s++;
+  }
+  return p;
+}
+
+static void mode_files(void) {
+  static const char out_name[] = "sh_out.txt";
+  static const char in_name[] = "sh_in.txt";
+  int32_t h1 = sh_open(out_name, sizeof(out_name) - 1, 4);
+  sh_write(h1, "line1\n", 6);
+  sh_close(h1);
+  int32_t h2 = sh_open(out_name, sizeof(out_name) - 1, 8);
+  sh_write(h2, "line2\n", 6);
+  sh_close(h2);
+  int32_t h3 = sh_open(in_name, sizeof(in_name) - 1, 1);
+  sh_seek(h3, 100);
+  flen_result = sh_flen(h3);
+  sh_read(h3, ram_buf, 16);
+  sh_close(h3);
+  int32_t tt = sh_open(":tt", 3, 0);
+  char line[160];
+  char* p = put_str(line, "handles=");
+  p = put_hex(p, (uint32_t)h1);
+  *p++ = ' ';
+  p = put_hex(p, (uint32_t)h2);
+  *p++ = ' ';
+  p = put_hex(p, (uint32_t)tt);
+  p = put_str(p, " flen=");
+  p = put_hex(p, (uint32_t)flen_result);
+  p = put_str(p, " data=");
+  for (uint32_t i = 0; i < 16; i++) {
+    *p++ = (char)ram_buf[i];
+  }
+  *p++ = '\n';
+  *p = '\0';
+  sh_write0(line);
+  char cmd[96];
+  uint32_t block[2] = {(uint32_t)cmd, sizeof(cmd)};
+  cmd[0] = '\0';
+  semihost(SYS_GET_CMDLINE, block);
+  p = put_str(line, "args=");
+  p = put_str(p, cmd);
+  *p++ = '\n';
+  *p = '\0';
+  sh_write0(line);
+  sh_exit(0x20026);
+}
+
+static void mode_echo(void) {
+  for (;;) {
+    char c = (char)sh_readc();
+    sh_writec(c);
+    if (c == 'q') {
+      break;
+    }
+  }
+  sh_exit(0x20026);
+}
+
+static void mode_many_files(void) {
+  char name[16];
+  int32_t h = -1;
+  for (uint32_t i = 0; i <= 10; i++) {
+    char* p = put_str(name, "m12_");
+    if (i >= 10) {
+      *p++ = '1';
+    }
+    *p++ = (char)('0' + i % 10);
+    p = put_str(p, ".txt");
+    *p = '\0';
+    h = sh_open(name, str_len(name), 4);
+  }
+  sh_write(h, "eleventh file\n", 14);
+  sh_close(h);
+  sh_exit(0x20026);
+}
+
+static void mode_burst(void) {
+  for (uint32_t k = 0; k < 12; k++) {
+    for (uint32_t i = 0; i < 4096; i++) {
+      ram_buf[i] = (uint8_t)('A' + (k * 4096u + i) % 26u);
+    }
+    sh_write(1, ram_buf, 4096);
+  }
+  sh_exit(0x20026);
+}
 
 #define ITM_PORT8(n) (*(volatile uint8_t*)(0xE0000000u + 4u * (n)))
 #define ITM_PORT32(n) (*(volatile uint32_t*)(0xE0000000u + 4u * (n)))
@@ -97,6 +224,35 @@ static void run_mode(int mode) {
     case 11:
       scratch = 0x11;
       scratch = 0x12;
+      break;
+    case 1:
+      test_mode = 0;
+      sh_write0("hello from target\n");
+      sh_exit(0x20026);
+      break;
+    case 2:
+      test_mode = 0;
+      mode_files();
+      break;
+    case 3:
+      test_mode = 0;
+      mode_echo();
+      break;
+    case 7:
+      test_mode = 0;
+      sh_exit(0x20023);
+      break;
+    case 12:
+      test_mode = 0;
+      mode_many_files();
+      break;
+    case 13:
+      test_mode = 0;
+      mode_burst();
+      break;
+    case 14:
+      test_mode = 0;
+      __asm volatile("bkpt 0xac");
       break;
     default:
       break;

@@ -1,0 +1,331 @@
+/* SEMI_ARM: ARM semihosting: the enable handler, the recognition of the
+ * trap (SVC at the vector, BKPT, HLT), the dispatcher of the operations
+ * and the registers set after a served operation or GDB's File-I/O reply.
+ * Everything runs under the probe lock (the halt poll, the "F" reply, the
+ * monitor row). Probe register numbers: R0 0, R1 1, CPSR 8, PC 9 (15 on
+ * Cortex-M), SPSR_svc 25, LR_svc 27; ARMv8 in AArch32 state R0 116,
+ * R1 117, CPSR 149, PC 147, SPSR_svc 151, LR_svc 135; AArch64 X0 0,
+ * X1 1, PC 33, PSTATE 41. */
+#include <cstring>
+
+#include "GDBSRV.h"
+#include "OUT.h"
+#include "SEMI_Internal.h"
+#include "TGT.h"
+#include "UTIL.h"
+#include "UTIL_NET.h"
+
+namespace {
+
+bool _IsCortexM(uint32_t Family) { return SEMI_FamilyIn(Family, {1, 3, 6, 14}); }
+bool _IsClassic(uint32_t Family) { return SEMI_FamilyIn(Family, {0, 7, 8, 9, 11, 12, 15}); }
+
+bool _IsV8A32() { return TGT_GetFamily() == 20 && TGT_IsAArch32State(); }
+
+uint64_t _Reg(uint32_t Index) {
+  uint64_t v = 0;
+  TGT_ReadProbeReg64(Index, &v);
+  return v;
+}
+
+/* Registers of the operation: R0 and R1 (or their AArch32 view of ARMv8). */
+uint32_t _R0() { return _IsV8A32() ? 116u : 0u; }
+uint32_t _R1() { return _IsV8A32() ? 117u : 1u; }
+
+/* A BKPT at PC whose immediate equals the trap value of its instruction set. */
+bool _IsBKPTAt(uint64_t PC, bool Thumb) {
+  const GDBSRV_SETTINGS& St = *GDBSRV_GetSettings();
+  if (Thumb) {
+    uint16_t h = 0;
+    return TGT_ReadU16(PC, &h) == 0 && (h & 0xBE00u) == 0xBE00u && (uint32_t)(h & 0xFFu) == St.SemiThumbSWI;
+  }
+  uint32_t w = 0;
+  if (TGT_ReadU32(PC, &w) != 0 || (w & 0x01200070u) != 0x01200070u) {
+    return false;
+  }
+  return (((w >> 4) & 0xFFF0u) | (w & 0xFu)) == St.SemiARMSWI;
+}
+
+/* 1 Thumb, 0 ARM, by the core's state. */
+bool _IsThumbState(uint32_t Family) {
+  if (_IsCortexM(Family)) {
+    return true;
+  }
+  return (_Reg(_IsV8A32() ? 149u : 8u) & 0x20u) != 0;
+}
+
+bool _IsARMTrapAt(uint64_t PC, bool* pThumb) {
+  uint32_t Family = TGT_GetFamily();
+  *pThumb = false;
+  if (!SEMI_FamilyIn(Family, {0, 1, 3, 6, 7, 8, 9, 11, 12, 14, 15, 20})) {
+    return false;
+  }
+  if (TGT_IsAArch64()) {
+    uint32_t w = 0;
+    return TGT_ReadU32(PC, &w) == 0 && (w & 0xD4400000u) == 0xD4400000u &&
+           ((w >> 5) & 0xFFFFu) == GDBSRV_GetSettings()->SemiAArch64HLT;
+  }
+  *pThumb = _IsThumbState(Family);
+  return _IsBKPTAt(PC, *pThumb);
+}
+
+/* The status word to restore: SPSR_svc in SVC mode, else CPSR; 0 on
+ * Cortex-M and AArch64. */
+uint64_t _StatusValue() {
+  uint32_t Family = TGT_GetFamily();
+  if (_IsCortexM(Family) || TGT_IsAArch64()) {
+    return 0;
+  }
+  bool v8 = _IsV8A32();
+  uint64_t CPSR = _Reg(v8 ? 149u : 8u);
+  return (CPSR & 0x1Fu) == 0x13u ? _Reg(v8 ? 151u : 25u) : CPSR;
+}
+
+uint32_t _StatusReg() {
+  if (TGT_IsAArch64()) {
+    return 41u;
+  }
+  return _IsV8A32() ? 149u : 8u;
+}
+
+void _FormatAddr(char* s, uint32_t n, uint64_t Addr) {
+  if (Addr > 0xFFFFFFFFull) {
+    UTIL_Snprintf(s, n, "0x%.16llX", (unsigned long long)Addr);
+  } else {
+    UTIL_Snprintf(s, n, "0x%.8X", (uint32_t)Addr);
+  }
+}
+
+void _WriteResult(uint64_t Value) {
+  if (TGT_IsAArch64()) {
+    TGT_WriteProbeReg64(0, Value);
+  } else {
+    TGT_WriteProbeReg32(_R0(), (uint32_t)Value);
+  }
+}
+
+/* The dispatcher: 0 done, 1 forwarded, 2 unsupported, 3 waiting for
+ * input, -1 failed (the core stays halted). */
+int _HandleARM() {
+  uint64_t Op = _Reg(_R0());
+  SEMI_CALL Call = {};
+  Call.Param = _Reg(_R1());
+  if (!TGT_IsAArch64()) {
+    Op &= 0xFFFFFFFFu;
+    Call.Param &= 0xFFFFFFFFu;
+  }
+  uint32_t IOClient = (uint32_t)GDBSRV_GetSettings()->SemiTermIOClientMode;
+  TGT_STOP_INFO Stop;
+  if (IOClient == 0) {
+    _WriteResult(Op);
+    TGT_GetStopInfo(&Stop);
+    if (Stop.Signal != TGT_SIGNAL_EXIT) {
+      Stop.Signal = TGT_SIGNAL_TRAP;
+      Stop.Kind = TGT_KIND_HALT;
+      TGT_SetStopInfo(&Stop);
+    }
+    return -1;
+  }
+  Call.Term = (IOClient & 1u) != 0;
+  Call.GDB = (IOClient & 2u) != 0;
+  int r = Op <= 0xFFu ? SEMI_RunOperation((uint32_t)Op, &Call) : SEMI_OP_UNSUPPORTED;
+  if (r == SEMI_OP_UNSUPPORTED) {
+    if (Op != 0x17) {
+      SEMI_SetErrNo(SEMI_ERR_UNSUPPORTED);
+      OUT_Warning("Unsupported semihosting functionality (R0 = 0x%.2llX).\n", (unsigned long long)Op);
+    }
+    return SEMI_OP_UNSUPPORTED;
+  }
+  if (r == SEMI_OP_FORWARDED || r == SEMI_OP_WAIT_INPUT) {
+    return r;
+  }
+  _WriteResult((uint64_t)Call.Result);
+  if (r == SEMI_OP_DONE) {
+    return SEMI_OP_DONE;
+  }
+  TGT_GetStopInfo(&Stop);
+  if (Stop.Signal != TGT_SIGNAL_EXIT) {
+    Stop.Signal = TGT_SIGNAL_TRAP;
+    Stop.Kind = TGT_KIND_HALT;
+    TGT_SetStopInfo(&Stop);
+  }
+  return SEMI_OP_FAILED;
+}
+
+void _Enable(const char* sArgs, char* sOut, uint32_t OutSize) {
+  SEMI_STATE& S = SEMI_GetState();
+  uint32_t Family = TGT_GetFamily();
+  if (_IsCortexM(Family)) {
+    S.SVCVectorMode = 0;
+  } else if (SEMI_FamilyIn(Family, {7, 8, 9, 11, 12, 15, 20})) {
+    S.SVCVectorMode = TGT_IsAArch32State();
+  } else {
+    S.SVCVectorMode = 1;
+  }
+  const char* s = sArgs != nullptr ? sArgs : "";
+  while (*s == ' ' || *s == '\t') {
+    ++s;
+  }
+  if (*s == '=') {
+    ++s;
+    while (*s == ' ' || *s == '\t') {
+      ++s;
+    }
+  }
+  char acAddr[24];
+  if (*s != '\0') {
+    if (UTIL_CompareNoCase(s, "soft") == 0 && std::strlen(s) == 4) {
+      TGT_EnableSemihosting(1);
+      TGT_SetSemihostVector(0);
+      TGT_UpdateSemihostTrap();
+      UTIL_Snprintf(sOut, OutSize, "Semi-hosting enabled (Handle on BKPT)");
+      return;
+    }
+    uint64_t Addr = 0;
+    const char* p = s;
+    if (UTIL_ParseNumberU64(&p, &Addr) != 0) {
+      UTIL_Snprintf(sOut, OutSize, "Could not parse parameter <VectorAddr>");
+      return;
+    }
+    TGT_EnableSemihosting(1);
+    TGT_SetSemihostVector(Addr);
+    TGT_UpdateSemihostTrap();
+    _FormatAddr(acAddr, sizeof(acAddr), Addr);
+    UTIL_Snprintf(sOut, OutSize, "Semi-hosting enabled (Break on %s)", acAddr);
+    return;
+  }
+  TGT_EnableSemihosting(1);
+  if (S.SVCVectorMode == 1) {
+    TGT_SetSemihostVector(8);
+    TGT_UpdateSemihostTrap();
+    _FormatAddr(acAddr, sizeof(acAddr), 8);
+    UTIL_Snprintf(sOut, OutSize, "Semi-hosting enabled (SVC Addr = %s)", acAddr);
+    return;
+  }
+  TGT_SetSemihostVector(0);
+  TGT_UpdateSemihostTrap();
+  UTIL_Snprintf(sOut, OutSize, TGT_IsAArch64() ? "Semi-hosting enabled (Handle on HLT instruction hit)"
+                                               : "Semi-hosting enabled (Handle on breakpoint instruction hit)");
+}
+
+int _OnHalt(uint32_t r, uint64_t PC) {
+  SEMI_STATE& S = SEMI_GetState();
+  uint32_t Family = TGT_GetFamily();
+  bool v8 = _IsV8A32();
+  bool SVCHalt = false;
+  uint64_t SPSR = 0;
+  uint64_t LR = 0;
+  if (_IsClassic(Family) || v8) {
+    if ((_Reg(v8 ? 149u : 8u) & 0x1Fu) == 0x13u) {
+      SPSR = _Reg(v8 ? 151u : 25u);
+      LR = _Reg(v8 ? 135u : 27u);
+      SVCHalt = true;
+    }
+  }
+  uint64_t Resume;
+  uint64_t Status;
+  if (!SVCHalt) {
+    bool Thumb = false;
+    if (!_IsARMTrapAt(PC, &Thumb)) {
+      return 1;
+    }
+    Resume = PC + (Thumb ? 2u : 4u);
+    Status = _StatusValue();
+  } else {
+    uint64_t Vector = TGT_GetSemihostVector();
+    bool Counts = Vector != 0 ? PC == Vector : _IsBKPTAt(PC, false);
+    if (!Counts) {
+      return 1;
+    }
+    Resume = LR;
+    Status = SPSR;
+    bool Thumb = (SPSR & 0x20u) != 0;
+    uint32_t Imm = 0;
+    uint64_t At = LR - (Thumb ? 2u : 4u);
+    if (Thumb) {
+      uint16_t h = 0;
+      TGT_ReadU16(At, &h);
+      Imm = h & 0xFFu;
+    } else {
+      uint32_t w = 0;
+      TGT_ReadU32(At, &w);
+      Imm = w & 0xFFFFFFu;
+    }
+    if (Imm != (Thumb ? 0xABu : 0x123456u)) {
+      if (!S.SWIWarned) {
+        char acAt[24];
+        _FormatAddr(acAt, sizeof(acAt), At);
+        OUT_Warning("Software interrupt (SWI) 0x%X occured in %s mode @ address %s.\n\nThis SWI is not used for "
+                    "semihosting, but caused the CPU core to be halted.\nExecution will be resumed. Further warnings "
+                    "will be suppressed.\n",
+                    Imm, Thumb ? "THUMB" : "ARM", acAt);
+        S.SWIWarned = 1;
+      }
+      TGT_ResumeFromPC();
+      return 0;
+    }
+  }
+  /* a read that waits for terminal input runs again at every poll: its
+   * halt is reported once */
+  if (S.WaitInputPC != PC) {
+    char acPC[24];
+    _FormatAddr(acPC, sizeof(acPC), PC);
+    OUT_Printf("...Target halted for semihosting operation @ %s\n", acPC);
+  }
+  S.WaitInputPC = ~0ull;
+  S.ResumeAddr = Resume;
+  S.SavedStatus = Status;
+  int Result = _HandleARM();
+  if (Result < 0) {
+    return 1;
+  }
+  if (Result == SEMI_OP_FORWARDED) {
+    OUT_Printf("Semihosting: Waiting for GDB handling\n");
+    TGT_SetRunState(TGT_RUNSTATE_WAIT_FILEIO);
+    return 0;
+  }
+  if (Result == SEMI_OP_WAIT_INPUT) {
+    S.WaitInputPC = PC;
+    return 0;
+  }
+  if (Result == SEMI_OP_DONE) {
+    OUT_Printf("Semihosting: Operation was handled by GDB Server. Resuming target execution.\n");
+    if (S.SavedStatus != 0) {
+      TGT_WriteProbeReg64(_StatusReg(), S.SavedStatus);
+    }
+    TGT_WriteProbeReg64(r, S.ResumeAddr);
+  } else if (S.SavedStatus == 0) {
+    TGT_WriteProbeReg64(r, S.ResumeAddr);
+  }
+  TGT_ResumeFromPC();
+  return 0;
+}
+
+int _OnFileIOReply(const SEMI_REPLY* pReply, int64_t RetCode, int IsError, uint32_t) {
+  int64_t Result = 0;
+  if (SEMI_ConvertReply(pReply, RetCode, IsError, &Result) == 0) {
+    return 1;
+  }
+  SEMI_STATE& S = SEMI_GetState();
+  uint32_t Family = TGT_GetFamily();
+  if (Family == 20 && S.SVCVectorMode == 0) {
+    TGT_WriteProbeReg64(0, (uint64_t)Result);
+    TGT_WriteProbeReg64(33, S.ResumeAddr);
+  } else if (Family == 20) {
+    TGT_WriteProbeReg32(116, (uint32_t)Result);
+    TGT_WriteProbeReg64(147, S.ResumeAddr);
+    TGT_WriteProbeReg64(149, S.SavedStatus);
+  } else if (S.SVCVectorMode == 1) {
+    TGT_WriteProbeReg32(0, (uint32_t)Result);
+    TGT_WriteProbeReg64(9, S.ResumeAddr);
+    TGT_WriteProbeReg64(8, S.SavedStatus);
+  } else {
+    TGT_WriteProbeReg32(0, (uint32_t)Result);
+    TGT_WriteProbeReg64(_IsCortexM(Family) ? 15u : 9u, S.ResumeAddr);
+  }
+  return 0;
+}
+
+}  // namespace
+
+const SEMI_TABLE SEMI_ARMTable = {_Enable, nullptr, _OnHalt, _OnFileIOReply};

@@ -1,0 +1,286 @@
+"""The terminal channel and semihosting of ZelvoGDBServerCL on the
+simulated probe: the terminal port with a raw client (termclient.py),
+semihosting served on the terminal, with host files and through gdb's
+File-I/O, and the raw File-I/O exchanges of an RSP client."""
+
+import os
+import re
+import struct
+import time
+
+from gdbtest import (Server, Workdir, check, check_absent, check_equal, check_ordered, finish_gdb, main, run_gdb,
+                     start_gdb, symbols)
+from rspproxy import RspProxy
+from rsp import RspClient
+from termclient import TermClient
+
+GREETING = re.compile(rb"^.+ - Terminal output channel\r\n")
+
+
+def rcmd(c, text, timeout=10.0):
+    """A monitor command through qRcmd: the decoded reply text."""
+    reply = c.request(b"qRcmd," + text.encode().hex().encode(), timeout)
+    if reply in (b"", b"OK"):
+        return reply.decode()
+    return bytes.fromhex(reply.decode()).decode("latin-1").rstrip("\r\n")
+
+
+def terminal_greeting():
+    """Each client is greeted with the program title; with semihosting and
+    SWO off nothing else is sent and typed bytes are not read (so Ctrl-C
+    is not seen either); with semihosting on Ctrl-C ends the client and the
+    port listens again."""
+    with Workdir() as w:
+        srv = Server(w).start()
+        t = TermClient.connect(srv.term_port)
+        t.wait_for(b"Terminal output channel\r\n")
+        check(GREETING.match(t.received()), "greeting: %r" % t.received())
+        check(t.received().startswith(b"Kovren Zelvo GDB Server V"), "title: %r" % t.received())
+        with RspClient.connect(srv.port) as c:
+            t.ctrl_c()
+            time.sleep(0.3)
+            check(not t.closed, "Ctrl-C was read while semihosting is off")
+            check(t.received().endswith(b"channel\r\n"), "nothing after the greeting: %r" % t.received())
+            check_equal(rcmd(c, "semihosting enable"), "Semi-hosting enabled (Handle on breakpoint instruction hit)",
+                        "enable")
+            check(t.wait_closed(5), "Ctrl-C did not end the terminal connection")
+            t.close()
+            with TermClient.greeted(srv.term_port) as t2:
+                t2.wait_for(b"Terminal output channel\r\n")
+                check(GREETING.match(t2.received()), "second greeting: %r" % t2.received())
+            check_equal(rcmd(c, "semihosting disable"), "Semi-hosting disabled", "disable")
+        srv.expect_exit(0)
+
+
+ENABLE = ["monitor semihosting enable"]
+ENABLED = r"Semi-hosting enabled \(Handle on breakpoint instruction hit\)"
+EXITED = r"\[Inferior 1 \(Remote target\) exited normally\]"
+
+
+def _terminal_run(mode, commands=("continue",)):
+    """A server, a terminal client greeted before gdb continues, and gdb
+    running the mode with semihosting on the terminal."""
+    w = Workdir()
+    srv = Server(w).start()
+    t = TermClient.connect(srv.term_port)
+    t.wait_for(b"Terminal output channel\r\n")
+    gdb = start_gdb(w, srv.port, ENABLE + ["set var test_mode = %d" % mode] + list(commands))
+    return w, srv, t, gdb
+
+
+def terminal_road():
+    """Console output of the target on the terminal port, lone LF as CR LF,
+    the exit reported to gdb with its status."""
+    w, srv, t, gdb = _terminal_run(1)
+    with w, t:
+        res = finish_gdb(gdb)
+        check_ordered(res.stderr, [ENABLED], "gdb's stderr")
+        check_ordered(res.stdout, [EXITED], "gdb's stdout")
+        start = t.wait_for(b"Terminal output channel\r\n")
+        t.wait_for(b"hello from target\r\n")
+        check_equal(t.received()[start:], b"hello from target\r\n", "terminal output")
+        srv.expect_exit(0)
+        check_ordered(srv.out(), [r"\.\.\.Target halted for semihosting operation @ 0x[0-9A-F]{8}",
+                                  r"Semihosting: Operation was handled by GDB Server\. Resuming target execution\.",
+                                  r"Target Application exited normally\."])
+
+
+def exit_with_error():
+    w, srv, t, gdb = _terminal_run(7)
+    with w, t:
+        res = finish_gdb(gdb)
+        check_ordered(res.stdout, [r"\[Inferior 1 \(Remote target\) exited with code 01\]"], "gdb's stdout")
+        srv.expect_exit(0)
+        check_ordered(srv.out(), [r"Target Application exited with error\."])
+
+
+def terminal_echo():
+    """Typed bytes reach SYS_READC and come back by SYS_WRITEC; Ctrl-C ends
+    the client, the input already typed stays, and a new client is greeted
+    and gets the rest of the echo."""
+    w, srv, t, gdb = _terminal_run(3)
+    with w:
+        srv.wait_for(r"Starting target CPU")
+        start = t.wait_for(b"Terminal output channel\r\n")
+        t.type(b"xy")
+        t.wait_for(b"xy")
+        t.ctrl_c()
+        check(t.wait_closed(5), "Ctrl-C did not end the terminal connection")
+        check_equal(t.received()[start:], b"xy", "echo before Ctrl-C")
+        t.close()
+        with TermClient.greeted(srv.term_port) as t2:
+            start = t2.wait_for(b"Terminal output channel\r\n")
+            t2.type(b"q")
+            res = finish_gdb(gdb)
+            check_ordered(res.stderr, [ENABLED], "gdb's stderr")
+            check_ordered(res.stdout, [EXITED], "gdb's stdout")
+            t2.wait_for(b"q")
+            check_equal(t2.received()[start:], b"q", "echo after the new greeting")
+        check_equal(len(re.findall(r"Target halted for semihosting operation", srv.out())), 7,
+                    "halts reported (three reads, three writes, the exit)")
+        srv.expect_exit(0)
+
+
+def bkpt_not_semihosting():
+    """A BKPT with another immediate is reported to gdb, not served."""
+    w, srv, t, gdb = _terminal_run(14)
+    with w, t:
+        res = finish_gdb(gdb)
+        check_ordered(res.stdout, [r"Program received signal SIGTRAP, Trace/breakpoint trap\.", r"bkpt 0xac"],
+                      "gdb's stdout")
+        srv.expect_exit(0)
+        check_absent(srv.out(), [r"semihosting operation"])
+
+
+def sh_in_bytes():
+    """sh_in.txt: 1234 printable bytes, no line feed."""
+    return bytes(0x21 + (i * 7) % 90 for i in range(1234))
+
+
+def _file_folder(w):
+    w.write("sh_in.txt", sh_in_bytes())
+    w.write("sh_out.txt", b"old contents " * 316)  # 4 KiB of which no byte may survive
+    return w
+
+
+FILE_MODE = ["monitor setargs a b c", "set var test_mode = 2", "continue"]
+
+
+def _check_file_results(folder, out, handles):
+    check_equal(folder.read("sh_out.txt", binary=True), b"line1\nline2\n", "sh_out.txt")
+    m = re.search(r"handles=(\S+) (\S+) (\S+) flen=(\S+) data=(.{16})\r?\n", out)
+    check(m is not None, "no handles line in\n%s" % out)
+    if handles:
+        check_equal(m.group(1, 2, 3), handles, "handles of the two opens and of \":tt\"")
+    check_equal(m.group(4), "%x" % 1234, "SYS_FLEN")
+    check_equal(m.group(5).encode("latin-1"), sh_in_bytes()[100:116], "bytes read after the seek to 100")
+    check_ordered(out, [r"args=a b c\r?$"])
+
+
+def gdb_road():
+    """IOClient 2: console output on gdb's stdout and every file operation
+    served by gdb in its own folder, with the File-I/O open flags, name
+    lengths and descriptors gdb understands."""
+    with Workdir() as w, Workdir() as g:
+        srv = Server(w).start()
+        proxy = RspProxy(srv.port).start()
+        res = run_gdb(g, proxy.port, ENABLE + ["monitor semihosting IOClient 2", "set var test_mode = 1", "continue"])
+        proxy.stop()
+        srv.expect_exit(0)
+        check_ordered(res.stderr, [ENABLED, r"Semihosting I/O set to GDB Client"], "gdb's stderr")
+        # gdb writes the target's console output to its target stream, which a
+        # batch gdb sends to its standard error
+        check_ordered(res.stderr, [r"^hello from target$"], "gdb's stderr")
+        check_ordered(res.stdout, [EXITED], "gdb's stdout")
+        check_ordered(srv.out(), [r"Semihosting: Waiting for GDB handling"])
+
+        _file_folder(g)
+        srv = Server(w).start()
+        proxy = RspProxy(srv.port).start()
+        res = run_gdb(g, proxy.port, ENABLE + ["monitor semihosting IOClient 2"] + FILE_MODE)
+        proxy.stop()
+        srv.expect_exit(0)
+        check_ordered(res.stdout, [EXITED], "gdb's stdout")
+        _check_file_results(g, res.stderr, None)
+        check(not os.path.exists(w.file("sh_out.txt")), "the server wrote a file of its own")
+        check(sorted(os.listdir(g.path)) == ["scenario.gdb", "sh_in.txt", "sh_out.txt"],
+              "gdb's folder: %s" % sorted(os.listdir(g.path)))
+        requests = [p.decode("latin-1") for p in proxy.packets(direction="s2c") if p.startswith(b"$F")]
+        check_ordered("\n".join(requests), [r"^\$Fopen,[0-9a-f]+/b,601,1b4#", r"^\$Fwrite,[0-9a-f]+,[0-9a-f]+,6#",
+                                           r"^\$Fopen,[0-9a-f]+/b,209,1b4#", r"^\$Fopen,[0-9a-f]+/a,0,1b4#",
+                                           r"^\$Flseek,[0-9a-f]+,64,0#", r"^\$Flseek,[0-9a-f]+,0,1#",
+                                           r"^\$Flseek,[0-9a-f]+,0,2#", r"^\$Flseek,[0-9a-f]+,64,0#"], "requests")
+
+
+def gdb_descriptors():
+    """Eleven files opened through gdb: the last descriptor is above 9 and
+    the write lands in the last file."""
+    with Workdir() as w, Workdir() as g:
+        srv = Server(w).start()
+        res = run_gdb(g, srv.port, ENABLE + ["monitor semihosting IOClient 2", "set var test_mode = 12", "continue"])
+        srv.expect_exit(0)
+        check_ordered(res.stdout, [EXITED], "gdb's stdout")
+        check_equal(g.read("m12_10.txt", binary=True), b"eleventh file\n", "the last file")
+        for i in range(10):
+            check_equal(g.read("m12_%d.txt" % i, binary=True), b"", "file %d" % i)
+
+
+def host_files():
+    """IOClient 1: the same file operations on host files in the server's
+    working folder; handles 4 and 5, ":tt" the console handle."""
+    with Workdir() as w:
+        _file_folder(w)
+        srv = Server(w).start()
+        t = TermClient.connect(srv.term_port)
+        res = run_gdb(w, srv.port, ENABLE + FILE_MODE)
+        srv.expect_exit(0)
+        check_ordered(res.stdout, [EXITED], "gdb's stdout")
+        t.wait_for(b"args=a b c\r\n")
+        t.close()
+        _check_file_results(w, t.received().decode("latin-1"), ("4", "5", "ffffff00"))
+
+
+def _continue_into(c, mode, ioclient=2):
+    """Semihosting on for GDB, the mode set, "c": the first request."""
+    check_equal(rcmd(c, "semihosting enable"), "Semi-hosting enabled (Handle on breakpoint instruction hit)", "enable")
+    rcmd(c, "semihosting IOClient %d" % ioclient)
+    check_equal(c.write_mem(symbols()["test_mode"], struct.pack("<I", mode)), b"OK", "test_mode")
+    c.send_no_reply(b"c")
+    return c.read_packet(timeout=10)
+
+
+def raw_requests():
+    """File-I/O on the connection that resumed the core, the other one
+    silent; "F" without request unanswered; an error reply reaches the
+    firmware; ",C" reports a stop."""
+    with Workdir() as w:
+        srv = Server(w).start()
+        with RspClient.connect(srv.port) as first, RspClient.connect(srv.port) as c:
+            check_equal(first.request(b"?"), b"S05", "first client's stop reply")
+            c.send_no_reply(b"F0")
+            check_equal(c.read_raw(0.5), b"", "F without a pending request")
+            req = _continue_into(c, 2)
+            check(re.match(rb"^Fopen,[0-9a-f]+/b,601,1b4$", req), "first request: %r" % req)
+            c.send_no_reply(b"F-1,2")
+            req = c.read_packet()
+            check(req.startswith(b"Fwrite,ffffffff,"), "write after the failed open: %r" % req)
+            check_equal(first.read_raw(0.5), b"", "the other client's socket")
+            # ",C": the reply is taken, then the stop is reported
+            reply = c.request(b"F6,0,C")
+            check(reply.startswith(b"T05"), "stop reply after Ctrl-C: %r" % reply)
+            check_equal(c.request(b"?"), b"S05", "halted")
+            c.send_no_reply(b"F0")
+            check_equal(c.read_raw(0.5), b"", "F after the request was cleared")
+        srv.expect_exit(0)
+
+
+def raw_read_char():
+    """A console read through GDB: the byte written to the marker (also
+    by "M"), then the reply; the echo carries the byte."""
+    with Workdir() as w:
+        srv = Server(w).start()
+        with RspClient.connect(srv.port) as c:
+            req = _continue_into(c, 3)
+            check_equal(req, b"Fread,0,abababab,1", "read-character request")
+            check_equal(c.request(b"MABABABAB,1:78"), b"OK", "the byte through M")
+            c.send_no_reply(b"F1")
+            req = c.read_packet()
+            m = re.match(rb"^Fwrite,1,([0-9a-f]+),1$", req)
+            check(m is not None, "echo request: %r" % req)
+            check_equal(c.read_mem(int(m.group(1), 16), 1), b"\x78", "the echoed byte")
+            c.send_no_reply(b"F1")
+            check_equal(c.read_packet(), b"Fread,0,abababab,1", "the next read")
+            check_equal(c.write_bin(0xABABABAB, b"q"), b"OK", "the byte through X")
+            c.send_no_reply(b"F1")
+            check(c.read_packet().startswith(b"Fwrite,1,"), "echo of q")
+            c.send_no_reply(b"F1")
+            check_equal(c.read_packet(), b"W00", "exit")
+        srv.expect_exit(0)
+
+
+CASES = {f.__name__: f for f in [terminal_greeting, terminal_road, exit_with_error, terminal_echo,
+                                 bkpt_not_semihosting, gdb_road, gdb_descriptors, host_files, raw_requests,
+                                 raw_read_char]}
+
+if __name__ == "__main__":
+    raise SystemExit(main(CASES))
