@@ -6,7 +6,10 @@
  * the replies are drained by a second thread, and the connection's
  * breakpoints and watchpoints are removed as a closing connection does.
  * Monitor commands (qRcmd) run with the parse-only seam of the rows that
- * wait or reach the host. */
+ * wait or reach the host. Semihosting is set up, and each input starts
+ * with a File-I/O request of a type chosen by its size pending, so "F"
+ * replies and the read-character marker writes reach their parsers and
+ * the reply hook (once an input switched semihosting on). */
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,6 +19,7 @@
 #include <thread>
 
 #include "GDB.h"
+#include "SEMI.h"
 #include "fuzz_gdb_common.h"
 
 namespace {
@@ -26,6 +30,7 @@ bool _Connected = false;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   _Connected = FUZZ_GdbConnect("fuzz_rsp");
+  SEMI_Init();
   return 0;
 }
 
@@ -44,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size) {
     return 0;
   }
   pCtx->NoAckMode = 1;
+  SEMI_TEST_SetRequest((uint32_t)(Size % 13));
   std::thread Peer([&] {
     size_t Done = 0;
     while (Done < Size) {

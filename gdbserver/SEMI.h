@@ -93,6 +93,8 @@ int  SEMI_IsReadCharMarker(uint64_t Addr);
 void SEMI_Enable(const char* sArgs, char* sOut, uint32_t OutSize);
 /* "semihosting disable": off, trap cleared, disabled table, request forgotten. */
 void SEMI_Disable(void);
+/* Test seam: a request of the type waits for GDB (0: none). */
+void SEMI_TEST_SetRequest(uint32_t Type);
 uint32_t SEMI_GetBreakOnError(void);
 void SEMI_SetBreakOnError(uint32_t OnOff);
 

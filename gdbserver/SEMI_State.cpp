@@ -86,6 +86,12 @@ void SEMI_ClearRequest(void) {
   TGT_ReleaseLock();
 }
 
+void SEMI_TEST_SetRequest(uint32_t Type) {
+  TGT_AcquireLock();
+  SEMI_GetState().Req = {Type, Type == SEMI_REQ_FLEN ? 1u : 0u, 16, 0};
+  TGT_ReleaseLock();
+}
+
 int SEMI_IsReadCharMarker(uint64_t Addr) {
   return Addr == (TGT_Is64Bit() ? SEMI_READC_MARKER64 : SEMI_READC_MARKER) ? 1 : 0;
 }

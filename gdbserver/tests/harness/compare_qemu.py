@@ -16,6 +16,14 @@ Accepted differences (shown, not failed):
   the faulting load (vector catch, PC in run_mode); QEMU's lm3s6965evb
   ignores failed bus transactions (a legacy board: unmapped reads give 0),
   so it runs on to the next breakpoint (break_here).
+
+Semihosting through gdb's File-I/O (test_mode 2; QEMU with
+"-semihosting-config enable=on,target=gdb", ours with IOClient 2): the
+file requests and the files gdb writes are compared. Accepted differences
+(listed in SEMI_ACCEPTED and shown): the open mode (QEMU 0x1a4, ours 0x1b4),
+the console writes (QEMU writes SYS_WRITE0 text to descriptor 2), and
+SYS_FLEN (QEMU asks "Ffstat", ours the position, the end and the position
+again with three "Flseek").
 """
 
 import os
@@ -47,10 +55,10 @@ class Qemu:
     """qemu-system-arm (lm3s6965evb by default), halted, its gdbstub on a
     loopback port (never -s, which listens on every interface)."""
 
-    def __init__(self, work, machine="lm3s6965evb"):
+    def __init__(self, work, machine="lm3s6965evb", extra=()):
         self.port = free_port()
         self.proc = subprocess.Popen([QEMU, "-M", machine, "-nographic", "-monitor", "none", "-serial", "null",
-                                      "-kernel", ELF, "-S", "-gdb", "tcp:127.0.0.1:%d" % self.port],
+                                      "-kernel", ELF, "-S", "-gdb", "tcp:127.0.0.1:%d" % self.port] + list(extra),
                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                      cwd=work.path)
         deadline = time.monotonic() + 30  # as the server's start: the CI machine is shared
@@ -190,7 +198,78 @@ def break_in_signals():
         check_equal(signals, {"qemu": "SIGINT", "ours": "SIGTRAP"}, "signals of a break-in")
 
 
-CASES = {f.__name__: f for f in [side_by_side, break_in_signals]}
+SEMI_SCRIPT = ["break main", "continue", "delete", "set var test_mode = 2", "continue"]  # past the RAM clearing
+SEMI_OURS = ["monitor semihosting enable", "monitor semihosting IOClient 2", "monitor setargs a b c"]
+SEMI_ACCEPTED = ["open mode 0x1a4/0x1b4", "console writes to descriptor 2/1", "SYS_FLEN as Ffstat/three Flseek"]
+
+
+def _file_requests(proxy):
+    """The File-I/O requests of the file round trip as numbers, without
+    buffer addresses and the open mode: (call, fields); the console writes
+    and SYS_FLEN's requests left out."""
+    out = []
+    after_end = False  # the lseek that follows one to the end restores SYS_FLEN's position
+    for p in proxy.packets(direction="s2c"):
+        m = re.match(rb"^\$F(\w+),([^#]*)#", p)
+        if not m:
+            continue
+        call = m.group(1).decode()
+        args = [int(a, 16) for a in re.split(r"[,/]", m.group(2).decode())]
+        skip, after_end = after_end, call == "lseek" and args[2] == 2
+        if skip:
+            continue
+        if call == "open":
+            out.append((call, args[1], args[2]))  # name length, flags
+        elif call in ("write", "read") and args[0] > 2:
+            out.append((call, args[0], args[2]))  # descriptor, count
+        elif call == "close":
+            out.append((call, args[0]))
+        elif call == "lseek" and args[2] == 0:
+            out.append((call, args[0], args[1], args[2]))
+    return out
+
+
+def semihosting_files():
+    with Workdir() as w:
+        results = {}
+        for name in ("qemu", "ours"):
+            g = Workdir()
+            g.write("sh_in.txt", bytes(0x21 + (i * 7) % 90 for i in range(1234)))
+            g.write("sh_out.txt", b"old contents " * 316)
+            if name == "qemu":
+                stub = Qemu(w, extra=["-semihosting-config", "enable=on,target=gdb,arg=a,arg=b,arg=c"])
+                script = SEMI_SCRIPT
+            else:
+                stub = Server(w, base="sim-lm3s.json", device="SIM-LM3S").start()
+                script = SEMI_OURS + SEMI_SCRIPT
+            proxy = RspProxy(stub.port).start()
+            res = run_gdb(g, proxy.port, script)
+            proxy.stop()
+            if name == "qemu":
+                stub.stop()
+            else:
+                stub.expect_exit(0)
+            check(re.search(r"^\[Inferior 1 \(.*\) exited normally\]$", res.stdout, re.M),
+                  "%s: no normal exit\n%s\n%s" % (name, res.stdout, res.stderr))
+            results[name] = {"requests": _file_requests(proxy), "out": g.read("sh_out.txt", binary=True),
+                             "text": res.stderr,
+                             "opens": [p for p in proxy.packets(direction="s2c") if p.startswith(b"$Fopen")],
+                             "other": [p for p in proxy.packets(direction="s2c")
+                                       if re.match(rb"^\$F(write,0*[12],|fstat|lseek)", p)]}
+            g.__exit__()
+        for name in ("qemu", "ours"):
+            print("%-5s opens: %s" % (name, b" ".join(results[name]["opens"]).decode(errors="replace")))
+            print("%-5s console and length requests: %s" % (name, b" ".join(results[name]["other"]).decode(errors="replace")))
+        print("accepted differences: " + "; ".join(SEMI_ACCEPTED))
+        check(results["qemu"]["requests"], "qemu: no File-I/O requests")
+        check_equal(results["ours"]["requests"], results["qemu"]["requests"], "file requests")
+        check_equal(results["ours"]["out"], results["qemu"]["out"], "sh_out.txt")
+        check_equal(results["qemu"]["out"], b"line1\nline2\n", "sh_out.txt of QEMU")
+        for name in ("qemu", "ours"):
+            check(re.search(r"args=a b c", results[name]["text"]), "%s: command line\n%s" % (name, results[name]["text"]))
+
+
+CASES = {f.__name__: f for f in [side_by_side, break_in_signals, semihosting_files]}
 
 if __name__ == "__main__":
     raise SystemExit(main(CASES))

@@ -278,7 +278,69 @@ def raw_read_char():
         srv.expect_exit(0)
 
 
-CASES = {f.__name__: f for f in [terminal_greeting, terminal_road, exit_with_error, terminal_echo,
+def slow_terminal_client():
+    """A terminal client with a small receive buffer that reads slowly gets
+    all of a 48 KiB burst, byte-equal, and stays connected."""
+    want = bytes(0x41 + i % 26 for i in range(49152))
+    with Workdir() as w:
+        srv = Server(w).start()
+        t = TermClient.greeted(srv.term_port, rcvbuf=4096, read_size=512, read_pause=0.01)
+        start = t.wait_for(b"Terminal output channel\r\n")
+        with RspClient.connect(srv.port) as c:
+            c.sock.settimeout(30)
+            check_equal(_continue_into(c, 13, ioclient=1), b"W00", "exit after the burst")
+            got = t.wait_len(start + len(want), timeout=30)
+            check_equal(len(got) - start, len(want), "bytes received")
+            check(got[start:] == want, "the burst arrived changed")
+            check(not t.closed, "the slow client was dropped")
+        t.close()
+        srv.expect_exit(0)
+
+
+def monitor_rows():
+    """The semihosting rows of the monitor table: replies and the values
+    they keep when the argument is refused."""
+    rows = [
+        ("semihosting ThumbSWI 0xAC", "Semi-hosting Thumb SWI number set to 0xAC"),
+        ("semihosting ThumbSWI 0x1AB", "Semi-hosting Thumb SWI number set to 0xAC"),
+        ("semihosting ThumbSWI 0xAB", "Semi-hosting Thumb SWI number set to 0xAB"),
+        ("semihosting ARMSWI 0x1000000", "Semi-hosting ARM SWI number set to 0x123456"),
+        ("semihosting ARMSWI 0x12", "Semi-hosting ARM SWI number set to 0x12"),
+        ("semihosting AArch64SWI 0xF001", "Semi-hosting SWI number for the AArch64 HLT instruction set to 0xF001"),
+        ("semihosting IOClient 0", "Wrong client mask. Semihosting I/O not changed."),
+        ("semihosting IOClient 4", "Wrong client mask. Semihosting I/O not changed."),
+        ("semihosting IOClient = 1", "Semihosting I/O set to TELNET Client"),
+        ("semihosting IOClient=3", "Semihosting I/O set to TELNET and GDB Client"),
+        ("semihosting BreakOnError 2", "Wrong parameter. Semihosting BreakOnError not changed."),
+        ("semihosting BreakOnError = 1", "Semihosting BreakOnError enabled"),
+        ("semihosting BreakOnError 0", "Semihosting BreakOnError disabled"),
+        ("semihosting enable soft", "Semi-hosting enabled (Handle on BKPT)"),
+        ("semihosting enable = 0x20001000", "Semi-hosting enabled (Break on 0x20001000)"),
+        ("semihosting enable zz", "Could not parse parameter <VectorAddr>"),
+        ("semihosting enable", "Semi-hosting enabled (Handle on breakpoint instruction hit)"),
+        ("semihosting disable", "Semi-hosting disabled"),
+    ]
+    with Workdir() as w:
+        srv = Server(w).start()
+        with RspClient.connect(srv.port) as c:
+            for cmd, want in rows:
+                check_equal(rcmd(c, cmd), want, cmd)
+        srv.expect_exit(0)
+
+
+def thumb_trap_number():
+    """With ThumbSWI 0xAC the program's BKPT 0xAC is the trap: served (R0
+    holds what the firmware left there), the core runs on."""
+    w, srv, t, gdb = _terminal_run(14, ["monitor semihosting ThumbSWI 0xAC", "set var test_mode = 14",
+                                        "break break_here", "continue", "continue"])
+    with w, t:
+        res = finish_gdb(gdb)
+        check_ordered(res.stdout, [r"Breakpoint \d+, break_here", r"Breakpoint \d+, break_here"], "gdb's stdout")
+        srv.expect_exit(0)
+        check_ordered(srv.out(), [r"semihosting operation @ 0x"])
+
+
+CASES = {f.__name__: f for f in [monitor_rows, thumb_trap_number, slow_terminal_client, terminal_greeting, terminal_road, exit_with_error, terminal_echo,
                                  bkpt_not_semihosting, gdb_road, gdb_descriptors, host_files, raw_requests,
                                  raw_read_char]}
 
