@@ -334,5 +334,7 @@ void GDB_XtRecognizeClient(GDB_CONTEXT* pCtx) {
   pCtx->ClientKind = GDB_CLIENT_XTGDB;
   OUT_Printf("Xtensa: Automatically enabling semihosting and setting mode to 'GDB file I/O'.\n");
   TGT_EnableSemihosting(1);
+  TGT_SetSemihostVector(0);
+  TGT_UpdateSemihostTrap();
   GDBSRV_GetSettings()->SemiTermIOClientMode = 2;
 }
