@@ -30,6 +30,7 @@ from gdbtest import ELF, GDB, Server, Workdir, symbols  # noqa: E402
 from compare_qemu import Qemu, _listening  # noqa: E402
 from rspproxy import RspProxy  # noqa: E402
 from rsp import RspClient  # noqa: E402
+from termclient import TermClient  # noqa: E402
 import roundtrip  # noqa: E402
 
 RUNS = 7
@@ -190,13 +191,15 @@ def _cpu_seconds(pid):
 
 def cpu_measures(work, seconds=30):
     """M6: the server's CPU time over `seconds`, connected and halted, then
-    connected and running."""
+    connected and running; semihosting on and a terminal client attached
+    (the terminal thread's 1 ms cycle runs)."""
     stub = Stub(work, "ours", "lm3s")
     res = {}
     try:
-        with RspClient.connect(stub.port) as c:
+        with RspClient.connect(stub.port) as c, TermClient.greeted(stub.srv.term_port):
             c.start_no_ack()
             c.request(b"?")
+            c.request(b"qRcmd," + b"semihosting enable".hex().encode())
             time.sleep(2)
             pid = stub.srv.proc.pid
             c0 = _cpu_seconds(pid)
