@@ -75,6 +75,9 @@ void _PrintCommandLine(int argc, char** argv) {
 
 }  // namespace
 
+// The target's ITM stimulus text goes to the terminal port.
+static void _ITMToTerminal(const uint8_t* pData, uint32_t NumBytes) { SEMI_TermWriteRaw(pData, NumBytes); }
+
 int GDBSRV_Start(void) {
   GDBSRV_SETTINGS& S = *GDBSRV_GetSettings();
   if (S.LogGiven) {
@@ -93,6 +96,7 @@ int GDBSRV_Start(void) {
   _BlockSignals(true);
   _hServerThread = SYS_THREAD_Create(GDB_ServerThread, nullptr, nullptr, "GDBParentThread", 0);
   _hVoltageThread = SYS_THREAD_Create(GDB_TargetVoltageThread, nullptr, nullptr, "MainBGThread", 0);
+  SWO_SetITMOutput(_ITMToTerminal);
   int SWOResult = SWO_StartThreads();
   SEMI_OpenTerminalPort();
   _BlockSignals(false);

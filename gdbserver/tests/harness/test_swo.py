@@ -9,6 +9,7 @@ import sys
 from gdbtest import Server, Workdir, check, check_equal, check_ordered, main, run_gdb
 from rsp import RspClient
 from swoclient import SwoClient
+from termclient import TermClient
 from test_mon import TRY, rcmd
 
 SYNTAX = (r"Failed to enable SWO\. Syntax: monitor SWO EnableTarget <CPUFreqHz> <SWOFreqHz> <PortMask> <Mode>")
@@ -57,16 +58,20 @@ def probe_without_swo():
 
 def itm_road():
     """Mode 4 writes "ITM hello\\n" to ITM port 0: the raw SWO client reads
-    it as stimulus packets of port 0."""
+    it as stimulus packets of port 0, the terminal client as text."""
     with Workdir() as w:
         srv = Server(w).start()
+        term = TermClient.greeted(srv.term_port)
         swo = SwoClient(srv.swo_port)
         res = run_gdb(w, srv.port, [
             "break break_here", "continue", "monitor SWO EnableTarget 0 0 1 0", "set var test_mode = 4", "continue",
             "p test_mode", "detach"])
         got = swo.wait_text(b"ITM hello\n", timeout=10)
+        on_term = term.wait_for(b"ITM hello\n", timeout=10)
         swo.close()
+        term.close()
         srv.expect_exit(0)
+        check(on_term, "the ITM text reached the terminal client")
         check_ordered(res.stderr, [r"^SWO enabled successfully\."], "gdb's stderr")
         check_ordered(res.stdout, [r"Breakpoint 1, .*break_here", r"Breakpoint 1, .*break_here", r"^\$1 = 0$"],
                       "gdb's stdout")
