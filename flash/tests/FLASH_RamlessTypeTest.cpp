@@ -6,8 +6,10 @@
  * of erased blocks, the erase flags, statuses outside the accepted values,
  * and a failing script restore that still restores the target. */
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <string>
 
 #include "FLASH_AlgoHarness.h"
 #include "FLASH_RAMLESS_Internal.h"
@@ -81,7 +83,7 @@ class RamlessType : public ::testing::Test {
   }
   /* A loader script of the test's own in place of the library's. */
   void UseScript(const std::string& sSource) {
-    std::string sPath = ::testing::TempDir() + "/ramless_test.pcs";
+    std::string sPath = ::testing::TempDir() + "/ramless_test_" + std::to_string(getpid()) + ".pcs";  /* test processes run side by side */
     std::ofstream(sPath) << sSource;
     Loader()["pcode"] = sPath;
   }
