@@ -83,6 +83,13 @@ void APP_CheckDataWindowFile(MainWindow* pOwner, APP_DATA_WINDOW* pEntry);
  * (null), under the lock. */
 void APP_CheckDataWindowFiles(CHexEditor* pWindow);
 
+/* Target memory into a new window (the reads are the target operations;
+ * a failed read opens none): the whole flash, the selected sectors, or the
+ * range APP_GetReadRangeArgs gives, titled "Target memory (0x%llX -
+ * 0x%llX)". */
+void APP_ReadChipIntoWindow(void);
+void APP_ReadSectorsIntoWindow(void);
+void APP_ReadRangeIntoWindow(const char* sArg);
 /* The remembered range of "Read range" (both 0: none). */
 void APP_ResetReadRange(void);
 void APP_GetReadRange(uint64_t* pStart, uint64_t* pEnd);
