@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "APP.h"
+#include "APP_DATA.h"
 #include "MEMAREA.h"
 #include "PROJ.h"
 
@@ -58,6 +59,9 @@ int _OfferRelocation(MEMAREA* pImg, const char* sText, int64_t Offset) {
   if (MEMAREA_Relocate(pImg, (uint64_t)(int64_t)(int32_t)Offset) != 0) {
     APP_ErrorOutf("Failed to relocate data by %s0x%X bytes.", sSign, Abs);
     return -1;
+  }
+  if (APP_GetActiveDataImage() == pImg) {
+    APP_RefreshActiveDataWindow();  /* the window shows the moved data */
   }
   APP_LogOutf("Program relocated for programming by %s0x%X bytes", sSign, Abs);
   return 0;

@@ -4,8 +4,10 @@
  * covers its own range only. The project is SIM-CM4F with sectors 0, 1, 3,
  * 4 and 8 of its internal bank selected (0x0-0x7FFF, 0xC000-0x13FFF,
  * 0x20000-0x3FFFF) and an auto-detected external bank at 0x60000000. */
+#include <algorithm>
 #include <cstring>
 
+#include "APP_DATA.h"
 #include "APP_TestSupport.h"
 
 namespace {
@@ -202,4 +204,24 @@ TEST_F(DataFitTest, DisabledBankCountsForTheCheck) {
   MEMAREA* pSel = MEMAREA_Create();
   EXPECT_EQ(PROJ_AddBankSectorsToMemArea(pSel, 1), 1);  /* the operations' selection keeps leaving it out */
   MEMAREA_Delete(pSel);
+}
+
+/* The image of the window in focus is moved in place and the window told. */
+TEST_F(DataFitTest, RelocatedWindowImageIsShownMoved) {
+  APP_ExitDataWindows();
+  ASSERT_EQ(APP_InitDataWindows(), 0);
+  MEMAREA* p = MEMAREA_Create();
+  std::vector<uint8_t> a(0x8000, 0x5A);
+  ASSERT_EQ(MEMAREA_AddData(p, 0x100, a.size(), a.data()), 0);
+  CHexEditor* pWindow = APP_CreateDataWindow(nullptr, p, "data");  /* the list owns the image */
+  ASSERT_NE(pWindow, nullptr);
+  ASSERT_EQ(APP_GetActiveDataImage(), p);
+  Gui.QueueBoxAnswer("Do you want to relocate?", 0);
+  size_t NumCalls = Gui.Calls().size();
+  EXPECT_EQ(Check(p), 0);
+  EXPECT_EQ(MEMAREA_GetStartAddr(APP_GetDataWindowImage(pWindow)), 0u);
+  std::vector<std::string> v = Gui.Calls();
+  EXPECT_NE(std::find(v.begin() + (long)NumCalls, v.end(), "NotifyDataChanged " + std::to_string((int)(uintptr_t)pWindow)),
+            v.end());
+  APP_ExitDataWindows();
 }
