@@ -15,6 +15,7 @@ import json
 import os
 import re
 import signal
+import socket
 import statistics
 import subprocess
 import sys
@@ -164,20 +165,37 @@ def floor_measures():
     return res
 
 
+def _raw_frame(sock, payload):
+    """Sends one no-ack packet and reads the whole reply frame with large
+    receives: no per-byte work in Python, which would cost more than the
+    server's own hex encoding of a 2 MB reply."""
+    sock.sendall(b"$" + payload + b"#%02x" % (sum(payload) & 0xFF))
+    buf = bytearray()
+    while not (len(buf) >= 4 and buf[-3] == 0x23 and buf[0] == 0x24):
+        chunk = sock.recv(1 << 22)
+        if not chunk:
+            raise RuntimeError("M7: the server closed the connection")
+        buf += chunk
+    return buf
+
+
 def dummy_measures(work, runs=20):
     """M7: raw qKovrenRdDummyData of 1 MiB, `runs` times (the transport
-    without the target): seconds per reply."""
+    without the target): seconds per reply, read as raw frames."""
     stub = Stub(work, "ours", "lm3s")
     times = []
     try:
         with RspClient.connect(stub.port) as c:
             c.start_no_ack()
+            sock = c.sock
+            sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 8 << 20)
+            sock.settimeout(60)
             for _ in range(runs):
                 t0 = time.perf_counter()
-                reply = c.request(b"qKovrenRdDummyData:00100000", timeout=60)
+                frame = _raw_frame(sock, b"qKovrenRdDummyData:00100000")
                 times.append(time.perf_counter() - t0)
-                if len(reply) != 3 + 2 * (1 << 20):
-                    raise RuntimeError("M7: a reply of %d bytes" % len(reply))
+                if len(frame) != 4 + 3 + 2 * (1 << 20):
+                    raise RuntimeError("M7: a reply frame of %d bytes" % len(frame))
     finally:
         stub.stop()
     return times
