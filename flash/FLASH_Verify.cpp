@@ -43,6 +43,20 @@ bool _IsAll(const uint8_t* p, uint32_t n, uint8_t v) {
   return true;
 }
 
+/* A range the algorithm's own verify found equal to the expected data holds
+ * exactly that data: both running CRCs continue over it, so the request's
+ * CRC covers this range as it covers the ranges verified by CRC. */
+void _ContinueCRCs(FLASH_OP_PARAMS* pReq, MEMAREA* pData, uint32_t Addr, uint32_t NumBytes, uint8_t Fill) {
+  uint8_t ac[4096];
+  for (uint32_t Done = 0; Done < NumBytes;) {
+    uint32_t n = NumBytes - Done < sizeof(ac) ? NumBytes - Done : (uint32_t)sizeof(ac);
+    MEMAREA_Read(pData, Addr + Done, n, ac, Fill);
+    pReq->CRCTarget = CRC_Calc(ac, n, pReq->CRCTarget, kPolynomial);
+    pReq->CRCExpected = CRC_Calc(ac, n, pReq->CRCExpected, kPolynomial);
+    Done += n;
+  }
+}
+
 }  // namespace
 
 int FLASH_VerifyRuns(FLASH_OP_CONTEXT* pCtx, FLASH_ALGO* pAlgo, FLASH_OP_PARAMS* pReq, MEMAREA* pData,
@@ -76,7 +90,11 @@ int FLASH_VerifyRange(FLASH_OP_CONTEXT* pCtx, FLASH_ALGO* pAlgo, FLASH_OP_PARAMS
                       uint32_t NumBytes, int VerifyType) {
   if (_Func<FLASH_OPT_FUNC>(pAlgo, pCtx, FLASH_FUNC_VERIFY) != nullptr) {
     APP_LogOut("Using the native verify function of the flash algorithm");
-    return FLASH_VerifyNative(pCtx, pAlgo, pData, Addr, NumBytes);
+    int r = FLASH_VerifyNative(pCtx, pAlgo, pData, Addr, NumBytes);
+    if (r == 0) {
+      _ContinueCRCs(pReq, pData, Addr, NumBytes, (uint8_t)pAlgo->Bank.Info.ErasedValue);
+    }
+    return r;
   }
   return FLASH_VerifyCRC(pCtx, pAlgo, pReq, pData, Addr, NumBytes, VerifyType);
 }

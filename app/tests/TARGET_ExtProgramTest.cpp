@@ -51,7 +51,7 @@ const Case kCases[] = {
      {"Using the native verify function of the flash algorithm"},
      {"{\"script\":\"FLASH_Prepare\"", "{\"script\":\"FLASH_Program\",\"args\":[16384,768,",
       "{\"script\":\"FLASH_Verify\",\"args\":[16384,768,", "{\"script\":\"FLASH_Restore\""},
-     false, 2, "{\"script\":\"FLASH_Erase\""},
+     false, 1, "{\"script\":\"FLASH_Erase\""},
 };
 
 class ExtProgramTest : public OpsTest, public ::testing::WithParamInterface<Case> {

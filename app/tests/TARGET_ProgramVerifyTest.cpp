@@ -46,6 +46,18 @@ TEST_F(ProgramVerifyTest, WhatIsReportedProgrammedIsInTheFlashWithItsCRC) {
   EXPECT_EQ(IndicatorStates(), Want);
 }
 
+TEST_F(ProgramVerifyTest, TheCRCAlsoCoversABankVerifiedByItsLoader) {
+  Banks([](PROJ_FLASH& f) { std::strcpy(f.aBanks[0].LoaderName, "Default"); });
+  MEMAREA* pImg = Generate(kTwoBankImage);
+  TARGET_ProgramVerify(pImg);
+  EXPECT_TRUE(Errors().empty()) << Gui.LogText();
+  EXPECT_TRUE(Logged("Using the native verify function of the flash algorithm"));
+  char ac[128];
+  std::snprintf(ac, sizeof(ac), "Target programmed and verified successfully (CRC = 0x%.8X)",
+                TestCrc32(WantedSectors(pImg)));
+  EXPECT_TRUE(Completed(ac)) << ac << "\n" << Gui.LogText();
+}
+
 TEST_F(ProgramVerifyTest, ReadBackVerifyReportsNoCRC) {
   Performance([](PROJ_PERFORMANCE& p) { p.VerifyType = 2; });
   MEMAREA* pImg = Generate(kTwoBankImage);
