@@ -1,0 +1,151 @@
+/*
+ * APP_JOBS: the application's jobs on the worker thread. Every action that
+ * touches the probe, the project or a file is a job: a submitter (called on
+ * the GUI thread, or by a program's main) copies its arguments into a
+ * parameter block, fills a job record and posts it; the worker runs the
+ * handler of the job's row in the application's job table.
+ *
+ *   APP_PROGRAM_PARA Para = {pImg, 1};
+ *   return APP_SubmitJob(APP_JOB_PROGRAM, NULL, &Para, sizeof(Para), APP_JOB_TAGS("Program"));
+ *
+ * Ownership: a posted job owns its record and its parameter block; its
+ * cleanup (APP_FreeJob unless a submitter names another) frees both after
+ * the handler returned. A submit that fails frees whatever it allocated:
+ * nothing is left behind and nothing runs.
+ */
+#ifndef APP_JOBS_H
+#define APP_JOBS_H
+
+#include <stdint.h>
+
+#include "APP.h"
+#include "MEMAREA.h"
+#include "WORKER.h"
+
+class CHexEditor;  /* a data window; an opaque handle here */
+typedef struct APP_VORDER_FILE_REQ APP_VORDER_FILE_REQ;
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef WORKER_JOB      APP_JOB;        /* a job record (heap, owned by the job once posted) */
+typedef WORKER_JOB_DESC APP_JOB_ENTRY;  /* a row of the job table: {handler, description} */
+
+/* Job ids: the rows of the job table. 46 to 49 are not in use and keep
+ * their places, so the shut-down entry stays the last row. */
+enum {
+  APP_JOB_INIT_APP                  = 0,   /* "Initialize application" */
+  APP_JOB_EXIT_APP                  = 1,   /* "Exit application" */
+  APP_JOB_CREATE_PROJECT            = 2,   /* "Create project" */
+  APP_JOB_INIT_PROJ_SETTINGS        = 3,   /* "Initialize project settings" */
+  APP_JOB_GET_PROJ_DIALOG_INFO      = 4,   /* "Get project dialog information" */
+  APP_JOB_UPDATE_PROJ_DIALOG_INFO   = 5,   /* "Update project dialog information" */
+  APP_JOB_OPEN_DATA_FILE            = 6,   /* "Open data file" */
+  APP_JOB_MERGE_DATA_FILE           = 7,   /* "Merge data file" */
+  APP_JOB_OPEN_PROJ_FILE            = 8,   /* "Open project file" */
+  APP_JOB_GET_FLASH_BANK_INFO       = 9,   /* "Collect flash bank information" */
+  APP_JOB_GET_FLASH_BANK_RANGE_SUMMARY = 10,  /* "Get flash bank range summary" */
+  APP_JOB_GET_FLASH_DEVICE_SELECTION = 11,  /* "Select flash device" */
+  APP_JOB_VERIFY_JTAG_SCAN_CHAIN    = 12,  /* "Verify JTAG scan chain" */
+  APP_JOB_DETECT_JTAG_SCAN_CHAIN    = 13,  /* "Detect JTAG scan chain" */
+  APP_JOB_GET_MCU_DEVICE_LIST       = 14,  /* "Get MCU device list" */
+  APP_JOB_GET_FLASH_DEVICE_LIST     = 15,  /* "Get Flash device list" */
+  APP_JOB_SAVE_PROJ_SETTINGS        = 16,  /* "Save project settings" */
+  APP_JOB_GET_GLOBAL_SETTINGS       = 17,  /* "Get global settings" */
+  APP_JOB_SET_GLOBAL_SETTINGS       = 18,  /* "Set global settings" */
+  APP_JOB_UPDATE_PROJ_SETTINGS      = 19,  /* "Update project settings" */
+  APP_JOB_UPDATE_MENU_BAR           = 20,  /* "Update menu bar" */
+  APP_JOB_CHECK_FILE_MODIFICATIONS  = 21,  /* "Check data file for modifications" */
+  APP_JOB_SAVE_DATA_FILE            = 22,  /* "Save data file" */
+  APP_JOB_SAVE_PROJ_FILE            = 23,  /* "Save project file" */
+  APP_JOB_CLOSE_PROJECT             = 24,  /* "Close project" */
+  APP_JOB_SAVE_VORDER_CFG_FILE      = 25,  /* "Save vorder config file" */
+  APP_JOB_SAVE_VORDER_DATA_FILE     = 26,  /* "Save vorder data file" */
+  APP_JOB_DOWNLOAD_VORDER_FILES     = 27,  /* "Download vorder files" */
+  APP_JOB_DOWNLOAD_VORDER_SN_DATA   = 28,  /* "Download vorder SN data" */
+  APP_JOB_CONNECT                   = 29,  /* "Connect to target" */
+  APP_JOB_DISCONNECT                = 30,  /* "Disconnect from target" */
+  APP_JOB_GENERATE_TEST_DATA        = 31,  /* "Generate test data" */
+  APP_JOB_PROD_PROG                 = 32,  /* "Execute production programming" */
+  APP_JOB_RELOCATE_DATA             = 33,  /* "Relocate data" */
+  APP_JOB_DELETE_DATA_RANGE         = 34,  /* "Delete data range" */
+  APP_JOB_ELIMINATE_BLANK_DATA      = 35,  /* "Eliminate blank data" */
+  APP_JOB_SHOW_CFI_INFO             = 36,  /* "Show CFI info" */
+  APP_JOB_TEST_SPEED                = 37,  /* "Test speed" */
+  APP_JOB_SET_SERIAL_SIGNAL         = 38,  /* "Set RS232 signal" */
+  APP_JOB_SECURE_CHIP               = 39,  /* "Secure chip" */
+  APP_JOB_CHECK_BLANK               = 40,  /* "Check blank" */
+  APP_JOB_ERASE                     = 41,  /* "Erase flash" */
+  APP_JOB_PROGRAM                   = 42,  /* "Program flash" */
+  APP_JOB_VERIFY                    = 43,  /* "Verify flash" */
+  APP_JOB_READ                      = 44,  /* "Read flash" */
+  APP_JOB_START_TARGET_APP          = 45,  /* "Start target application" */
+  APP_JOB_FIRST_UNUSED              = 46,  /* 46 to 49: not in use */
+  APP_JOB_LAST_UNUSED               = 49,
+  APP_JOB_SET_APPSTART_ACTION       = 50,  /* "Set AppStart action" */
+  APP_JOB_VORDER_FILE_ACTION        = 51,  /* "Execute Vorder file action" */
+  APP_JOB_DATA_WINDOW_CLOSE         = 52,  /* "Data window close handling" */
+  APP_JOB_GET_FLASH_LOADER_INFO     = 53,  /* "Get flash bank loader information" */
+  APP_JOB_FILE_DROP                 = 54,  /* "Begin/ end file drop" */
+  APP_JOB_SHUTDOWN                  = 55,  /* the shut-down entry: ends the worker */
+  APP_NUM_JOBS                      = 56
+};
+
+/* Results of the submitters besides those of WORKER_PostJobEx. */
+#define APP_JOB_ERR_ARGUMENT (-4)  /* a required pointer argument was null: nothing posted */
+#define APP_JOB_ERR_MEMORY   (-5)  /* "Insufficient memory!" was shown: nothing posted */
+
+/* The two heap tags of a submitter's blocks, named by its action word:
+ * APP_JOB_TAGS("Program") is the pair "APP: <Program> Job context" (the
+ * record), "APP: <Program> Job params" (the parameter block). */
+#define APP_JOB_TAGS(Action) "APP: <" Action "> Job context", "APP: <" Action "> Job params"
+
+/* A job's completion: called by the handler on the worker thread, as its
+ * last step, with the job's owner. A caller's completion only hands the
+ * news to its own thread (a queued signal). */
+typedef void APP_COMPLETION_FUNC(void* pOwner);
+
+/* The start-up record: owned by the main window (zero-filled when it is
+ * built), handed to job 0 by APP_StartInit and read by the window when job
+ * 0 completed. */
+typedef struct APP_START_INFO {
+  char**  argv;            /* the program's argument vector */
+  int32_t ShowMode;        /* 0 hidden, 1 normal, 2 minimised, 3 maximised */
+  int32_t argc;
+  int32_t StartChoice;     /* 0 open the last project, 1 a new unnamed one, other: nothing; job 0 may set 2 */
+  uint8_t ShowNewProjDlg;  /* job 0 asks for the new-project dialog */
+  uint8_t ShowWelcomeDlg;  /* job 0 asks for the welcome dialog */
+  uint8_t CloseAtOnce;     /* start-up failed, or the command line failed while asking to exit */
+  uint8_t aPad[1];
+} APP_START_INFO;
+
+/* Fills a post request the way every submitter posts: no job yet, abort
+ * callback GUI_PumpEvents (keeps the GUI alive and never gives up), no
+ * context, no time-out, polling every 1 ms. */
+void APP_InitJobRequest(WORKER_POST* pPost);
+
+/* The cleanup of every job but job 1: frees the parameter block when there
+ * is one, then the record. Null: nothing. */
+void APP_FreeJob(WORKER_JOB* pJob);
+
+/* What every submitter does once it checked its arguments: allocates the
+ * record (tag sContextTag) and, when ParaSize is not 0, the parameter block
+ * (tag sParamsTag) filled with a copy of the ParaSize bytes at pPara (zeros
+ * when pPara is null); sets the id, the owner, the result 0 and the cleanup
+ * (pfCleanup, APP_FreeJob when null) and posts it with WORKER_PostJobEx.
+ * Returns the post's result (WORKER_POST_OK: the job owns both blocks now),
+ * or APP_JOB_ERR_MEMORY after "Insufficient memory!" in an error box. On
+ * every failure both blocks are freed and nothing runs. The tags must live
+ * for the whole run (string literals). */
+int APP_SubmitJobEx(uint32_t Id, void* pOwner, const void* pPara, uint32_t ParaSize, const char* sContextTag,
+                    const char* sParamsTag, WORKER_CLEANUP_FUNC* pfCleanup);
+/* APP_SubmitJobEx with the cleanup APP_FreeJob. */
+int APP_SubmitJob(uint32_t Id, void* pOwner, const void* pPara, uint32_t ParaSize, const char* sContextTag,
+                  const char* sParamsTag);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
