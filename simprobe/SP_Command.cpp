@@ -338,6 +338,10 @@ int SPI_ExecCommand(const char* sCmd, char* sReply, int32_t ReplySize) {
       break;
     }
   }
+  if (!Known && sName.size() >= 5 && SP_IEquals(sName.substr(0, 5), "DisHD")) {
+    Known = true;  /* the "DisHD..." family switches a host-side feature off: each is a flag of its own */
+    r = _Flag(sName, sValue, &sError);
+  }
   if (!Known) {
     if (S.Config.AcceptUnknownCommands) {
       r = 0;

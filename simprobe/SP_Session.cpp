@@ -6,6 +6,7 @@
 #include <cstring>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "SP.h"
 #include "SP_Script.h"
@@ -282,11 +283,9 @@ const char* SPI_OpenEx(ZELVO_LOG_FUNC* pfLog, ZELVO_LOG_FUNC* pfErrorOut) { retu
 
 const char* SPI_Open(void) { return _Open(nullptr, nullptr, false); }
 
-void SPI_Close(void) {
-  SP_SESSION& S = SP_Session();
-  if (S.OpenProbe < 0) {
-    return;
-  }
+/* What outlives the process of the open probe: its target's flash and NOR
+ * arrays and the probe's config memory, in state_dir. */
+static void _SaveOpenProbeState(SP_SESSION& S) {
   if (S.pTarget != nullptr) {
     S.pTarget->WorkAreas.clear();
     SP_PersistTarget(S.pTarget);
@@ -299,6 +298,14 @@ void SPI_Close(void) {
       SP_ErrorOut("Cannot save the probe's config memory to %s", sMem.c_str());
     }
   }
+}
+
+void SPI_Close(void) {
+  SP_SESSION& S = SP_Session();
+  if (S.OpenProbe < 0) {
+    return;
+  }
+  _SaveOpenProbeState(S);
   S.OpenProbe = -1;
   S.pTarget = nullptr;
   S.Connected = false;
@@ -306,6 +313,32 @@ void SPI_Close(void) {
   if (S.Flags.count("disablepowersupplyonclose") != 0) {
     S.SupplyPower = false;
   }
+}
+
+/* A process that ends (or unloads the library) with a probe open keeps
+ * its target's state as if it had closed the probe: a board keeps its flash
+ * when the host program goes away. The program's handlers may be gone by
+ * now, so the save reports to nobody. A thread still inside a call gets a
+ * moment to leave it; the state is not saved under its feet. */
+__attribute__((destructor)) static void _SaveStateAtUnload() {
+  if (_pSession == nullptr || _pSession->OpenProbe < 0) {
+    return;
+  }
+  SP_SESSION& S = *_pSession;
+  bool Locked = false;
+  for (int i = 0; i < 2000 && !Locked; i++) {
+    Locked = S.Lock.try_lock();
+    if (!Locked) {
+      usleep(1000);
+    }
+  }
+  if (!Locked) {
+    return;
+  }
+  S.pfLog = S.pfError = S.pfWarn = S.pfEnableLog = S.pfLogCom = nullptr;
+  S.pfProgress = nullptr;
+  _SaveOpenProbeState(S);
+  S.Lock.unlock();
 }
 
 char SPI_IsOpen(void) { return SP_Session().OpenProbe >= 0 ? 1 : 0; }

@@ -62,6 +62,10 @@ TEST_F(Commands, TableOfCommandsAndReplies) {
       {"SetEnableFlashbank 0x00000000=0", 0, ""},
       {"SetEnableFlashbank 0x00000000", ZELVO_ERR_GENERAL, "Syntax: SetEnableFlashbank <addr>=<0|1>"},
       {"scriptfile = \"/no/such/file.zs\"", ZELVO_ERR_GENERAL, "Could not open script file \"/no/such/file.zs\""},
+      {"DisHDTest", 0, ""},
+      {"dishdAnyFeature = 1", 0, ""},
+      {"DisHD", 0, ""},
+      {"DisH", ZELVO_ERR_GENERAL, "Unknown command"},
       {"NoSuchCommand 1", ZELVO_ERR_GENERAL, "Unknown command"},
       {"", ZELVO_ERR_GENERAL, "Unknown command"},
   };

@@ -323,6 +323,75 @@ TEST(SimprobeTarget, StateFolderCarriesFlashToTheNextProcess) {
   EXPECT_TRUE(State.Remove());
 }
 
+/* A program that ends, or unloads the library, with the probe still open
+ * leaves the same state files as a Close would. */
+TEST(SimprobeTarget, StateIsSavedWhenTheProcessEndsWithTheProbeOpen) {
+  struct CASE {
+    const char* sName;
+    bool        Unload;  /* dlclose; else the process exits with the library loaded */
+  } aCase[] = {{"exit", false}, {"unload", true}};
+  for (const CASE& c : aCase) {
+    SCOPED_TRACE(c.sName);
+    TestTempFolder State("simstate-");
+    TestTempFolder Note("simnote-");
+    std::string sLib = std::string(R"({"state_dir": ")") + State.Dir() + "\"}";
+    pid_t Pid = fork();
+    ASSERT_GE(Pid, 0);
+    if (Pid == 0) {
+      SimLib* pLib = new SimLib(Config(sLib));
+      const uint8_t b[1] = {7};
+      int Ok = SIM_FN(*pLib, OpenEx)(nullptr, nullptr) == nullptr && SIM_FN(*pLib, WriteU32)(0x1000, 0xA1B2C3D4) == 0 &&
+               SIM_FN(*pLib, WriteEmuConfigMem)(b, 0, 1) == 0;
+      if (c.Unload) {
+        pLib->Unload();
+        delete pLib;
+        _exit(Ok ? 0 : 3);
+      }
+      /* the library's folder must outlive the exit: the parent removes it */
+      TestWriteFile(Note.Path("libdir"), pLib->Path(""));
+      fflush(nullptr);
+      exit(Ok ? 0 : 3);  /* the exit handlers run, as at a program's end */
+    }
+    int Status = 0;
+    ASSERT_EQ(waitpid(Pid, &Status, 0), Pid);
+    std::string sLibDir = TestReadFile(Note.Path("libdir"), "");
+    if (sLibDir.find("/tmp/simlib-") == 0) {
+      TestRunCommand("rm -rf '" + sLibDir + "'");
+    }
+    ASSERT_TRUE(WIFEXITED(Status));
+    ASSERT_EQ(WEXITSTATUS(Status), 0);
+    std::string sFile = TestReadFile(State.Path("b_flash_00000000.bin"), "");
+    ASSERT_EQ(sFile.size(), 0x4000u);
+    EXPECT_EQ((uint8_t)sFile[0x1000], 0xD4);
+    EXPECT_EQ((uint8_t)sFile[0x1004], 0xFF);
+    std::string sMem = TestReadFile(State.Path("probe_123456_config.bin"), "");
+    ASSERT_FALSE(sMem.empty());
+    EXPECT_EQ((uint8_t)sMem[0], 7);
+  }
+}
+
+/* Without an open probe nothing is written at the end. */
+TEST(SimprobeTarget, NoStateIsSavedAtTheEndWithoutAnOpenProbe) {
+  TestTempFolder State("simstate-");
+  pid_t Pid = fork();
+  ASSERT_GE(Pid, 0);
+  if (Pid == 0) {
+    SimLib* pLib = new SimLib(Config(std::string(R"({"state_dir": ")") + State.Dir() + "\"}"));
+    int Ok = SIM_FN(*pLib, OpenEx)(nullptr, nullptr) == nullptr && SIM_FN(*pLib, WriteU32)(0x1000, 1) == 0;
+    SIM_FN(*pLib, Close)();
+    std::string sPath = State.Path("b_flash_00000000.bin");
+    Ok = Ok && unlink(sPath.c_str()) == 0;
+    pLib->Unload();
+    delete pLib;
+    _exit(Ok ? 0 : 3);
+  }
+  int Status = 0;
+  ASSERT_EQ(waitpid(Pid, &Status, 0), Pid);
+  ASSERT_TRUE(WIFEXITED(Status));
+  ASSERT_EQ(WEXITSTATUS(Status), 0);
+  EXPECT_EQ(TestListFolder(State.Dir()), std::vector<std::string>{"probe_123456_config.bin"});
+}
+
 }  // namespace
 
 namespace {

@@ -64,6 +64,14 @@ class SimLib {
     return reinterpret_cast<F*>(p);
   }
   void* Sym(const char* sName) const { return dlsym(m_h, sName); }
+  /* Unloads the library (its unload handlers run); no function of it may
+   * be called afterwards. */
+  void Unload() {
+    if (m_h != nullptr) {
+      dlclose(m_h);
+      m_h = nullptr;
+    }
+  }
 
   std::string Path(const std::string& sRel) const { return m_Dir.Path(sRel); }
   void WriteFile(const std::string& sRel, const std::string& sData) const { m_Dir.Write(sRel, sData); }
