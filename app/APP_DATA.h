@@ -128,9 +128,12 @@ void APP_LoadProjectDataFile(void);
 void APP_OpenDefaultProject(const char* sPath);
 /* The command line named a data file of its own (option -open). */
 void APP_SetCmdLineDataFile(int On);
+int  APP_IsCmdLineDataFile(void);
 int  APP_MergeIntoDataWindow(CHexEditor* pWindow, const char* sPath, int64_t StartAddr);
 int  APP_WriteDataFile(CHexEditor* pWindow, const char* sPath, uint64_t Start, uint64_t End, int RangeGiven);
-/* sArgs: the save-as path, then for .bin and .c an optional ",start,end". */
+/* SaveAs: sArgs is the path (CMDLINE_GetString), then for .bin and .c an
+ * optional ",start,end"; else the window's own file, and sArgs an optional
+ * "start,end" for .bin and .c. Without a range the whole image. */
 void APP_CmdLineSaveDataFile(int SaveAs, const char* sArgs);
 void APP_DeleteRangeFromData(const char* sArg);
 void APP_EliminateBlankAreas(void);

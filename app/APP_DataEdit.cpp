@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "APP_DATA_Internal.h"
+#include "CMDLINE.h"
 #include "EDITVALUE.h"
 #include "GUI_SERVICES.h"
 #include "PRINTF.h"
@@ -280,7 +281,6 @@ void APP_CmdLineSaveDataFile(int SaveAs, const char* sArgs) {
   CHexEditor* pWindow = GUI_GetActiveDataWindow(APP_GetMainWindow());
   char acPath[APP_DATA_PATH_SIZE];
   acPath[0] = 0;
-  const char* pRest = nullptr;
   APP_LockDataWindows();
   APP_DATA_WINDOW* pEntry = APP_FindDataWindow(pWindow);
   uint64_t First = 0, Last = 0;
@@ -293,22 +293,26 @@ void APP_CmdLineSaveDataFile(int SaveAs, const char* sArgs) {
   if (pEntry == nullptr) {
     return;
   }
+  /* The range: behind the save-as path and a ",", or the whole text of a
+   * save under the window's own name. */
+  const char* pRange = sArgs != nullptr ? sArgs : "";
   if (SaveAs) {
-    const char* s = sArgs != nullptr ? sArgs : "";
-    const char* pComma = std::strchr(s, ',');
-    size_t n = pComma != nullptr ? (size_t)(pComma - s) : std::strlen(s);
-    if (n >= sizeof(acPath)) {
-      APP_SetCmdLineError(1);
-      APP_ErrorOut("Failed to save data file.\nThe path is too long.");
+    if (CMDLINE_GetString(&pRange, acPath, sizeof(acPath)) != 0) {
       return;
     }
-    std::memcpy(acPath, s, n);
-    acPath[n] = 0;
-    pRest = pComma;
+    pRange = *pRange == ',' ? pRange + 1 : nullptr;
+  } else {
+    UTIL_EatWhite(&pRange);
+    pRange = *pRange != 0 ? pRange : nullptr;
+    if (acPath[0] == 0) {
+      APP_SetCmdLineError(1);
+      APP_ErrorOut("Failed to save data file.\nThe data window shows no file of its own; use -saveas.");
+      return;
+    }
   }
   APP_DATA_KIND Kind = APP_GetDataKind(acPath);
   bool Ranged = Kind == APP_DATA_BIN || Kind == APP_DATA_C;
-  if (Ranged && pRest != nullptr && !_ArgRange(pRest + 1, &First, &Last)) {
+  if (Ranged && pRange != nullptr && !_ArgRange(pRange, &First, &Last)) {
     return;
   }
   APP_WriteDataFile(pWindow, acPath, First, Last, Ranged ? 1 : 0);

@@ -192,6 +192,8 @@ void APP_ResetDataFileDefaults(void) {
 
 void APP_SetCmdLineDataFile(int On) { _CmdLineDataFile = On != 0; }
 
+int APP_IsCmdLineDataFile(void) { return _CmdLineDataFile ? 1 : 0; }
+
 /*********************************************************************
  * Reading
  */
