@@ -181,6 +181,7 @@ struct SP_TARGET_CONF {
   SP_FLASHCTRL_CONF FlashCtrl;       /* flash controller and its injected faults */
   uint32_t    Quantum = 20000;       /* instructions a running core executes per API call */
   std::map<uint32_t, uint64_t> ResetRegs;  /* "regs": register values at reset of the plain virtual core */
+  std::vector<SP_HALT_EVENT> HaltScript;   /* "halt_script": the plain virtual core's halts, one per resume */
   struct TAP { std::string sName; uint32_t IRLen; uint32_t IdCode; };
   std::vector<TAP> Chain = {{"DAP", 4, 0x4BA00477u}};
   std::vector<std::vector<uint8_t>> SWOFeed;  /* "swo_feed": bytes appended to the SWO stream, one per read */

@@ -583,10 +583,61 @@ void _ParseFlashCtrl(const json& j, const std::string& sWhere, SP_FLASHCTRL_CONF
   _Get(j, "secured", &f->Secured);
 }
 
+/* {"<register number>": value, ...} */
+std::map<uint32_t, uint64_t> _RegValues(const json& r, const std::string& sWhere) {
+  if (!r.is_object()) {
+    throw std::runtime_error(sWhere + " must be an object {\"<number>\": value}");
+  }
+  std::map<uint32_t, uint64_t> m;
+  for (auto it = r.begin(); it != r.end(); ++it) {
+    const std::string& sKey = it.key();
+    char* pEnd = nullptr;
+    errno = 0;
+    unsigned long Index = std::strtoul(sKey.c_str(), &pEnd, 0);
+    if (sKey.empty() || sKey[0] == '-' || *pEnd != '\0' || errno != 0 || Index > 0xFFFFFFFFul) {
+      throw std::runtime_error(sWhere + " key \"" + sKey + "\" is no register number");
+    }
+    m[(uint32_t)Index] = _Num(it.value(), "regs");
+  }
+  return m;
+}
+
+/* [{"pc", "regs" {...}, "mem" {"<address>": "<hex bytes>"}}, ...] */
+void _ParseHaltScript(const json& a, const std::string& sWhere, std::vector<SP_HALT_EVENT>* pScript) {
+  if (!a.is_array()) {
+    throw std::runtime_error(sWhere + " must be a list of events {\"pc\", \"regs\", \"mem\"}");
+  }
+  for (const json& e : a) {
+    std::string sEvent = sWhere + " event " + std::to_string(pScript->size());
+    if (!e.is_object() || !e.contains("pc")) {
+      throw std::runtime_error(sEvent + " needs \"pc\"");
+    }
+    _CheckKeys(e, {"pc", "regs", "mem"}, sEvent);
+    SP_HALT_EVENT Ev;
+    try {
+      Ev.PC = _Num(e["pc"], "pc");
+      if (e.contains("regs")) {
+        Ev.Regs = _RegValues(e["regs"], "\"regs\"");
+      }
+      if (e.contains("mem")) {
+        if (!e["mem"].is_object()) {
+          throw std::runtime_error("\"mem\" must be an object {\"<address>\": \"<hex bytes>\"}");
+        }
+        for (auto it = e["mem"].begin(); it != e["mem"].end(); ++it) {
+          Ev.Mem.emplace_back(_Num(json(it.key()), "mem address"), _HexBytes(it.value(), "\"mem\""));
+        }
+      }
+    } catch (const std::runtime_error& x) {
+      throw std::runtime_error(sEvent + ": " + x.what());  /* which event the value belongs to */
+    }
+    pScript->push_back(std::move(Ev));
+  }
+}
+
 void _ParseTarget(const std::string& sName, const json& j, const std::string& sBase, SP_TARGET_CONF* t) {
   _CheckKeys(j, {"device", "core", "cpu_hz", "vtref_mv", "powered_by_probe", "initial_state", "flash_image",
                  "ram_init", "bp_units", "wp_units", "flash_busy_polls", "fpu", "security_ext", "pacbti", "mmio", "jtag_chain", "spi_flash",
-                 "flash_ctrl", "quantum", "regs", "trace_hz",
+                 "flash_ctrl", "quantum", "regs", "halt_script", "trace_hz",
                  "quorl", "activities", "swo_feed"},
              "target " + sName);
   t->sName = sName;
@@ -604,20 +655,10 @@ void _ParseTarget(const std::string& sName, const json& j, const std::string& sB
     _ParseFlashCtrl(j["flash_ctrl"], "target " + sName + ", \"flash_ctrl\"", &t->FlashCtrl);
   }
   if (j.contains("regs")) {
-    const json& r = j["regs"];
-    if (!r.is_object()) {
-      throw std::runtime_error("target " + sName + ": \"regs\" must be an object {\"<number>\": value}");
-    }
-    for (auto it = r.begin(); it != r.end(); ++it) {
-      const std::string& sKey = it.key();
-      char* pEnd = nullptr;
-      errno = 0;
-      unsigned long Index = std::strtoul(sKey.c_str(), &pEnd, 0);
-      if (sKey.empty() || sKey[0] == '-' || *pEnd != '\0' || errno != 0 || Index > 0xFFFFFFFFul) {
-        throw std::runtime_error("target " + sName + ": \"regs\" key \"" + sKey + "\" is no register number");
-      }
-      t->ResetRegs[(uint32_t)Index] = _Num(it.value(), "regs");
-    }
+    t->ResetRegs = _RegValues(j["regs"], "target " + sName + ": \"regs\"");
+  }
+  if (j.contains("halt_script")) {
+    _ParseHaltScript(j["halt_script"], "target " + sName + ": \"halt_script\"", &t->HaltScript);
   }
   _GetNum(j, "cpu_hz", &t->CPUHz);
   _GetNum(j, "trace_hz", &t->TraceHz);

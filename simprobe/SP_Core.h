@@ -83,6 +83,15 @@ struct SP_INST_RING {
   }
 };
 
+/* A scripted halt of the plain virtual core: at a resume the bytes are
+ * written, the registers set, and the core halts at PC (code breakpoint
+ * reason, no unit). */
+struct SP_HALT_EVENT {
+  uint64_t PC = 0;
+  std::map<uint32_t, uint64_t> Regs;
+  std::vector<std::pair<uint64_t, std::vector<uint8_t>>> Mem;
+};
+
 struct SP_CORE_CONF {
   uint32_t CoreId;        /* e.g. 0x0E0100FF */
   uint32_t CPUHz;         /* virtual clock rate */
@@ -90,6 +99,7 @@ struct SP_CORE_CONF {
   uint32_t VectorTable;   /* where Reset reads SP and PC (Cortex-M) */
   bool     FPU;
   std::map<uint32_t, uint64_t> ResetRegs;  /* plain core: register values at reset ("regs") */
+  std::vector<SP_HALT_EVENT> HaltScript;   /* plain core: a halt per resume ("halt_script") */
   /* Target byte order of the vector table (null: little endian). */
   bool   (*pfIsBigEndian)(const void* pUser) = nullptr;
   const void* pUser = nullptr;

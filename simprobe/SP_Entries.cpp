@@ -115,6 +115,41 @@ int _ReadMemAP(uint32_t APIndex, uint64_t Addr, uint32_t NumItems, uint32_t Flag
   return Call.Done(SP_ReadTarget(Addr, n, paData) == n ? 0 : -1);
 }
 
+/* Entries 37 and 38: a RISC-V CSR is the core's register at the CSR's
+ * address; size 4 or 8 bytes, 0 for the core's XLEN (8 on the RV64 core
+ * id 0x1300FFFF). Other families have no CSRs: -1. */
+SP_CORE* _RISCVCore(uint32_t* pSize) {
+  SP_TARGET* pT = SP_ConnectedTarget();
+  SP_CORE* c = pT != nullptr ? pT->pCore.get() : nullptr;
+  if (c == nullptr || c->Conf().Family != 19) {
+    return nullptr;
+  }
+  if (*pSize == 0) {
+    *pSize = c->Conf().CoreId == 0x1300FFFFu ? 8 : 4;
+  }
+  return *pSize == 4 || *pSize == 8 ? c : nullptr;
+}
+
+int _ReadCSR(uint32_t RegIndex, uint64_t* pValue, uint32_t RegSize) {
+  ENTRY_CALL Call(37);
+  SP_CORE* c = _RISCVCore(&RegSize);
+  if (c == nullptr || pValue == nullptr || RegIndex > 0xFFF) {
+    return Call.Done(-1);
+  }
+  uint64_t v = c->ReadReg(RegIndex);
+  *pValue = RegSize == 4 ? (v & 0xFFFFFFFFu) : v;
+  return Call.Done(0);
+}
+
+int _WriteCSR(uint32_t RegIndex, uint64_t Value, uint32_t RegSize) {
+  ENTRY_CALL Call(38);
+  SP_CORE* c = _RISCVCore(&RegSize);
+  if (c == nullptr || RegIndex > 0xFFF) {
+    return Call.Done(-1);
+  }
+  return Call.Done(c->WriteReg(RegIndex, RegSize == 4 ? (Value & 0xFFFFFFFFu) : Value) == 0 ? 0 : -1);
+}
+
 int _LoaderInfo(int32_t DevIndex, uint64_t BankAddr, const char* sLoader, ZELVO_LOADER_INFO* pInfo) {
   ENTRY_CALL Call(59);
   long long r = 0;
@@ -213,6 +248,7 @@ const ENTRY _aEntry[] = {
     {26, (void*)&_Noop}, {27, (void*)&_Noop}, {28, (void*)&_Noop},
     {30, (void*)&_Noop}, {31, (void*)&_Noop}, {32, (void*)&_Noop},
     {33, (void*)&_ProbeInfo}, {34, (void*)&_Noop}, {35, (void*)&_Noop},
+    {37, (void*)&_ReadCSR}, {38, (void*)&_WriteCSR},
     {41, (void*)&_Noop}, {42, (void*)&_Noop},
     {50, (void*)&_FileList}, {51, (void*)&_FileMove},
     {52, (void*)&_Noop}, {53, (void*)&_Noop}, {54, (void*)&_Noop}, {55, (void*)&_Noop}, {56, (void*)&_Noop},

@@ -139,6 +139,19 @@ char SPI_WriteReg(uint32_t RegIndex, uint32_t Data) {
 }
 
 namespace {
+/* The trace line's index/value pairs of a register-array call. */
+template <typename T>
+void _TraceRegs(const uint32_t* paIndex, const T* paData, uint32_t n) {
+  if (!SP_TraceIsOn()) {
+    return;
+  }
+  std::string s = ",\"regs\":[";
+  for (uint32_t i = 0; i < n; ++i) {
+    s += (i ? ",[" : "[") + std::to_string(paIndex[i]) + "," + std::to_string((uint64_t)paData[i]) + "]";
+  }
+  SP_TraceCallExtra(s + "]");
+}
+
 template <typename T>
 int _ReadRegs(const uint32_t* paIndex, T* paData, uint8_t* paStatus, uint32_t n) {
   SP_CORE* c = _Core();
@@ -151,6 +164,7 @@ int _ReadRegs(const uint32_t* paIndex, T* paData, uint8_t* paStatus, uint32_t n)
       paStatus[i] = 0;
     }
   }
+  _TraceRegs(paIndex, paData, n);
   return 0;
 }
 template <typename T>
@@ -159,6 +173,7 @@ int _WriteRegs(const uint32_t* paIndex, const T* paData, uint8_t* paStatus, uint
   if (c == nullptr || (n > 0 && (paIndex == nullptr || paData == nullptr))) {
     return -1;
   }
+  _TraceRegs(paIndex, paData, n);
   int r = 0;
   for (uint32_t i = 0; i < n; ++i) {
     int Ok = c->WriteReg(paIndex[i], paData[i]) == 0;

@@ -171,6 +171,7 @@ SP_TARGET* SP_GetTarget(const SP_TARGET_CONF* pConf) {
   CC.CoreId = pT->pDevice != nullptr ? pT->pDevice->CoreId : 0x0E0100FFu;
   CC.Family = pT->pDevice != nullptr ? pT->pDevice->Family : 14;
   CC.ResetRegs = pConf->ResetRegs;
+  CC.HaltScript = pConf->HaltScript;
   CC.CPUHz = pConf->CPUHz;
   CC.VectorTable = VectorTable;
   CC.FPU = pConf->FPU;

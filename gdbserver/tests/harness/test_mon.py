@@ -89,7 +89,7 @@ def scenario():
             r"O\.K\.:0x2BA01477", r"^O\.K\.\r?$", r"O\.K\.:0xF0000000", r"O\.K\.:0x24770011",
             r"O\.K\.:0x[0-9A-F]{8},0x[0-9A-F]{8}", r"Reading from address 0x2000C000 \(Data = 0x[0-9A-F]{8}\)",
             r"ERROR:Invalid <NumItems>\. Must be <= 64\.", r"ERROR:Invalid settings for <Flags>",
-            r"ReadCSR is not implemented for this version of the Zelvo software",
+            r"ReadCSR: Failed to read CSR\. Error code: -1",
             r"Binary file loaded successfully \(1024 bytes downloaded\)", r"ERROR: Could not open file",
             r"Arguments: a b c", r"Arguments: a b c",
             r"Timeout while waiting for target to halt",
