@@ -19,12 +19,38 @@ void _InitRegsCortexM(void) {
   VEZOREVI_WriteReg(16, 0x01000000u);
 }
 
+/* -ir on RISC-V: x0 to x31 and pc = 0. */
+void _InitRegsRISCV(void) {
+  for (uint32_t i = 0x1000; i <= 0x101F; ++i) {
+    VEZOREVI_WriteReg(i, 0);
+  }
+  VEZOREVI_WriteReg(0x1080, 0);
+}
+
+/* -ir on RX: R1 to R15, PSW, BPC, BPSW, FINTV = 0, FPSW = 0x100, ISP,
+ * USP, INTB, ACC = 0, PC = 0xFFFC0000, in this order. */
+void _InitRegsRX(void) {
+  struct WRITE {
+    uint32_t Reg;
+    uint32_t Value;
+  };
+  static const WRITE aWrite[] = {{20, 0}, {21, 0}, {22, 0}, {23, 0}, {24, 0x100u}, {16, 0},
+                                 {17, 0}, {18, 0}, {27, 0}, {26, 0}, {19, 0xFFFC0000u}};
+  for (uint32_t i = 1; i <= 15; ++i) {
+    VEZOREVI_WriteReg(i, 0);
+  }
+  for (const WRITE& w : aWrite) {
+    VEZOREVI_WriteReg(w.Reg, w.Value);
+  }
+}
+
 const TGT_CORE_FAMILY _aFamily[] = {
     {6, REGTAB_BuildCortexM, _InitRegsCortexM},  {1, REGTAB_BuildCortexM, _InitRegsCortexM},
     {3, REGTAB_BuildCortexM, _InitRegsCortexM},  {14, REGTAB_BuildCortexM, _InitRegsCortexM},
     {15, nullptr, nullptr}, {8, nullptr, nullptr}, {12, nullptr, nullptr}, {20, nullptr, nullptr},
     {7, nullptr, nullptr},  {9, nullptr, nullptr}, {10, nullptr, nullptr}, {11, nullptr, nullptr},
-    {19, nullptr, nullptr}, {22, REGTAB_BuildXtensa, nullptr}, {13, nullptr, nullptr}, {17, nullptr, nullptr},
+    {19, REGTAB_BuildRISCV, _InitRegsRISCV}, {22, REGTAB_BuildXtensa, nullptr}, {13, REGTAB_BuildRX, _InitRegsRX},
+    {17, REGTAB_BuildMIPS, nullptr},
 };
 
 /* The entry at Index when it holds a register, else null. */

@@ -146,6 +146,21 @@ int REGTAB_BuildCortexM(REGTAB* pTable, uint32_t CoreId);
  * 0), ar0-ar63 (256-319, probe 17-80), s0-s255 (512-767, probe 353-608),
  * u0-u255 (768-1023, probe 97-352); no "g" packet registers. 0. */
 int REGTAB_BuildXtensa(REGTAB* pTable, uint32_t CoreId);
+/* RISC-V (family 19): RV64 for core id 0x1300FFFF, else RV32; GDB's cpu,
+ * fpu (when present) and csr features, x0-x31 at probe 0x1000-0x101F,
+ * f0-f31 at 0x1020-0x103F, pc 0x1080, CSRs at their addresses; 33 "g"
+ * registers. RV32 halts a running core and reads misa for the FPU (a
+ * core that does not halt: "Failed to halt core.", -1). RV64 always has
+ * the double-precision FPU. 0 or -1. */
+int REGTAB_BuildRISCV(REGTAB* pTable, uint32_t CoreId);
+int REGTAB_BuildRV32(REGTAB* pTable, uint32_t CoreId);
+int REGTAB_BuildRV64(REGTAB* pTable, uint32_t CoreId);
+/* Renesas RX (family 13): 26 registers in "com.kovren.renesas-rx.cpu",
+ * ACC (number 25) through REG_AccessACC; all 26 in the "g" packet. 0. */
+int REGTAB_BuildRX(REGTAB* pTable, uint32_t CoreId);
+/* MIPS (family 17): GDB's cpu, cp0 and fpu features, 72 registers; the
+ * fpu ones read 0 (REG_AccessFx32Zero); 35 "g" registers. 0. */
+int REGTAB_BuildMIPS(REGTAB* pTable, uint32_t CoreId);
 
 /*********************************************************************
  * Access routines that builders attach
@@ -153,6 +168,12 @@ int REGTAB_BuildXtensa(REGTAB* pTable, uint32_t CoreId);
 /* A 64-bit register joined from the 32-bit probe registers n (low word)
  * and n + 1 (high word), n the entry's probe index. 8 bytes needed. */
 int REG_AccessDx(const REGTAB_ACCESS* pAccess, const char* sRegName, uint32_t BufferSize);
+/* The RX accumulator: probe registers 26 (high word) and 27 (low word) as
+ * one 64-bit value. 8 bytes needed. */
+int REG_AccessACC(const REGTAB_ACCESS* pAccess, const char* sRegName, uint32_t BufferSize);
+/* A 32-bit floating-point register the probe cannot reach: reads 0,
+ * writes are accepted and dropped. 4 bytes needed. */
+int REG_AccessFx32Zero(const REGTAB_ACCESS* pAccess, const char* sRegName, uint32_t BufferSize);
 
 #ifdef __cplusplus
 }

@@ -119,11 +119,14 @@ TEST_F(TgtConnect, AnUnsupportedDeviceFamilyFailsTheConnect) {
   EXPECT_EQ(TGT_GetRunState(), TGT_RUNSTATE_NO_CONNECTION);
 }
 
-TEST_F(TgtConnect, AFamilyWithoutRegisterSetYetFailsWithTheInternalError) {
-  Start(R"({"devices": {"family": 19}})");
-  ASSERT_EQ(TGT_ConnectProbe(), TGT_PROBE_OPEN);
-  EXPECT_EQ(TGT_Connect(), -1);
+TEST_F(TgtConnect, ARowWithoutRegisterSetFailsWithTheInternalError) {
+  Start();
+  const TGT_CORE_FAMILY Row = {19, nullptr, nullptr};
+  REGTAB Table;
+  REGTAB_Init(&Table);
+  EXPECT_EQ(TGT_BuildRegisterSet(&Table, &Row, 0x130000FFu), -1);
   EXPECT_TRUE(HasLine("No register set available for the connected core / device family\\.")) << TB_Output();
+  EXPECT_EQ(Table.paEntry, nullptr);
 }
 
 TEST_F(TgtConnect, AHaltedCoreIsStartedWithoutHaltOnConnect) {

@@ -286,6 +286,10 @@ class Server:
 
 
 # --- gdb ---------------------------------------------------------------------------
+# gdb without an ELF says once that it cannot tell the executable; any other
+# warning line is a fault of the description or the server.
+NO_FILE_RX = r"warning:(?! No executable has been specified and target does not support)"
+
 PRELUDE = ["set pagination off", "set confirm off", "set remotetimeout 10", "set tcp connect-timeout 10"]
 
 
@@ -302,7 +306,7 @@ def gdb_script(work, port, commands, pre=(), host="127.0.0.1", name="scenario.gd
 
 def start_gdb(work, port, commands, pre=(), host="127.0.0.1", elf=ELF, name="scenario.gdb"):
     script = gdb_script(work, port, commands, pre, host, name)
-    return subprocess.Popen([GDB, "-nx", "-batch", "-x", script, elf], stdin=subprocess.DEVNULL,
+    return subprocess.Popen([GDB, "-nx", "-batch", "-x", script] + ([elf] if elf else []), stdin=subprocess.DEVNULL,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=work.path)
 
 
