@@ -10,6 +10,7 @@
 #include "GDB_Internal.h"
 #include "OUT.h"
 #include "PROBE.h"
+#include "SEMI.h"
 #include "TGT.h"
 #include "UTIL.h"
 
@@ -333,6 +334,7 @@ void GDB_XtRecognizeClient(GDB_CONTEXT* pCtx) {
   OUT_Printf("Xtensa: xt-gdb client recognized.\n");
   pCtx->ClientKind = GDB_CLIENT_XTGDB;
   OUT_Printf("Xtensa: Automatically enabling semihosting and setting mode to 'GDB file I/O'.\n");
+  SEMI_InstallXtensaTable();
   TGT_EnableSemihosting(1);
   TGT_SetSemihostVector(0);
   TGT_UpdateSemihostTrap();

@@ -91,6 +91,9 @@ int  SEMI_IsReadCharMarker(uint64_t Addr);
 /* "semihosting enable [VectorAddr|soft]": the table by core family, then
  * its enable handler; the reply text. */
 void SEMI_Enable(const char* sArgs, char* sOut, uint32_t OutSize);
+/* xt-gdb on an Xtensa core: the Xtensa table is installed (the caller
+ * switches semihosting on). */
+void SEMI_InstallXtensaTable(void);
 /* "semihosting disable": off, trap cleared, disabled table, request forgotten. */
 void SEMI_Disable(void);
 /* Test seam: a request of the type waits for GDB (0: none). */

@@ -6,7 +6,6 @@
  * Cortex-M), SPSR_svc 25, LR_svc 27; ARMv8 in AArch32 state R0 116,
  * R1 117, CPSR 149, PC 147, SPSR_svc 151, LR_svc 135; AArch64 X0 0,
  * X1 1, PC 33, PSTATE 41. */
-#include <cstring>
 
 #include "GDBSRV.h"
 #include "OUT.h"
@@ -88,14 +87,6 @@ uint32_t _StatusReg() {
   return _IsV8A32() ? 149u : 8u;
 }
 
-void _FormatAddr(char* s, uint32_t n, uint64_t Addr) {
-  if (Addr > 0xFFFFFFFFull) {
-    UTIL_Snprintf(s, n, "0x%.16llX", (unsigned long long)Addr);
-  } else {
-    UTIL_Snprintf(s, n, "0x%.8X", (uint32_t)Addr);
-  }
-}
-
 void _WriteResult(uint64_t Value) {
   if (TGT_IsAArch64()) {
     TGT_WriteProbeReg64(0, Value);
@@ -108,48 +99,12 @@ void _WriteResult(uint64_t Value) {
  * input, -1 failed (the core stays halted). */
 int _HandleARM() {
   uint64_t Op = _Reg(_R0());
-  SEMI_CALL Call = {};
-  Call.Param = _Reg(_R1());
+  uint64_t Param = _Reg(_R1());
   if (!TGT_IsAArch64()) {
     Op &= 0xFFFFFFFFu;
-    Call.Param &= 0xFFFFFFFFu;
+    Param &= 0xFFFFFFFFu;
   }
-  uint32_t IOClient = (uint32_t)GDBSRV_GetSettings()->SemiTermIOClientMode;
-  TGT_STOP_INFO Stop;
-  if (IOClient == 0) {
-    _WriteResult(Op);
-    TGT_GetStopInfo(&Stop);
-    if (Stop.Signal != TGT_SIGNAL_EXIT) {
-      Stop.Signal = TGT_SIGNAL_TRAP;
-      Stop.Kind = TGT_KIND_HALT;
-      TGT_SetStopInfo(&Stop);
-    }
-    return -1;
-  }
-  Call.Term = (IOClient & 1u) != 0;
-  Call.GDB = (IOClient & 2u) != 0;
-  int r = Op <= 0xFFu ? SEMI_RunOperation((uint32_t)Op, &Call) : SEMI_OP_UNSUPPORTED;
-  if (r == SEMI_OP_UNSUPPORTED) {
-    if (Op != 0x17) {
-      SEMI_SetErrNo(SEMI_ERR_UNSUPPORTED);
-      OUT_Warning("Unsupported semihosting functionality (R0 = 0x%.2llX).\n", (unsigned long long)Op);
-    }
-    return SEMI_OP_UNSUPPORTED;
-  }
-  if (r == SEMI_OP_FORWARDED || r == SEMI_OP_WAIT_INPUT) {
-    return r;
-  }
-  _WriteResult((uint64_t)Call.Result);
-  if (r == SEMI_OP_DONE) {
-    return SEMI_OP_DONE;
-  }
-  TGT_GetStopInfo(&Stop);
-  if (Stop.Signal != TGT_SIGNAL_EXIT) {
-    Stop.Signal = TGT_SIGNAL_TRAP;
-    Stop.Kind = TGT_KIND_HALT;
-    TGT_SetStopInfo(&Stop);
-  }
-  return SEMI_OP_FAILED;
+  return SEMI_DispatchOperation(Op, Param, "R0", _WriteResult);
 }
 
 void _Enable(const char* sArgs, char* sOut, uint32_t OutSize) {
@@ -162,43 +117,15 @@ void _Enable(const char* sArgs, char* sOut, uint32_t OutSize) {
   } else {
     S.SVCVectorMode = 1;
   }
-  const char* s = sArgs != nullptr ? sArgs : "";
-  while (*s == ' ' || *s == '\t') {
-    ++s;
-  }
-  if (*s == '=') {
-    ++s;
-    while (*s == ' ' || *s == '\t') {
-      ++s;
-    }
-  }
-  char acAddr[24];
-  if (*s != '\0') {
-    if (UTIL_CompareNoCase(s, "soft") == 0 && std::strlen(s) == 4) {
-      TGT_EnableSemihosting(1);
-      TGT_SetSemihostVector(0);
-      TGT_UpdateSemihostTrap();
-      UTIL_Snprintf(sOut, OutSize, "Semi-hosting enabled (Handle on BKPT)");
-      return;
-    }
-    uint64_t Addr = 0;
-    const char* p = s;
-    if (UTIL_ParseNumberU64(&p, &Addr) != 0) {
-      UTIL_Snprintf(sOut, OutSize, "Could not parse parameter <VectorAddr>");
-      return;
-    }
-    TGT_EnableSemihosting(1);
-    TGT_SetSemihostVector(Addr);
-    TGT_UpdateSemihostTrap();
-    _FormatAddr(acAddr, sizeof(acAddr), Addr);
-    UTIL_Snprintf(sOut, OutSize, "Semi-hosting enabled (Break on %s)", acAddr);
+  if (SEMI_EnableByArg(sArgs, sOut, OutSize)) {
     return;
   }
+  char acAddr[24];
   TGT_EnableSemihosting(1);
   if (S.SVCVectorMode == 1) {
     TGT_SetSemihostVector(8);
     TGT_UpdateSemihostTrap();
-    _FormatAddr(acAddr, sizeof(acAddr), 8);
+    SEMI_FormatAddr(acAddr, sizeof(acAddr), 8);
     UTIL_Snprintf(sOut, OutSize, "Semi-hosting enabled (SVC Addr = %s)", acAddr);
     return;
   }
@@ -254,7 +181,7 @@ int _OnHalt(uint32_t r, uint64_t PC) {
     if (Imm != (Thumb ? 0xABu : 0x123456u)) {
       if (!S.SWIWarned) {
         char acAt[24];
-        _FormatAddr(acAt, sizeof(acAt), At);
+        SEMI_FormatAddr(acAt, sizeof(acAt), At);
         OUT_Warning("Software interrupt (SWI) 0x%X occured in %s mode @ address %s.\n\nThis SWI is not used for "
                     "semihosting, but caused the CPU core to be halted.\nExecution will be resumed. Further warnings "
                     "will be suppressed.\n",
@@ -265,40 +192,7 @@ int _OnHalt(uint32_t r, uint64_t PC) {
       return 0;
     }
   }
-  /* a read that waits for terminal input runs again at every poll: its
-   * halt is reported once */
-  if (S.WaitInputPC != PC) {
-    char acPC[24];
-    _FormatAddr(acPC, sizeof(acPC), PC);
-    OUT_Printf("...Target halted for semihosting operation @ %s\n", acPC);
-  }
-  S.WaitInputPC = ~0ull;
-  S.ResumeAddr = Resume;
-  S.SavedStatus = Status;
-  int Result = _HandleARM();
-  if (Result < 0) {
-    return 1;
-  }
-  if (Result == SEMI_OP_FORWARDED) {
-    OUT_Printf("Semihosting: Waiting for GDB handling\n");
-    TGT_SetRunState(TGT_RUNSTATE_WAIT_FILEIO);
-    return 0;
-  }
-  if (Result == SEMI_OP_WAIT_INPUT) {
-    S.WaitInputPC = PC;
-    return 0;
-  }
-  if (Result == SEMI_OP_DONE) {
-    OUT_Printf("Semihosting: Operation was handled by GDB Server. Resuming target execution.\n");
-    if (S.SavedStatus != 0) {
-      TGT_WriteProbeReg64(_StatusReg(), S.SavedStatus);
-    }
-    TGT_WriteProbeReg64(r, S.ResumeAddr);
-  } else if (S.SavedStatus == 0) {
-    TGT_WriteProbeReg64(r, S.ResumeAddr);
-  }
-  TGT_ResumeFromPC();
-  return 0;
+  return SEMI_ServeTrap(r, PC, Resume, Status, _StatusReg(), _HandleARM);
 }
 
 int _OnFileIOReply(const SEMI_REPLY* pReply, int64_t RetCode, int IsError, uint32_t) {

@@ -450,10 +450,16 @@ int _GetCmdLine(SEMI_CALL* c) {
   return SEMI_OP_DONE;
 }
 
+/* On 64-bit targets the parameter points to the block {reason, subcode};
+ * on 32-bit targets it is the reason itself. */
 int _Exit(SEMI_CALL* c) {
+  uint64_t Reason64 = c->Param;
+  if (SEMI_WordSize() == 8 && !_ReadParams(c, &Reason64, 1)) {
+    return SEMI_OP_FAILED;
+  }
   TGT_STOP_INFO Stop;
   TGT_GetStopInfo(&Stop);
-  uint32_t Reason = (uint32_t)c->Param;
+  uint32_t Reason = (uint32_t)Reason64;
   if (Reason == 0x20026u) {
     OUT_Printf("Target Application exited normally.\n");
     Stop.ExitCode = 0;

@@ -109,10 +109,16 @@ void SEMI_Enable(const char* sArgs, char* sOut, uint32_t OutSize) {
   uint32_t Family = TGT_GetFamily();
   if (SEMI_FamilyIn(Family, {1, 3, 6, 7, 8, 9, 10, 11, 12, 14, 15, 20})) {
     S.pTable = &SEMI_ARMTable;
+  } else if (Family == 19) {
+    S.pTable = &SEMI_RISCVTable;
+  } else if (Family == 22) {
+    S.pTable = &SEMI_XtensaTable;
+  } else {
+    S.pTable = &SEMI_DisabledTable;
+  }
+  if (S.pTable->pfEnable != nullptr) {
     S.pTable->pfEnable(sArgs, sOut, OutSize);
   } else {
-    /* RISC-V and Xtensa get their tables with their own semihosting */
-    S.pTable = &SEMI_DisabledTable;
     _NoEnable(sArgs, sOut, OutSize);
   }
   TGT_ReleaseLock();

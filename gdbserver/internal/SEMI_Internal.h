@@ -22,6 +22,11 @@
 #define SEMI_REQ_ISTTY     9u
 #define SEMI_REQ_SEEK      10u
 #define SEMI_REQ_FLEN      12u
+#define SEMI_REQ_RENAME    15u  /* Xtensa only, as are the four below */
+#define SEMI_REQ_STAT      25u
+#define SEMI_REQ_FSTAT     26u
+#define SEMI_REQ_UNLINK    27u
+#define SEMI_REQ_GETTIME   28u
 
 /* Operation results. */
 #define SEMI_OP_DONE        0
@@ -86,6 +91,8 @@ inline bool SEMI_FamilyIn(uint32_t Family, std::initializer_list<uint32_t> List)
 }
 extern const SEMI_TABLE SEMI_DisabledTable;
 extern const SEMI_TABLE SEMI_ARMTable;
+extern const SEMI_TABLE SEMI_RISCVTable;
+extern const SEMI_TABLE SEMI_XtensaTable;
 
 /* The process-wide error number read back by SYS_ERRNO. */
 void     SEMI_SetErrNo(uint32_t ErrNo);
@@ -113,5 +120,35 @@ int  SEMI_GetOpenFlags(uint32_t Mode, uint32_t* pGDBFlags, uint32_t* pFileFlags)
 void SEMI_FreeFiles(void);
 /* 4 or 8: the width of parameter words. */
 uint32_t SEMI_WordSize(void);
+
+/* Dispatchers of the ARM operation numbers (SEMI_Dispatch.cpp). Runs
+ * operation Op with parameter Param by the I/O client setting: IOClient 0
+ * gives Op back as the result; an unsupported operation warns with the
+ * operation register's name sOpReg ("R0", "a0"). Results go through
+ * pfWriteResult. 0 done, 1 forwarded, 2 unsupported, 3 waiting for input,
+ * -1 failed (stop record set, the core stays halted). */
+int  SEMI_DispatchOperation(uint64_t Op, uint64_t Param, const char* sOpReg, void (*pfWriteResult)(uint64_t Value));
+/* The argument of "semihosting enable" (blanks and an optional "="
+ * skipped): "soft" switches semihosting on without a vector ("Handle on
+ * BKPT"), a 64-bit address with the trap breakpoint there ("Break on
+ * <address>"); text that does not parse leaves it off ("Could not parse
+ * parameter <VectorAddr>"). Each of these writes its reply and gives 1;
+ * without an argument nothing happens and the result is 0 (the enable
+ * handler then does its own default). */
+int  SEMI_EnableByArg(const char* sArgs, char* sOut, uint32_t OutSize);
+/* The stop record of a core that stays halted (trap, unless it exited). */
+void SEMI_StopHalted(void);
+/* "0x" and 8 hex digits, or 16 above 4 GB. */
+void SEMI_FormatAddr(char* s, uint32_t n, uint64_t Addr);
+/* A recognised trap at PC: "...Target halted for semihosting operation @
+ * PC" (once while a read waits for input at PC), the resume address and
+ * the saved status word (0: none) stored, the dispatcher run; then by its
+ * result: failed -> 1 (the halt is reported); forwarded -> run state
+ * "waiting for File-I/O", 0; waiting for input -> 0, retried at the next
+ * poll; done -> the status word (when not 0) to StatusRegIndex and the
+ * resume address to the PC (probe register PCRegIndex); unsupported -> the
+ * PC only without a saved status word; in both the core runs, 0. */
+int  SEMI_ServeTrap(uint32_t PCRegIndex, uint64_t PC, uint64_t ResumeAddr, uint64_t SavedStatus,
+                    uint32_t StatusRegIndex, int (*pfDispatch)(void));
 
 #endif

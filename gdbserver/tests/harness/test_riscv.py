@@ -1,12 +1,17 @@
 """RISC-V targets (the simulated probe's plain virtual core, family 19):
 gdb-multiarch takes each register set without an ELF and numbers it as the
 server does, CSRs through the monitor and through gdb meet in the probe's
-storage; raw RSP for the register gdb never asks."""
+storage; raw RSP for the register gdb never asks; semihosting with
+scripted halts (the slli/ebreak/srai frame, the resume address, File-I/O
+replies, the 64-bit parameter blocks of RV64)."""
 
 import re
 
 from gdbtest import NO_FILE_RX, Server, Workdir, check, check_absent, check_equal, check_ordered, main, run_gdb
 from rsp import RspClient
+from termclient import TermClient
+
+TRAP = "1310f001" "73001000" "13507040"  # slli x0,x0,0x1f; ebreak; srai x0,x0,7 (little-endian words)
 
 
 def _rows(text):
@@ -95,7 +100,112 @@ def halt_fails():
                                   r"Could not connect to target\."], "server output")
 
 
-CASES = {f.__name__: f for f in [gdb_rv32, gdb_rv32_f, gdb_rv32_df, gdb_rv64, raw_registers, halt_fails]}
+def _events(*events):
+    return {"targets": {"board": {"halt_script": list(events)}}}
+
+
+def _mon(c, text):
+    reply = c.request(b"qRcmd," + text.encode().hex().encode())
+    return "" if reply == b"OK" else bytes.fromhex(reply[:-4].decode()).decode("latin-1")
+
+
+def _pc_writes(srv):
+    return [r["regs"] for r in srv.calls("ZELVO_WriteRegs_64") if r.get("regs", [[0]])[0][0] == 0x1080]
+
+
+def semihosting_terminal():
+    trap = 0x80000104
+    hello = b"Hello, RISC-V\n\0"
+    events = _events({"pc": trap, "regs": {"0x100A": 4, "0x100B": "0x80000200"},
+                      "mem": {"0x80000100": TRAP, "0x80000200": hello.hex()}},
+                     {"pc": "0x80000304", "mem": {"0x80000300": "0000000073001000" + "00000000"}})
+    with Workdir() as w:
+        srv = Server(w, base="sim-rv32.json", device="SIM-RV32", patch=events, trace=True).start()
+        term = TermClient.greeted(srv.term_port)
+        with RspClient.connect(srv.port) as c:
+            check_equal(_mon(c, "semihosting enable"),
+                        "Semi-hosting enabled (Handle on EBREAK instruction sequence hit)", "enable")
+            reply = c.request(b"c", timeout=20)
+            check(reply.startswith(b"T05"), "a lone ebreak is a plain halt: %r" % reply)
+            term.wait_for(b"Hello, RISC-V\r\n")
+            check_equal(c.request(b"p20"), b"04030080", "halted at the lone ebreak")
+        srv.expect_exit(0)
+        check_ordered(srv.out(), [r"\.\.\.Target halted for semihosting operation @ 0x80000104",
+                                  r"Semihosting: Operation was handled by GDB Server\. Resuming target execution\."])
+        check_equal(_pc_writes(srv)[:1], [[[0x1080, trap + 4]]], "the pc written before the resume")
+        seq = [r for r in srv.trace() if r.get("fn") in ("VEZOREVI_GoEx", "ZELVO_WriteRegs_64")]
+        i = next(i for i, r in enumerate(seq) if r.get("regs") == [[0x1080, trap + 4]])
+        check(i + 1 < len(seq) and seq[i + 1]["fn"] == "VEZOREVI_GoEx" and seq[i + 1]["args"] == [0, 1],
+              "pc written, then the resume: %r" % seq)
+
+
+def semihosting_rv64_blocks():
+    heap = 0x80000400
+    events = _events({"pc": "0x80000104", "regs": {"0x100A": "0x16", "0x100B": "0x80000200"},
+                      "mem": {"0x80000100": TRAP, "0x80000200": "0004008000000000",
+                              "0x80000400": "aa" * 40}},
+                     {"pc": "0x80000104", "regs": {"0x100A": "0x18", "0x100B": "0x80000300"},
+                      "mem": {"0x80000300": "2600020000000000" + "0000000000000000"}})
+    with Workdir() as w:
+        srv = Server(w, base="sim-rv64.json", device="SIM-RV64", patch=events).start()
+        with RspClient.connect(srv.port) as c:
+            _mon(c, "semihosting enable")
+            reply = c.request(b"c", timeout=20)
+            check_equal(reply[:3], b"W00", "SYS_EXIT from the {reason, subcode} block")
+        srv.wait_for(r"Target Application exited normally\.")
+        srv.kill()
+    # the heap block again, read back while the core is halted after it
+    events["targets"]["board"]["halt_script"][1] = {"pc": "0x80000500", "mem": {"0x80000500": "00000000"}}
+    with Workdir() as w:
+        srv = Server(w, base="sim-rv64.json", device="SIM-RV64", patch=events).start()
+        with RspClient.connect(srv.port) as c:
+            _mon(c, "semihosting enable")
+            check(c.request(b"c", timeout=20).startswith(b"T05"), "halted behind SYS_HEAPINFO")
+            check_equal(c.request(b"m%x,28" % heap), b"00" * 32 + b"aa" * 8, "four 8-byte words zeroed")
+            check_equal(c.request(b"pa"), b"0000000000000000", "a0 = 0")
+        srv.expect_exit(0)
+
+
+def semihosting_gdb_fileio():
+    events = _events({"pc": "0x80000104", "regs": {"0x100A": 5, "0x100B": "0x80000200"},
+                      "mem": {"0x80000100": TRAP, "0x80000200": "01000000" "00030080" "0a000000",
+                              "0x80000300": b"0123456789".hex()}},
+                     {"pc": "0x80000504", "mem": {"0x80000500": "00000000"}})
+    with Workdir() as w:
+        srv = Server(w, base="sim-rv32.json", device="SIM-RV32", patch=events, trace=True).start()
+        with RspClient.connect(srv.port) as c:
+            _mon(c, "semihosting enable")
+            check_equal(_mon(c, "semihosting IOClient 2"), "Semihosting I/O set to GDB Client", "IOClient")
+            check_equal(c.request(b"c", timeout=20), b"Fwrite,1,80000300,a", "the request")
+            check(c.request(b"Fa", timeout=20).startswith(b"T05"), "resumed, then halted")
+            check_equal(c.request(b"pa"), b"00000000", "a0 = bytes not written")
+        srv.expect_exit(0)
+        check_equal(_pc_writes(srv)[:1], [[[0x1080, 0x80000108]]], "pc behind the ebreak")
+
+
+def semihosting_rv64_reply():
+    """A failed open answered by GDB: a0 is -1 in all 64 bits on RV64."""
+    path = b"log.txt"
+    events = _events({"pc": "0x80000104", "regs": {"0x100A": 1, "0x100B": "0x80000200"},
+                      "mem": {"0x80000100": TRAP,
+                              "0x80000200": "0003008000000000" "0400000000000000" "0700000000000000",
+                              "0x80000300": path.hex()}},
+                     {"pc": "0x80000504", "mem": {"0x80000500": "00000000"}})
+    with Workdir() as w:
+        srv = Server(w, base="sim-rv64.json", device="SIM-RV64", patch=events, trace=True).start()
+        with RspClient.connect(srv.port) as c:
+            _mon(c, "semihosting enable")
+            _mon(c, "semihosting IOClient 2")
+            check_equal(c.request(b"c", timeout=20), b"Fopen,80000300/8,601,1b4", "the request")
+            check(c.request(b"F-1,2", timeout=20).startswith(b"T05"), "resumed, then halted")
+            check_equal(c.request(b"pa"), b"ff" * 8, "a0 = -1 in 64 bits")
+        srv.expect_exit(0)
+        check_equal(_pc_writes(srv)[:1], [[[0x1080, 0x80000108]]], "pc behind the ebreak")
+
+
+CASES = {f.__name__: f for f in [gdb_rv32, gdb_rv32_f, gdb_rv32_df, gdb_rv64, raw_registers, halt_fails,
+                                 semihosting_terminal, semihosting_rv64_blocks, semihosting_gdb_fileio,
+                                 semihosting_rv64_reply]}
 
 if __name__ == "__main__":
     raise SystemExit(main(CASES))
