@@ -226,15 +226,23 @@ int  APP_GetComboIndexByValue(int32_t Value, const APP_COMBO_ENTRY* paTable, int
 void APP_FormatSize(char* sBuf, uint32_t BufSize, uint32_t NumBytes);
 /* "%d Sector%s, %d Range%s:" and a line per selected range (2048 characters). */
 void APP_GetBankRangeSummary(int BankIndex, const PROJ_FLASH_BANK* pBank, char* sBuf, uint32_t BufSize);
-/* The bank-information job's record: the layout of a bank and its texts. */
-typedef struct APP_BANK_INFO_RESULT {
-  uint32_t            BaseAddr;     /* the device bank's base (internal banks) */
-  FLASH_SECTOR_REGION aRegions[FLASH_MAX_REGIONS + 1];  /* a zero count ends the list */
-  char                acText[256];
-  char                acSummary[2048];  /* what APP_GetBankSectorSummary writes */
-} APP_BANK_INFO_RESULT;
-/* One line per sector region ("Gap" lines before regions with an offset). */
-void APP_GetBankSectorSummary(int BankIndex, const PROJ_FLASH_BANK* pBank, APP_BANK_INFO_RESULT* pResult);
+/* The bank-information jobs' result record: the layout of one bank and its texts. */
+typedef struct APP_BANK_INFO {
+  char acRangeSummary[2048];  /* "%d Sector%s, %d Range%s:" and the selected ranges */
+  char acSectorLayout[2048];  /* one line per sector region (APP_GetBankSectorSummary) */
+  union {
+    MCUDB_DEVICE_INFO Mcu;    /* internal bank: its device */
+    FLASHDEV_INFO     Chip;   /* external bank without auto-detection: its chip */
+  } Device;
+  FLASH_SECTOR_REGION aRegions[FLASH_MAX_REGIONS];  /* internal bank: its layout with its loader */
+  const FLASH_SECTOR_REGION* paRegions;  /* aRegions or the chip's regions (FLASH_MAX_REGIONS, count 0 ends); null: none */
+  uint32_t FlashSize;         /* external bank without auto-detection: the chips' size; else 0 */
+  uint32_t NumSectors;
+} APP_BANK_INFO;
+/* The sector layout text into acSectorLayout: one line per region of
+ * paRegions ("Gap" lines before regions with an offset), from the device
+ * bank's base (internal bank) or 0; nothing for an auto-detected bank. */
+void APP_GetBankSectorSummary(int BankIndex, const PROJ_FLASH_BANK* pBank, APP_BANK_INFO* pResult);
 
 /* Job 53: the loaders the library offers for a device bank. */
 typedef struct APP_LOADER_ENTRY {

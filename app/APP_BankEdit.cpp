@@ -158,21 +158,23 @@ void APP_GetBankRangeSummary(int BankIndex, const PROJ_FLASH_BANK* pBank, char* 
   UTIL_CopyString(sBuf, s.c_str(), BufSize < 2048 ? BufSize : 2048);
 }
 
-void APP_GetBankSectorSummary(int BankIndex, const PROJ_FLASH_BANK* pBank, APP_BANK_INFO_RESULT* pResult) {
-  (void)BankIndex;
+void APP_GetBankSectorSummary(int BankIndex, const PROJ_FLASH_BANK* pBank, APP_BANK_INFO* pResult) {
   if (pBank == nullptr || pResult == nullptr) {
     return;
   }
-  pResult->acSummary[0] = 0;
-  if (!pBank->IsInternal && pBank->AutoDetect) {
+  pResult->acSectorLayout[0] = 0;
+  if ((!pBank->IsInternal && pBank->AutoDetect) || pResult->paRegions == nullptr) {
     return;
   }
-  uint32_t Base = pBank->IsInternal ? pResult->BaseAddr : 0;
+  uint32_t Base = 0;
+  if (pBank->IsInternal && BankIndex >= 0 && BankIndex < MCUDB_MAX_BANKS) {
+    Base = pResult->Device.Mcu.aBank[BankIndex].BaseAddr;
+  }
   uint32_t Addr = Base;
   char acText[256];
   acText[0] = 0;
-  for (uint32_t r = 0; r <= FLASH_MAX_REGIONS && pResult->aRegions[r].NumSectors != 0; ++r) {
-    const FLASH_SECTOR_REGION& g = pResult->aRegions[r];
+  for (uint32_t r = 0; r < FLASH_MAX_REGIONS && pResult->paRegions[r].NumSectors != 0; ++r) {
+    const FLASH_SECTOR_REGION& g = pResult->paRegions[r];
     if (g.Offset != 0) {
       UTIL_AppendString(acText, "Gap\n", sizeof(acText));
       Addr = Base + g.Offset;
@@ -186,5 +188,5 @@ void APP_GetBankSectorSummary(int BankIndex, const PROJ_FLASH_BANK* pBank, APP_B
     UTIL_AppendString(acText, acLine, sizeof(acText));
     Addr = Last + 1;
   }
-  UTIL_CopyString(pResult->acSummary, acText, sizeof(pResult->acSummary));
+  UTIL_CopyString(pResult->acSectorLayout, acText, sizeof(pResult->acSectorLayout));
 }

@@ -233,6 +233,9 @@ void PROJ_SetDefaults(void);
  * bank at base 0xFFFFFFFF), compare, store when changed
  */
 void PROJ_GetProject(PROJ_DATA* pData);  /* with the device information area filled */
+/* The device information area of an MCU-database device (cleared first):
+ * the result of MCUDB_GetDeviceInfo (0, -1). */
+int  PROJ_GetDeviceInfoArea(int DeviceIndex, PROJ_DEVICE_INFO_AREA* pArea);
 void PROJ_GetGeneralSettings(PROJ_GENERAL* p);
 void PROJ_GetJTAGSettings(PROJ_JTAG* p);
 void PROJ_GetCpuSettings(PROJ_CPU* p);

@@ -12,6 +12,7 @@
 #include "APP.h"
 #include "APP_CONNECT.h"
 #include "APP_DATA.h"
+#include "APP_VOLTAGE.h"
 #include "TARGET.h"
 #include "FLASHDEV.h"
 #include "INITSTEP.h"
@@ -248,13 +249,19 @@ void PROJ_GetProject(PROJ_DATA* p) {
     return;
   }
   std::memcpy(p, &PROJ__Live(), sizeof(*p));
-  int Dev = (int)p->Cpu.DeviceIndex;
-  PROJ_DEVICE_INFO_AREA& A = p->DeviceInfoArea;
-  std::memset(&A, 0, sizeof(A));
-  MCUDB_GetDeviceInfo(Dev, &A.Device, APP_Report, nullptr);
-  A.AlgoUsesCPUClock = MCUDB_AlgoUsesCPUClock(Dev) == 1 ? 1 : 0;
-  A.HasSecureFunc = MCUDB_HasSecureFunc(Dev) == 1 ? 1 : 0;
-  A.HasInternalBanks = MCUDB_HasFlashBanks(Dev) == 1 ? 1 : 0;
+  PROJ_GetDeviceInfoArea((int)p->Cpu.DeviceIndex, &p->DeviceInfoArea);
+}
+
+int PROJ_GetDeviceInfoArea(int DeviceIndex, PROJ_DEVICE_INFO_AREA* pArea) {
+  if (pArea == nullptr) {
+    return -1;
+  }
+  std::memset(pArea, 0, sizeof(*pArea));
+  int r = MCUDB_GetDeviceInfo(DeviceIndex, &pArea->Device, APP_Report, nullptr);
+  pArea->AlgoUsesCPUClock = MCUDB_AlgoUsesCPUClock(DeviceIndex) == 1 ? 1 : 0;
+  pArea->HasSecureFunc = MCUDB_HasSecureFunc(DeviceIndex) == 1 ? 1 : 0;
+  pArea->HasInternalBanks = MCUDB_HasFlashBanks(DeviceIndex) == 1 ? 1 : 0;
+  return r;
 }
 
 /*********************************************************************
@@ -319,6 +326,7 @@ void PROJ_SetProductionSettings(PROJ_PRODUCTION* p) {
   if (p != nullptr && _IsOpen()) {  /* the target connection keeps its own copy of power and VTref */
     TARGET_SetTargetPower(p->EnableTargetPower, p->TargetPowerDelay);
     TARGET_SetFixedVTref(p->EnableFixedVTref, p->FixedVTref);
+    APP_SetVoltageLimits(p);
   }
 }
 

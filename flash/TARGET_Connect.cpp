@@ -5,6 +5,7 @@
  */
 #include "TARGET.h"
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "APP.h"
 #include "APP_CONNECT.h"
 #include "APP_DATA.h"
+#include "APP_VOLTAGE.h"
 #include "FLASH_ENGINE.h"
 #include "GUI_SERVICES.h"
 #include "INITSTEP.h"
@@ -24,7 +26,7 @@
 namespace {
 
 struct TARGET_STATE {
-  bool        Connected = false;
+  std::atomic<bool> Connected{false};  /* read by the voltage monitor's thread too */
   std::string RXIDCode;
   bool        HasRXIDCode = false;
   uint32_t    PowerSwitch = 0;
@@ -155,6 +157,7 @@ int TARGET_Connect(void) {
   APP_UpdateProjectInfo();
   if (r == 0) {
     APP_EndOperationEx("Connected successfully");
+    APP_StartVoltageMonitor();
     APP_UpdateMenuState();
     return 0;
   }

@@ -226,6 +226,7 @@ struct SP_TARGET {
   struct WA_RANGE { uint32_t Addr; std::vector<uint8_t> Data; };
   std::vector<WA_RANGE> WorkAreas;   /* saved by WA_AddRange */
   bool Started = false;              /* the core came out of its power-up reset */
+  int  VTrefMV = -1;                 /* supply set by SIMPROBE_SetVTref; -1 = the configured vtref_mv */
   std::shared_ptr<SP_FLASH_CTRL> pFlashCtrl;  /* null when the device has no flash */
   std::vector<std::shared_ptr<SP_NOR>> Nors;  /* the device's NOR chips, one model per window */
   struct BP { uint32_t Addr; uint32_t Type; bool HW; };

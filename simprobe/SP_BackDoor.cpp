@@ -73,4 +73,15 @@ SP_BACKDOOR_EXPORT uint64_t SIMPROBE_GetInstCount(void) {
   return pT != nullptr && pT->pCore ? pT->pCore->InstCount() : 0;
 }
 
+SP_BACKDOOR_EXPORT int SIMPROBE_SetVTref(uint32_t mV) {
+  SP_SESSION& S = SP_Session();
+  std::lock_guard<std::recursive_mutex> Guard(S.Lock);
+  SP_TARGET* pT = _Target();
+  if (pT == nullptr) {
+    return SIMPROBE_ERR_NO_TARGET;
+  }
+  pT->VTrefMV = mV > 0xFFFFu ? 0xFFFF : (int)mV;  /* the status field holds 16 bits */
+  return 0;
+}
+
 SP_BACKDOOR_EXPORT uint32_t SIMPROBE_GetViolationCount(void) { return SP_GetViolationCount(); }

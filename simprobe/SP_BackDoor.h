@@ -16,7 +16,7 @@
 extern "C" {
 #endif
 
-#define SIMPROBE_ERR_NO_TARGET (-1)  /* ReadMem, WriteMem: no open probe with a target */
+#define SIMPROBE_ERR_NO_TARGET (-1)  /* ReadMem, WriteMem, SetVTref: no open probe with a target */
 
 /* Reads n bytes of the open probe's target (RAM, flash or registers);
  * the count read from the start, or SIMPROBE_ERR_NO_TARGET. */
@@ -29,6 +29,12 @@ typedef int SIMPROBE_PF_WriteMem(uint32_t Addr, uint32_t n, const void* pData);
 typedef void SIMPROBE_PF_Restart(void);
 /* Instructions the open probe's core has executed (the virtual clock). */
 typedef uint64_t SIMPROBE_PF_GetInstCount(void);
+/* Sets the supply voltage of the open probe's target (else of the first
+ * built one), in mV, as a bench supply would: GetHWStatus reports it (a
+ * "SetVTrefTmp" value and the control file's "vtref" still come first) and
+ * Connect checks it. It lasts across Close, until SIMPROBE_Restart. 0, or
+ * SIMPROBE_ERR_NO_TARGET when no target is built yet. */
+typedef int SIMPROBE_PF_SetVTref(uint32_t mV);
 /* Library calls that overlapped another thread's call (library key
  * assert_serialised; 0 while the check is off). */
 typedef uint32_t SIMPROBE_PF_GetViolationCount(void);

@@ -85,7 +85,8 @@ int SPI_GetHWStatus(ZELVO_HW_STATUS* pStatus) {
     mV = (uint32_t)S.VTrefTmp;
   } else if (S.pTarget != nullptr && S.pTarget->pConf != nullptr) {
     const SP_TARGET_CONF& T = *S.pTarget->pConf;
-    mV = (!T.PoweredByProbe || S.SupplyPower) ? T.VTrefMV : 0;
+    uint32_t Supply = S.pTarget->VTrefMV >= 0 ? (uint32_t)S.pTarget->VTrefMV : T.VTrefMV;
+    mV = (!T.PoweredByProbe || S.SupplyPower) ? Supply : 0;
   }
   pStatus->VTarget = (uint16_t)mV;
   pStatus->TCK = S.TCK;

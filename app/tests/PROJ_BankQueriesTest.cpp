@@ -292,15 +292,17 @@ TEST_F(BankTest, SizeTextsAndSectorSummaries) {
   }
   std::unique_ptr<PROJ_FLASH> p(new PROJ_FLASH);
   PROJ_GetFlashSettings(p.get());
-  APP_BANK_INFO_RESULT r;
+  std::unique_ptr<APP_BANK_INFO> pr(new APP_BANK_INFO);
+  APP_BANK_INFO& r = *pr;
   std::memset(&r, 0, sizeof(r));
-  r.BaseAddr = 0x08000000;
+  r.Device.Mcu.aBank[0].BaseAddr = 0x08000000;
   r.aRegions[0] = {4, 0x4000, 0};
   r.aRegions[1] = {2, 0x200, 0x20000};
+  r.paRegions = r.aRegions;
   APP_GetBankSectorSummary(0, &p->aBanks[0], &r);
-  EXPECT_STREQ(r.acSummary,
+  EXPECT_STREQ(r.acSectorLayout,
                "0x0800_0000 - 0x0800_FFFF 4 * 16 KB\nGap\n0x0802_0000 - 0x0802_03FF 2 * 512 Bytes\n");
   PROJ_FLASH_BANK Auto = External(0x60000000, 0, 1);
   APP_GetBankSectorSummary(0, &Auto, &r);
-  EXPECT_STREQ(r.acSummary, "");
+  EXPECT_STREQ(r.acSectorLayout, "");
 }

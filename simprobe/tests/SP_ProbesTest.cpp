@@ -148,6 +148,38 @@ TEST_F(Probes, HWStatusGivesTargetVoltageAndResetLine) {
   EXPECT_EQ(SIM_FN(Lib, GetHWStatus)(nullptr), ZELVO_ERR_GENERAL);
 }
 
+/* The bench supply of the board: what the probe measures from then on,
+ * across Close, behind a fixed "SetVTrefTmp" value. */
+TEST_F(Probes, BackDoorSetsTheTargetSupply) {
+  auto SetVTref = Lib.Fn<int(uint32_t)>("SIMPROBE_SetVTref");
+  EXPECT_EQ(SetVTref(800), -1);  /* no target built before a probe opened */
+  ASSERT_EQ(Open(), nullptr);
+  ZELVO_HW_STATUS St;
+  struct CASE {
+    uint32_t mV;
+    uint16_t VTarget;
+  } const aCase[] = {{800, 800}, {3700, 3700}, {0, 0}, {70000, 0xFFFF}, {3300, 3300}};
+  for (const CASE& c : aCase) {
+    ASSERT_EQ(SetVTref(c.mV), 0) << c.mV;
+    ASSERT_EQ(SIM_FN(Lib, GetHWStatus)(&St), 0) << c.mV;
+    EXPECT_EQ(St.VTarget, c.VTarget) << c.mV;
+  }
+  ASSERT_EQ(SetVTref(900), 0);
+  EXPECT_EQ(SIM_FN(Lib, Connect)(), -1);  /* too low for the connection */
+  char acReply[64];
+  EXPECT_EQ(SIM_FN(Lib, ExecCommand)("SetVTrefTmp 3000", acReply, sizeof(acReply)), 0);
+  ASSERT_EQ(SIM_FN(Lib, GetHWStatus)(&St), 0);
+  EXPECT_EQ(St.VTarget, 3000);  /* the probe's fixed value comes first */
+  SIM_FN(Lib, Close)();
+  ASSERT_EQ(Open(), nullptr);
+  ASSERT_EQ(SIM_FN(Lib, GetHWStatus)(&St), 0);
+  EXPECT_EQ(St.VTarget, 900);  /* the board kept its supply */
+  Lib.Fn<void(void)>("SIMPROBE_Restart")();
+  ASSERT_EQ(Open(), nullptr);
+  ASSERT_EQ(SIM_FN(Lib, GetHWStatus)(&St), 0);
+  EXPECT_EQ(St.VTarget, 3300);  /* rebuilt as configured: this copy of the library reads no file, the built-in board */
+}
+
 std::vector<std::string> g_asErrors;
 void _CollectError(const char* sText) { g_asErrors.push_back(sText); }
 
