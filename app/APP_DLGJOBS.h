@@ -22,7 +22,7 @@
 #include <stdint.h>
 
 #include "APP.h"
-#include "APP_VOLTAGE.h"
+#include "APP_JOBS.h"
 #include "FLASHDEV.h"
 #include "PROJ.h"
 #include "WORKER.h"
@@ -32,10 +32,6 @@ class ProjSettingsDialog;  /* the project settings dialog; an opaque handle here
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-/* Called by the handler as its last step, on the worker thread, with the
- * job's owner: the callers' callbacks only signal their dialog. */
-typedef void APP_DLG_DONE_FUNC(void* pOwner);
 
 #define APP_MAX_MCU_LIST_ENTRIES   65536
 #define APP_MAX_FLASH_LIST_ENTRIES 4096
@@ -101,36 +97,36 @@ extern const APP_TIF_ENTRY APP_aTargetIF[APP_NUM_TIF_ENTRIES];
  * Parameter blocks (copies owned by the job)
  */
 typedef struct APP_PROJDLG_PARA {          /* jobs 4, 5, 12, 13, 16 */
-  PROJDLG_INFO*      pInfo;
-  APP_DLG_DONE_FUNC* pfDone;
+  PROJDLG_INFO*        pInfo;
+  APP_COMPLETION_FUNC* pfDone;
 } APP_PROJDLG_PARA;
 
 typedef struct APP_BANK_INFO_PARA {        /* jobs 9, 10 */
-  APP_BANK_INFO*     pResult;
-  APP_DLG_DONE_FUNC* pfDone;
-  PROJ_FLASH_BANK    Bank;
-  int32_t            BankIndex;
+  APP_BANK_INFO*       pResult;
+  APP_COMPLETION_FUNC* pfDone;
+  PROJ_FLASH_BANK      Bank;
+  int32_t              BankIndex;
 } APP_BANK_INFO_PARA;
 
 typedef struct APP_FLASHDEV_SEL_PARA {     /* job 11 */
-  PROJ_FLASH_BANK*   pBank;
-  FLASHDEV_INFO*     pDevice;
-  int32_t            DeviceIndex;  /* chip: entry of the flash-device list */
-  int32_t            BankIndex;
-  APP_DLG_DONE_FUNC* pfDone;
+  PROJ_FLASH_BANK*     pBank;
+  FLASHDEV_INFO*       pDevice;
+  int32_t              DeviceIndex;  /* chip: entry of the flash-device list */
+  int32_t              BankIndex;
+  APP_COMPLETION_FUNC* pfDone;
 } APP_FLASHDEV_SEL_PARA;
 
 typedef struct APP_MCU_LIST_PARA {         /* job 14 */
   const APP_MCU_LIST_ENTRY** ppList;
   int32_t*                   pCount;
   int32_t*                   pIndex;  /* in: MCU-database index; out: its position in the list (0 when none) */
-  APP_DLG_DONE_FUNC*         pfDone;
+  APP_COMPLETION_FUNC*       pfDone;
 } APP_MCU_LIST_PARA;
 
 typedef struct APP_FLASH_LIST_PARA {       /* job 15 */
   const FLASHDEV_INFO** ppList;
   int32_t*              pCount;
-  APP_DLG_DONE_FUNC*    pfDone;
+  APP_COMPLETION_FUNC*  pfDone;
 } APP_FLASH_LIST_PARA;
 
 typedef struct APP_UPDATE_NEWPROJ_PARA {   /* job 19 */
@@ -138,7 +134,7 @@ typedef struct APP_UPDATE_NEWPROJ_PARA {   /* job 19 */
   int32_t               Capacity;
   int32_t*              pNumBanks;
   APP_NEWPROJ_SETTINGS* pSettings;
-  APP_DLG_DONE_FUNC*    pfDone;
+  APP_COMPLETION_FUNC*  pfDone;
 } APP_UPDATE_NEWPROJ_PARA;
 
 /*********************************************************************
@@ -149,31 +145,31 @@ typedef struct APP_UPDATE_NEWPROJ_PARA {   /* job 19 */
 /* Job 3 (owner: the main window); pSettings required. */
 int APP_InitProjSettings(const APP_NEWPROJ_SETTINGS* pSettings);
 /* Jobs 4 and 5 (owner: the dialog); pInfo required. */
-int APP_GetProjDialogInfo(PROJDLG_INFO* pInfo, ProjSettingsDialog* pDlg, APP_DLG_DONE_FUNC* pfDone);
-int APP_UpdateProjDialogInfo(PROJDLG_INFO* pInfo, ProjSettingsDialog* pDlg, APP_DLG_DONE_FUNC* pfDone);
+int APP_GetProjDialogInfo(PROJDLG_INFO* pInfo, ProjSettingsDialog* pDlg, APP_COMPLETION_FUNC* pfDone);
+int APP_UpdateProjDialogInfo(PROJDLG_INFO* pInfo, ProjSettingsDialog* pDlg, APP_COMPLETION_FUNC* pfDone);
 /* Jobs 9 and 10 on a copy of the bank record; pResult required. */
 int APP_GetFlashBankInfo(const PROJ_FLASH_BANK* pBank, int BankIndex, APP_BANK_INFO* pResult, void* pOwner,
-                         APP_DLG_DONE_FUNC* pfDone);
+                         APP_COMPLETION_FUNC* pfDone);
 int APP_GetFlashBankRangeSummary(const PROJ_FLASH_BANK* pBank, int BankIndex, APP_BANK_INFO* pResult, void* pOwner,
-                                 APP_DLG_DONE_FUNC* pfDone);
+                                 APP_COMPLETION_FUNC* pfDone);
 /* Job 11: the chip DeviceIndex into the caller's bank record; pBank and pDevice required. */
 int APP_GetFlashDeviceSelection(PROJ_FLASH_BANK* pBank, FLASHDEV_INFO* pDevice, int BankIndex, int DeviceIndex,
-                                void* pOwner, APP_DLG_DONE_FUNC* pfDone);
+                                void* pOwner, APP_COMPLETION_FUNC* pfDone);
 /* Jobs 12 and 13 (owner: the dialog, which shows their boxes); both required. */
-int APP_VerifyJTAGScanChain(ProjSettingsDialog* pDlg, PROJDLG_INFO* pInfo, APP_DLG_DONE_FUNC* pfDone);
-int APP_DetectJTAGScanChain(ProjSettingsDialog* pDlg, PROJDLG_INFO* pInfo, APP_DLG_DONE_FUNC* pfDone);
+int APP_VerifyJTAGScanChain(ProjSettingsDialog* pDlg, PROJDLG_INFO* pInfo, APP_COMPLETION_FUNC* pfDone);
+int APP_DetectJTAGScanChain(ProjSettingsDialog* pDlg, PROJDLG_INFO* pInfo, APP_COMPLETION_FUNC* pfDone);
 /* Job 14; all but pfDone required. When the list was built before, it is
  * answered at once on the caller's thread (the completion too) and nothing
  * is posted. */
 int APP_GetMCUDeviceList(void* pWidget, const APP_MCU_LIST_ENTRY** ppList, int32_t* pCount, int32_t* pIndex,
-                         APP_DLG_DONE_FUNC* pfDone);
+                         APP_COMPLETION_FUNC* pfDone);
 /* Job 15; all but pfDone required; answered at once like job 14. */
-int APP_GetFlashDeviceList(void* pDlg, const FLASHDEV_INFO** ppList, int32_t* pCount, APP_DLG_DONE_FUNC* pfDone);
+int APP_GetFlashDeviceList(void* pDlg, const FLASHDEV_INFO** ppList, int32_t* pCount, APP_COMPLETION_FUNC* pfDone);
 /* Job 16 (owner: the dialog); all required. */
-int APP_SaveProjSettings(ProjSettingsDialog* pDlg, PROJDLG_INFO* pInfo, APP_DLG_DONE_FUNC* pfDone);
+int APP_SaveProjSettings(ProjSettingsDialog* pDlg, PROJDLG_INFO* pInfo, APP_COMPLETION_FUNC* pfDone);
 /* Job 19; pWidget, pSettings and pfDone required. */
 int APP_UpdateProjSettings(void* pWidget, APP_NEWPROJ_SETTINGS* pSettings, APP_TIF_ENTRY* paList, int Capacity,
-                           int32_t* pNumBanks, APP_DLG_DONE_FUNC* pfDone);
+                           int32_t* pNumBanks, APP_COMPLETION_FUNC* pfDone);
 
 /*********************************************************************
  * Handlers (worker thread), rows 3, 4, 5, 9 to 16 and 19 of the job table

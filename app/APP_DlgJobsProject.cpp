@@ -45,11 +45,14 @@ int _DeviceOf(const APP_NEWPROJ_SETTINGS* s) {
   return MCUDB_FindDevice(acName);
 }
 
-/* The device facts of the settings dialog for the record's DeviceIndex. */
-void _FillDeviceFacts(PROJDLG_INFO* p) {
+/* The device facts of the settings dialog for the record's DeviceIndex;
+ * the device area too unless the project copy came with it filled. */
+void _FillDeviceFacts(PROJDLG_INFO* p, bool FillArea) {
   int Dev = (int)p->Project.Cpu.DeviceIndex;
   MCUDB_GetDeviceDisplayName(Dev, p->acDisplayName, sizeof(p->acDisplayName));
-  PROJ_GetDeviceInfoArea(Dev, &p->Project.DeviceInfoArea);
+  if (FillArea) {
+    PROJ_GetDeviceInfoArea(Dev, &p->Project.DeviceInfoArea);
+  }
   p->acCoreName[0] = 0;
   VEZOREVI_Core2CoreName(p->Project.DeviceInfoArea.Device.Lib.Core, p->acCoreName, sizeof(p->acCoreName));
   p->acCoreName[sizeof(p->acCoreName) - 1] = 0;
@@ -154,8 +157,8 @@ void APP_OnGetProjDialogInfo(WORKER_JOB* pJob) {
       if (PROJ_GetFileName(acFile, sizeof(acFile)) == 0 && acFile[0] != 0) {
         SYS_GetFileBaseName(acFile, p->acBaseName, sizeof(p->acBaseName));
       }
-      PROJ_GetProject(&p->Project);
-      _FillDeviceFacts(p);
+      PROJ_GetProject(&p->Project);  /* with the device area of its DeviceIndex */
+      _FillDeviceFacts(p, false);
       int Dev = (int)p->Project.Cpu.DeviceIndex;
       for (uint32_t i = 0; i < PROJ_MAX_BANKS; ++i) {
         const MCUDB_BANK_INFO* pBank = MCUDB_GetBankInfo(Dev, i);
@@ -174,7 +177,7 @@ void APP_OnUpdateProjDialogInfo(WORKER_JOB* pJob) {
   }
   PROJDLG_INFO* p = pPara->pInfo;
   if (p != nullptr) {
-    _FillDeviceFacts(p);
+    _FillDeviceFacts(p, true);
     PROJ_CPU& Cpu = p->Project.Cpu;
     const MCUDB_DEVICE_INFO& Dev = p->Project.DeviceInfoArea.Device;
     Cpu.DllDeviceIndex = Dev.DLLIndex;

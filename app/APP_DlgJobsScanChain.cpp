@@ -52,7 +52,7 @@ void APP_OnVerifyJTAGScanChain(WORKER_JOB* pJob) {
       ZELVO_ID_DATA Id;
       std::memset(&Id, 0, sizeof(Id));
       VEZOREVI_GetIdData(&Id);
-      int Found = _NumFound();
+      int Found = Id.NumDevices > 0 ? Id.NumDevices : 0;
       if ((uint32_t)Found != Jtag.NumDevices) {
         PRINTF_Snprintf(acText, sizeof(acText),
                         "Number of devices does not match configuration. (Expected = %d, Found = %d)",

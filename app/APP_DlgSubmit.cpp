@@ -15,14 +15,14 @@
 
 namespace {
 
-int _SubmitDialogJob(uint32_t Id, ProjSettingsDialog* pDlg, PROJDLG_INFO* pInfo, APP_DLG_DONE_FUNC* pfDone,
+int _SubmitDialogJob(uint32_t Id, ProjSettingsDialog* pDlg, PROJDLG_INFO* pInfo, APP_COMPLETION_FUNC* pfDone,
                      const char* sContextTag, const char* sParamsTag) {
   APP_PROJDLG_PARA Para = {pInfo, pfDone};
   return APP_SubmitJob(Id, pDlg, &Para, sizeof(Para), sContextTag, sParamsTag);
 }
 
 int _SubmitBankJob(uint32_t Id, const PROJ_FLASH_BANK* pBank, int BankIndex, APP_BANK_INFO* pResult, void* pOwner,
-                   APP_DLG_DONE_FUNC* pfDone) {
+                   APP_COMPLETION_FUNC* pfDone) {
   if (pResult == nullptr) {
     return APP_JOB_ERR_ARGUMENT;
   }
@@ -47,14 +47,14 @@ int APP_InitProjSettings(const APP_NEWPROJ_SETTINGS* pSettings) {
                        APP_JOB_TAGS("InitProjSettings"));
 }
 
-int APP_GetProjDialogInfo(PROJDLG_INFO* pInfo, ProjSettingsDialog* pDlg, APP_DLG_DONE_FUNC* pfDone) {
+int APP_GetProjDialogInfo(PROJDLG_INFO* pInfo, ProjSettingsDialog* pDlg, APP_COMPLETION_FUNC* pfDone) {
   if (pInfo == nullptr) {
     return APP_JOB_ERR_ARGUMENT;
   }
   return _SubmitDialogJob(APP_JOB_GET_PROJ_DIALOG_INFO, pDlg, pInfo, pfDone, APP_JOB_TAGS("GetProjDialogInfo"));
 }
 
-int APP_UpdateProjDialogInfo(PROJDLG_INFO* pInfo, ProjSettingsDialog* pDlg, APP_DLG_DONE_FUNC* pfDone) {
+int APP_UpdateProjDialogInfo(PROJDLG_INFO* pInfo, ProjSettingsDialog* pDlg, APP_COMPLETION_FUNC* pfDone) {
   if (pInfo == nullptr) {
     return APP_JOB_ERR_ARGUMENT;
   }
@@ -63,17 +63,17 @@ int APP_UpdateProjDialogInfo(PROJDLG_INFO* pInfo, ProjSettingsDialog* pDlg, APP_
 }
 
 int APP_GetFlashBankInfo(const PROJ_FLASH_BANK* pBank, int BankIndex, APP_BANK_INFO* pResult, void* pOwner,
-                         APP_DLG_DONE_FUNC* pfDone) {
+                         APP_COMPLETION_FUNC* pfDone) {
   return _SubmitBankJob(APP_JOB_GET_FLASH_BANK_INFO, pBank, BankIndex, pResult, pOwner, pfDone);
 }
 
 int APP_GetFlashBankRangeSummary(const PROJ_FLASH_BANK* pBank, int BankIndex, APP_BANK_INFO* pResult, void* pOwner,
-                                 APP_DLG_DONE_FUNC* pfDone) {
+                                 APP_COMPLETION_FUNC* pfDone) {
   return _SubmitBankJob(APP_JOB_GET_FLASH_BANK_RANGE_SUMMARY, pBank, BankIndex, pResult, pOwner, pfDone);
 }
 
 int APP_GetFlashDeviceSelection(PROJ_FLASH_BANK* pBank, FLASHDEV_INFO* pDevice, int BankIndex, int DeviceIndex,
-                                void* pOwner, APP_DLG_DONE_FUNC* pfDone) {
+                                void* pOwner, APP_COMPLETION_FUNC* pfDone) {
   if (pBank == nullptr || pDevice == nullptr) {
     return APP_JOB_ERR_ARGUMENT;
   }
@@ -82,14 +82,14 @@ int APP_GetFlashDeviceSelection(PROJ_FLASH_BANK* pBank, FLASHDEV_INFO* pDevice, 
                        APP_JOB_TAGS("GetFlashDeviceSelection"));
 }
 
-int APP_VerifyJTAGScanChain(ProjSettingsDialog* pDlg, PROJDLG_INFO* pInfo, APP_DLG_DONE_FUNC* pfDone) {
+int APP_VerifyJTAGScanChain(ProjSettingsDialog* pDlg, PROJDLG_INFO* pInfo, APP_COMPLETION_FUNC* pfDone) {
   if (pDlg == nullptr || pInfo == nullptr) {
     return APP_JOB_ERR_ARGUMENT;
   }
   return _SubmitDialogJob(APP_JOB_VERIFY_JTAG_SCAN_CHAIN, pDlg, pInfo, pfDone, APP_JOB_TAGS("VerifyJTAGScanChain"));
 }
 
-int APP_DetectJTAGScanChain(ProjSettingsDialog* pDlg, PROJDLG_INFO* pInfo, APP_DLG_DONE_FUNC* pfDone) {
+int APP_DetectJTAGScanChain(ProjSettingsDialog* pDlg, PROJDLG_INFO* pInfo, APP_COMPLETION_FUNC* pfDone) {
   if (pDlg == nullptr || pInfo == nullptr) {
     return APP_JOB_ERR_ARGUMENT;
   }
@@ -97,7 +97,7 @@ int APP_DetectJTAGScanChain(ProjSettingsDialog* pDlg, PROJDLG_INFO* pInfo, APP_D
 }
 
 int APP_GetMCUDeviceList(void* pWidget, const APP_MCU_LIST_ENTRY** ppList, int32_t* pCount, int32_t* pIndex,
-                         APP_DLG_DONE_FUNC* pfDone) {
+                         APP_COMPLETION_FUNC* pfDone) {
   if (pWidget == nullptr || ppList == nullptr || pCount == nullptr || pIndex == nullptr) {
     return APP_JOB_ERR_ARGUMENT;
   }
@@ -109,7 +109,7 @@ int APP_GetMCUDeviceList(void* pWidget, const APP_MCU_LIST_ENTRY** ppList, int32
   return APP_SubmitJob(APP_JOB_GET_MCU_DEVICE_LIST, pWidget, &Para, sizeof(Para), APP_JOB_TAGS("GetMCUDeviceList"));
 }
 
-int APP_GetFlashDeviceList(void* pDlg, const FLASHDEV_INFO** ppList, int32_t* pCount, APP_DLG_DONE_FUNC* pfDone) {
+int APP_GetFlashDeviceList(void* pDlg, const FLASHDEV_INFO** ppList, int32_t* pCount, APP_COMPLETION_FUNC* pfDone) {
   if (pDlg == nullptr || ppList == nullptr || pCount == nullptr) {
     return APP_JOB_ERR_ARGUMENT;
   }
@@ -120,7 +120,7 @@ int APP_GetFlashDeviceList(void* pDlg, const FLASHDEV_INFO** ppList, int32_t* pC
   return APP_SubmitJob(APP_JOB_GET_FLASH_DEVICE_LIST, pDlg, &Para, sizeof(Para), APP_JOB_TAGS("GetFlashDeviceList"));
 }
 
-int APP_SaveProjSettings(ProjSettingsDialog* pDlg, PROJDLG_INFO* pInfo, APP_DLG_DONE_FUNC* pfDone) {
+int APP_SaveProjSettings(ProjSettingsDialog* pDlg, PROJDLG_INFO* pInfo, APP_COMPLETION_FUNC* pfDone) {
   if (pDlg == nullptr || pInfo == nullptr || pfDone == nullptr) {
     return APP_JOB_ERR_ARGUMENT;
   }
@@ -128,7 +128,7 @@ int APP_SaveProjSettings(ProjSettingsDialog* pDlg, PROJDLG_INFO* pInfo, APP_DLG_
 }
 
 int APP_UpdateProjSettings(void* pWidget, APP_NEWPROJ_SETTINGS* pSettings, APP_TIF_ENTRY* paList, int Capacity,
-                           int32_t* pNumBanks, APP_DLG_DONE_FUNC* pfDone) {
+                           int32_t* pNumBanks, APP_COMPLETION_FUNC* pfDone) {
   if (pWidget == nullptr || pSettings == nullptr || pfDone == nullptr) {
     return APP_JOB_ERR_ARGUMENT;
   }

@@ -14,7 +14,7 @@ T* APP__DlgPara(WORKER_JOB* pJob) {
 }
 
 /* The completion with the job's owner, when there is one. */
-inline void APP__DlgDone(WORKER_JOB* pJob, APP_DLG_DONE_FUNC* pfDone) {
+inline void APP__DlgDone(WORKER_JOB* pJob, APP_COMPLETION_FUNC* pfDone) {
   if (pfDone != nullptr) {
     pfDone(pJob->pOwner);
   }

@@ -6,6 +6,7 @@
 
 #include "APP_DlgJobsTestSupport.h"
 #include "APP_JOBS.h"
+#include "APP_VOLTAGE.h"
 
 namespace {
 
