@@ -43,8 +43,9 @@ TEST(SimprobeExports, OnlyPrefixedNamesAreExportedEachUnderBothPrefixes) {
   std::set<std::string> Names = DefinedDynamicSymbols(std::string(ZELVO_BIN_DIR) + "/libZelvo_x64.so");
   ASSERT_FALSE(Names.empty());
   /* the test bench's back door: these and no other names of its own */
-  const std::set<std::string> BackDoor = {"SIMPROBE_ReadMem", "SIMPROBE_WriteMem", "SIMPROBE_Restart",
-                                          "SIMPROBE_GetInstCount", "SIMPROBE_GetViolationCount"};
+  const std::set<std::string> BackDoor = {"SIMPROBE_ReadMem",      "SIMPROBE_WriteMem",
+                                          "SIMPROBE_Restart",      "SIMPROBE_GetInstCount",
+                                          "SIMPROBE_SetVTref",     "SIMPROBE_GetViolationCount"};
   for (const std::string& s : BackDoor) {
     EXPECT_EQ(Names.erase(s), 1u) << s;
   }
