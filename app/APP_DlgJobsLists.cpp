@@ -60,17 +60,22 @@ void _FlashSizeText(const MCUDB_DEVICE_INFO& Dev, char* sBuf, uint32_t Size) {
   UTIL_CopyString(sBuf, s.empty() ? "-" : s.c_str(), Size);
 }
 
+/* The number of entries a list takes: at most Max, with the INFO line
+ * when the source has more. sKind names the list ("MCU", "FLASH"). */
+int _Capped(int n, int Max, const char* sKind) {
+  if (n <= Max) {
+    return n;
+  }
+  char ac[160];
+  PRINTF_Snprintf(ac, sizeof(ac), "INFO: Maximum number of %s devices (%d) exceeded. Cannot show complete %s device list.",
+                  sKind, Max, sKind);
+  GUI_Log(APP_GetMainWindow(), ac);
+  return Max;
+}
+
 /* Fills the list from the MCU database; the caller holds the lock. */
 void _BuildMCUList(void) {
-  int n = MCUDB_GetNumDevices();
-  if (n > APP_MAX_MCU_LIST_ENTRIES) {
-    char ac[160];
-    PRINTF_Snprintf(ac, sizeof(ac),
-                    "INFO: Maximum number of MCU devices (%d) exceeded. Cannot show complete MCU device list.",
-                    APP_MAX_MCU_LIST_ENTRIES);
-    GUI_Log(APP_GetMainWindow(), ac);
-    n = APP_MAX_MCU_LIST_ENTRIES;
-  }
+  int n = _Capped(MCUDB_GetNumDevices(), APP_MAX_MCU_LIST_ENTRIES, "MCU");
   if (n <= 0) {
     return;
   }
@@ -111,15 +116,7 @@ void _BuildFlashList(void) {
   if (_pFlashList.load(std::memory_order_acquire) != nullptr) {
     return;
   }
-  int n = FLASHDEV_GetNumDevices();
-  if (n > APP_MAX_FLASH_LIST_ENTRIES) {
-    char ac[160];
-    PRINTF_Snprintf(ac, sizeof(ac),
-                    "INFO: Maximum number of FLASH devices (%d) exceeded. Cannot show complete FLASH device list.",
-                    APP_MAX_FLASH_LIST_ENTRIES);
-    GUI_Log(APP_GetMainWindow(), ac);
-    n = APP_MAX_FLASH_LIST_ENTRIES;
-  }
+  int n = _Capped(FLASHDEV_GetNumDevices(), APP_MAX_FLASH_LIST_ENTRIES, "FLASH");
   if (n <= 0) {
     return;
   }

@@ -144,39 +144,29 @@ void APP_OnInitProjSettings(WORKER_JOB* pJob) {
 
 /* Job 4: the project and its device facts for the settings dialog. */
 void APP_OnGetProjDialogInfo(WORKER_JOB* pJob) {
-  APP_PROJDLG_PARA* pPara = APP__DlgPara<APP_PROJDLG_PARA>(pJob);
-  if (pPara == nullptr) {
-    return;
-  }
-  PROJDLG_INFO* p = pPara->pInfo;
-  if (p != nullptr) {
+  APP__RunProjDlgJob(pJob, [](PROJDLG_INFO* p) {
     p->IsProjectOpen = PROJ_IsOpen() == 1 ? 1 : 0;
-    if (p->IsProjectOpen) {
-      char acFile[PROJ_PATH_SIZE];
-      p->acBaseName[0] = 0;
-      if (PROJ_GetFileName(acFile, sizeof(acFile)) == 0 && acFile[0] != 0) {
-        SYS_GetFileBaseName(acFile, p->acBaseName, sizeof(p->acBaseName));
-      }
-      PROJ_GetProject(&p->Project);  /* with the device area of its DeviceIndex */
-      _FillDeviceFacts(p, false);
-      int Dev = (int)p->Project.Cpu.DeviceIndex;
-      for (uint32_t i = 0; i < PROJ_MAX_BANKS; ++i) {
-        const MCUDB_BANK_INFO* pBank = MCUDB_GetBankInfo(Dev, i);
-        p->abBankKind[i] = pBank != nullptr && pBank->AlgoType == FLASH_ALGO_TYPE_CMSIS_DLL ? 1 : 0;
-      }
+    if (!p->IsProjectOpen) {
+      return;
     }
-  }
-  APP__DlgDone(pJob, pPara->pfDone);
+    char acFile[PROJ_PATH_SIZE];
+    p->acBaseName[0] = 0;
+    if (PROJ_GetFileName(acFile, sizeof(acFile)) == 0 && acFile[0] != 0) {
+      SYS_GetFileBaseName(acFile, p->acBaseName, sizeof(p->acBaseName));
+    }
+    PROJ_GetProject(&p->Project);  /* with the device area of its DeviceIndex */
+    _FillDeviceFacts(p, false);
+    int Dev = (int)p->Project.Cpu.DeviceIndex;
+    for (uint32_t i = 0; i < PROJ_MAX_BANKS; ++i) {
+      const MCUDB_BANK_INFO* pBank = MCUDB_GetBankInfo(Dev, i);
+      p->abBankKind[i] = pBank != nullptr && pBank->AlgoType == FLASH_ALGO_TYPE_CMSIS_DLL ? 1 : 0;
+    }
+  });
 }
 
 /* Job 5: the dialog picked another device. */
 void APP_OnUpdateProjDialogInfo(WORKER_JOB* pJob) {
-  APP_PROJDLG_PARA* pPara = APP__DlgPara<APP_PROJDLG_PARA>(pJob);
-  if (pPara == nullptr) {
-    return;
-  }
-  PROJDLG_INFO* p = pPara->pInfo;
-  if (p != nullptr) {
+  APP__RunProjDlgJob(pJob, [](PROJDLG_INFO* p) {
     _FillDeviceFacts(p, true);
     PROJ_CPU& Cpu = p->Project.Cpu;
     const MCUDB_DEVICE_INFO& Dev = p->Project.DeviceInfoArea.Device;
@@ -184,18 +174,12 @@ void APP_OnUpdateProjDialogInfo(WORKER_JOB* pJob) {
     APP__ApplyDeviceRules(&Dev, &Cpu);
     APP_SetBanksFromDevice(&Cpu, &p->Project.Flash);
     Cpu.RAMSize = APP_RoundRAMSize(Cpu.RAMSize, (int)Cpu.DeviceIndex);
-  }
-  APP__DlgDone(pJob, pPara->pfDone);
+  });
 }
 
 /* Job 16: the dialog's sections into the project. */
 void APP_OnSaveProjSettings(WORKER_JOB* pJob) {
-  APP_PROJDLG_PARA* pPara = APP__DlgPara<APP_PROJDLG_PARA>(pJob);
-  if (pPara == nullptr) {
-    return;
-  }
-  PROJDLG_INFO* p = pPara->pInfo;
-  if (p != nullptr) {
+  APP__RunProjDlgJob(pJob, [](PROJDLG_INFO* p) {
     PROJ_SetGeneralSettings(&p->Project.General);
     PROJ_SetJTAGSettings(&p->Project.Jtag);
     PROJ_SetCpuSettings(&p->Project.Cpu);
@@ -205,8 +189,7 @@ void APP_OnSaveProjSettings(WORKER_JOB* pJob) {
     TARGET_Disconnect();
     APP_UpdateMenuState();
     APP_ApplyGUIModeToDataWindows();
-  }
-  APP__DlgDone(pJob, pPara->pfDone);
+  });
 }
 
 /* Job 19: device facts, enabled banks and interface list for the

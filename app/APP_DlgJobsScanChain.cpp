@@ -36,16 +36,12 @@ int _NumFound(void) {
 
 /* Job 12: the chain found against the project's device list. */
 void APP_OnVerifyJTAGScanChain(WORKER_JOB* pJob) {
-  APP_PROJDLG_PARA* pPara = APP__DlgPara<APP_PROJDLG_PARA>(pJob);
-  if (pPara == nullptr) {
-    return;
-  }
-  if (pPara->pInfo != nullptr) {
-    const PROJ_JTAG& Jtag = pPara->pInfo->Project.Jtag;
+  APP__RunProjDlgJob(pJob, [pJob](PROJDLG_INFO* pInfo) {
+    const PROJ_JTAG& Jtag = pInfo->Project.Jtag;
     char acTitle[256], acText[256];
     PRINTF_Snprintf(acTitle, sizeof(acTitle), "%s - Error", APP_GetAppTitle());
     int Kind = APP_BOX_ERROR;
-    const char* sError = _Connect(pPara->pInfo->Project);
+    const char* sError = _Connect(pInfo->Project);
     if (sError != nullptr) {
       UTIL_CopyString(acText, sError, sizeof(acText));
     } else {
@@ -77,22 +73,17 @@ void APP_OnVerifyJTAGScanChain(WORKER_JOB* pJob) {
     }
     _ShowBox(pJob, acTitle, acText, Kind);
     APP_CloseProbe();
-  }
-  APP__DlgDone(pJob, pPara->pfDone);
+  });
 }
 
 /* Job 13: the chain found into the dialog's copy of the project. */
 void APP_OnDetectJTAGScanChain(WORKER_JOB* pJob) {
-  APP_PROJDLG_PARA* pPara = APP__DlgPara<APP_PROJDLG_PARA>(pJob);
-  if (pPara == nullptr) {
-    return;
-  }
-  if (pPara->pInfo != nullptr) {
-    PROJ_JTAG& Jtag = pPara->pInfo->Project.Jtag;
+  APP__RunProjDlgJob(pJob, [pJob](PROJDLG_INFO* pInfo) {
+    PROJ_JTAG& Jtag = pInfo->Project.Jtag;
     char acTitle[256], acText[256];
     PRINTF_Snprintf(acTitle, sizeof(acTitle), "%s - Error", APP_GetAppTitle());
     acText[0] = 0;
-    const char* sError = _Connect(pPara->pInfo->Project);
+    const char* sError = _Connect(pInfo->Project);
     if (sError != nullptr) {
       UTIL_CopyString(acText, sError, sizeof(acText));
     } else {
@@ -125,6 +116,5 @@ void APP_OnDetectJTAGScanChain(WORKER_JOB* pJob) {
       _ShowBox(pJob, acTitle, acText, APP_BOX_ERROR);
     }
     APP_CloseProbe();
-  }
-  APP__DlgDone(pJob, pPara->pfDone);
+  });
 }

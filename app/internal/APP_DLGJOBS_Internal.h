@@ -20,6 +20,20 @@ inline void APP__DlgDone(WORKER_JOB* pJob, APP_COMPLETION_FUNC* pfDone) {
   }
 }
 
+/* The frame of the jobs on the settings dialog's record (4, 5, 12, 13,
+ * 16): Work(pInfo) when the job carries a record, then the completion. */
+template <typename F>
+void APP__RunProjDlgJob(WORKER_JOB* pJob, F Work) {
+  APP_PROJDLG_PARA* pPara = APP__DlgPara<APP_PROJDLG_PARA>(pJob);
+  if (pPara == nullptr) {
+    return;
+  }
+  if (pPara->pInfo != nullptr) {
+    Work(pPara->pInfo);
+  }
+  APP__DlgDone(pJob, pPara->pfDone);
+}
+
 /* Applies the device's facts to a CPU copy (new project, changed device):
  * expected core id, core-id mask, endianness, automatic clock and RAM. */
 void APP__ApplyDeviceRules(const MCUDB_DEVICE_INFO* pDev, PROJ_CPU* pCpu);
