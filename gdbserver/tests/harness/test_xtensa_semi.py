@@ -1,7 +1,7 @@
 """Xtensa semihosting in xt-gdb mode (after "qxtn"), with the simulated
 probe's scripted halts at BREAK 1, 14: a call forwarded through GDB's
 File-I/O and its reply in a2/a3, an unsupported call number, and a WRITE
-served by the terminal client alone."""
+served by the terminal client alone; the forms of "semihosting enable"."""
 
 from gdbtest import Server, Workdir, check, check_equal, check_ordered, main
 from rsp import RspClient
@@ -68,7 +68,26 @@ def calls():
                             r"Semihosting \(Xtensa\) XOCD_TARGET_SYSCALL_WRITE: hFile = 0x00000001"])
 
 
-CASES = {f.__name__: f for f in [calls]}
+def monitor_enable():
+    """"semihosting enable" on an Xtensa core (no xt-gdb): its three forms,
+    and the trap breakpoint of a vector address set on the core."""
+    rows = [("semihosting enable", "Semi-hosting enabled (Handle on breakpoint instruction hit)"),
+            ("semihosting enable zz", "Could not parse parameter <VectorAddr>"),
+            ("semihosting enable soft", "Semi-hosting enabled (Handle on BKPT)"),
+            ("semihosting disable", "Semi-hosting disabled"),
+            ("semihosting enable = 0x40000400", "Semi-hosting enabled (Break on 0x40000400)")]
+    with Workdir() as w:
+        srv = Server(w, patch=XTENSA, trace=True).start()
+        with RspClient.connect(srv.port) as c:
+            for cmd, want in rows:
+                check_equal(_mon(c, cmd), want, cmd)
+        srv.expect_exit(0)
+        sets = [r["args"][:2] for r in srv.calls("VEZOREVI_SetBPEx")]
+        check_equal(sets, [[0x40000400, 1]], "the trap breakpoint")
+        check(all(r["result"] > 0 for r in srv.calls("VEZOREVI_SetBPEx")), "the core took the breakpoint")
+
+
+CASES = {f.__name__: f for f in [calls, monitor_enable]}
 
 if __name__ == "__main__":
     raise SystemExit(main(CASES))
