@@ -44,11 +44,28 @@ void _InitRegsRX(void) {
   }
 }
 
+/* -ir on the ARM cores with banked registers: R0 to R7 = 0, CPSR = 0xD3
+ * (SVC mode, interrupts off), PC and the user-mode R8 to R14 = 0, SP and
+ * LR of SVC mode = 0. */
+void _InitRegsClassicARM(void) {
+  for (uint32_t i = 0; i <= 7; ++i) {
+    VEZOREVI_WriteReg(i, 0);
+  }
+  VEZOREVI_WriteReg(8, 0xD3u);
+  for (uint32_t i = 9; i <= 16; ++i) {
+    VEZOREVI_WriteReg(i, 0);
+  }
+  VEZOREVI_WriteReg(26, 0);
+  VEZOREVI_WriteReg(27, 0);
+}
+
 const TGT_CORE_FAMILY _aFamily[] = {
     {6, REGTAB_BuildCortexM, _InitRegsCortexM},  {1, REGTAB_BuildCortexM, _InitRegsCortexM},
     {3, REGTAB_BuildCortexM, _InitRegsCortexM},  {14, REGTAB_BuildCortexM, _InitRegsCortexM},
-    {15, nullptr, nullptr}, {8, nullptr, nullptr}, {12, nullptr, nullptr}, {20, nullptr, nullptr},
-    {7, nullptr, nullptr},  {9, nullptr, nullptr}, {10, nullptr, nullptr}, {11, nullptr, nullptr},
+    {15, REGTAB_BuildCortexAR, _InitRegsClassicARM},  {8, REGTAB_BuildCortexAR, _InitRegsClassicARM},
+    {12, REGTAB_BuildCortexAR, _InitRegsClassicARM},  {20, REGTAB_BuildARMv8, nullptr},
+    {7, REGTAB_BuildARMClassic, _InitRegsClassicARM}, {9, REGTAB_BuildARMClassic, _InitRegsClassicARM},
+    {10, REGTAB_BuildARMClassic, _InitRegsClassicARM}, {11, REGTAB_BuildARMClassic, _InitRegsClassicARM},
     {19, REGTAB_BuildRISCV, _InitRegsRISCV}, {22, REGTAB_BuildXtensa, nullptr}, {13, REGTAB_BuildRX, _InitRegsRX},
     {17, REGTAB_BuildMIPS, nullptr},
 };

@@ -182,6 +182,8 @@ struct SP_TARGET_CONF {
   uint32_t    Quantum = 20000;       /* instructions a running core executes per API call */
   std::map<uint32_t, uint64_t> ResetRegs;  /* "regs": register values at reset of the plain virtual core */
   std::vector<SP_HALT_EVENT> HaltScript;   /* "halt_script": the plain virtual core's halts, one per resume */
+  std::map<uint32_t, uint32_t> CP15;       /* "cp15": initial CP15 values by SP_CP15Key(CRn, CRm, op1, op2) */
+  std::map<uint64_t, uint64_t> SystemRegs; /* "system_regs": initial system-register values by identifier */
   struct TAP { std::string sName; uint32_t IRLen; uint32_t IdCode; };
   std::vector<TAP> Chain = {{"DAP", 4, 0x4BA00477u}};
   std::vector<std::vector<uint8_t>> SWOFeed;  /* "swo_feed": bytes appended to the SWO stream, one per read */
@@ -235,6 +237,8 @@ struct SP_TARGET {
   struct WP { SP_WATCH W; uint32_t Unit; };
   std::map<int32_t, WP> WPs;                   /* data watchpoints by handle */
   std::map<uint32_t, uint32_t> DebugRegs;      /* Xtensa debug registers by index (WriteDebugReg) */
+  std::map<uint32_t, uint32_t> CP15;           /* CP15 registers by SP_CP15Key (CP15_ReadEx/WriteEx) */
+  std::map<uint64_t, uint64_t> SystemRegs;     /* system registers by identifier (ReadSystemReg/WriteSystemReg) */
 };
 
 /*********************************************************************
@@ -390,6 +394,10 @@ const SP_PROBE_CONF* SP_OpenProbeConf();   /* open probe's config, or null */
 /* The open probe's target, connecting it first when needed; null (with an
  * error text) when no probe is open or the connection fails. */
 SP_TARGET* SP_ConnectedTarget();
+/* The storage key of a CP15 register: CRn, CRm, op1 and op2 in one word. */
+inline uint32_t SP_CP15Key(uint8_t CRn, uint8_t CRm, uint8_t op1, uint8_t op2) {
+  return (uint32_t)CRn << 24 | (uint32_t)CRm << 16 | (uint32_t)op1 << 8 | op2;
+}
 int  SP_ConnectTarget();                   /* Connect: 0 or SP_ERR_GENERAL */
 void SP_PersistTarget(SP_TARGET* pTarget); /* writes flash to the state folder */
 void SP_ClearBreakpoints(SP_TARGET* pTarget);  /* every code breakpoint ("ClrAllBPs") */

@@ -634,10 +634,53 @@ void _ParseHaltScript(const json& a, const std::string& sWhere, std::vector<SP_H
   }
 }
 
+/* "cp15" [[CRn, CRm, op1, op2, value], ...] and "system_regs"
+ * {"<identifier>": value}: the initial values of the CP15 and system
+ * register storage. */
+void _ParseSystemRegs(const std::string& sName, const json& j, SP_TARGET_CONF* t) {
+  if (j.contains("cp15")) {
+    const json& a = j["cp15"];
+    if (!a.is_array()) {
+      throw std::runtime_error("target " + sName + ": \"cp15\" must be a list [[CRn, CRm, op1, op2, value], ...]");
+    }
+    for (const json& e : a) {
+      if (!e.is_array() || e.size() != 5) {
+        throw std::runtime_error("target " + sName + ": each \"cp15\" entry must be [CRn, CRm, op1, op2, value]");
+      }
+      uint64_t ab[4];
+      for (size_t i = 0; i < 4; ++i) {
+        ab[i] = _Num(e[i], "cp15");
+        if (ab[i] > 0xFF) {
+          throw std::runtime_error("target " + sName + ": \"cp15\" field " + std::to_string(ab[i]) +
+                                   " does not fit into a byte");
+        }
+      }
+      t->CP15[SP_CP15Key((uint8_t)ab[0], (uint8_t)ab[1], (uint8_t)ab[2], (uint8_t)ab[3])] =
+          (uint32_t)_Num32(e[4], "cp15");
+    }
+  }
+  if (j.contains("system_regs")) {
+    const json& r = j["system_regs"];
+    if (!r.is_object()) {
+      throw std::runtime_error("target " + sName + ": \"system_regs\" must be an object {\"<identifier>\": value}");
+    }
+    for (auto it = r.begin(); it != r.end(); ++it) {
+      const std::string& sKey = it.key();
+      char* pEnd = nullptr;
+      errno = 0;
+      unsigned long long Id = std::strtoull(sKey.c_str(), &pEnd, 0);
+      if (sKey.empty() || sKey[0] == '-' || *pEnd != '\0' || errno != 0) {
+        throw std::runtime_error("target " + sName + ": \"system_regs\" key \"" + sKey + "\" is no identifier");
+      }
+      t->SystemRegs[Id] = _Num(it.value(), "system_regs");
+    }
+  }
+}
+
 void _ParseTarget(const std::string& sName, const json& j, const std::string& sBase, SP_TARGET_CONF* t) {
   _CheckKeys(j, {"device", "core", "cpu_hz", "vtref_mv", "powered_by_probe", "initial_state", "flash_image",
                  "ram_init", "bp_units", "wp_units", "flash_busy_polls", "fpu", "security_ext", "pacbti", "mmio", "jtag_chain", "spi_flash",
-                 "flash_ctrl", "quantum", "regs", "halt_script", "trace_hz",
+                 "flash_ctrl", "quantum", "regs", "halt_script", "cp15", "system_regs", "trace_hz",
                  "quorl", "activities", "swo_feed"},
              "target " + sName);
   t->sName = sName;
@@ -660,6 +703,7 @@ void _ParseTarget(const std::string& sName, const json& j, const std::string& sB
   if (j.contains("halt_script")) {
     _ParseHaltScript(j["halt_script"], "target " + sName + ": \"halt_script\"", &t->HaltScript);
   }
+  _ParseSystemRegs(sName, j, t);
   _GetNum(j, "cpu_hz", &t->CPUHz);
   _GetNum(j, "trace_hz", &t->TraceHz);
   _GetNum(j, "vtref_mv", &t->VTrefMV);

@@ -167,6 +167,8 @@ SP_TARGET* SP_GetTarget(const SP_TARGET_CONF* pConf) {
       std::memcpy(pFlash->Data.data(), Image.data() + Skip, std::min(Image.size() - Skip, pFlash->Data.size()));
     }
   }
+  pT->CP15 = pConf->CP15;
+  pT->SystemRegs = pConf->SystemRegs;
   SP_CORE_CONF CC;
   CC.CoreId = pT->pDevice != nullptr ? pT->pDevice->CoreId : 0x0E0100FFu;
   CC.Family = pT->pDevice != nullptr ? pT->pDevice->Family : 14;

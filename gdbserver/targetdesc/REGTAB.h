@@ -161,6 +161,48 @@ int REGTAB_BuildRX(REGTAB* pTable, uint32_t CoreId);
 /* MIPS (family 17): GDB's cpu, cp0 and fpu features, 72 registers; the
  * fpu ones read 0 (REG_AccessFx32Zero); 35 "g" registers. 0. */
 int REGTAB_BuildMIPS(REGTAB* pTable, uint32_t CoreId);
+/* Classic ARM (families 7, 9, 10, 11): r0-pc, the FPA placeholders f0-f7
+ * and fps at GDB 16-24 (read as zeros), cpsr at 25 and the banked mode
+ * registers with their sp_/lr_ aliases at 26-52; 16 "g" registers. 0. */
+int REGTAB_BuildARMClassic(REGTAB* pTable, uint32_t CoreId);
+/* Cortex-A/R before ARMv8 (families 8, 12, 15): r0-pc and cpsr with RTOS
+ * numbers 0-16, fpscr and d0-d15 at 26-42, the banked mode registers at
+ * 43-69 (no aliases); 17 "g" registers. 0. */
+int REGTAB_BuildCortexAR(REGTAB* pTable, uint32_t CoreId);
+/* ARMv8-A/R (family 20): halts the core when it runs, reads the status
+ * register (probe 41) and builds the AArch32 set when its bit 4 (nRW) is
+ * set, else the AArch64 one (also when it cannot be read, after a
+ * warning). The builder's result, or -1 when the core does not halt. */
+int REGTAB_BuildARMv8(REGTAB* pTable, uint32_t CoreId);
+/* AArch64: x0-x30, sp, pc, cpsr (GDB 0-33), v0-v31, fpsr, fpcr (34-67);
+ * 33 "g" registers. 0. */
+int REGTAB_BuildAArch64(REGTAB* pTable, uint32_t CoreId);
+/* AArch32 state of an ARMv8 core: core registers, fpu (fpscr to mvfr2, s0-
+ * s31, d0-d31 as views on the V registers), banked mode registers, the 427
+ * CP15 registers (GDB 123-549) and on the Cortex-R52 (found core
+ * 0x1404FFFF, read from the table) its 103 MPU registers (550-652); 17 "g"
+ * registers. 0. */
+int REGTAB_BuildAArch32(REGTAB* pTable, uint32_t CoreId);
+/* Adds the Cortex-R52 MPU feature to the document and the table. */
+void REGTAB_AddCortexR52CP15(REGTAB* pTable, XML_DOC* pDoc, XML_ELEMENT* pRoot);
+
+/*********************************************************************
+ * CP15 registers of the AArch32 set
+ */
+/* One CP15 register: name, width and its encoding {CRn, opc1, CRm, opc2}
+ * for MRC/MCR; CRn REGTAB_CP15_64BIT marks a 64-bit register reached with
+ * MRRC/MCRR through opc1 and CRm (opc2 unused). */
+#define REGTAB_CP15_64BIT 0xFFu
+typedef struct REGTAB_CP15_ROW {
+  const char* sName;
+  uint8_t     BitSize;   /* 32 or 64 */
+  uint8_t     abEnc[4];  /* CRn, opc1, CRm, opc2 */
+} REGTAB_CP15_ROW;
+
+/* The main CP15 table (427 rows) and the Cortex-R52 table (103 rows), in
+ * document order; the row index is the probe index of the register. */
+const REGTAB_CP15_ROW* REGTAB_GetCP15Main(uint32_t* pNumRows);
+const REGTAB_CP15_ROW* REGTAB_GetCP15R52(uint32_t* pNumRows);
 
 /*********************************************************************
  * Access routines that builders attach
@@ -174,6 +216,25 @@ int REG_AccessACC(const REGTAB_ACCESS* pAccess, const char* sRegName, uint32_t B
 /* A 32-bit floating-point register the probe cannot reach: reads 0,
  * writes are accepted and dropped. 4 bytes needed. */
 int REG_AccessFx32Zero(const REGTAB_ACCESS* pAccess, const char* sRegName, uint32_t BufferSize);
+/* A 128-bit register from the 64-bit probe registers n and n + 1 (n in
+ * bytes 0-7 on a little-endian target, n + 1 first on a big-endian one). */
+int REG_Access128(const REGTAB_ACCESS* pAccess, const char* sRegName, uint32_t BufferSize);
+/* AArch32 s<n> and d<n> as views on the V registers (64-bit probe pairs
+ * 157 + 2k / 158 + 2k): word n & 3 of V n / 4, half n & 1 of V n / 2. A
+ * write reads the V register and writes it back with the one part changed. */
+int REG_AccessVFPSingle(const REGTAB_ACCESS* pAccess, const char* sRegName, uint32_t BufferSize);
+int REG_AccessVFPDouble(const REGTAB_ACCESS* pAccess, const char* sRegName, uint32_t BufferSize);
+/* A CP15 register by the row (= probe index) of the main or the Cortex-R52
+ * table: 32-bit ones through CP15_ReadEx/WriteEx, 64-bit ones through
+ * ReadSystemReg/WriteSystemReg. A failed read gives zero bytes and -1. */
+int REG_AccessCP15Main(const REGTAB_ACCESS* pAccess, const char* sRegName, uint32_t BufferSize);
+int REG_AccessCP15R52(const REGTAB_ACCESS* pAccess, const char* sRegName, uint32_t BufferSize);
+/* The identifier ReadSystemReg/WriteSystemReg take for a 64-bit CP15 row. */
+uint64_t REG_CP15SystemRegId(const uint8_t abEnc[4]);
+/* Placeholders that read zeros and drop writes: the FPA status register
+ * (4 bytes) and the FPA registers (12 bytes). */
+int REG_AccessFPSZero(const REGTAB_ACCESS* pAccess, const char* sRegName, uint32_t BufferSize);
+int REG_AccessFxZero(const REGTAB_ACCESS* pAccess, const char* sRegName, uint32_t BufferSize);
 
 #ifdef __cplusplus
 }

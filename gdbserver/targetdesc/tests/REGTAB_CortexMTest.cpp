@@ -3,7 +3,6 @@
  * GDB numbers, probe indexes and RTOS numbers of their registers. */
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <vector>
 
 #include "PROBE.h"
@@ -60,24 +59,8 @@ const CASE kCases[] = {
      {{"pac_key_p_0", 55, 93, NO}}, {"pac_key_p_0_s"}, 0, nullptr},
 };
 
-/* Index of the named entry, or -1. */
-int Find(const REGTAB& T, const char* sName) {
-  for (uint32_t i = 0; i < T.NumAlloc; ++i) {
-    if (T.paEntry[i].sName != nullptr && std::string(T.paEntry[i].sName) == sName) {
-      return (int)i;
-    }
-  }
-  return -1;
-}
-
 std::vector<std::string> FeatureNames(const char* sXML) {
-  std::vector<std::string> v;
-  std::string s = sXML != nullptr ? sXML : "";
-  std::regex Re("<feature name=\"org\\.gnu\\.gdb\\.arm\\.([a-z-]+)\"");
-  for (auto it = std::sregex_iterator(s.begin(), s.end(), Re); it != std::sregex_iterator(); ++it) {
-    v.push_back((*it)[1]);
-  }
-  return v;
+  return RT_Matches(sXML != nullptr ? sXML : "", "<feature name=\"org\\.gnu\\.gdb\\.arm\\.([a-z-]+)\"");
 }
 
 TEST(RegtabCortexM, FeaturesAndNumbersFollowTheCoreIdAndTheProbesAnswers) {
@@ -112,7 +95,7 @@ TEST(RegtabCortexM, FeaturesAndNumbersFollowTheCoreIdAndTheProbesAnswers) {
     EXPECT_EQ(T.SecurityExt, c.SecurityExt);
     for (const ROW& r : c.Rows) {
       SCOPED_TRACE(r.sName);
-      int i = Find(T, r.sName);
+      int i = RT_Find(T, r.sName);
       ASSERT_EQ(i, (int)r.GDBNo);
       EXPECT_EQ(T.paEntry[i].ProbeRegIndex, r.ProbeIndex);
       EXPECT_EQ(T.paEntry[i].RTOSRegIndex, r.RTOSIndex);
@@ -121,7 +104,7 @@ TEST(RegtabCortexM, FeaturesAndNumbersFollowTheCoreIdAndTheProbesAnswers) {
       EXPECT_EQ(T.paEntry[i].Size, IsD ? 8u : 4u);
     }
     for (const char* s : c.Absent) {
-      EXPECT_EQ(Find(T, s), -1) << s;
+      EXPECT_EQ(RT_Find(T, s), -1) << s;
     }
     std::string sOut = RT_Output();
     if (c.sSecurityLine != nullptr) {

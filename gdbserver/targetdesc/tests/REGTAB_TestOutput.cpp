@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <mutex>
+#include <regex>
 
 #include "OUT.h"
 #include "PROBE.h"
@@ -38,9 +39,14 @@ void RT_ClearOutput() {
 }
 
 std::string RT_StartProbe(const std::string& sDir, const std::string& sTargetKeys) {
+  return RT_StartProbe(sDir, sTargetKeys, "");
+}
+
+std::string RT_StartProbe(const std::string& sDir, const std::string& sTargetKeys, const std::string& sDevices) {
   std::string sConfig = sDir + "/config.json";
-  TestWriteFile(sConfig, R"({"targets": {"board": {"core": "virtual")" + (sTargetKeys.empty() ? "" : ", " + sTargetKeys) +
-                             "}}}");
+  TestWriteFile(sConfig, "{" + (sDevices.empty() ? "" : "\"devices\": " + sDevices + ", ") +
+                             R"("targets": {"board": {"core": "virtual")" +
+                             (sTargetKeys.empty() ? "" : ", " + sTargetKeys) + "}}}");
   setenv("SIMPROBE_CONFIG", sConfig.c_str(), 1);
   if (PROBEDLL_Load(0) == PROBEDLL_LOAD_NOT_FOUND) {
     return "no probe library";
@@ -56,4 +62,22 @@ std::string RT_StartProbe(const std::string& sDir, const std::string& sTargetKey
     return sErr;
   }
   return VEZOREVI_Connect() == 0 ? std::string() : std::string("connect failed");
+}
+
+int RT_Find(const REGTAB& Table, const char* sName) {
+  for (uint32_t i = 0; i < Table.NumAlloc; ++i) {
+    if (Table.paEntry[i].sName != nullptr && std::string(Table.paEntry[i].sName) == sName) {
+      return (int)i;
+    }
+  }
+  return -1;
+}
+
+std::vector<std::string> RT_Matches(const std::string& s, const char* sPattern) {
+  std::vector<std::string> v;
+  std::regex Re(sPattern);
+  for (auto it = std::sregex_iterator(s.begin(), s.end(), Re); it != std::sregex_iterator(); ++it) {
+    v.push_back((*it)[1]);
+  }
+  return v;
 }
