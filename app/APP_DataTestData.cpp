@@ -32,7 +32,11 @@ int APP_GenerateTestDataIntoWindow(const char* sArg) {
     APP_ErrorOutf("Invalid test data arguments \"%s\"", sArg);
     return -1;
   }
-  MEMAREA* pImg = TARGET_GenerateTestData(Start, (uint32_t)Size);
+  return APP_GenerateTestDataWindow(Start, (uint32_t)Size);
+}
+
+int APP_GenerateTestDataWindow(uint64_t Start, uint32_t Size) {
+  MEMAREA* pImg = TARGET_GenerateTestData(Start, Size);
   if (pImg == nullptr) {
     return -1;
   }

@@ -120,6 +120,18 @@ typedef struct APP_START_INFO {
   uint8_t aPad[1];
 } APP_START_INFO;
 
+/* Exit state: 1 while an exit is pending, 2 when job 1 closed the project
+ * and the program may end, 0 when the exit was refused. */
+#define APP_EXIT_REFUSED 0
+#define APP_EXIT_PENDING 1
+#define APP_EXIT_ALLOWED 2
+int  APP_GetExitState(void);
+void APP_SetExitState(int State);
+
+/* The job table: APP_NUM_JOBS rows, ids as above (the descriptions are the
+ * jobs' names). */
+const APP_JOB_ENTRY* APP_GetJobTable(void);
+
 /* Fills a post request the way every submitter posts: no job yet, abort
  * callback GUI_PumpEvents (keeps the GUI alive and never gives up), no
  * context, no time-out, polling every 1 ms. */
@@ -143,6 +155,58 @@ int APP_SubmitJobEx(uint32_t Id, void* pOwner, const void* pPara, uint32_t ParaS
 /* APP_SubmitJobEx with the cleanup APP_FreeJob. */
 int APP_SubmitJob(uint32_t Id, void* pOwner, const void* pPara, uint32_t ParaSize, const char* sContextTag,
                   const char* sParamsTag);
+
+/*********************************************************************
+ * Submitters. Each returns the post's result (0 posted), APP_JOB_ERR_ARGUMENT
+ * when a pointer it needs is null, or APP_JOB_ERR_MEMORY. Parameter blocks
+ * are copies; the records passed by pointer (results, lists) belong to the
+ * caller and must outlive the job.
+ */
+/* Job 0: installs the job table first; the completion gets the window. */
+int APP_StartInit(MainWindow* pWin, APP_START_INFO* pInfo, APP_COMPLETION_FUNC* pfDone);
+/* Job 1 (owner: the main window), whose cleanup sets the exit state from
+ * its result; then asks the main window to close. */
+int APP_Exit(void);
+int APP_CreateProject(const char* sName);                         /* 2; null or "": unnamed */
+int APP_OpenDataFile(const char* sPath, uint64_t StartAddr, int32_t Flag);  /* 6 */
+int APP_MergeDataFile(const char* sPath);                         /* 7 */
+/* 8: the result of the open goes to *pResult (may be null), then the
+ * completion (may be null) with pWidget. */
+int APP_OpenProjFile(void* pWidget, const char* sPath, int32_t* pResult, APP_COMPLETION_FUNC* pfDone);
+int APP_GetGlobalSettings(APP_GLOBAL_SETTINGS* pSettings, void* pDialog, APP_COMPLETION_FUNC* pfDone);  /* 17 */
+int APP_SetGlobalSettings(const APP_GLOBAL_SETTINGS* pSettings);  /* 18: a copy */
+int APP_UpdateMenuBar(void);                                      /* 20 */
+int APP_CheckForFileModifications(MainWindow* pWin, CHexEditor* pData);  /* 21; null data window: all */
+int APP_SaveDataFile(void* pWidget, CHexEditor* pData, const char* sPath, int32_t SaveAs);  /* 22 */
+int APP_SaveProjFile(void* pWidget, int SaveAs);                  /* 23 */
+int APP_CloseProject(void);                                       /* 24 */
+int APP_SaveEmuConfigFile(void);                                  /* 25 */
+int APP_SaveEmuDataFile(void);                                    /* 26 */
+int APP_DownloadConfigFiles(void);                                /* 27 */
+int APP_DownloadSNFiles(void);                                    /* 28 */
+int APP_ConnectTarget(int Connect);                               /* 29, or 30 for 0 */
+int APP_GenerateTestData(void* pWidget);                          /* 31 */
+int APP_ExecProdProg(MEMAREA* pImg);                              /* 32 */
+int APP_RelocateData(void);                                       /* 33 */
+int APP_DeleteDataRange(void);                                    /* 34 */
+int APP_EliminateBlankData(void);                                 /* 35 */
+int APP_ShowCFIInfo(void);                                        /* 36 */
+int APP_TestSpeed(void);                                          /* 37 */
+int APP_SetSerialSignal(int32_t Signal, int On);                  /* 38: 1 BUSY, 0 OK */
+int APP_SecureChip(void);                                         /* 39 */
+int APP_CheckBlank(void);                                         /* 40 */
+int APP_Erase(int32_t Kind);                                      /* 41: 1 selected sectors, 3 chip */
+int APP_Program(MEMAREA* pImg, int32_t Verify);                   /* 42 */
+int APP_Verify(MEMAREA* pImg);                                    /* 43 */
+int APP_Read(int32_t Kind);                                       /* 44: 0 sectors, 1 chip, 2 range */
+int APP_StartTargetApp(void);                                     /* 45 */
+int APP_SetAppStartAction(int32_t Action);                        /* 50 */
+int APP_VorderFileAction(APP_VORDER_FILE_REQ* pReq);              /* 51 (owner: the request) */
+int APP_OnDataWindowClose(CHexEditor* pData);                     /* 52 */
+int APP_GetFlashLoaderInfo(int32_t DeviceIndex, int32_t BankIndex, APP_LOADER_LIST* pList, void* pOwner,
+                           APP_COMPLETION_FUNC* pfDone);          /* 53 */
+int APP_BeginFileDrop(MainWindow* pWin);                          /* 54 */
+int APP_EndFileDrop(MainWindow* pWin);                            /* 54 */
 
 #ifdef __cplusplus
 }

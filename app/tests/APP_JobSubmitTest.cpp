@@ -12,6 +12,7 @@
 
 #include "APP.h"
 #include "APP_JOBS.h"
+#include "APP_JobTestSupport.h"
 #include "GUI_HEADLESS.h"
 #include "SYS.h"
 #include "SYS_MEM.h"
@@ -93,13 +94,7 @@ protected:
       return;
     }
     m_Down = true;
-    SYS_HANDLE hEnd = SYS_EVENT_Create(1, 0);
-    WORKER_JOB Job = {};
-    Job.Id = JOB_SHUTDOWN;
-    Job.pPara = hEnd;
-    ASSERT_EQ(WORKER_PostJob(&Job), 0);
-    ASSERT_EQ(SYS_EVENT_Wait(hEnd, 5000), 0);
-    SYS_CloseHandle(hEnd);
+    ASSERT_TRUE(TestShutDownWorker(JOB_SHUTDOWN, 5000));
   }
 };
 
