@@ -13,6 +13,7 @@
 #include "APP_DATA.h"
 #include "APP_JOBS.h"
 #include "APP_JOBS_Internal.h"
+#include "CMDLINE.h"
 #include "FLASHDEV.h"
 #include "GUI_SERVICES.h"
 #include "MCUDB.h"
@@ -156,20 +157,30 @@ bool _InitApp(APP_START_INFO* pInfo, MainWindow* pWin) {
       _SendCommand(sFirst + 1);  /* the command line skips it */
     }
   }
+  if (CMDLINE_Parse(pInfo->argc, pInfo->argv, CMDLINE_PASS_PRE) < 0) {
+    pInfo->CloseAtOnce = 1;
+    return false;
+  }
   _StartLogs(pInfo);
   if (!_ReadDeviceLists(pWin)) {
     pInfo->CloseAtOnce = 1;
     return false;
   }
-  GUI_SetViewMode(pWin, pInfo->ShowMode);
+  if (CMDLINE_IsWindowStateSet() == 0) {  /* -min and -hide set the view mode themselves */
+    GUI_SetViewMode(pWin, pInfo->ShowMode);
+  }
   VEZOREVI_SetErrorOutHandler(APP_ErrorOut);
   APP_InitDataWindows();  /* a lock it cannot make is reported; the windows make it again on first use */
-  _StartAction(pInfo, false);
+  _StartAction(pInfo, CMDLINE_IsProjectNamed() != 0);
   if (SettingsFailed) {
     APP_ErrorOutf("Failed to initialize %s", APP_GetProductName());
     return false;
   }
-  if (APP_IsAutoExit()) {
+  int r = CMDLINE_Parse(pInfo->argc, pInfo->argv, CMDLINE_PASS_COMMAND);
+  if (APP_IsAutoExit()) {  /* the pre-pass saw -exit */
+    if (r < 0) {
+      pInfo->CloseAtOnce = 1;
+    }
     GUI_Close(pWin);
   }
   return true;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "APP_DATA.h"
+#include "CMDLINE.h"
 #include "SYS.h"
 
 namespace {
@@ -67,6 +68,7 @@ protected:
     Info.ShowMode = ShowMode;
     Gui.ClearLog();
     Sim().MarkTrace();
+    CMDLINE_Reset();
     SYS_EVENT_Reset(_hStarted);
     ASSERT_EQ(APP_StartInit(Gui.Window(), &Info, _OnStarted), 0);
     ASSERT_EQ(SYS_EVENT_Wait(_hStarted, 20000), SYS_WAIT_OBJECT_0) << "job 0 did not complete";
@@ -77,7 +79,7 @@ protected:
 TEST_F(StartTest, LogsTheVersionsTheArgumentsAndBothDeviceLists) {
   WithFlashList();
   int NumBefore = FLASHDEV_GetNumDevices();  /* the list appends what it reads */
-  Start({"-foo", "a b"});
+  Start({"-zelvodevicesxmlpath", "a b"});
   std::string sLog = Gui.LogText();
   size_t At = sLog.find("Application log started");
   ASSERT_NE(At, std::string::npos) << sLog;
@@ -85,7 +87,7 @@ TEST_F(StartTest, LogsTheVersionsTheArgumentsAndBothDeviceLists) {
   EXPECT_NE(sLog.find("VezorEVI.dll V", At), std::string::npos) << sLog;
   size_t Args = sLog.find("Optional command line parameters found");
   ASSERT_NE(Args, std::string::npos);
-  EXPECT_NE(sLog.find("[1]: -foo", Args), std::string::npos);
+  EXPECT_NE(sLog.find("[1]: -zelvodevicesxmlpath", Args), std::string::npos);
   EXPECT_NE(sLog.find("[2]: a b", Args), std::string::npos);
   EXPECT_TRUE(Logged("Reading flash device list [" + P("prog/") + "ETC/Parvi/Flash.csv] ...")) << sLog;
   EXPECT_TRUE(Logged("List of flash devices read successfully (" + std::to_string(NumBefore + 3 - 1) + " Devices)"))
@@ -95,6 +97,7 @@ TEST_F(StartTest, LogsTheVersionsTheArgumentsAndBothDeviceLists) {
   EXPECT_GT(MCUDB_GetNumDevices(), 0);
   EXPECT_EQ(Info.CloseAtOnce, 0);
   EXPECT_EQ(TraceCount("{\"command\":\"SuppressEmuUSBDialog\"}"), 1u);
+  EXPECT_EQ(TraceCount("{\"command\":\"ZelvoDevicesXMLPath = a b\"}"), 1u);
   EXPECT_EQ(Gui.ViewMode(), 1);
   EXPECT_FALSE(Gui.IsCloseRequested()) << "no -exit: the window stays";
   EXPECT_GE(Gui.NumRecentFileUpdates(), 1);
@@ -105,8 +108,8 @@ TEST_F(StartTest, AFirstArgumentDisHDIsSentWithoutItsDash) {
   Start({"-DisHDTest"});
   EXPECT_EQ(TraceCount("{\"command\":\"SuppressEmuUSBDialog\"}"), 1u);
   EXPECT_EQ(TraceCount("{\"command\":\"DisHDTest\"}"), 1u);
-  Start({"-open", "-DisHDTest"});  /* only the first argument */
-  EXPECT_EQ(TraceCount("DisHDTest"), 0u);
+  EXPECT_FALSE(Logged("Incorrect command line option")) << "both passes skip it";
+  EXPECT_EQ(APP_GetCmdLineError(), 0);
 }
 
 TEST_F(StartTest, WithoutArgumentsNothingIsSentAndTheWelcomeDialogIsAskedFor) {
@@ -132,8 +135,8 @@ TEST_F(StartTest, StartActionsChooseTheDialogsAndTheProject) {
     bool Opened;
   } aCase[] = {
       {"stored 2: new-project dialog", 2, {}, 1, 0, 0, 1, 0, false},
-      {"arguments, normal window: welcome", 0, {"-x"}, 1, 0, 1, 0, 0, false},
-      {"arguments, hidden window: nothing, choice 2", 0, {"-x"}, 0, 0, 0, 0, 2, false},
+      {"arguments, normal window: welcome", 0, {"-min"}, 1, 0, 1, 0, 0, false},
+      {"arguments, hidden window: nothing, choice 2", 0, {"-min"}, 0, 0, 0, 0, 2, false},
       {"stored 1: the last project", 1, {}, 1, 0, 0, 0, 0, true},
       {"stored 1, choice 1: a new unnamed project", 1, {}, 1, 1, 0, 0, 1, true},
   };
@@ -171,9 +174,8 @@ TEST_F(StartTest, NoFlashDeviceListEndsStartUpAndClosesAWindowThatIsToExit) {
   for (int AutoExit : {0, 1}) {
     SCOPED_TRACE(AutoExit);
     APP_ResetReporting();
-    APP_SetAutoExit(AutoExit);
     Info = {};
-    Start({"-x"});
+    Start(AutoExit ? std::vector<std::string>{"-min", "-exit"} : std::vector<std::string>{"-min"});
     EXPECT_TRUE(Logged("Reading flash device list [" + P("prog/") + "ETC/Parvi/Flash.csv] ..."));
     EXPECT_FALSE(Logged("List of MCU devices read successfully"));
     EXPECT_FALSE(Errors().empty());
@@ -195,9 +197,8 @@ TEST_F(StartTest, NoSettingsFileIsReportedAndAHiddenExitRunStillEnds) {
   for (int AutoExit : {0, 1}) {
     SCOPED_TRACE(AutoExit);
     APP_ResetReporting();
-    APP_SetAutoExit(AutoExit);
     Info = {};
-    Start({"-hide"}, 0);
+    Start(AutoExit ? std::vector<std::string>{"-hide", "-exit"} : std::vector<std::string>{"-hide"}, 0);
     EXPECT_TRUE(Logged("List of MCU devices read successfully"));
     EXPECT_TRUE(Logged("Failed to initialize Parvi")) << Gui.LogText();
     EXPECT_EQ(Gui.IsCloseRequested(), AutoExit == 1);
@@ -206,14 +207,45 @@ TEST_F(StartTest, NoSettingsFileIsReportedAndAHiddenExitRunStillEnds) {
   }
 }
 
-/* A run that asked to exit and started up: the window is asked to close. */
-TEST_F(StartTest, AnExitRunIsClosedAfterStartUp) {
+/* A run that asked to exit: the window is asked to close after the
+ * command pass; a failing action closes it at once, with the error code. */
+TEST_F(StartTest, AnExitRunIsClosedAfterTheCommandPass) {
   WithFlashList();
-  APP_SetAutoExit(1);
   Start({"-exit"});
   EXPECT_EQ(Info.CloseAtOnce, 0);
   EXPECT_TRUE(Gui.IsCloseRequested());
   EXPECT_EQ(APP_GetCmdLineError(), 0);
+  APP_ResetReporting();
+  Info = {};
+  Start({"-verify", "-exit"});  /* no project open */
+  EXPECT_EQ(Info.CloseAtOnce, 1);
+  EXPECT_EQ(APP_GetCmdLineError(), 1);
+}
+
+TEST_F(StartTest, AnUnknownOptionStopsThePrePass) {
+  WithFlashList();
+  Start({"-foo", "-exit"});
+  EXPECT_TRUE(Logged("CMDLINE: Incorrect command line option [-foo] detected!"));
+  EXPECT_FALSE(Logged("Application log started")) << "start-up ends at the pre-pass";
+  EXPECT_EQ(Info.CloseAtOnce, 1);
+  EXPECT_EQ(APP_GetCmdLineError(), 1);
+  EXPECT_GE(TraceCount("{\"command\":\"SuppressGUI = 0\"}"), 1u);
+}
+
+/* A bare project file name: job 0 opens nothing itself, asks for no
+ * dialog, and the command pass opens the file. */
+TEST_F(StartTest, ABareProjectNameIsOpenedByTheCommandPass) {
+  WithFlashList();
+  ASSERT_EQ(APP_SetStartAction(1), 0);
+  std::string sProj = Fixture("sim-cm4f.parvi");
+  Start({sProj});
+  EXPECT_EQ(Info.ShowWelcomeDlg, 0);
+  EXPECT_EQ(Info.ShowNewProjDlg, 0);
+  EXPECT_EQ(Info.StartChoice, 2);
+  EXPECT_EQ(PROJ_IsOpen(), 1);
+  char acName[512] = {};
+  PROJ_GetFileName(acName, sizeof(acName));
+  EXPECT_EQ(std::string(acName), sProj);
 }
 
 TEST_F(StartTest, WithoutAStartRecordNothingIsPosted) {
