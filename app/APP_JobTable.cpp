@@ -6,6 +6,7 @@
  */
 #include <atomic>
 
+#include "APP_DLGJOBS.h"
 #include "APP_JOBS.h"
 #include "APP_JOBS_Internal.h"
 
@@ -15,23 +16,23 @@ const APP_JOB_ENTRY _aJob[APP_NUM_JOBS] = {
     /*  0 */ {APP_OnInitApp, "Initialize application"},
     /*  1 */ {APP_OnExitApp, "Exit application"},
     /*  2 */ {APP_OnCreateProject, "Create project"},
-    /*  3 */ {nullptr /* APP_OnInitProjSettings */, "Initialize project settings"},
-    /*  4 */ {nullptr /* APP_OnGetProjDialogInfo */, "Get project dialog information"},
-    /*  5 */ {nullptr /* APP_OnUpdateProjDialogInfo */, "Update project dialog information"},
+    /*  3 */ {APP_OnInitProjSettings, "Initialize project settings"},
+    /*  4 */ {APP_OnGetProjDialogInfo, "Get project dialog information"},
+    /*  5 */ {APP_OnUpdateProjDialogInfo, "Update project dialog information"},
     /*  6 */ {APP_OnOpenDataFile, "Open data file"},
     /*  7 */ {APP_OnMergeDataFile, "Merge data file"},
     /*  8 */ {APP_OnOpenProjFile, "Open project file"},
-    /*  9 */ {nullptr /* APP_OnGetFlashBankInfo */, "Collect flash bank information"},
-    /* 10 */ {nullptr /* APP_OnGetFlashBankRangeSummary */, "Get flash bank range summary"},
-    /* 11 */ {nullptr /* APP_OnGetFlashDeviceSelection */, "Select flash device"},
-    /* 12 */ {nullptr /* APP_OnVerifyJTAGScanChain */, "Verify JTAG scan chain"},
-    /* 13 */ {nullptr /* APP_OnDetectJTAGScanChain */, "Detect JTAG scan chain"},
-    /* 14 */ {nullptr /* APP_OnGetMCUDeviceList */, "Get MCU device list"},
-    /* 15 */ {nullptr /* APP_OnGetFlashDeviceList */, "Get Flash device list"},
-    /* 16 */ {nullptr /* APP_OnSaveProjSettings */, "Save project settings"},
+    /*  9 */ {APP_OnGetFlashBankInfo, "Collect flash bank information"},
+    /* 10 */ {APP_OnGetFlashBankRangeSummary, "Get flash bank range summary"},
+    /* 11 */ {APP_OnGetFlashDeviceSelection, "Select flash device"},
+    /* 12 */ {APP_OnVerifyJTAGScanChain, "Verify JTAG scan chain"},
+    /* 13 */ {APP_OnDetectJTAGScanChain, "Detect JTAG scan chain"},
+    /* 14 */ {APP_OnGetMCUDeviceList, "Get MCU device list"},
+    /* 15 */ {APP_OnGetFlashDeviceList, "Get Flash device list"},
+    /* 16 */ {APP_OnSaveProjSettings, "Save project settings"},
     /* 17 */ {APP_OnGetGlobalSettings, "Get global settings"},
     /* 18 */ {APP_OnSetGlobalSettings, "Set global settings"},
-    /* 19 */ {nullptr /* APP_OnUpdateProjSettings */, "Update project settings"},
+    /* 19 */ {APP_OnUpdateProjSettings, "Update project settings"},
     /* 20 */ {APP_OnUpdateMenuBar, "Update menu bar"},
     /* 21 */ {APP_OnCheckFileModifications, "Check data file for modifications"},
     /* 22 */ {APP_OnSaveDataFile, "Save data file"},

@@ -11,8 +11,10 @@
 #include "APP.h"
 #include "APP_CONNECT.h"
 #include "APP_DATA.h"
+#include "APP_DLGJOBS.h"
 #include "APP_JOBS.h"
 #include "APP_JOBS_Internal.h"
+#include "APP_VOLTAGE.h"
 #include "CMDLINE.h"
 #include "FLASHDEV.h"
 #include "GUI_SERVICES.h"
@@ -166,6 +168,7 @@ bool _InitApp(APP_START_INFO* pInfo, MainWindow* pWin) {
     pInfo->CloseAtOnce = 1;
     return false;
   }
+  APP_CreateMCUListMutex();  /* a lock it cannot make is reported */
   if (CMDLINE_IsWindowStateSet() == 0) {  /* -min and -hide set the view mode themselves */
     GUI_SetViewMode(pWin, pInfo->ShowMode);
   }
@@ -208,6 +211,7 @@ void APP_OnInitApp(WORKER_JOB* pJob) {
 }
 
 void APP_OnExitApp(WORKER_JOB* pJob) {
+  APP_StopVoltageMonitor();  /* returns once the thread ended: nothing below runs under it */
   int r = PROJ_CloseOnExit();
   pJob->Result = (uint32_t)r;
   if (r != 0) {
@@ -217,6 +221,7 @@ void APP_OnExitApp(WORKER_JOB* pJob) {
   SYS_FreeLibraries();
   APP_EnableAppLog(0);
   SETUP_Exit();
+  APP_FreeMCUListOnExit();
 }
 
 void APP_OnExitDone(WORKER_JOB* pJob) {

@@ -10,6 +10,7 @@
 #include "APP.h"
 #include "APP_DATA.h"
 #include "APP_JOBS.h"
+#include "APP_VOLTAGE.h"
 #include "APP_JOBS_Internal.h"
 #include "EDITVALUE.h"
 #include "FLASH.h"
@@ -42,8 +43,9 @@ void APP_OnConnect(WORKER_JOB* pJob) {
   TARGET_Connect();
 }
 
+/* Also the voltage monitor's request, which carries the voltage measured. */
 void APP_OnDisconnect(WORKER_JOB* pJob) {
-  (void)pJob;
+  APP_ReportVoltageDisconnect(pJob);
   TARGET_Disconnect();
 }
 

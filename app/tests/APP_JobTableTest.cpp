@@ -42,10 +42,8 @@ TEST(JobTable, RowsCarryTheirDescriptions) {
   }
   EXPECT_EQ(APP_JOB_SHUTDOWN, 55);
   EXPECT_EQ(APP_NUM_JOBS, 56);
-  /* the rows of this module's own jobs have their handlers */
-  for (int Id : {0, 1, 2, 6, 7, 8, 17, 18, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37,
-                 38, 39, 40, 41, 42, 43, 44, 45, 50, 51, 52, 53, 54}) {
-    EXPECT_NE(pTable[Id].pfHandler, nullptr) << Id;
+  for (int Id = 0; Id < APP_JOB_SHUTDOWN; ++Id) {  /* every job in use has its handler */
+    EXPECT_EQ(pTable[Id].pfHandler != nullptr, asDesc[Id] != nullptr) << Id;
   }
 }
 
