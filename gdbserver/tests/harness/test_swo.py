@@ -6,7 +6,7 @@ against the PCs gdb stepped through."""
 import re
 import sys
 
-from gdbtest import Server, Workdir, check, check_equal, check_ordered, main, run_gdb
+from gdbtest import Server, Workdir, check, check_equal, check_ordered, finish_gdb, main, run_gdb, start_gdb
 from rsp import RspClient
 from swoclient import SwoClient
 from termclient import TermClient
@@ -103,7 +103,37 @@ def strace():
         check(all(pc != 0 for pc in stepped), "stepped PCs are real addresses")
 
 
-CASES = {f.__name__: f for f in (monitor_rows, probe_without_swo, itm_road, strace)}
+def silent_raw_client():
+    """A raw SWO client with a small receive buffer that never reads: 4 MB
+    of overflow bytes from the probe (more than loopback's send buffer
+    takes) leave the server's send to it stuck, and the target's ITM text
+    written after that still reaches the terminal client while gdb is
+    connected. The bytes come in pieces of 512 KB, so the probe's own 1 MB
+    buffer never drops the text."""
+    feed = ["70" * (1 << 19)] * 8
+    with Workdir() as w:
+        srv = Server(w, patch={"targets": {"board": {"swo_feed": feed}}}).start()
+        term = TermClient.greeted(srv.term_port)
+        swo = SwoClient(srv.swo_port, rcvbuf=4096, read=False)
+        gdb = start_gdb(w, srv.port, [
+            "break break_here", "continue", "monitor SWO EnableTarget 0 0 1 0", "monitor sleep 1000",
+            "set var test_mode = 4", "continue", "p test_mode", "monitor sleep 3000", "detach"])
+        try:
+            term.wait_for(b"ITM hello\n", timeout=30)
+            arrived = True
+        except AssertionError:
+            arrived = False
+        res = finish_gdb(gdb)
+        text = term.received()
+        swo.close()
+        term.close()
+        srv.expect_exit(0)
+        check_ordered(res.stdout, [r"Breakpoint 1, .*break_here", r"Breakpoint 1, .*break_here", r"^\$1 = 0$"],
+                      "gdb's stdout")
+        check(arrived, "the ITM text reached the terminal while gdb was connected; terminal got %r" % text[-200:])
+
+
+CASES = {f.__name__: f for f in (monitor_rows, probe_without_swo, itm_road, silent_raw_client, strace)}
 
 if __name__ == "__main__":
     sys.exit(main(CASES))
