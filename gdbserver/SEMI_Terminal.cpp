@@ -1,11 +1,16 @@
 /* SEMI_Terminal: the terminal channel, "SEMIThread". One client at a time
  * on the terminal port gets the greeting and then, while semihosting is on
- * or SWO capture runs, the output ring every millisecond; every byte it
- * types but Ctrl-C goes to the semihosting input ring. The client socket
+ * or SWO capture runs, the output ring as soon as it is written; every byte
+ * it types but Ctrl-C goes to the semihosting input ring. The client socket
  * is non-blocking: what it cannot take now stays in the send buffer and is
  * sent once it is writable again (the ring is not read meanwhile, so it
  * keeps the newest output); only an error or a closed connection ends the
- * client. The cycle waits in the kernel, on the client socket. */
+ * client.
+ *
+ * The thread waits in the kernel on the client socket and on a wake that
+ * every write into the ring sets (once until the thread took it), so output
+ * and typed bytes are served at once and an idle channel costs nothing but
+ * a check every kIdleMs (the probe closed, output switched on). */
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -24,10 +29,13 @@ namespace {
 
 constexpr uint32_t kSendBufSize = 0x100000u;  /* the most taken from the ring in one cycle */
 constexpr uint32_t kChunk = 4096u;            /* output converted at a time by the CR rule */
+constexpr int kIdleMs = 100;                  /* the longest wait without news */
 
-std::mutex _TermLock;                /* the output ring and its storage */
+std::mutex _TermLock;                /* the output ring, its storage and the wake */
 uint8_t* _pTermStorage = nullptr;
 FIFO _TermFifo;
+SYS_SOCKET_WAKE _Wake = {SYS_SOCKET_INVALID, 0};  /* made once, before the thread starts */
+bool _WakePending = false;           /* set and not yet taken by the thread */
 
 std::atomic<int32_t> _Listener{-1};
 std::atomic<int32_t> _Client{-1};
@@ -64,6 +72,26 @@ void _CloseSocket(std::atomic<int32_t>* pSocket) {
 }
 
 bool _OutputOn() { return TGT_IsSemihostingEnabled() || TGT_IsSWOStarted(); }
+
+/* Under the terminal lock: wakes the thread unless a wake is pending. */
+void _WakeLocked() {
+  if (!_WakePending) {
+    _WakePending = true;
+    SYS_SOCKET_WakeSet(&_Wake);
+  }
+}
+
+/* Waits for the client (the Events; -1: no client) or the wake, kIdleMs at
+ * most (1 ms without a wake): false on a socket error. A taken wake lets
+ * the next one through. */
+bool _Wait(int32_t s, int Events) {
+  int r = SYS_SOCKET_WaitOrWake(s, Events, &_Wake, _Wake.Socket >= 0 ? kIdleMs : 1);
+  if (r > 0 && (r & SYS_SOCKET_WOKEN) != 0) {
+    std::lock_guard<std::mutex> Guard(_TermLock);
+    _WakePending = false;
+  }
+  return r >= 0;
+}
 
 /* Sends what waits in the send buffer: false on an error or a closed
  * connection; a full socket keeps the rest. */
@@ -146,7 +174,9 @@ void _Serve() {
       return;
     }
     if (!_OutputOn()) {
-      SYS_Sleep(1);
+      if (!_Wait(-1, 0)) {
+        SYS_Sleep(1);  /* no wake to wait on */
+      }
       continue;
     }
     if (_SendLen == 0) {
@@ -157,10 +187,8 @@ void _Serve() {
     if (!_Flush(c) || !_ReadInput(c)) {
       return;
     }
-    if (_SendLen != 0) {
-      SYS_SOCKET_WaitWritable(c, 1);
-    } else {
-      SYS_SOCKET_WaitReadable(c, 1);
+    if (!_Wait(c, _SendLen != 0 ? SYS_SOCKET_WAIT_READ | SYS_SOCKET_WAIT_WRITE : SYS_SOCKET_WAIT_READ)) {
+      return;
     }
   }
 }
@@ -189,6 +217,7 @@ void _Write(const uint8_t* p, uint32_t n, bool AddCR) {
   if (_pTermStorage == nullptr) {
     return;
   }
+  _WakeLocked();  /* the thread reads the ring only after taking the lock */
   if (!AddCR) {
     for (uint32_t Done = 0; Done < n;) {
       uint32_t Part = n - Done < 0x40000000u ? n - Done : 0x40000000u;
@@ -218,6 +247,10 @@ void SEMI_OpenTerminalPort(void) {
   if (_Started.exchange(true)) {
     return;
   }
+  {
+    std::lock_guard<std::mutex> Guard(_TermLock);
+    SYS_SOCKET_WakeCreate(&_Wake);  /* without it the thread checks every millisecond */
+  }
   _hThread = SYS_THREAD_CreateNoArg(_TerminalThread, nullptr, "SEMIThread");
   std::lock_guard<std::mutex> Guard(_TermLock);
   _CreateTermBufferLocked();
@@ -234,6 +267,10 @@ void SEMI_TermWriteRaw(const void* pData, uint32_t NumBytes) {
 void SEMI_StopTerminalThread(void) {
   if (_hThread == nullptr) {
     return;
+  }
+  {
+    std::lock_guard<std::mutex> Guard(_TermLock);
+    SYS_SOCKET_WakeSet(&_Wake);  /* out of its wait at once */
   }
   if (SYS_EVENT_Wait(_hThread, 100) != 0) {
     SYS_Sleep(20);

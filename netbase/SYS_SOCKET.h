@@ -182,6 +182,8 @@ int        WS2_getsockopt(SYS_SOCKET s, int Level, int Name, char* pVal, int* pL
 int        WS2_ioctlsocket(SYS_SOCKET s, long Cmd, uint32_t* pArg);
 /* Clears the first 16 bytes of the address buffer, then asks for the peer. */
 int        WS2_getpeername(SYS_SOCKET s, struct sockaddr* pAddr, int* pAddrLen);
+/* The same for the socket's own address. */
+int        WS2_getsockname(SYS_SOCKET s, struct sockaddr* pAddr, int* pAddrLen);
 int        WS2_recvfrom(SYS_SOCKET s, char* pBuf, int Len, int Flags, struct sockaddr* pFrom, int* pFromLen);
 int        WS2_sendto(SYS_SOCKET s, const char* pBuf, int Len, int Flags, const struct sockaddr* pTo, int ToLen);
 /* 0 with the list in *ppResult (release it with WS2_freeaddrinfo), else a
@@ -245,6 +247,35 @@ int        SYS_SOCKET_RecvFrom(SYS_SOCKET s, void* pBuf, int Size, uint32_t* pAd
 /* Sends one datagram to an IPv4 address (host order) and port: the bytes
  * sent, or -1. */
 int        SYS_SOCKET_SendTo(SYS_SOCKET s, const void* pData, int Len, uint32_t Addr, int Port);
+
+/* Wake-up for a thread that waits on a socket: a datagram socket on the
+ * loopback address that another thread makes readable by sending to it,
+ * so one select waits for the socket and for news at once.
+ *
+ *   SYS_SOCKET_WAKE w;  SYS_SOCKET_WakeCreate(&w);
+ *   waiter: r = SYS_SOCKET_WaitOrWake(c, SYS_SOCKET_WAIT_READ, &w, 100);   any thread: SYS_SOCKET_WakeSet(&w);
+ */
+typedef struct SYS_SOCKET_WAKE {
+  SYS_SOCKET Socket;  /* -1 when none */
+  int        Port;    /* its port on 127.0.0.1 */
+} SYS_SOCKET_WAKE;
+/* 0, or -1 (the record then holds no socket). */
+int        SYS_SOCKET_WakeCreate(SYS_SOCKET_WAKE* pWake);
+/* Makes the wake readable (one datagram); nothing without a socket. */
+void       SYS_SOCKET_WakeSet(const SYS_SOCKET_WAKE* pWake);
+/* Closes its socket and marks the record empty. */
+void       SYS_SOCKET_WakeClose(SYS_SOCKET_WAKE* pWake);
+/* Waits up to TimeoutMs (-1 without limit) until s is ready for one of the
+ * Events (SYS_SOCKET_WAIT_READ, _WRITE; an error or a closed connection
+ * counts as ready) or the wake was set, and takes the wake's datagrams. s
+ * -1 waits for the wake alone, a null wake (or one without a socket) for s
+ * alone. SYS_SOCKET_READY and/or SYS_SOCKET_WOKEN, 0 on time-out,
+ * SYS_SOCKET_ERR_GENERAL on an error. */
+#define SYS_SOCKET_WAIT_READ  1
+#define SYS_SOCKET_WAIT_WRITE 2
+#define SYS_SOCKET_READY      1
+#define SYS_SOCKET_WOKEN      2
+int        SYS_SOCKET_WaitOrWake(SYS_SOCKET s, int Events, const SYS_SOCKET_WAKE* pWake, int TimeoutMs);
 
 /* Resolves a host name or dotted address (and an optional service) to its
  * first IPv4 address, in host order: 0, or SYS_SOCKET_ERR_GENERAL (also for

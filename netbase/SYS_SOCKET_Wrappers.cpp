@@ -68,3 +68,10 @@ int WS2_getpeername(SYS_SOCKET s, struct sockaddr* pAddr, int* pAddrLen) {
   }
   WS2_CALL(getpeername, -1, s, pAddr, pAddrLen);
 }
+
+int WS2_getsockname(SYS_SOCKET s, struct sockaddr* pAddr, int* pAddrLen) {
+  if (pAddr && pAddrLen && *pAddrLen > 0) {
+    memset(pAddr, 0, (size_t)(*pAddrLen < 16 ? *pAddrLen : 16));
+  }
+  WS2_CALL(getsockname, -1, s, pAddr, pAddrLen);
+}
