@@ -171,7 +171,13 @@ int  GDBSRV_GetExitCode(void);
 /* Asks main to shut the server down (any thread; async-signal-safe). */
 void GDBSRV_RequestShutdown(void);
 int  GDBSRV_IsShutdownRequested(void);
+/* Waits up to Ms for a shutdown request: GDBSRV_IsShutdownRequested(). */
+int  GDBSRV_WaitShutdownRequest(uint32_t Ms);
 int  GDBSRV_IsExiting(void);  /* GDBSRV_ExitFlag */
+/* Sets the exit flag and ends every GDBSRV_WaitExiting at once. */
+void GDBSRV_SetExiting(void);
+/* Waits up to Ms for the exit flag: 1 when it is set, 0 after the time. */
+int  GDBSRV_WaitExiting(uint32_t Ms);
 
 /* Empties the target arguments ("--args", kept by OUT_SetArgs). */
 void GDBSRV_ClearTargetArgs(void);

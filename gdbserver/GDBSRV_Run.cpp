@@ -110,7 +110,7 @@ int GDBSRV_Start(void) {
 }
 
 void GDBSRV_Shutdown(void) {
-  GDBSRV_ExitFlag.store(1);
+  GDBSRV_SetExiting();
   SWO_CloseSockets();
   SEMI_CloseTerminalListener();
   SEMI_CloseTerminalClient();
@@ -142,8 +142,8 @@ int GDBSRV_Main(int argc, char** argv) {
   }
   _InstallSignals();
   GDBSRV_Start();
-  while (!GDBSRV_IsShutdownRequested()) {
-    SYS_Sleep(10);
+  while (!GDBSRV_WaitShutdownRequest(1000)) {
+    /* a request ends the wait at once */
   }
   GDBSRV_Shutdown();
   int Code = GDBSRV_GetExitCode();

@@ -3,7 +3,14 @@
  * flag) and the hand-over of the connection settings to the target layer.
  * The settings are written before any thread starts; everything other
  * threads poll is atomic. */
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+
+#include <semaphore.h>
+#include <time.h>
 
 #include "GDBSRV.h"
 #include "GDBSRV_Internal.h"
@@ -22,6 +29,17 @@ std::atomic<int> _ShutdownRequest{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the shutdown request is set from a signal handler");
 
 GDBSRV_CMDLINE_STATE _CmdLine;
+
+/* Posted with each shutdown request (sem_post may be called from a signal
+ * handler), so main's wait for the request ends at once. */
+struct SHUTDOWN_SEM {
+  sem_t Sem;
+  SHUTDOWN_SEM() { sem_init(&Sem, 0, 0); }
+};
+SHUTDOWN_SEM _ShutdownSem;
+
+std::mutex _ExitLock;               /* the exit flag's waiters */
+std::condition_variable _ExitCond;
 
 }  // namespace
 
@@ -96,9 +114,42 @@ void GDBSRV_SetConsoleOn(int OnOff) { __atomic_store_n(&_Settings.PrintToConsole
 void GDBSRV_SetExitCode(int Code) { _Status.ExitCode.store(Code); }
 int GDBSRV_GetExitCode(void) { return _Status.ExitCode.load(); }
 
-void GDBSRV_RequestShutdown(void) { _ShutdownRequest.store(1); }
+void GDBSRV_RequestShutdown(void) {
+  _ShutdownRequest.store(1);
+  sem_post(&_ShutdownSem.Sem);
+}
+
+int GDBSRV_WaitShutdownRequest(uint32_t Ms) {
+  struct timespec End;
+  clock_gettime(CLOCK_MONOTONIC, &End);
+  End.tv_sec += (time_t)(Ms / 1000u);
+  End.tv_nsec += (long)(Ms % 1000u) * 1000000L;
+  if (End.tv_nsec >= 1000000000L) {
+    End.tv_sec += 1;
+    End.tv_nsec -= 1000000000L;
+  }
+  while (_ShutdownRequest.load() == 0 && sem_clockwait(&_ShutdownSem.Sem, CLOCK_MONOTONIC, &End) != 0) {
+    if (errno != EINTR) {
+      break;  /* the time is up */
+    }
+  }
+  return _ShutdownRequest.load();
+}
 int GDBSRV_IsShutdownRequested(void) { return _ShutdownRequest.load(); }
 int GDBSRV_IsExiting(void) { return GDBSRV_ExitFlag.load(); }
+
+void GDBSRV_SetExiting(void) {
+  {
+    std::lock_guard<std::mutex> Guard(_ExitLock);
+    GDBSRV_ExitFlag.store(1);
+  }
+  _ExitCond.notify_all();
+}
+
+int GDBSRV_WaitExiting(uint32_t Ms) {
+  std::unique_lock<std::mutex> Lock(_ExitLock);
+  return _ExitCond.wait_for(Lock, std::chrono::milliseconds(Ms), [] { return GDBSRV_ExitFlag.load() != 0; }) ? 1 : 0;
+}
 
 void GDBSRV_ClearTargetArgs(void) { OUT_SetArgs(nullptr, "", nullptr, 0); }
 

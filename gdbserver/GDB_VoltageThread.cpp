@@ -18,11 +18,8 @@ uint32_t GDB_TargetVoltageThread(void*) {
   GDBSRV_STATUS& St = *GDBSRV_GetStatus();
   uint32_t Cycle = 0;
   while (!GDBSRV_IsExiting()) {
-    for (uint32_t t = 0; t < kPeriodMs && !GDBSRV_IsExiting() && !SYS_THREAD_IsStopRequested(); t += 10) {
-      SYS_Sleep(10);  /* the shutdown need not wait for a whole period */
-    }
-    if (GDBSRV_IsExiting() || SYS_THREAD_IsStopRequested()) {
-      break;
+    if (GDBSRV_WaitExiting(kPeriodMs) != 0 || SYS_THREAD_IsStopRequested()) {
+      break;  /* the shutdown ends the wait at once */
     }
     GDBSRV_UpdateStatus();
     if (TGT_IsProbeOpen() != 1) {

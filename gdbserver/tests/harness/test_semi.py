@@ -340,9 +340,32 @@ def thumb_trap_number():
         check_ordered(srv.out(), [r"semihosting operation @ 0x"])
 
 
+def shutdown_with_clients():
+    """A shutdown (SIGINT) while a gdb client, a terminal client and a raw
+    SWO client are connected and semihosting is on: every thread ends in
+    its time (the log has none of the "did not close itself correctly"
+    lines) and the terminal client sees the connection end."""
+    from swoclient import SwoClient
+    with Workdir() as w:
+        srv = Server(w, args=["-nosinglerun", "-log", "run.log"]).start()
+        t = TermClient.greeted(srv.term_port)
+        swo = SwoClient(srv.swo_port)
+        with RspClient.connect(srv.port) as c:
+            check_equal(rcmd(c, "semihosting enable"), "Semi-hosting enabled (Handle on breakpoint instruction hit)",
+                        "enable")
+            srv.interrupt()
+            srv.expect_exit(0)
+        check(t.wait_closed(5), "the terminal connection ended")
+        swo.close()
+        t.close()
+        log = w.read("run.log", binary=True).decode("latin-1")
+        check_absent(log, [r"did not close itself correctly"], "the log")
+        check_ordered(srv.out(), [r"^Shutting down\.\.\.$"], "server output")
+
+
 CASES = {f.__name__: f for f in [monitor_rows, thumb_trap_number, slow_terminal_client, terminal_greeting, terminal_road, exit_with_error, terminal_echo,
                                  bkpt_not_semihosting, gdb_road, gdb_descriptors, host_files, raw_requests,
-                                 raw_read_char]}
+                                 raw_read_char, shutdown_with_clients]}
 
 if __name__ == "__main__":
     raise SystemExit(main(CASES))
