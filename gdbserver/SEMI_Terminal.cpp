@@ -8,9 +8,10 @@
  * client.
  *
  * The thread waits in the kernel on the client socket and on a wake that
- * every write into the ring sets (once until the thread took it), so output
- * and typed bytes are served at once and an idle channel costs nothing but
- * a check every kIdleMs (the probe closed, output switched on). */
+ * every write into the ring and every change of the flags it watches (probe
+ * open, semihosting, SWO capture) sets, once until the thread took it: so
+ * output, typed bytes, a closed probe and output switched on are seen at
+ * once, and an idle channel costs nothing but a check every kIdleMs. */
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -79,6 +80,12 @@ void _WakeLocked() {
     _WakePending = true;
     SYS_SOCKET_WakeSet(&_Wake);
   }
+}
+
+/* A flag the thread watches changed. */
+void _OnFlagChange() {
+  std::lock_guard<std::mutex> Guard(_TermLock);
+  _WakeLocked();
 }
 
 /* Waits for the client (the Events; -1: no client) or the wake, kIdleMs at
@@ -184,8 +191,12 @@ void _Serve() {
       int n = FIFO_Read(&_TermFifo, _pSendBuf, (int)kSendBufSize);
       _SendLen = n > 0 ? (uint32_t)n : 0;
     }
+    const bool Pending = _SendLen != 0;
     if (!_Flush(c) || !_ReadInput(c)) {
       return;
+    }
+    if (Pending && _SendLen == 0) {
+      continue;  /* all sent: the ring may have been written meanwhile, its wake already taken */
     }
     if (!_Wait(c, _SendLen != 0 ? SYS_SOCKET_WAIT_READ | SYS_SOCKET_WAIT_WRITE : SYS_SOCKET_WAIT_READ)) {
       return;
@@ -251,6 +262,7 @@ void SEMI_OpenTerminalPort(void) {
     std::lock_guard<std::mutex> Guard(_TermLock);
     SYS_SOCKET_WakeCreate(&_Wake);  /* without it the thread checks every millisecond */
   }
+  TGT_AddFlagListener(_OnFlagChange);
   _hThread = SYS_THREAD_CreateNoArg(_TerminalThread, nullptr, "SEMIThread");
   std::lock_guard<std::mutex> Guard(_TermLock);
   _CreateTermBufferLocked();

@@ -2,14 +2,19 @@
  * "ThreadSWORaw" (SWO buffer -> one client of the SWO port).
  *
  * The fetch thread reads every 10 ms while capture is on and the probe is
- * open; when the probe closes it frees its buffers and waits for the next
- * probe connection, so capture works again after the server restarted.
+ * open; while capture is off it waits until one of the flags it watches
+ * changes (or kIdleMs passed), so an idle connection does not wake it a
+ * hundred times a second. When the probe closes it frees its buffers and
+ * waits for the next probe connection, so capture works again after the
+ * server restarted.
  * The raw port takes what the buffer holds under the SWO lock and sends it
  * after releasing the lock: a client that stops reading blocks only its own
  * send, never the capture, the terminal's ITM output or the SWO queries.
  * Its sockets are closed by this thread; SWO_CloseSockets only shuts them
  * down (under the socket lock, so never after their close) to wake it. */
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 
@@ -24,6 +29,8 @@
 
 namespace {
 
+constexpr int kIdleMs = 100;          /* the longest wait of the idle fetch thread */
+
 SYS_HANDLE _hFetch = nullptr;
 SYS_HANDLE _hRaw = nullptr;
 std::atomic<bool> _Started{false};
@@ -32,7 +39,28 @@ std::mutex _SockLock;                 /* shut-down against close */
 std::atomic<int32_t> _RawListener{-1};
 std::atomic<int32_t> _RawClient{-1};
 
+std::mutex _FlagLock;                 /* a change of a watched flag, for the fetch thread */
+std::condition_variable _FlagCond;
+bool _FlagChanged = false;
+
 bool _Exiting() { return GDBSRV_IsExiting() != 0; }
+
+/* The probe-open, semihosting or SWO capture flag changed, or the threads stop. */
+void _OnFlagChange() {
+  {
+    std::lock_guard<std::mutex> Guard(_FlagLock);
+    _FlagChanged = true;
+  }
+  _FlagCond.notify_all();
+}
+
+/* Waits up to kIdleMs for the next flag change (one that came since the
+ * last wait ends it at once). */
+void _WaitFlagChange() {
+  std::unique_lock<std::mutex> Lock(_FlagLock);
+  _FlagCond.wait_for(Lock, std::chrono::milliseconds(kIdleMs), [] { return _FlagChanged; });
+  _FlagChanged = false;
+}
 
 /* Sleeps in 10 ms steps until the probe is open: false at the exit flag. */
 bool _WaitProbeOpen() {
@@ -82,8 +110,10 @@ uint32_t _FetchThread(void*) {
     while (TGT_IsProbeOpen() && !_Exiting()) {
       if (TGT_IsSWOStarted()) {
         _FetchOnce(&pWork, &Have);  /* a failed allocation pauses until the next cycle */
+        SYS_Sleep(10);
+      } else {
+        _WaitFlagChange();
       }
-      SYS_Sleep(10);
     }
     SYS_MEM_Free(pWork);
     pWork = nullptr;
@@ -200,6 +230,7 @@ int SWO_StartThreads(void) {
   if (_Started.exchange(true)) {
     return 0;
   }
+  TGT_AddFlagListener(_OnFlagChange);
   _hFetch = SYS_THREAD_Create(_FetchThread, nullptr, nullptr, "ThreadSWOFetch", 0);
   _hRaw = SYS_THREAD_Create(_RawThread, nullptr, nullptr, "ThreadSWORaw", 0);
   return (_hFetch != nullptr && _hRaw != nullptr) ? 0 : -1;
@@ -216,6 +247,7 @@ void SWO_CloseSockets(void) {
 }
 
 void SWO_StopThreads(void) {
+  _OnFlagChange();  /* the idle fetch thread sees the exit flag at once */
   _StopThread(&_hFetch);
   _StopThread(&_hRaw);
 }

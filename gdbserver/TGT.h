@@ -237,6 +237,11 @@ void TGT_ResumeAfterFileIO(void);
 /* The SWO module reports that it started (1) or stopped (0) reading. */
 void TGT_SetSWOStarted(int OnOff);
 int  TGT_IsSWOStarted(void);          /* any thread: SWO capture is on */
+/* Threads that wait for the probe-open, semihosting or SWO-capture flag
+ * register a function here (at start-up, up to 4); it runs after each change
+ * of one of them, on the changing thread and possibly under the probe lock,
+ * so it only wakes its thread (it must not take the probe lock). */
+void TGT_AddFlagListener(void (*pfListener)(void));
 
 /*********************************************************************
  * Breakpoints and watchpoints (handles of the library; 0 = none set)

@@ -162,4 +162,5 @@ void TGT_Disconnect(void) {
   TGT_SetStop(TGT_SIGNAL_TRAP, TGT_KIND_HALT);
   S.SemihostingOn.store(false);
   S.SemiTrapBPHandle = 0;
+  TGT_NotifyFlagListeners();
 }

@@ -194,6 +194,7 @@ int TGT_ConnectProbe(void) {
   S.RunState.store(TGT_RUNSTATE_NO_CONNECTION);
   TGT_SetStop(TGT_SIGNAL_TRAP, TGT_KIND_HALT);
   S.ProbeOpen.store(2);
+  TGT_NotifyFlagListeners();
   return TGT_PROBE_OPEN;
 }
 

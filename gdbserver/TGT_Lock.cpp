@@ -2,6 +2,7 @@
  * locked calls (versions, status, debug-port, CSR, CP15 and ICE access).
  * The lock is created on first use, before a second thread can use the
  * probe (the parent thread connects the probe first). */
+#include <atomic>
 #include <cstring>
 
 #include "PROBE.h"
@@ -12,6 +13,7 @@ namespace {
 
 TGT_SETTINGS _Settings;
 bool _SettingsDone = false;
+std::atomic<void (*)(void)> _apfFlagListener[4];
 
 }  // namespace
 
@@ -171,9 +173,32 @@ void TGT_SetSemihostingHooks(const TGT_SEMIHOSTING_HOOKS* pHooks) {
 void TGT_EnableSemihosting(int OnOff) {
   TGT_LOCK_GUARD Lock;
   TGT_State().SemihostingOn.store(OnOff != 0);
+  TGT_NotifyFlagListeners();
 }
 
 int TGT_IsSemihostingEnabled(void) { return TGT_State().SemihostingOn.load() ? 1 : 0; }
 
-void TGT_SetSWOStarted(int OnOff) { TGT_State().SWOStarted.store(OnOff != 0); }
+void TGT_SetSWOStarted(int OnOff) {
+  TGT_State().SWOStarted.store(OnOff != 0);
+  TGT_NotifyFlagListeners();
+}
+
 int TGT_IsSWOStarted(void) { return TGT_State().SWOStarted.load() ? 1 : 0; }
+
+void TGT_AddFlagListener(void (*pfListener)(void)) {
+  for (std::atomic<void (*)(void)>& Slot : _apfFlagListener) {
+    void (*pfFree)(void) = nullptr;
+    if (Slot.load() == pfListener || Slot.compare_exchange_strong(pfFree, pfListener)) {
+      return;
+    }
+  }
+}
+
+void TGT_NotifyFlagListeners(void) {
+  for (std::atomic<void (*)(void)>& Slot : _apfFlagListener) {
+    void (*pf)(void) = Slot.load();
+    if (pf != nullptr) {
+      pf();
+    }
+  }
+}

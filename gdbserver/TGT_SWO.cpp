@@ -22,6 +22,7 @@ int TGT_SWOControl(uint32_t Cmd, void* pData) {
   } else if (Cmd == TGT_SWO_CMD_STOP) {
     TGT_State().SWOStarted.store(false);
   }
+  TGT_NotifyFlagListeners();
   return r;
 }
 
@@ -49,6 +50,7 @@ int TGT_SWOEnableTarget(uint32_t CPUHz, uint32_t SWOHz, int32_t Mode, uint32_t P
     return -3;
   }
   TGT_State().SWOStarted.store(true);
+  TGT_NotifyFlagListeners();
   return 0;
 }
 
@@ -58,6 +60,7 @@ int TGT_SWODisableTarget(uint32_t PortMask) {
     return -1;
   }
   TGT_State().SWOStarted.store(false);
+  TGT_NotifyFlagListeners();
   return 0;
 }
 

@@ -57,6 +57,8 @@ class TGT_LOCK_GUARD {
   TGT_LOCK_GUARD& operator=(const TGT_LOCK_GUARD&) = delete;
 };
 
+/* Runs the flag listeners (after a change of ProbeOpen, SemihostingOn, SWOStarted). */
+void TGT_NotifyFlagListeners(void);
 /* Signal and Kind of the stop record together (WatchAddr kept). */
 void TGT_SetStop(uint32_t Signal, uint32_t Kind);
 /* "0x" and 8, or above 4 GB 16, hex digits. */

@@ -181,4 +181,23 @@ TEST_F(TgtConnect, DisconnectClearsTheLibrarysBreakpointsAndClosesTheProbe) {
   EXPECT_EQ(Calls("VEZOREVI_Close").size(), 1u);
 }
 
+int g_FlagChanges = 0;
+void CountFlagChange() { ++g_FlagChanges; }
+
+TEST_F(TgtConnect, EveryChangeOfAWatchedFlagIsToldToTheListeners) {
+  TGT_AddFlagListener(CountFlagChange);
+  TGT_AddFlagListener(CountFlagChange);  /* once only */
+  g_FlagChanges = 0;
+  Connect();
+  EXPECT_EQ(g_FlagChanges, 1) << "probe open";
+  TGT_EnableSemihosting(1);
+  EXPECT_EQ(g_FlagChanges, 2) << "semihosting on";
+  TGT_SetSWOStarted(1);
+  EXPECT_EQ(g_FlagChanges, 3) << "SWO capture on";
+  TGT_Disconnect();
+  EXPECT_EQ(g_FlagChanges, 4) << "probe closed, semihosting and capture off";
+  EXPECT_FALSE(TGT_IsSemihostingEnabled());
+  EXPECT_FALSE(TGT_IsSWOStarted());
+}
+
 }  // namespace
