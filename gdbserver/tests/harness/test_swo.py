@@ -58,16 +58,18 @@ def probe_without_swo():
 
 def itm_road():
     """Mode 4 writes "ITM hello\\n" to ITM port 0: the raw SWO client reads
-    it as stimulus packets of port 0, the terminal client as text."""
+    it as stimulus packets of port 0, the terminal client as text, while gdb
+    is still connected (the capture ends with the probe connection)."""
     with Workdir() as w:
         srv = Server(w).start()
         term = TermClient.greeted(srv.term_port)
         swo = SwoClient(srv.swo_port)
-        res = run_gdb(w, srv.port, [
+        gdb = start_gdb(w, srv.port, [
             "break break_here", "continue", "monitor SWO EnableTarget 0 0 1 0", "set var test_mode = 4", "continue",
-            "p test_mode", "detach"])
+            "p test_mode", "monitor sleep 3000", "detach"])
         got = swo.wait_text(b"ITM hello\n", timeout=10)
         on_term = term.wait_for(b"ITM hello\n", timeout=10)
+        res = finish_gdb(gdb)
         swo.close()
         term.close()
         srv.expect_exit(0)
