@@ -39,7 +39,7 @@ VMON_LIMITS& _Limits() {
 std::atomic<bool> _Running{false};
 std::atomic<bool> _Pending{false};   /* a disconnect request waits or runs */
 SYS_HANDLE        _hThread = nullptr;
-SYS_HANDLE        _hStop = nullptr;  /* manual reset: a poster waiting for a ring slot sees it too */
+SYS_HANDLE        _hStop = nullptr;  /* manual reset: set until the next start */
 uint64_t          _ThreadId = 0;
 
 bool _StopRequested(void) { return SYS_EVENT_Wait(_hStop, 0) == 0; }
@@ -126,8 +126,10 @@ void APP_StartVoltageMonitor(void) {
     return;
   }
   if (_hStop == nullptr) {
-    _hStop = APP_CreateEvent();
+    /* manual reset: the poster's abort callback tests it without using it up */
+    _hStop = SYS_EVENT_Create(1, 0);
     if (_hStop == nullptr) {
+      APP_ErrorOut("Failed to create event!");
       return;
     }
   }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "APP_DlgJobsTestSupport.h"
 #include "APP_JOBS.h"
@@ -30,6 +31,13 @@ void _OnDisconnect(WORKER_JOB* pJob) {
 void _Blocker(WORKER_JOB* pJob) {
   (void)pJob;
   SYS_EVENT_Wait(g_hRelease, 10000);
+}
+
+/* A job behind all others: once it ran, the worker is done with them. */
+std::atomic<int> g_Markers{0};
+void _Marker(WORKER_JOB* pJob) {
+  (void)pJob;
+  ++g_Markers;
 }
 
 const char kWarning[] = "WARNING: Supply voltage too low or too high, disconnecting target! VTarget = ";
@@ -60,6 +68,7 @@ protected:
     std::memset(s_aTable, 0, sizeof(s_aTable));
     s_aTable[APP_JOB_DISCONNECT] = {_OnDisconnect, "Disconnect from target"};
     s_aTable[APP_JOB_UPDATE_MENU_BAR] = {_Blocker, "test: hold the worker"};
+    s_aTable[APP_JOB_CLOSE_PROJECT] = {_Marker, "test: behind the others"};
     ASSERT_EQ(WORKER_SetJobTable(s_aTable, APP_NUM_JOBS), 0);
   }
   void TearDown() override {
@@ -189,6 +198,57 @@ TEST_F(VoltageMonitor, OneRequestWhileTheWorkerIsBusy) {
   ASSERT_TRUE(WaitDisconnects(1));
   EXPECT_EQ(Warnings(), 1);
   EXPECT_TRUE(Logged(std::string(kWarning) + "6.000V"));
+  SYS_CloseHandle(g_hRelease);
+}
+
+/* A request that waits for a slot of a full ring gives up when the monitor
+ * is told to stop: the exit job that stops it holds the worker, which frees
+ * no slot meanwhile, so stopping must not wait for the post. */
+TEST_F(VoltageMonitor, StopWhileTheRequestWaitsForASlot) {
+  Open();
+  ASSERT_EQ(TARGET_Connect(), 0);
+  g_hRelease = SYS_EVENT_Create(1, 0);
+  ASSERT_EQ(APP_SubmitJob(APP_JOB_UPDATE_MENU_BAR, nullptr, nullptr, 0, APP_JOB_TAGS("Test")), WORKER_POST_OK);
+  for (int i = 1; i < WORKER_NUM_SLOTS; ++i) {  /* a ring without a free slot */
+    ASSERT_EQ(APP_SubmitJob(APP_JOB_CHECK_FILE_MODIFICATIONS, nullptr, nullptr, 0, APP_JOB_TAGS("Test")),
+              WORKER_POST_OK);
+  }
+  SetVTref(6000);
+  for (int i = 0; i < 1000 && !APP_IsVoltageDisconnectPending(); ++i) {
+    SYS_Sleep(10);
+  }
+  ASSERT_EQ(APP_IsVoltageDisconnectPending(), 1);
+  SYS_Sleep(50);  /* the poster polls its abort callback meanwhile */
+  static std::atomic<bool> Stopped;  /* outlive a stopper left hanging */
+  static std::atomic<int>  Result;
+  Stopped = false;
+  Result = -99;
+  std::thread Stopper([] {
+    Result = APP_StopVoltageMonitor();
+    Stopped = true;
+  });
+  for (int i = 0; i < 300 && !Stopped; ++i) {
+    SYS_Sleep(10);
+  }
+  bool Ended = Stopped;
+  SYS_EVENT_Set(g_hRelease);  /* the worker drains the ring; a stuck request would be posted now */
+  if (Ended) {
+    Stopper.join();
+  } else {
+    Stopper.detach();
+  }
+  ASSERT_TRUE(Ended) << "stopping waited for the request's slot";
+  EXPECT_EQ(Result, 0);
+  EXPECT_EQ(APP_IsVoltageDisconnectPending(), 0);  /* the request was given up and freed */
+  EXPECT_TRUE(MonitorThreads().empty());
+  g_Markers = 0;
+  ASSERT_EQ(APP_SubmitJob(APP_JOB_CLOSE_PROJECT, nullptr, nullptr, 0, APP_JOB_TAGS("Test")), WORKER_POST_OK);
+  for (int i = 0; i < 1000 && g_Markers == 0; ++i) {
+    SYS_Sleep(10);
+  }
+  ASSERT_EQ(g_Markers, 1);
+  EXPECT_EQ(g_Disconnects, 0);
+  EXPECT_EQ(Warnings(), 0);
   SYS_CloseHandle(g_hRelease);
 }
 
