@@ -240,6 +240,9 @@ TEST_F(VoltageMonitor, StopWhileTheRequestWaitsForASlot) {
   ASSERT_TRUE(Ended) << "stopping waited for the request's slot";
   EXPECT_EQ(Result, 0);
   EXPECT_EQ(APP_IsVoltageDisconnectPending(), 0);  /* the request was given up and freed */
+  for (int i = 0; i < 1000 && !MonitorThreads().empty(); ++i) {  /* the kernel thread goes a little later */
+    SYS_Sleep(1);
+  }
   EXPECT_TRUE(MonitorThreads().empty());
   g_Markers = 0;
   ASSERT_EQ(APP_SubmitJob(APP_JOB_CLOSE_PROJECT, nullptr, nullptr, 0, APP_JOB_TAGS("Test")), WORKER_POST_OK);
