@@ -30,6 +30,13 @@ uint64_t _Reg(uint32_t Index) {
 /* Registers of the operation: R0 and R1 (or their AArch32 view of ARMv8). */
 uint32_t _R0() { return _IsV8A32() ? 116u : 0u; }
 uint32_t _R1() { return _IsV8A32() ? 117u : 1u; }
+/* The probe register of the PC. */
+uint32_t _PCReg() {
+  if (TGT_IsAArch64()) {
+    return 33u;
+  }
+  return _IsV8A32() ? 147u : (_IsCortexM(TGT_GetFamily()) ? 15u : 9u);
+}
 
 /* A BKPT at PC whose immediate equals the trap value of its instruction set. */
 bool _IsBKPTAt(uint64_t PC, bool Thumb) {
@@ -110,9 +117,12 @@ int _HandleARM() {
 void _Enable(const char* sArgs, char* sOut, uint32_t OutSize) {
   SEMI_STATE& S = SEMI_GetState();
   uint32_t Family = TGT_GetFamily();
+  /* Cortex-M and AArch64 trap with BKPT/HLT; every other ARM core takes
+   * semihosting through its SVC exception entry, as the command's help
+   * says (the AArch32 flag is only ever set on ARMv8 cores). */
   if (_IsCortexM(Family)) {
     S.SVCVectorMode = 0;
-  } else if (SEMI_FamilyIn(Family, {7, 8, 9, 11, 12, 15, 20})) {
+  } else if (Family == 20) {
     S.SVCVectorMode = TGT_IsAArch32State();
   } else {
     S.SVCVectorMode = 1;
@@ -200,23 +210,14 @@ int _OnFileIOReply(const SEMI_REPLY* pReply, int64_t RetCode, int IsError, uint3
   if (SEMI_ConvertReply(pReply, RetCode, IsError, &Result) == 0) {
     return 1;
   }
+  /* as after an operation served here: the result, the saved status word
+   * (SPSR_svc after an SVC, else CPSR) whenever there is one, the PC */
   SEMI_STATE& S = SEMI_GetState();
-  uint32_t Family = TGT_GetFamily();
-  if (Family == 20 && S.SVCVectorMode == 0) {
-    TGT_WriteProbeReg64(0, (uint64_t)Result);
-    TGT_WriteProbeReg64(33, S.ResumeAddr);
-  } else if (Family == 20) {
-    TGT_WriteProbeReg32(116, (uint32_t)Result);
-    TGT_WriteProbeReg64(147, S.ResumeAddr);
-    TGT_WriteProbeReg64(149, S.SavedStatus);
-  } else if (S.SVCVectorMode == 1) {
-    TGT_WriteProbeReg32(0, (uint32_t)Result);
-    TGT_WriteProbeReg64(9, S.ResumeAddr);
-    TGT_WriteProbeReg64(8, S.SavedStatus);
-  } else {
-    TGT_WriteProbeReg32(0, (uint32_t)Result);
-    TGT_WriteProbeReg64(_IsCortexM(Family) ? 15u : 9u, S.ResumeAddr);
+  _WriteResult((uint64_t)Result);
+  if (S.SavedStatus != 0) {
+    TGT_WriteProbeReg64(_StatusReg(), S.SavedStatus);
   }
+  TGT_WriteProbeReg64(_PCReg(), S.ResumeAddr);
   return 0;
 }
 
