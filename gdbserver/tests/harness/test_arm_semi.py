@@ -3,7 +3,7 @@ of the simulated probe's plain virtual core: a classic ARM core trapping
 through its SVC exception entry (the operation served, the resume at the
 link register with the SPSR as status word, a foreign SVC warned about
 once), the same after GDB's File-I/O reply, and an AArch64 core trapping
-with HLT 0xF000.
+with HLT 0xF000 (with the 64-bit parameter blocks).
 
     python3 test_arm_semi.py classic_svc
 """
@@ -122,7 +122,35 @@ def aarch64_hlt():
         check((41, 0) not in seq, "no status word written on AArch64")
 
 
-CASES = {f.__name__: f for f in [classic_svc, classic_fileio, aarch64_hlt]}
+def aarch64_blocks():
+    """The 64-bit parameter blocks on AArch64: SYS_HEAPINFO zeroes four
+    8-byte words, SYS_EXIT takes its reason from the {reason, subcode}
+    block X1 points to."""
+    hlt = {"0x40000200": "00005ed4"}
+    heap = 0x40000400
+    heapinfo = {"pc": "0x40000200", "regs": {"0": "0x16", "1": "0x40000300"},
+                "mem": dict(hlt, **{"0x40000300": "0004004000000000", "0x40000400": "aa" * 40})}
+    plain = {"pc": "0x40000500", "mem": {"0x40000500": "00000000"}}
+    exit_block = {"pc": "0x40000200", "regs": {"0": "0x18", "1": "0x40000600"},
+                  "mem": dict(hlt, **{"0x40000600": "2600020000000000" "0000000000000000"})}
+    with Workdir() as w:
+        srv = Server(w, base="sim-aarch64.json", device="SIM-A53", patch=_events(heapinfo, plain)).start()
+        with RspClient.connect(srv.port) as c:
+            _mon(c, "semihosting enable")
+            check(c.request(b"c", timeout=20).startswith(b"T05"), "halted behind SYS_HEAPINFO")
+            check_equal(c.request(b"m%x,28" % heap), b"00" * 32 + b"aa" * 8, "four 8-byte words zeroed")
+            check_equal(c.request(b"p0"), b"00" * 8, "X0 = 0")
+        srv.expect_exit(0)
+    with Workdir() as w:
+        srv = Server(w, base="sim-aarch64.json", device="SIM-A53", patch=_events(exit_block)).start()
+        with RspClient.connect(srv.port) as c:
+            _mon(c, "semihosting enable")
+            check_equal(c.request(b"c", timeout=20)[:3], b"W00", "SYS_EXIT from the {reason, subcode} block")
+        srv.wait_for(r"Target Application exited normally\.")
+        srv.kill()
+
+
+CASES = {f.__name__: f for f in [classic_svc, classic_fileio, aarch64_hlt, aarch64_blocks]}
 
 if __name__ == "__main__":
     raise SystemExit(main(CASES))
