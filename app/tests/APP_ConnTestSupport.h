@@ -7,6 +7,9 @@
 #ifndef APP_CONNTESTSUPPORT_H
 #define APP_CONNTESTSUPPORT_H
 
+#include <dirent.h>
+
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -144,5 +147,22 @@ protected:
 };
 
 inline bool Has(const std::string& s, const std::string& sPart) { return s.find(sPart) != std::string::npos; }
+
+/* Kernel thread ids of this process whose name begins with sPrefix. */
+inline std::vector<std::string> TestThreadsNamed(const std::string& sPrefix) {
+  std::vector<std::string> v;
+  DIR* d = opendir("/proc/self/task");
+  for (struct dirent* e = d != nullptr ? readdir(d) : nullptr; e != nullptr; e = readdir(d)) {
+    std::ifstream f(std::string("/proc/self/task/") + e->d_name + "/comm");
+    std::string sName;
+    if (std::getline(f, sName) && sName.rfind(sPrefix, 0) == 0) {
+      v.push_back(e->d_name);
+    }
+  }
+  if (d != nullptr) {
+    closedir(d);
+  }
+  return v;
+}
 
 #endif

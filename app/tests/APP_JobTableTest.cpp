@@ -119,3 +119,27 @@ TEST_F(JobTest, MissingArgumentsPostNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+/* Job 1 ends the voltage monitor's thread before it tears down what the
+ * thread uses. */
+TEST_F(JobTest, TheExitEndsTheVoltageMonitorFirst) {
+  Open();
+  ASSERT_EQ(APP_ConnectTarget(1), 0);
+  Sync();
+  ASSERT_EQ(TARGET_IsConnected(), 1);
+  ASSERT_EQ(TestThreadsNamed("Target voltage").size(), 1u);
+  APP_SetExitState(APP_EXIT_PENDING);
+  ASSERT_EQ(APP_Exit(), 0);
+  for (int i = 0; i < 1000 && APP_GetExitState() == APP_EXIT_PENDING; ++i) {
+    SYS_Sleep(10);
+  }
+  EXPECT_EQ(APP_GetExitState(), APP_EXIT_ALLOWED);
+  for (int i = 0; i < 100 && !TestThreadsNamed("Target voltage").empty(); ++i) {
+    SYS_Sleep(10);  /* the thread has returned; the kernel's task goes a moment later */
+  }
+  EXPECT_TRUE(TestThreadsNamed("Target voltage").empty());
+}
+
+}  // namespace

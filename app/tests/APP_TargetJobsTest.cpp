@@ -155,3 +155,57 @@ TEST_F(SNJobTest, ASerialFileOf64BytesGetsItsZeroAndTheListGoesAlong) {
 }
 
 }  // namespace
+
+/* The voltage monitor started by job 29: a supply that leaves the window
+ * is disconnected by job 30 of the table, which names the voltage. */
+class MonitorJobTest : public TargetJobTest {
+protected:
+  void SetVTref(uint32_t mV) {
+    auto pf = reinterpret_cast<int (*)(uint32_t)>(PROBEDLL_GetFunc("SIMPROBE_SetVTref"));
+    ASSERT_NE(pf, nullptr);
+    ASSERT_EQ(pf(mV), 0);
+  }
+  bool WaitDisconnected() {
+    for (int i = 0; i < 500 && TARGET_IsConnected() != 0; ++i) {
+      SYS_Sleep(10);
+    }
+    return TARGET_IsConnected() == 0;
+  }
+};
+
+TEST_F(MonitorJobTest, ASupplyOutsideTheWindowIsDisconnectedByJob30) {
+  Open();
+  Production([](PROJ_PRODUCTION& p) {
+    p.MonitorVTref = 1;
+    p.MonitorVTrefMin = 3000;
+    p.MonitorVTrefMax = 3600;
+  });
+  ASSERT_EQ(APP_ConnectTarget(1), 0);
+  Sync();
+  ASSERT_EQ(TARGET_IsConnected(), 1);
+  for (uint32_t mV : {3300u, 3600u, 3000u}) {  /* a limit is inside */
+    SetVTref(mV);
+    SYS_Sleep(600);  /* one sample at least */
+    Sync();
+    EXPECT_EQ(TARGET_IsConnected(), 1) << mV;
+  }
+  EXPECT_FALSE(Logged("Supply voltage"));
+  const std::string sWarning = "WARNING: Supply voltage too low or too high, disconnecting target! VTarget = ";
+  struct CASE {
+    uint32_t mV;
+    const char* sText;
+  } aCase[] = {{3700, "3.700V"}, {800, "0.800V"}};
+  for (const CASE& c : aCase) {
+    SCOPED_TRACE(c.mV);
+    if (TARGET_IsConnected() == 0) {  /* a new connection starts at the board's own supply */
+      ASSERT_EQ(APP_ConnectTarget(1), 0);
+      Sync();
+      ASSERT_EQ(TARGET_IsConnected(), 1);
+    }
+    Gui.ClearLog();
+    SetVTref(c.mV);
+    ASSERT_TRUE(WaitDisconnected());
+    Sync();  /* the job that disconnected has ended */
+    EXPECT_TRUE(Logged(sWarning + c.sText)) << Gui.LogText();
+  }
+}

@@ -4,10 +4,7 @@
  * a limit leaves the target alone, a failed status read is skipped, one
  * request at a time, and stopping ends the thread before it returns. The
  * worker runs a table of the test's with the disconnect row at its place. */
-#include <dirent.h>
-
 #include <atomic>
-#include <fstream>
 #include <thread>
 
 #include "APP_DlgJobsTestSupport.h"
@@ -43,21 +40,7 @@ void _Marker(WORKER_JOB* pJob) {
 const char kWarning[] = "WARNING: Supply voltage too low or too high, disconnecting target! VTarget = ";
 
 /* Kernel thread ids of this process whose name begins like the monitor's. */
-std::vector<std::string> MonitorThreads() {
-  std::vector<std::string> v;
-  DIR* d = opendir("/proc/self/task");
-  for (struct dirent* e = d != nullptr ? readdir(d) : nullptr; e != nullptr; e = readdir(d)) {
-    std::ifstream f(std::string("/proc/self/task/") + e->d_name + "/comm");
-    std::string sName;
-    if (std::getline(f, sName) && sName.rfind("Target voltage", 0) == 0) {
-      v.push_back(e->d_name);
-    }
-  }
-  if (d != nullptr) {
-    closedir(d);
-  }
-  return v;
-}
+std::vector<std::string> MonitorThreads() { return TestThreadsNamed("Target voltage"); }
 
 class VoltageMonitor : public DlgJobsTest {
 protected:
