@@ -175,9 +175,8 @@ int APP_DownloadSNFiles(void) {
 }
 
 int APP_VorderFileAction(APP_VORDER_FILE_REQ* pReq) {
-  /* the handler's only input is the request (the owner); the block is zeros */
-  return APP_SubmitJob(APP_JOB_VORDER_FILE_ACTION, pReq, nullptr, sizeof(uint32_t),
-                       APP_JOB_TAGS("Vorder file action"));
+  /* the handler's only input is the request (the owner) */
+  return _Plain(APP_JOB_VORDER_FILE_ACTION, pReq, APP_JOB_TAGS("Vorder file action"));
 }
 
 /*********************************************************************
