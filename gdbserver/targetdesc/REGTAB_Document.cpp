@@ -8,7 +8,9 @@ XML_DOC* REGTAB_NewDocument(const char* sArchitecture) {
   XML_DOC* pDoc = XML_Create("target");
   XML_ELEMENT* pRoot = XML_GetRootElement(pDoc);
   XML_SetAttribute(pDoc, pRoot, "version", "1.0");
-  XML_SetElementText(pDoc, XML_AddChild(pDoc, pRoot, "architecture"), "architecture", sArchitecture);
+  if (sArchitecture != nullptr) {
+    XML_SetElementText(pDoc, XML_AddChild(pDoc, pRoot, "architecture"), "architecture", sArchitecture);
+  }
   return pDoc;
 }
 

@@ -4,8 +4,7 @@
  * floating-point registers are declared but not read from the core:
  * REG_AccessFx32Zero reads 0 and drops writes. The "g" packet carries
  * r0-r31, lo, hi and pc. */
-#include "REGTAB.h"
-#include "UTIL.h"
+#include "REGTAB_Internal.h"
 
 namespace {
 
@@ -20,16 +19,10 @@ void _Add(REGTAB* pTab, XML_DOC* pDoc, XML_ELEMENT* pF, REGTAB_ACCESS_FUNC* pfAc
 
 int REGTAB_BuildMIPS(REGTAB* pTable, uint32_t CoreId) {
   (void)CoreId;
-  XML_DOC* pDoc = XML_Create("target");
+  XML_DOC* pDoc = REGTAB_NewDocument("mips");
   XML_ELEMENT* pRoot = XML_GetRootElement(pDoc);
-  XML_SetAttribute(pDoc, pRoot, "version", "1.0");
-  XML_SetElementText(pDoc, XML_AddChild(pDoc, pRoot, "architecture"), "architecture", "mips");
-  char acName[8];
   XML_ELEMENT* pF = REGTAB_AddFeature(pTable, pDoc, pRoot, "org.gnu.gdb.mips.cpu");
-  for (uint32_t n = 0; n < 32; ++n) {
-    UTIL_Snprintf(acName, sizeof(acName), "r%u", (unsigned)n);
-    _Add(pTable, pDoc, pF, nullptr, n, 0, acName, nullptr, nullptr);
-  }
+  REGTAB_AddNumbered(pTable, pDoc, pF, nullptr, "r", 0, 32, 0, 1, "32", nullptr, nullptr);
   _Add(pTable, pDoc, pF, nullptr, 58, 0, "lo", nullptr, nullptr);
   _Add(pTable, pDoc, pF, nullptr, 57, 0, "hi", nullptr, nullptr);
   _Add(pTable, pDoc, pF, nullptr, 54, REGTAB_FLAG_PC, "pc", "code_ptr", nullptr);
@@ -38,14 +31,9 @@ int REGTAB_BuildMIPS(REGTAB* pTable, uint32_t CoreId) {
   _Add(pTable, pDoc, pF, nullptr, 33, 0, "badvaddr", nullptr, nullptr);
   _Add(pTable, pDoc, pF, nullptr, 40, 0, "cause", nullptr, nullptr);
   pF = REGTAB_AddFeature(pTable, pDoc, pRoot, "org.gnu.gdb.mips.fpu");
-  for (uint32_t n = 0; n < 32; ++n) {
-    UTIL_Snprintf(acName, sizeof(acName), "f%u", (unsigned)n);
-    _Add(pTable, pDoc, pF, REG_AccessFx32Zero, 0, 0, acName, "ieee_single", "float");
-  }
+  REGTAB_AddNumbered(pTable, pDoc, pF, REG_AccessFx32Zero, "f", 0, 32, 0, 0, "32", "ieee_single", "float");
   _Add(pTable, pDoc, pF, REG_AccessFx32Zero, 0, 0, "fcsr", "uint32", "float");
   _Add(pTable, pDoc, pF, REG_AccessFx32Zero, 0, 0, "fir", "uint32", "float");
-  REGTAB_BuildTargetXML(pTable, pDoc);
-  XML_FreeDoc(pDoc);
-  REGTAB_SetNumGRegs(pTable, kNumGRegs);
+  REGTAB_FinishDocument(pTable, pDoc, kNumGRegs);
   return 0;
 }

@@ -7,7 +7,7 @@
  * packet carries x0-x31 and pc. */
 #include "OUT.h"
 #include "PROBE.h"
-#include "REGTAB.h"
+#include "REGTAB_Internal.h"
 #include "UTIL.h"
 
 namespace {
@@ -134,19 +134,14 @@ void _AddCSR(REGTAB* pTab, XML_DOC* pDoc, XML_ELEMENT* pRoot, const char* sXLen)
 
 int _Build(REGTAB* pTab, bool RV64, FPU_KIND Kind) {
   const char* sXLen = RV64 ? "64" : "32";
-  XML_DOC* pDoc = XML_Create("target");
+  XML_DOC* pDoc = REGTAB_NewDocument(RV64 ? "riscv:rv64" : "riscv:rv32");
   XML_ELEMENT* pRoot = XML_GetRootElement(pDoc);
-  XML_SetAttribute(pDoc, pRoot, "version", "1.0");
-  XML_SetElementText(pDoc, XML_AddChild(pDoc, pRoot, "architecture"), "architecture",
-                     RV64 ? "riscv:rv64" : "riscv:rv32");
   _AddCPU(pTab, pDoc, pRoot, sXLen);
   if (Kind != FPU_NONE) {
     _AddFPU(pTab, pDoc, pRoot, Kind, RV64);
   }
   _AddCSR(pTab, pDoc, pRoot, sXLen);
-  REGTAB_BuildTargetXML(pTab, pDoc);
-  XML_FreeDoc(pDoc);
-  REGTAB_SetNumGRegs(pTab, kNumGRegs);
+  REGTAB_FinishDocument(pTab, pDoc, kNumGRegs);
   return 0;
 }
 

@@ -3,7 +3,7 @@
  * table's order; several of them stand in another order than their probe
  * numbers. The 64-bit accumulator ACC is two probe registers (26 upper,
  * 27 lower) joined by REG_AccessACC. The "g" packet carries all 26. */
-#include "REGTAB.h"
+#include "REGTAB_Internal.h"
 
 namespace {
 
@@ -28,17 +28,13 @@ constexpr uint32_t kNumGRegs = 26;
 
 int REGTAB_BuildRX(REGTAB* pTable, uint32_t CoreId) {
   (void)CoreId;
-  XML_DOC* pDoc = XML_Create("target");
-  XML_ELEMENT* pRoot = XML_GetRootElement(pDoc);
-  XML_SetAttribute(pDoc, pRoot, "version", "1.0");
-  XML_ELEMENT* pF = REGTAB_AddFeature(pTable, pDoc, pRoot, "com.kovren.renesas-rx.cpu");
+  XML_DOC* pDoc = REGTAB_NewDocument(nullptr);
+  XML_ELEMENT* pF = REGTAB_AddFeature(pTable, pDoc, XML_GetRootElement(pDoc), "com.kovren.renesas-rx.cpu");
   for (const ROW& r : _aRow) {
     REGTAB_AddReg(pTable, pDoc, pF, nullptr, r.Probe, REGTAB_NO_RTOS_REG, r.Flags, r.sName, "32", nullptr, nullptr,
                   nullptr);
   }
   REGTAB_AddReg(pTable, pDoc, pF, REG_AccessACC, 26, REGTAB_NO_RTOS_REG, 0, "ACC", "64", nullptr, nullptr, nullptr);
-  REGTAB_BuildTargetXML(pTable, pDoc);
-  XML_FreeDoc(pDoc);
-  REGTAB_SetNumGRegs(pTable, kNumGRegs);
+  REGTAB_FinishDocument(pTable, pDoc, kNumGRegs);
   return 0;
 }

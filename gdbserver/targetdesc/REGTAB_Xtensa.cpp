@@ -2,7 +2,7 @@
  * fixed set, whatever the core's configuration implements, in one feature
  * of our own naming; GDB numbers map onto probe registers by runs, and the
  * "g" packet carries nothing (registers go one at a time with "p"/"P"). */
-#include "REGTAB.h"
+#include "REGTAB_Internal.h"
 #include "UTIL.h"
 
 namespace {
@@ -29,10 +29,8 @@ const RUN _aRun[] = {
 
 int REGTAB_BuildXtensa(REGTAB* pTable, uint32_t CoreId) {
   (void)CoreId;
-  XML_DOC* pDoc = XML_Create("target");
-  XML_ELEMENT* pRoot = XML_GetRootElement(pDoc);
-  XML_SetAttribute(pDoc, pRoot, "version", "1.0");
-  XML_ELEMENT* pF = REGTAB_AddFeature(pTable, pDoc, pRoot, "com.kovren.xtensa-lx.cpu");
+  XML_DOC* pDoc = REGTAB_NewDocument(nullptr);
+  XML_ELEMENT* pF = REGTAB_AddFeature(pTable, pDoc, XML_GetRootElement(pDoc), "com.kovren.xtensa-lx.cpu");
   for (const RUN& r : _aRun) {
     for (uint32_t n = 0; n < r.Count; ++n) {
       char acName[16];
@@ -49,8 +47,6 @@ int REGTAB_BuildXtensa(REGTAB* pTable, uint32_t CoreId) {
                     nullptr);
     }
   }
-  REGTAB_BuildTargetXML(pTable, pDoc);
-  XML_FreeDoc(pDoc);
-  REGTAB_SetNumGRegs(pTable, 0);
+  REGTAB_FinishDocument(pTable, pDoc, 0);
   return 0;
 }

@@ -3,8 +3,6 @@
  * inside the target layer's register read and write, under the probe
  * lock, and call the probe library directly. Values travel in target byte
  * order. */
-#include <cstring>
-
 #include "OUT.h"
 #include "PROBE.h"
 #include "REGTAB.h"
@@ -51,17 +49,4 @@ int REG_AccessACC(const REGTAB_ACCESS* pAccess, const char* sRegName, uint32_t B
     return -1;
   }
   return _AccessWordPair(pAccess, 27, 26);
-}
-
-int REG_AccessFx32Zero(const REGTAB_ACCESS* pAccess, const char* sRegName, uint32_t BufferSize) {
-  (void)sRegName;
-  if (BufferSize < 4) {
-    OUT_Error("Internal error: Buffer too small (%u bytes instead of 4 bytes) when accessing an Fx FPU register.",
-              BufferSize);
-    return -1;
-  }
-  if (!pAccess->IsWrite) {
-    std::memset(pAccess->pReadBuffer, 0, 4);
-  }
-  return 0;
 }

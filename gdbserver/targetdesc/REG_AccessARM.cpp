@@ -1,5 +1,5 @@
 /* REG_AccessARM: access routines of the ARM register sets beyond Cortex-M:
- * the FPA placeholders of classic ARM, the 128-bit V registers of AArch64,
+ * the 128-bit V registers of AArch64,
  * the S and D views on the V registers of AArch32, and the CP15 registers
  * through their encoding. Values travel in target byte order. */
 #include <cstring>
@@ -89,30 +89,7 @@ int _AccessCP15(const REGTAB_ACCESS* pAccess, uint32_t BufferSize, const REGTAB_
   return r == 0 ? 0 : -1;
 }
 
-/* A placeholder of Size bytes: reads zeros, drops writes. */
-int _AccessZero(const REGTAB_ACCESS* pAccess, uint32_t BufferSize, uint32_t Size, const char* sWhat) {
-  if (BufferSize < Size) {
-    OUT_Error("Internal error: Buffer too small (%u bytes instead of %u bytes) when accessing %s.", BufferSize, Size,
-              sWhat);
-    return -1;
-  }
-  if (!pAccess->IsWrite) {
-    std::memset(pAccess->pReadBuffer, 0, Size);
-  }
-  return 0;
-}
-
 }  // namespace
-
-int REG_AccessFPSZero(const REGTAB_ACCESS* pAccess, const char* sRegName, uint32_t BufferSize) {
-  (void)sRegName;
-  return _AccessZero(pAccess, BufferSize, 4, "an FPS FPU register");
-}
-
-int REG_AccessFxZero(const REGTAB_ACCESS* pAccess, const char* sRegName, uint32_t BufferSize) {
-  (void)sRegName;
-  return _AccessZero(pAccess, BufferSize, 12, "an Fx FPU register");
-}
 
 int REG_Access128(const REGTAB_ACCESS* pAccess, const char* sRegName, uint32_t BufferSize) {
   (void)sRegName;

@@ -12,7 +12,7 @@
 char* REGTAB_CopyText(const char* s, const char* sTag);
 
 /* A new target document: root "target" with version "1.0" and the
- * "architecture" child with sArchitecture. */
+ * "architecture" child with sArchitecture (none when null). */
 XML_DOC* REGTAB_NewDocument(const char* sArchitecture);
 /* A builder's last steps: serialises the document into the table, frees it
  * and sets the g-register count. */
