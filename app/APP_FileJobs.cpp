@@ -148,6 +148,11 @@ void APP_OnSaveDataFile(WORKER_JOB* pJob) {
     APP_ShowErrorBox("The path of the data file is too long (511 characters at most).");
     return;
   }
+  /* the window may have changed or closed while the questions were open */
+  char acNow[SAVE_DIALOG_PATH_SIZE];
+  if (!_GetEntry(p->pData, acNow, sizeof(acNow), &ChangedOutside, &First, &Last)) {
+    return;
+  }
   if (APP_WriteDataFile(p->pData, acPath, First, Last, 1) == 0) {  /* the whole image */
     APP_UpdateDataWindowFileTime(p->pData, acPath);
   }
