@@ -134,6 +134,21 @@ TEST_F(SemiOps, CommandLineIntoATwoByteBuffer) {
   OUT_SetArgs(nullptr, "", nullptr, 0);
 }
 
+/* Four words of the target's size: 16 bytes on a 32-bit core (the 64-bit
+ * cores' 32 bytes are shown with their scripted halts). */
+TEST_F(SemiOps, HeapInfoZeroesFourWordsOnA32BitCore) {
+  Connect();
+  TGT_Halt();
+  WriteWords(kBlock, {kData});
+  WriteWords(kData, {0xAAAAAAAAu, 0xAAAAAAAAu, 0xAAAAAAAAu, 0xAAAAAAAAu, 0xAAAAAAAAu});
+  int64_t Result = 0;
+  EXPECT_EQ(Run(0x16, kBlock, &Result), SEMI_OP_DONE);
+  EXPECT_EQ(Result, 0);
+  uint8_t ab[20] = {};
+  ASSERT_EQ(TGT_ReadMem(kData, ab, sizeof(ab)), sizeof(ab));
+  EXPECT_EQ(std::string((const char*)ab, sizeof(ab)), std::string(16, '\0') + std::string(4, '\xAA'));
+}
+
 TEST_F(SemiOps, ClockCountsCentisecondsSinceTheResume) {
   Connect();
   SYS_TIME t = {};

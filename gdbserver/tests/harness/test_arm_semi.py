@@ -76,15 +76,17 @@ def classic_svc():
 
 
 def classic_fileio():
-    """Plain "semihosting enable" on a classic core breaks on the SVC vector,
-    and GDB's reply restores the saved status word as a local operation
-    does, whichever form of enable armed the vector."""
+    """Plain "semihosting enable" on a classic or Cortex-A/R core breaks on
+    the SVC vector, and GDB's reply restores the saved status word as a
+    local operation does, whichever form of enable armed the vector."""
     text = b"via GDB\n\0"
     events = _events(_svc_event(RAM + 0x100, 4, RAM + 0x200, {"0x%X" % (RAM + 0x200): text.hex()}), PLAIN_HALT)
-    for enable, reply in (("semihosting enable", "Semi-hosting enabled (SVC Addr = 0x00000008)"),
-                          ("semihosting enable 8", "Semi-hosting enabled (Break on 0x00000008)")):
+    for config, device, enable, reply in (
+            ("sim-arm-classic.json", "SIM-ARM9", "semihosting enable", "Semi-hosting enabled (SVC Addr = 0x00000008)"),
+            ("sim-arm-classic.json", "SIM-ARM9", "semihosting enable 8", "Semi-hosting enabled (Break on 0x00000008)"),
+            ("sim-cortex-ar.json", "SIM-CA9", "semihosting enable", "Semi-hosting enabled (SVC Addr = 0x00000008)")):
         with Workdir() as w:
-            srv = Server(w, base="sim-arm-classic.json", device="SIM-ARM9", patch=events, trace=True).start()
+            srv = Server(w, base=config, device=device, patch=events, trace=True).start()
             with RspClient.connect(srv.port) as c:
                 check_equal(_mon(c, enable), reply, enable)
                 check_equal(_mon(c, "semihosting IOClient 2"), "Semihosting I/O set to GDB Client", "IOClient")

@@ -203,9 +203,39 @@ def semihosting_rv64_reply():
         check_equal(_pc_writes(srv)[:1], [[[0x1080, 0x80000108]]], "pc behind the ebreak")
 
 
+def csr_entries_missing():
+    """A probe library without the CSR entries: the monitor says the commands are not implemented."""
+    with Workdir() as w:
+        srv = Server(w, base="sim-rv32.json", device="SIM-RV32",
+                     patch={"library": {"hide_entries": [37, 38]}}).start()
+        with RspClient.connect(srv.port) as c:
+            check_equal(_mon(c, "ReadCSR 0x340"),
+                        "ERROR: ReadCSR is not implemented for this version of the Zelvo software\n", "ReadCSR")
+            check_equal(_mon(c, "WriteCSR 0x340,1"),
+                        "ERROR:WriteCSR is not implemented for this version of the Zelvo software\n", "WriteCSR")
+        srv.expect_exit(0)
+
+
+def semihosting_unreadable():
+    """SYS_WRITE0 whose string lies outside the target's memory: the
+    operation fails as on ARM and the core stays halted at the trap."""
+    events = _events({"pc": "0x80000104", "regs": {"0x100A": 4, "0x100B": "0x90000000"},
+                      "mem": {"0x80000100": TRAP}})
+    with Workdir() as w:
+        srv = Server(w, base="sim-rv32.json", device="SIM-RV32", patch=events, trace=True).start()
+        with RspClient.connect(srv.port) as c:
+            _mon(c, "semihosting enable")
+            check(c.request(b"c", timeout=20).startswith(b"T05"), "the failed operation is reported")
+            check_equal(c.request(b"p20"), b"04010080", "halted at the ebreak")
+        srv.expect_exit(0)
+        check_ordered(srv.out(), [r"\.\.\.Target halted for semihosting operation @ 0x80000104",
+                                  r"Semihosting SYS_WRITE0 operation: Failed to read \d+ bytes @ 0x90000000"])
+        check_equal(_pc_writes(srv), [], "no resume address written")
+
+
 CASES = {f.__name__: f for f in [gdb_rv32, gdb_rv32_f, gdb_rv32_df, gdb_rv64, raw_registers, halt_fails,
                                  semihosting_terminal, semihosting_rv64_blocks, semihosting_gdb_fileio,
-                                 semihosting_rv64_reply]}
+                                 semihosting_rv64_reply, csr_entries_missing, semihosting_unreadable]}
 
 if __name__ == "__main__":
     raise SystemExit(main(CASES))

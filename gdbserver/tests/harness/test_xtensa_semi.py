@@ -87,7 +87,28 @@ def monitor_enable():
         check(all(r["result"] > 0 for r in srv.calls("VEZOREVI_SetBPEx")), "the core took the breakpoint")
 
 
-CASES = {f.__name__: f for f in [calls, monitor_enable]}
+def unreadable_block():
+    """A WRITE to the console whose data lie outside the target's memory:
+    a warning, and the core stays halted at the BREAK."""
+    script = [_event(0x3FFF1000, {3: 0xFFFFFFFB, 4: 1, 5: 0x50000000, 6: 5})]
+    patch = {"devices": XTENSA["devices"],
+             "targets": {"board": dict(XTENSA["targets"]["board"], halt_script=script)}}
+    with Workdir() as w:
+        srv = Server(w, patch=patch, trace=True).start()
+        with RspClient.connect(srv.port) as c:
+            check_equal(c.request(b"qxtn"), b"XOCD", "xt-gdb")
+            check_equal(_mon(c, "semihosting IOClient 1"), "Semihosting I/O set to TELNET Client", "IOClient")
+            check(c.request(b"c", timeout=20).startswith(b"T05"), "the failed call is reported")
+            check_equal(c.request(b"p20"), b"0010ff3f", "halted at the BREAK")
+            check_equal(c.request(b"D"), b"OK", "detach")
+        srv.expect_exit(0)
+        check_ordered(srv.out(), [r"Semihosting write file \(hFile = 1\): Failed to get 5 bytes file data from "
+                                  r"target memory @ 0x50000000\."])
+        check_equal([r for r in srv.calls("ZELVO_WriteRegs_64") if r.get("regs", [[1]])[0][0] == 0], [],
+                    "no resume address written")
+
+
+CASES = {f.__name__: f for f in [calls, monitor_enable, unreadable_block]}
 
 if __name__ == "__main__":
     raise SystemExit(main(CASES))
