@@ -23,6 +23,23 @@ const REGTAB_MODE_REG _aAbt[] = {{"r13_abt", 29, "sp_abt"}, {"r14_abt", 30, "lr_
 const REGTAB_MODE_REG _aIrq[] = {{"r13_irq", 32, "sp_irq"}, {"r14_irq", 33, "lr_irq"}, {"spsr_irq", 31, nullptr}};
 const REGTAB_MODE_REG _aUnd[] = {{"r13_und", 35, "sp_und"}, {"r14_und", 36, "lr_und"}, {"spsr_und", 34, nullptr}};
 
+/* r0-r12, sp, lr and pc at the probe indexes aProbe[0..15]; with RTOS the
+ * RTOS numbers 0-15. */
+template <size_t N>
+void _AddUpToPC(REGTAB* pTable, XML_DOC* pDoc, XML_ELEMENT* pF, const uint32_t (&aProbe)[N], bool RTOS) {
+  static_assert(N >= 16, "r0 to pc");
+  auto Rtos = [RTOS](uint32_t n) { return RTOS ? n : REGTAB_NO_RTOS_REG; };
+  char acName[32];
+  for (uint32_t n = 0; n <= 12; ++n) {
+    PRINTF_Snprintf(acName, sizeof(acName), "r%u", n);
+    REGTAB_AddReg(pTable, pDoc, pF, nullptr, aProbe[n], Rtos(n), 0, acName, "32", "uint32", nullptr, nullptr);
+  }
+  REGTAB_AddReg(pTable, pDoc, pF, nullptr, aProbe[13], Rtos(13), 0, "sp", "32", "data_ptr", nullptr, nullptr);
+  REGTAB_AddReg(pTable, pDoc, pF, nullptr, aProbe[14], Rtos(14), 0, "lr", "32", nullptr, nullptr, nullptr);
+  REGTAB_AddReg(pTable, pDoc, pF, nullptr, aProbe[15], Rtos(15), REGTAB_FLAG_PC, "pc", "32", "code_ptr", nullptr,
+                nullptr);
+}
+
 template <size_t N>
 void _AddBanked(REGTAB* pTable, XML_DOC* pDoc, XML_ELEMENT* pF, const REGTAB_MODE_REG (&a)[N], bool Aliases) {
   REGTAB_AddModeRegs(pTable, pDoc, pF, a, (uint32_t)N, Aliases);
@@ -32,22 +49,13 @@ void _AddBanked(REGTAB* pTable, XML_DOC* pDoc, XML_ELEMENT* pF, const REGTAB_MOD
 
 int REGTAB_BuildARMClassic(REGTAB* pTable, uint32_t CoreId) {
   (void)CoreId;
-  static const char* const asLow[] = {"r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7"};
-  static const char* const asHigh[] = {"r8", "r9", "r10", "r11", "r12"};
+  static const uint32_t aCore[16] = {0, 1, 2, 3, 4, 5, 6, 7, 72, 73, 74, 75, 76, 77, 78, 9};
   static const char* const asFx[] = {"f0", "f1", "f2", "f3", "f4", "f5", "f6", "f7"};
   const uint32_t NO = REGTAB_NO_RTOS_REG;
   XML_DOC* pDoc = REGTAB_NewDocument("arm");
   XML_ELEMENT* pRoot = XML_GetRootElement(pDoc);
   XML_ELEMENT* pF = REGTAB_AddFeature(pTable, pDoc, pRoot, "org.gnu.gdb.arm.core");
-  for (uint32_t n = 0; n < 8; ++n) {
-    REGTAB_AddReg(pTable, pDoc, pF, nullptr, n, NO, 0, asLow[n], "32", "uint32", nullptr, nullptr);
-  }
-  for (uint32_t n = 0; n < 5; ++n) {
-    REGTAB_AddReg(pTable, pDoc, pF, nullptr, 72 + n, NO, 0, asHigh[n], "32", "uint32", nullptr, nullptr);
-  }
-  REGTAB_AddReg(pTable, pDoc, pF, nullptr, 77, NO, 0, "sp", "32", "data_ptr", nullptr, nullptr);
-  REGTAB_AddReg(pTable, pDoc, pF, nullptr, 78, NO, 0, "lr", "32", nullptr, nullptr, nullptr);
-  REGTAB_AddReg(pTable, pDoc, pF, nullptr, 9, NO, REGTAB_FLAG_PC, "pc", "32", "code_ptr", nullptr, nullptr);
+  _AddUpToPC(pTable, pDoc, pF, aCore, false);
   /* GDB knows 96-bit registers only by its FPA type; without it GDB warns
    * and takes them for 4-byte registers. */
   for (const char* s : asFx) {
@@ -67,18 +75,9 @@ int REGTAB_BuildARMClassic(REGTAB* pTable, uint32_t CoreId) {
 
 void REGTAB_AddARMCore(REGTAB* pTable, XML_DOC* pDoc, XML_ELEMENT* pRoot, const uint32_t (&aProbe)[17], bool RTOS) {
   XML_ELEMENT* pF = REGTAB_AddFeature(pTable, pDoc, pRoot, "org.gnu.gdb.arm.core");
-  auto Rtos = [RTOS](uint32_t n) { return RTOS ? n : REGTAB_NO_RTOS_REG; };
-  char acName[32];
-  for (uint32_t n = 0; n <= 12; ++n) {
-    PRINTF_Snprintf(acName, sizeof(acName), "r%u", n);
-    REGTAB_AddReg(pTable, pDoc, pF, nullptr, aProbe[n], Rtos(n), 0, acName, "32", "uint32", nullptr, nullptr);
-  }
-  REGTAB_AddReg(pTable, pDoc, pF, nullptr, aProbe[13], Rtos(13), 0, "sp", "32", "data_ptr", nullptr, nullptr);
-  REGTAB_AddReg(pTable, pDoc, pF, nullptr, aProbe[14], Rtos(14), 0, "lr", "32", nullptr, nullptr, nullptr);
-  REGTAB_AddReg(pTable, pDoc, pF, nullptr, aProbe[15], Rtos(15), REGTAB_FLAG_PC, "pc", "32", "code_ptr", nullptr,
-                nullptr);
-  REGTAB_AddReg(pTable, pDoc, pF, nullptr, aProbe[16], Rtos(16), REGTAB_FLAG_STATUS, "cpsr", "32", nullptr, "25",
-                nullptr);
+  _AddUpToPC(pTable, pDoc, pF, aProbe, RTOS);
+  REGTAB_AddReg(pTable, pDoc, pF, nullptr, aProbe[16], RTOS ? 16 : REGTAB_NO_RTOS_REG, REGTAB_FLAG_STATUS, "cpsr", "32",
+                nullptr, "25", nullptr);
 }
 
 int REGTAB_BuildCortexAR(REGTAB* pTable, uint32_t CoreId) {
