@@ -46,6 +46,7 @@ public:
     std::string Caption, Filter, SelFilter, StartPath;
     std::string Answer;   /* the chosen path, empty when cancelled */
     std::string Defaults; /* value dialog: the values shown at the start, "a,b" in decimal */
+    std::string Ranges;   /* value dialog: each field's range, "min..max,min..max" in decimal */
   };
   /* A progress record's history. */
   struct PROGRESS {

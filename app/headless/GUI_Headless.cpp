@@ -244,6 +244,7 @@ int GUI_HEADLESS::ShowEditValueDialog(MainWindow*, const char* sTitle, EDITVALUE
   d.Caption = _Str(sTitle);
   for (int i = 0; i < NumItems; ++i) {
     d.Defaults += (i > 0 ? "," : "") + (paItems[i].pValue != nullptr ? std::to_string(*paItems[i].pValue) : "");
+    d.Ranges += (i > 0 ? "," : "") + std::to_string(paItems[i].Min) + ".." + std::to_string(paItems[i].Max);
   }
   int r = GUI_ERR_GENERAL;
   if (!m_ValueQueue.empty()) {

@@ -29,6 +29,14 @@ protected:
     }
     return v;
   }
+  /* The project of the device with the auto-detected NOR bank. */
+  void OpenNor() {
+    nlohmann::json& t = Sim().Config["targets"]["board1"];
+    t["core"] = "cortex-m";
+    t["initial_state"] = "halted";
+    t["device"] = "SIM-CM4-NOR";
+    Open("sim-cm4-nor.parvi");
+  }
 };
 
 TEST_F(TargetJobTest, GenerateTestDataProposesTheFirstEnabledBankAndOneMiB) {
@@ -38,6 +46,7 @@ TEST_F(TargetJobTest, GenerateTestDataProposesTheFirstEnabledBankAndOneMiB) {
   std::vector<GUI_HEADLESS::DIALOG> d = ValueDialogs("Generate test data");
   ASSERT_EQ(d.size(), 1u);
   EXPECT_EQ(d[0].Defaults, "0,1048576");
+  EXPECT_EQ(d[0].Ranges, "0..4294967295,0..4294967295") << "the fields hold nothing above 32 bits";
   EXPECT_TRUE(Gui.DataWindows().empty());
   Gui.QueueValueAnswer({0x0, 0x2000});
   ASSERT_EQ(APP_GenerateTestData(this), 0);
@@ -59,6 +68,7 @@ TEST_F(TargetJobTest, TestSpeedProposesWorkRAMFirstAndThenTheValuesEntered) {
   std::vector<GUI_HEADLESS::DIALOG> d = ValueDialogs("Test up/download speed");
   ASSERT_EQ(d.size(), 2u);
   EXPECT_EQ(d[0].Defaults, std::to_string(0x20000000u) + ",262144,3");
+  EXPECT_EQ(d[0].Ranges, "0..4294967295,1024..1048576,1..10") << "the address holds nothing above 32 bits";
   EXPECT_EQ(d[1].Defaults, std::to_string(0x20000100u) + ",1024,2");
   EXPECT_TRUE(TARGET_IsConnected()) << "the speed test ran";
 }
@@ -82,10 +92,7 @@ TEST_F(TargetJobTest, ChipEraseAsksOnlyWhenSectorsAreLeftOut) {
 }
 
 TEST_F(TargetJobTest, CFIInfoShowsTheChipsSizeAndRegions) {
-  Sim().Config["targets"]["board1"]["core"] = "cortex-m";
-  Sim().Config["targets"]["board1"]["initial_state"] = "halted";
-  Sim().Config["targets"]["board1"]["device"] = "SIM-CM4-NOR";
-  Open("sim-cm4-nor.parvi");
+  OpenNor();
   ASSERT_EQ(APP_ShowCFIInfo(), 0);
   Sync();
   std::vector<GUI_HEADLESS::BOX> b = BoxesWith("Found CFI compliant flash device!");
@@ -95,6 +102,17 @@ TEST_F(TargetJobTest, CFIInfoShowsTheChipsSizeAndRegions) {
             "15 sectors with 64 KB\r\n");
   EXPECT_EQ(b[0].Btn0, "O.K.");
   EXPECT_EQ(b[0].Kind, APP_BOX_INFO);
+}
+
+/* The chip read, but its algorithm is the large-image type, not External
+ * CFI: nothing is shown. */
+TEST_F(TargetJobTest, CFIInfoOfAnotherAlgorithmTypeShowsNothing) {
+  Sim().Config["library"]["nor_algo_large"] = true;
+  OpenNor();
+  ASSERT_EQ(APP_ShowCFIInfo(), 0);
+  Sync();
+  EXPECT_TRUE(Logged("Successfully read CFI info for flash bank")) << Gui.LogText();
+  EXPECT_TRUE(BoxesWith("CFI").empty()) << Gui.LogText();
 }
 
 TEST_F(TargetJobTest, CFIInfoWithoutAnAutoDetectedBankSaysSo) {

@@ -62,6 +62,27 @@ TEST_F(CmdLineOps, EachActionGivesItsOperationsLines) {
   EXPECT_TRUE(SYS_FILE_Exists(sPrjAs.c_str()));
 }
 
+/* The two questions of the chip-wide operations become log lines on the
+ * command line, and their default "Yes" runs the operation: "-erasechip"
+ * also erases a sector left out, "-securechip" secures. */
+TEST_F(CmdLineOps, EraseChipAndSecureChipTakeTheirDefaultYes) {
+  ASSERT_EQ(Run({"-program"}, CMDLINE_PASS_COMMAND), 0) << Gui.LogText();
+  ASSERT_NE(Peek(0x100, 16), std::string(16, '\xFF'));
+  Banks([](PROJ_FLASH& f) { f.aBanks[0].aSectorSel[0] &= (uint8_t)~1u; });  /* sector 0 left out */
+  Gui.ClearLog();
+  EXPECT_EQ(Run({"-erasechip"}, CMDLINE_PASS_COMMAND), 0);
+  EXPECT_EQ(APP_GetCmdLineError(), 0) << Gui.LogText();
+  EXPECT_TRUE(Logged("Do you really want to erase chip?")) << Gui.LogText();
+  EXPECT_TRUE(Logged("Erasing chip ...")) << Gui.LogText();
+  EXPECT_EQ(Peek(0x100, 16), std::string(16, '\xFF')) << "the sector left out is erased too";
+  Gui.ClearLog();
+  EXPECT_EQ(Run({"-securechip"}, CMDLINE_PASS_COMMAND), 0);
+  EXPECT_EQ(APP_GetCmdLineError(), 0) << Gui.LogText();
+  EXPECT_TRUE(Logged("Do you really want to secure chip?")) << Gui.LogText();
+  EXPECT_TRUE(Logged("Chip secured successfully")) << Gui.LogText();
+  EXPECT_TRUE(BoxesWith("Do you really want").empty()) << "no box is shown on the command line";
+}
+
 TEST_F(CmdLineOps, EditsChangeTheActiveImage) {
   int n = APP_GetNumDataWindows();
   EXPECT_EQ(Run({"-relocate", "0x1000"}, CMDLINE_PASS_COMMAND), 0);

@@ -200,6 +200,12 @@ TEST_F(CmdLineTest, SaveWithARangeUnderTheWindowsOwnName) {
   EXPECT_EQ(RunBoth({"-open", P("data.bin") + ",0", "-save0x10,0x1F", "-exit"}), 1);
   EXPECT_EQ(APP_GetCmdLineError(), 0) << Gui.LogText();
   EXPECT_EQ(TestReadFile(P("data.bin")), s.substr(0x10, 16));
+  /* a C file takes its range the same way */
+  TestWriteFile(P("forc.bin"), s);
+  EXPECT_EQ(RunBoth({"-open", P("forc.bin") + ",0", "-saveas", P("out.c"), "-save0x10,0x1F"}), 0);
+  EXPECT_EQ(APP_GetCmdLineError(), 0) << Gui.LogText();
+  std::string sC = TestReadFile(P("out.c"));
+  EXPECT_NE(sC.find("[0x10] = {\r\n  0x31, 0x34, "), std::string::npos) << sC;
   /* without a range the whole image; a text after "-save" of another type is ignored */
   TestWriteFile(P("whole.bin"), s);
   EXPECT_EQ(RunBoth({"-open", P("whole.bin") + ",0x100", "-relocate0x100", "-save"}), 0);

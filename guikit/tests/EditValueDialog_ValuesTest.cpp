@@ -47,6 +47,7 @@ TEST_F(EditValueDialogTest, TypedFieldsStoreTheirValues) {
   } aCase[] = {
     {0, 0xFFFFFFFF, 1, "1F", 31},
     {0, 0xFFFFFFFF, 1, "", 0},
+    {0, 0xFFFFFFFF, 1, "123456789", 0x12345678},  /* a ninth digit is refused: nothing above 32 bits */
     {-1, 0xFFFFFFFF, 1, "-1", 0xFFFFFFFF},
     {0, 0xFFFFFFFF, 0, "4000000000", 4000000000u},
     {0, 0xFFFFFFFF, 0, "99999999999", 0xFFFFFFFF},
