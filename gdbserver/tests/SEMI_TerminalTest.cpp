@@ -1,5 +1,6 @@
 /* The terminal output ring: the CR rule of console output, the raw road of
- * ITM bytes, and the ring keeping only its newest 64 KB. */
+ * ITM bytes, and the ring keeping only its newest 64 KB; the input ring
+ * keeping the oldest typed bytes when the target does not read them. */
 #include <gtest/gtest.h>
 
 #include <string>
@@ -59,6 +60,23 @@ TEST(SemiTerminal, AFullRingKeepsTheNewestBytes) {
   std::string Got = Drain();
   ASSERT_EQ(Got.size(), SEMI_TERM_BUFFER_SIZE - 1);
   EXPECT_EQ(Got, s.substr(s.size() - Got.size()));
+}
+
+TEST(SemiTerminal, TypedBytesBeyondTheInputRingAreDropped) {
+  SEMI_Init();
+  char ab[2048];
+  while (SEMI_ReadInput(ab, sizeof(ab)) > 0) {
+  }
+  std::string Typed;
+  for (uint32_t i = 0; i < 1500; ++i) {
+    Typed += (char)('a' + i % 26);
+    SEMI_PutInputChar((uint8_t)Typed.back());
+  }
+  int n = SEMI_ReadInput(ab, sizeof(ab));
+  ASSERT_EQ(n, (int)SEMI_INPUT_BUFFER_SIZE - 1);
+  EXPECT_EQ(std::string(ab, (size_t)n), Typed.substr(0, (size_t)n));
+  EXPECT_EQ(SEMI_ReadInput(ab, sizeof(ab)), 0);
+  SEMI_Free();
 }
 
 }  // namespace

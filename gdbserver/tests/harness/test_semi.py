@@ -5,6 +5,7 @@ File-I/O, and the raw File-I/O exchanges of an RSP client."""
 
 import os
 import re
+import socket
 import struct
 import time
 
@@ -231,8 +232,10 @@ def _continue_into(c, mode, ioclient=2):
 
 def raw_requests():
     """File-I/O on the connection that resumed the core, the other one
-    silent; "F" without request unanswered; an error reply reaches the
-    firmware; ",C" reports a stop."""
+    silent; "F" without request unanswered; a result that does not parse
+    is ignored with the request still pending; call-specific data is
+    ignored with a warning; an error reply reaches the firmware; ",C"
+    reports a stop."""
     with Workdir() as w:
         srv = Server(w).start()
         with RspClient.connect(srv.port) as first, RspClient.connect(srv.port) as c:
@@ -241,16 +244,51 @@ def raw_requests():
             check_equal(c.read_raw(0.5), b"", "F without a pending request")
             req = _continue_into(c, 2)
             check(re.match(rb"^Fopen,[0-9a-f]+/b,601,1b4$", req), "first request: %r" % req)
+            c.send_no_reply(b"Fzz")
+            check_equal(c.read_raw(0.5), b"", "F whose result does not parse")
             c.send_no_reply(b"F-1,2")
             req = c.read_packet()
             check(req.startswith(b"Fwrite,ffffffff,"), "write after the failed open: %r" % req)
             check_equal(first.read_raw(0.5), b"", "the other client's socket")
+            c.send_no_reply(b"F6;extra")
+            req = c.read_packet()
+            check(req.startswith(b"F"), "the request after the write: %r" % req)
             # ",C": the reply is taken, then the stop is reported
             reply = c.request(b"F6,0,C")
             check(reply.startswith(b"T05"), "stop reply after Ctrl-C: %r" % reply)
             check_equal(c.request(b"?"), b"S05", "halted")
             c.send_no_reply(b"F0")
             check_equal(c.read_raw(0.5), b"", "F after the request was cleared")
+        srv.expect_exit(0)
+        check_ordered(srv.out(), [r"FReply packet: Failed to parse the return code of \"Fzz\"\. Reply ignored\.",
+                                  r"FReply packet: Ignored call specific data: extra"], "server output")
+
+
+def last_client_leaves():
+    """A client that leaves with a File-I/O request unanswered: being the
+    last one, the request is dropped with the core halted at the trap and
+    semihosting I/O goes back to the terminal, so the next client's
+    continue serves the same operation there without asking its client.
+    The terminal shows the string twice: console output goes to it with
+    either I/O setting."""
+    with Workdir() as w:
+        srv = Server(w, args=["-nosinglerun"]).start()
+        t = TermClient.greeted(srv.term_port)
+        start = t.wait_for(b"Terminal output channel\r\n")
+        with RspClient.connect(srv.port) as c:
+            req = _continue_into(c, 1)
+            check(req.startswith(b"Fwrite,1,"), "console request: %r" % req)
+            # half-close: the server closes its end only after the client was removed
+            c.sock.shutdown(socket.SHUT_WR)
+            check(c.is_closed(10), "the server kept the connection")
+        with RspClient.connect(srv.port) as c:
+            check_equal(c.request(b"?"), b"S05", "halted at the trap")
+            c.send_no_reply(b"c")
+            check_equal(c.read_packet(timeout=10), b"W00", "exit after the console output")
+        t.wait_for(b"hello from target\r\n" * 2)
+        check_equal(t.received()[start:], b"hello from target\r\n" * 2, "terminal output")
+        t.close()
+        srv.interrupt()
         srv.expect_exit(0)
 
 
@@ -365,7 +403,7 @@ def shutdown_with_clients():
 
 CASES = {f.__name__: f for f in [monitor_rows, thumb_trap_number, slow_terminal_client, terminal_greeting, terminal_road, exit_with_error, terminal_echo,
                                  bkpt_not_semihosting, gdb_road, gdb_descriptors, host_files, raw_requests,
-                                 raw_read_char, shutdown_with_clients]}
+                                 raw_read_char, last_client_leaves, shutdown_with_clients]}
 
 if __name__ == "__main__":
     raise SystemExit(main(CASES))
