@@ -299,9 +299,10 @@ int  SYS_GetRandomBytes(void* pBuffer, uint32_t NumBytes);
 #define SYS_INVALID_FILE_ATTRIBUTES 0xFFFFFFFFu
 
 /* Opens a file. Sharing is enforced between opens of this suite: an open
- * without both SHARE_READ and SHARE_WRITE holds the file exclusively, any
- * other open shares it; a conflict fails with SYS_ERROR_SHARING_VIOLATION
- * and changes nothing (truncation happens only once the file is held).
+ * with both SHARE_READ and SHARE_WRITE, or one that only reads with
+ * SHARE_READ, shares the file; any other open holds it exclusively; a
+ * conflict fails with SYS_ERROR_SHARING_VIOLATION and changes nothing
+ * (truncation happens only once the file is held).
  * Writing to a read-only file fails with SYS_ERROR_ACCESS_DENIED, also for
  * root. Failed tries are repeated up to NumRetries times, sleeping DelayMs
  * before each (when nonzero). SYS_INVALID_HANDLE when every try failed. */

@@ -2,9 +2,10 @@
  * Files: open by flag set, read, write, seek, size, times, close, delete,
  * rename, attribute and identity queries, and lock files.
  *
- * Sharing between opens is an flock on the open file: an open without both
- * share flags holds it exclusively, any other open shares it, and a conflict
- * fails at once with SYS_ERROR_SHARING_VIOLATION. Truncation happens only
+ * Sharing between opens is an flock on the open file: an open that shares
+ * both ways, or only reads and lets others read, shares it; any other open
+ * holds it exclusively, and a conflict fails at once with
+ * SYS_ERROR_SHARING_VIOLATION. Truncation happens only
  * after the lock is held, so a refused open never destroys data. A regular
  * file without any write bit is read-only: writing opens and deletion are
  * refused with SYS_ERROR_ACCESS_DENIED whatever the user's rights. Sizes and
@@ -111,8 +112,11 @@ static SYS_HANDLE _OpenOnce(const char* sPath, uint32_t Flags) {
   } else if (Write && _IsReadOnly(&St)) {
     Error = SYS_ERROR_ACCESS_DENIED;
   } else if (S_ISREG(St.st_mode)) {
+    /* Readers that let others read meet each other, as two programs reading
+     * the same data file do; a writer still has to wait for them. */
     int Shared = (Flags & (SYS_FILE_FLAG_SHARE_READ | SYS_FILE_FLAG_SHARE_WRITE)) ==
-                 (SYS_FILE_FLAG_SHARE_READ | SYS_FILE_FLAG_SHARE_WRITE);
+                     (SYS_FILE_FLAG_SHARE_READ | SYS_FILE_FLAG_SHARE_WRITE) ||
+                 (!Write && (Flags & SYS_FILE_FLAG_SHARE_READ) != 0);
     int r;
     do {
       r = flock(Fd, (Shared ? LOCK_SH : LOCK_EX) | LOCK_NB);

@@ -141,6 +141,35 @@ TEST_F(SYS_File, HeldFileRefusesOpenWithoutTruncating) {
   EXPECT_EQ("", ReadText(Path));
 }
 
+/* Readers that let others read meet each other (two programs reading the
+ * same data file); a writer or a reader that shares nothing is refused
+ * while they hold the file, and the readers wait for a writer. */
+TEST_F(SYS_File, ReadersSharingReadMeetEachOther) {
+  std::string Path = P("data.hex");
+  WriteText(Path, "data");
+  const uint32_t ReadShared = SYS_FILE_FLAG_READ | SYS_FILE_FLAG_SHARE_READ;
+  SYS_HANDLE hA = SYS_FILE_Open(Path.c_str(), ReadShared);
+  SYS_HANDLE hB = SYS_FILE_Open(Path.c_str(), ReadShared);
+  ASSERT_NE(SYS_INVALID_HANDLE, hA);
+  ASSERT_NE(SYS_INVALID_HANDLE, hB);
+  SYS_HANDLE hC = SYS_FILE_Open(Path.c_str(), ReadShared | SYS_FILE_FLAG_SHARE_DELETE);
+  ASSERT_NE(SYS_INVALID_HANDLE, hC);
+  EXPECT_EQ("data", ReadAll(hC));
+  SYS_FILE_Close(hC);
+  const uint32_t aRefused[] = {SYS_FILE_FLAG_WRITE | SYS_FILE_FLAG_SHARE_READ, SYS_FILE_FLAG_READ,
+                               SYS_FILE_FLAG_READ | SYS_FILE_FLAG_WRITE | SYS_FILE_FLAG_SHARE_READ};
+  for (uint32_t Flags : aRefused) {
+    EXPECT_EQ(SYS_INVALID_HANDLE, SYS_FILE_Open(Path.c_str(), Flags)) << Flags;
+    EXPECT_EQ(SYS_ERROR_SHARING_VIOLATION, SYS_GetLastError()) << Flags;
+  }
+  SYS_FILE_Close(hA);
+  SYS_FILE_Close(hB);
+  SYS_HANDLE hW = SYS_FILE_Open(Path.c_str(), SYS_FILE_FLAG_WRITE | SYS_FILE_FLAG_SHARE_READ);
+  ASSERT_NE(SYS_INVALID_HANDLE, hW) << "free again once the readers closed";
+  EXPECT_EQ(SYS_INVALID_HANDLE, SYS_FILE_Open(Path.c_str(), ReadShared)) << "a writer holds it alone";
+  SYS_FILE_Close(hW);
+}
+
 TEST_F(SYS_File, ErrorNumbers) {
   WriteText(P("plain"), "x");
   ASSERT_EQ(0, mkdir(P("sub").c_str(), 0755));
