@@ -184,6 +184,9 @@ TEST_F(SemiOps, BadParametersFromTheTarget) {
       {"long path", 0x01, {kData, 0, 300}, 0, SEMI_OP_FAILED, -1, 38,
        "^ERROR: Semi hosting error: SYS_OPEN: Max\\. File name size exceeded \\(300ul > 260\\)$"},
       {"unreadable block", 0x01, {}, 0, SEMI_OP_FAILED, 0x5A5A, 0, nullptr},
+      /* flags 0 create nothing: "xxxxx" is not in the test's folder, so the open fails */
+      {"unknown open mode", 0x01, {kData, 12, 5}, 0, SEMI_OP_DONE, -1, 0,
+       "^ERROR: Semi hosting error: SYS_OPEN: unsupported open mode: 0xC$"},
       {"close 0", 0x02, {0}, 0, SEMI_OP_DONE, -1, 9, "^WARNING: Semihosting command SYS_CLOSE failed\\. Handle is 0\\.$"},
       {"close 0, break", 0x02, {0}, 1, SEMI_OP_FAILED, -1, 9, nullptr},
       {"close unknown", 0x02, {77}, 1, SEMI_OP_DONE, -1, 0, nullptr},
