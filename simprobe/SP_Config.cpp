@@ -41,20 +41,28 @@ std::string _Resolve(const std::string& sBase, const std::string& sPath) {
   return sBase + "/" + sPath;
 }
 
+/* An unsigned number written as text ("0x4000", "123", "010"), the whole
+ * text and nothing else: true with it in *pValue. */
+bool _TextNum(const std::string& s, uint64_t* pValue) {
+  char* pEnd = nullptr;
+  errno = 0;
+  unsigned long long v = std::strtoull(s.c_str(), &pEnd, 0);
+  if (s.empty() || s[0] == '-' || pEnd == nullptr || *pEnd != '\0' || errno != 0) {
+    return false;
+  }
+  *pValue = v;
+  return true;
+}
+
 /* A number given as JSON number or as text ("0x4000", "123"); a negative
  * one comes back in two's complement. */
 uint64_t _Num(const json& j, const char* sWhat) {
   if (j.is_number_unsigned() || j.is_number_integer()) {
     return (uint64_t)j.get<long long>();
   }
-  if (j.is_string()) {
-    const std::string s = j.get<std::string>();
-    char* pEnd = nullptr;
-    errno = 0;
-    unsigned long long v = std::strtoull(s.c_str(), &pEnd, 0);
-    if (!s.empty() && s[0] != '-' && pEnd != nullptr && *pEnd == '\0' && errno == 0) {
-      return v;
-    }
+  uint64_t v = 0;
+  if (j.is_string() && _TextNum(j.get<std::string>(), &v)) {
+    return v;
   }
   throw std::runtime_error(std::string("\"") + sWhat + "\" is not a number: " + j.dump());
 }
@@ -590,12 +598,9 @@ std::map<uint32_t, uint64_t> _RegValues(const json& r, const std::string& sWhere
   }
   std::map<uint32_t, uint64_t> m;
   for (auto it = r.begin(); it != r.end(); ++it) {
-    const std::string& sKey = it.key();
-    char* pEnd = nullptr;
-    errno = 0;
-    unsigned long Index = std::strtoul(sKey.c_str(), &pEnd, 0);
-    if (sKey.empty() || sKey[0] == '-' || *pEnd != '\0' || errno != 0 || Index > 0xFFFFFFFFul) {
-      throw std::runtime_error(sWhere + " key \"" + sKey + "\" is no register number");
+    uint64_t Index = 0;
+    if (!_TextNum(it.key(), &Index) || Index > 0xFFFFFFFFu) {
+      throw std::runtime_error(sWhere + " key \"" + it.key() + "\" is no register number");
     }
     m[(uint32_t)Index] = _Num(it.value(), "regs");
   }
@@ -665,12 +670,9 @@ void _ParseSystemRegs(const std::string& sName, const json& j, SP_TARGET_CONF* t
       throw std::runtime_error("target " + sName + ": \"system_regs\" must be an object {\"<identifier>\": value}");
     }
     for (auto it = r.begin(); it != r.end(); ++it) {
-      const std::string& sKey = it.key();
-      char* pEnd = nullptr;
-      errno = 0;
-      unsigned long long Id = std::strtoull(sKey.c_str(), &pEnd, 0);
-      if (sKey.empty() || sKey[0] == '-' || *pEnd != '\0' || errno != 0) {
-        throw std::runtime_error("target " + sName + ": \"system_regs\" key \"" + sKey + "\" is no identifier");
+      uint64_t Id = 0;
+      if (!_TextNum(it.key(), &Id)) {
+        throw std::runtime_error("target " + sName + ": \"system_regs\" key \"" + it.key() + "\" is no identifier");
       }
       t->SystemRegs[Id] = _Num(it.value(), "system_regs");
     }
