@@ -112,8 +112,6 @@ void APP_OnShowCFIInfo(WORKER_JOB* pJob) {
   }
 }
 
-void APP_ResetTestSpeedDefaults(void) { _Speed = {false, 0, 0, 0}; }
-
 void APP_OnTestSpeed(WORKER_JOB* pJob) {
   (void)pJob;
   if (!_Speed.HasRun) {

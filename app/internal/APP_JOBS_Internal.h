@@ -119,7 +119,4 @@ void APP_OnVerify(WORKER_JOB* pJob);               /* 43 */
 void APP_OnRead(WORKER_JOB* pJob);                 /* 44 */
 void APP_OnStartTargetApp(WORKER_JOB* pJob);       /* 45 */
 
-/* The remembered values of job 37 back to "never run" (a new run). */
-void APP_ResetTestSpeedDefaults(void);
-
 #endif
