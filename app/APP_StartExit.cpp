@@ -155,7 +155,7 @@ bool _InitApp(APP_START_INFO* pInfo, MainWindow* pWin) {
   if (_NumArgs(pInfo) > 1) {
     _SendCommand("SuppressEmuUSBDialog");
     const char* sFirst = pInfo->argv[1];
-    if (sFirst != nullptr && UTIL_CompareNoCaseN(sFirst, "-DisHD", 6) == 0) {
+    if (CMDLINE_IsLibraryCommand(sFirst)) {
       _SendCommand(sFirst + 1);  /* the command line skips it */
     }
   }

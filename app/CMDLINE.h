@@ -47,6 +47,11 @@ int CMDLINE_Parse(int argc, char** argv, int PassMask);
  * set. A null buffer or size 0 gives 0 and changes nothing. */
 int CMDLINE_GetString(const char** ppText, char* sBuf, uint32_t BufSize);
 
+/* 1 for the argument that start-up hands to the probe library as a text
+ * command (without its dash) when it comes first: "-DisHD..." (ASCII case
+ * ignored). It is no option: the passes skip it in that place. Else 0. */
+int CMDLINE_IsLibraryCommand(const char* sArg);
+
 /* The row of an argument (0..CMDLINE_NUM_OPTIONS - 1), -1 for none. */
 int CMDLINE_FindOption(const char* sArg);
 const char* CMDLINE_GetOptionText(int Row);  /* null beyond the table */

@@ -76,18 +76,12 @@ bool _IsProjectFile(const char* sArg) {
   return UTIL_CompareNoCase(acExt, ".parvi") == 0;
 }
 
-/* The argument that start-up hands to the probe library as a text command;
- * no option of this table. */
-bool _IsLibraryCommand(const char* sArg) {
-  return UTIL_CompareNoCaseN(sArg, "-DisHD", 6) == 0;
-}
-
 /* The pass over the groups after the program's own: 0, 1 or -1. */
 int _Run(char** papGroup, int Pass) {
   const CMDLINE_OPTION* paOption = CMDLINE_GetOptions();
   for (int i = 1; papGroup[0] != nullptr && papGroup[i] != nullptr; ++i) {
     const char* sArg = papGroup[i];
-    if (i == 1 && _IsLibraryCommand(sArg)) {
+    if (i == 1 && CMDLINE_IsLibraryCommand(sArg)) {
       continue;
     }
     int Row = CMDLINE_FindOption(sArg);
@@ -141,6 +135,10 @@ int CMDLINE_Parse(int argc, char** argv, int PassMask) {
   }
   _FreeGroups(papGroup);
   return r;
+}
+
+int CMDLINE_IsLibraryCommand(const char* sArg) {
+  return sArg != nullptr && UTIL_CompareNoCaseN(sArg, "-DisHD", 6) == 0 ? 1 : 0;
 }
 
 void CMDLINE_NoteProject(void) { _ProjectNamed = true; }
