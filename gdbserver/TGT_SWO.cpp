@@ -17,12 +17,12 @@ int TGT_SWOControl(uint32_t Cmd, void* pData) {
     return -1;
   }
   int r = VEZOREVI_SWO_Control(Cmd, pData);
-  if (Cmd == TGT_SWO_CMD_START) {
-    TGT_State().SWOStarted.store(true);
-  } else if (Cmd == TGT_SWO_CMD_STOP) {
-    TGT_State().SWOStarted.store(false);
+  if (Cmd == TGT_SWO_CMD_START || Cmd == TGT_SWO_CMD_STOP) {
+    /* only these change the flag: the drop after every read must not wake
+     * the flag listeners */
+    TGT_State().SWOStarted.store(Cmd == TGT_SWO_CMD_START);
+    TGT_NotifyFlagListeners();
   }
-  TGT_NotifyFlagListeners();
   return r;
 }
 

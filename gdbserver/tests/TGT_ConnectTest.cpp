@@ -194,6 +194,9 @@ TEST_F(TgtConnect, EveryChangeOfAWatchedFlagIsToldToTheListeners) {
   EXPECT_EQ(g_FlagChanges, 2) << "semihosting on";
   TGT_SetSWOStarted(1);
   EXPECT_EQ(g_FlagChanges, 3) << "SWO capture on";
+  uint32_t Dropped = 0;
+  ASSERT_GE(TGT_SWOControl(TGT_SWO_CMD_DROP, &Dropped), 0);
+  EXPECT_EQ(g_FlagChanges, 3) << "the drop after a read changes no flag";
   TGT_Disconnect();
   EXPECT_EQ(g_FlagChanges, 4) << "probe closed, semihosting and capture off";
   EXPECT_FALSE(TGT_IsSemihostingEnabled());
