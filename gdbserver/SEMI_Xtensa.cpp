@@ -30,37 +30,34 @@ enum CALL_RESULT {
   CALL_UNSUPPORTED = 3,  /* a number outside the calls */
 };
 
-/* The calls forwarded as they come: console line and request text, each
- * with four arguments picked from a3..a6 (index 0..3). */
+/* The calls forwarded as they come: console line and request text, both
+ * with the same four arguments picked from a3..a6 (index 0..3). */
 struct CALL {
   int32_t     Num;
   const char* sName;
   bool        Xtensa;    /* "(Xtensa)" in the texts */
   const char* sLine;     /* console line after "<prefix>: " */
-  uint8_t     aLineArg[4];
+  uint8_t     aArg[4];
   uint32_t    Type;      /* SEMI_REQ_* */
   const char* sRequest;
-  uint8_t     aReqArg[4];
 };
 
 const CALL _aCall[] = {
     {-2, "OPEN", true, "AddrPath = 0x%.8X, Len = 0x%.8X, Flags = 0x%.8X, Mode = 0x%.8X\n", {0, 3, 1, 2},
-     SEMI_REQ_OPEN, "Fopen,%x/%x,%x,%x", {0, 3, 1, 2}},
-    {-3, "CLOSE", true, "hFile = 0x%.8X\n", {0, 0, 0, 0}, SEMI_REQ_CLOSE, "Fclose,%x", {0, 0, 0, 0}},
+     SEMI_REQ_OPEN, "Fopen,%x/%x,%x,%x"},
+    {-3, "CLOSE", true, "hFile = 0x%.8X\n", {0, 0, 0, 0}, SEMI_REQ_CLOSE, "Fclose,%x"},
     {-4, "READ", false, "hFile = 0x%.8X, AddrBuf = 0x%.8X, NumBytes = 0x%.8X.\n", {0, 1, 2, 0}, SEMI_REQ_READ,
-     "Fread,%x,%x,%x", {0, 1, 2, 0}},
+     "Fread,%x,%x,%x"},
     {-6, "LSEEK", false, "hFile = 0x%.8X, Off = 0x%.8X, Flag = 0x%.8X.\n", {0, 1, 2, 0}, SEMI_REQ_SEEK,
-     "Flseek,%x,%x,%u", {0, 1, 2, 0}},
+     "Flseek,%x,%x,%u"},
     {-7, "RENAME", true, "AddrPathOld = 0x%.8X, LenOld = 0x%.8X, AddrPathNew = 0x%.8X, LenNew = 0x%.8X\n",
-     {0, 3, 1, 2}, SEMI_REQ_RENAME, "Frename,%x/%x,%x/%x", {0, 3, 1, 2}},
-    {-8, "UNLINK", true, "AddrPath = 0x%.8X, Len = 0x%.8X\n", {0, 1, 0, 0}, SEMI_REQ_UNLINK, "Funlink,%x/%x",
-     {0, 1, 0, 0}},
+     {0, 3, 1, 2}, SEMI_REQ_RENAME, "Frename,%x/%x,%x/%x"},
+    {-8, "UNLINK", true, "AddrPath = 0x%.8X, Len = 0x%.8X\n", {0, 1, 0, 0}, SEMI_REQ_UNLINK, "Funlink,%x/%x"},
     {-9, "STAT", false, "AddrPath = 0x%.8X, Len = 0x%.8X, AddrBuf = 0x%.8X.\n", {0, 2, 1, 0}, SEMI_REQ_STAT,
-     "Fstat,%x/%x,%x", {0, 2, 1, 0}},
-    {-10, "FSTAT", false, "hFile = 0x%.8X, pBuf = 0x%.8X.\n", {0, 1, 0, 0}, SEMI_REQ_FSTAT, "Ffstat,%x,%x",
-     {0, 1, 0, 0}},
+     "Fstat,%x/%x,%x"},
+    {-10, "FSTAT", false, "hFile = 0x%.8X, pBuf = 0x%.8X.\n", {0, 1, 0, 0}, SEMI_REQ_FSTAT, "Ffstat,%x,%x"},
     {-11, "GETTIMEOFDAY", false, "AddrStruct_tv = 0x%.8X, AddrStruct_tz = 0x%.8X.\n", {0, 1, 0, 0},
-     SEMI_REQ_GETTIME, "Fgettimeofday,%x,%x", {0, 1, 0, 0}},
+     SEMI_REQ_GETTIME, "Fgettimeofday,%x,%x"},
 };
 
 /* Calls no client serves. */
@@ -165,8 +162,7 @@ CALL_RESULT _Call(int32_t Num, const uint32_t a[4], bool Term, bool GDB) {
     UTIL_Snprintf(acPrefix, sizeof(acPrefix), "Semihosting %sXOCD_TARGET_SYSCALL_%s", c.Xtensa ? "(Xtensa) " : "",
                   c.sName);
     char acLine[160];
-    UTIL_Snprintf(acLine, sizeof(acLine), c.sLine, a[c.aLineArg[0]], a[c.aLineArg[1]], a[c.aLineArg[2]],
-                  a[c.aLineArg[3]]);
+    UTIL_Snprintf(acLine, sizeof(acLine), c.sLine, a[c.aArg[0]], a[c.aArg[1]], a[c.aArg[2]], a[c.aArg[3]]);
     OUT_Printf("%s: %s", acPrefix, acLine);
     if (Term) {
       OUT_Warning("%s: IOclient == TELNET not supported for this operation.\n", acPrefix);
@@ -175,7 +171,7 @@ CALL_RESULT _Call(int32_t Num, const uint32_t a[4], bool Term, bool GDB) {
       return CALL_NOT_SERVED;
     }
     char ac[64];
-    UTIL_Snprintf(ac, sizeof(ac), c.sRequest, a[c.aReqArg[0]], a[c.aReqArg[1]], a[c.aReqArg[2]], a[c.aReqArg[3]]);
+    UTIL_Snprintf(ac, sizeof(ac), c.sRequest, a[c.aArg[0]], a[c.aArg[1]], a[c.aArg[2]], a[c.aArg[3]]);
     return _Forward(c.Type, c.Type == SEMI_REQ_READ ? a[2] : 0, ac);
   }
   OUT_Warning("Unsupported semihosting functionality (0x%.2X).\n", (uint32_t)Num & 0xFFu);
