@@ -52,6 +52,14 @@ def hexs(data):
     return data.hex()
 
 
+def monitor(c, text):
+    """A monitor command through qRcmd on the client c: the reply text
+    without its last two bytes (the closing line end), "" for an empty
+    output."""
+    reply = c.request(b"qRcmd," + text.encode().hex().encode())
+    return "" if reply == b"OK" else bytes.fromhex(reply[:-4].decode()).decode("latin-1")
+
+
 class RspClient:
     """One connection. Bytes that arrived and were not consumed yet stay in
     self.pending, so tests can look at exactly what came."""

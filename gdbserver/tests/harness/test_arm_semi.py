@@ -9,7 +9,7 @@ with HLT 0xF000 (with the 64-bit parameter blocks).
 """
 
 from gdbtest import Server, Workdir, check, check_equal, check_ordered, main
-from rsp import RspClient
+from rsp import RspClient, monitor
 from termclient import TermClient
 
 RAM = 0x00200000  # the classic ARM configuration's RAM
@@ -30,11 +30,6 @@ def _svc_event(svc_at, op, param, mem):
 
 # a plain halt in user mode on an instruction that is no trap: the stop GDB sees
 PLAIN_HALT = {"pc": RAM + 0x400, "regs": {"8": "0x10"}, "mem": {"0x%X" % (RAM + 0x400): "00000000"}}
-
-
-def _mon(c, text):
-    reply = c.request(b"qRcmd," + text.encode().hex().encode())
-    return "" if reply == b"OK" else bytes.fromhex(reply[:-4].decode()).decode("latin-1")
 
 
 def _writes_then_go(srv):
@@ -58,7 +53,7 @@ def classic_svc():
         srv = Server(w, base="sim-arm-classic.json", device="SIM-ARM7", patch=events, trace=True).start()
         term = TermClient.greeted(srv.term_port)
         with RspClient.connect(srv.port) as c:
-            check_equal(_mon(c, "semihosting enable 8"), "Semi-hosting enabled (Break on 0x00000008)", "enable")
+            check_equal(monitor(c, "semihosting enable 8"), "Semi-hosting enabled (Break on 0x00000008)", "enable")
             reply = c.request(b"c", timeout=20)
             check(reply.startswith(b"T05"), "the plain halt after the traps: %r" % reply)
             term.wait_for(b"Hello from SVC mode\r\n")
@@ -88,8 +83,8 @@ def classic_fileio():
         with Workdir() as w:
             srv = Server(w, base=config, device=device, patch=events, trace=True).start()
             with RspClient.connect(srv.port) as c:
-                check_equal(_mon(c, enable), reply, enable)
-                check_equal(_mon(c, "semihosting IOClient 2"), "Semihosting I/O set to GDB Client", "IOClient")
+                check_equal(monitor(c, enable), reply, enable)
+                check_equal(monitor(c, "semihosting IOClient 2"), "Semihosting I/O set to GDB Client", "IOClient")
                 request = c.request(b"c", timeout=20)
                 check(request.startswith(b"Fwrite,1,200200,"), "SYS_WRITE0 forwarded: %r" % request)
                 check(c.request(b"F8", timeout=20).startswith(b"T05"), "resumed, then halted")
@@ -113,7 +108,7 @@ def aarch64_hlt():
         srv = Server(w, base="sim-aarch64.json", device="SIM-A53", patch=events, trace=True).start()
         term = TermClient.greeted(srv.term_port)
         with RspClient.connect(srv.port) as c:
-            check_equal(_mon(c, "semihosting enable"), "Semi-hosting enabled (Handle on HLT instruction hit)", "enable")
+            check_equal(monitor(c, "semihosting enable"), "Semi-hosting enabled (Handle on HLT instruction hit)", "enable")
             check(c.request(b"c", timeout=20).startswith(b"T05"), "the plain halt after the trap")
             term.wait_for(b"Hello, AArch64\r\n")
         srv.expect_exit(0)
@@ -138,7 +133,7 @@ def aarch64_blocks():
     with Workdir() as w:
         srv = Server(w, base="sim-aarch64.json", device="SIM-A53", patch=_events(heapinfo, plain)).start()
         with RspClient.connect(srv.port) as c:
-            _mon(c, "semihosting enable")
+            monitor(c, "semihosting enable")
             check(c.request(b"c", timeout=20).startswith(b"T05"), "halted behind SYS_HEAPINFO")
             check_equal(c.request(b"m%x,28" % heap), b"00" * 32 + b"aa" * 8, "four 8-byte words zeroed")
             check_equal(c.request(b"p0"), b"00" * 8, "X0 = 0")
@@ -146,7 +141,7 @@ def aarch64_blocks():
     with Workdir() as w:
         srv = Server(w, base="sim-aarch64.json", device="SIM-A53", patch=_events(exit_block)).start()
         with RspClient.connect(srv.port) as c:
-            _mon(c, "semihosting enable")
+            monitor(c, "semihosting enable")
             check_equal(c.request(b"c", timeout=20)[:3], b"W00", "SYS_EXIT from the {reason, subcode} block")
         srv.wait_for(r"Target Application exited normally\.")
         srv.kill()

@@ -6,7 +6,7 @@ import struct
 import time
 
 from gdbtest import Server, Workdir, check, check_equal, check_ordered, main, run_gdb, symbols
-from rsp import RspClient, frame, unescape
+from rsp import RspClient, frame, monitor, unescape
 
 CAPS_HSS = {"probes": {"caps_ex": [53]}, "targets": {"board": {"trace_hz": 1000000}}}
 
@@ -123,11 +123,6 @@ XTENSA = {"devices": {"core_id": "0x16000000", "family": 22, "ram": ["0x3FFF0000
                                 "regs": {"0": "0x40000400"}}}}
 
 
-def _mon(c, text):
-    reply = c.request(b"qRcmd," + text.encode().hex().encode())
-    return "" if reply == b"OK" else bytes.fromhex(reply[:-4].decode()).decode("latin-1")
-
-
 def xtgdb():
     with Workdir() as w:
         srv = Server(w, patch=XTENSA, args=["-nosinglerun"], trace=True).start()
@@ -182,10 +177,10 @@ def xtgdb():
             commands = [r["command"] for r in srv.trace() if "command" in r]
             check("XTENSA_SetIRAM0 0x40000000, 0x00001000" in commands, "IRAM0 command %r" % commands)
             check("XTENSA_SetIRAM1 0x50000000, 0x00002000" in commands, "IRAM1 command")
-            check_equal(_mon(c, "bi on"), "Command not implemented (ignored by Zelvo GDB Server)", "bi on")
-            check_equal(_mon(c, "reset x"), "ERROR: Expected a numerical (decimal or hexadecimal) value!",
+            check_equal(monitor(c, "bi on"), "Command not implemented (ignored by Zelvo GDB Server)", "bi on")
+            check_equal(monitor(c, "reset x"), "ERROR: Expected a numerical (decimal or hexadecimal) value!",
                         "reset reaches the Xtensa row")
-            _mon(c, "default-reset core")
+            monitor(c, "default-reset core")
             check([r["args"] for r in srv.calls("VEZOREVI_SetResetType")][-1:] == [[100]], "reset type 100")
             check_equal(c.request(b"D"), b"OK", "detach")
         srv.expect_exit(0)  # single-run after D: the server ends with this client

@@ -8,7 +8,7 @@ replies, the 64-bit parameter blocks of RV64)."""
 import re
 
 from gdbtest import NO_FILE_RX, Server, Workdir, check, check_absent, check_equal, check_ordered, main, run_gdb
-from rsp import RspClient
+from rsp import RspClient, monitor
 from termclient import TermClient
 
 TRAP = "1310f001" "73001000" "13507040"  # slli x0,x0,0x1f; ebreak; srai x0,x0,7 (little-endian words)
@@ -104,11 +104,6 @@ def _events(*events):
     return {"targets": {"board": {"halt_script": list(events)}}}
 
 
-def _mon(c, text):
-    reply = c.request(b"qRcmd," + text.encode().hex().encode())
-    return "" if reply == b"OK" else bytes.fromhex(reply[:-4].decode()).decode("latin-1")
-
-
 def _pc_writes(srv):
     return [r["regs"] for r in srv.calls("ZELVO_WriteRegs_64") if r.get("regs", [[0]])[0][0] == 0x1080]
 
@@ -123,7 +118,7 @@ def semihosting_terminal():
         srv = Server(w, base="sim-rv32.json", device="SIM-RV32", patch=events, trace=True).start()
         term = TermClient.greeted(srv.term_port)
         with RspClient.connect(srv.port) as c:
-            check_equal(_mon(c, "semihosting enable"),
+            check_equal(monitor(c, "semihosting enable"),
                         "Semi-hosting enabled (Handle on EBREAK instruction sequence hit)", "enable")
             reply = c.request(b"c", timeout=20)
             check(reply.startswith(b"T05"), "a lone ebreak is a plain halt: %r" % reply)
@@ -149,7 +144,7 @@ def semihosting_rv64_blocks():
     with Workdir() as w:
         srv = Server(w, base="sim-rv64.json", device="SIM-RV64", patch=events).start()
         with RspClient.connect(srv.port) as c:
-            _mon(c, "semihosting enable")
+            monitor(c, "semihosting enable")
             reply = c.request(b"c", timeout=20)
             check_equal(reply[:3], b"W00", "SYS_EXIT from the {reason, subcode} block")
         srv.wait_for(r"Target Application exited normally\.")
@@ -159,7 +154,7 @@ def semihosting_rv64_blocks():
     with Workdir() as w:
         srv = Server(w, base="sim-rv64.json", device="SIM-RV64", patch=events).start()
         with RspClient.connect(srv.port) as c:
-            _mon(c, "semihosting enable")
+            monitor(c, "semihosting enable")
             check(c.request(b"c", timeout=20).startswith(b"T05"), "halted behind SYS_HEAPINFO")
             check_equal(c.request(b"m%x,28" % heap), b"00" * 32 + b"aa" * 8, "four 8-byte words zeroed")
             check_equal(c.request(b"pa"), b"0000000000000000", "a0 = 0")
@@ -174,8 +169,8 @@ def semihosting_gdb_fileio():
     with Workdir() as w:
         srv = Server(w, base="sim-rv32.json", device="SIM-RV32", patch=events, trace=True).start()
         with RspClient.connect(srv.port) as c:
-            _mon(c, "semihosting enable")
-            check_equal(_mon(c, "semihosting IOClient 2"), "Semihosting I/O set to GDB Client", "IOClient")
+            monitor(c, "semihosting enable")
+            check_equal(monitor(c, "semihosting IOClient 2"), "Semihosting I/O set to GDB Client", "IOClient")
             check_equal(c.request(b"c", timeout=20), b"Fwrite,1,80000300,a", "the request")
             check(c.request(b"Fa", timeout=20).startswith(b"T05"), "resumed, then halted")
             check_equal(c.request(b"pa"), b"00000000", "a0 = bytes not written")
@@ -194,8 +189,8 @@ def semihosting_rv64_reply():
     with Workdir() as w:
         srv = Server(w, base="sim-rv64.json", device="SIM-RV64", patch=events, trace=True).start()
         with RspClient.connect(srv.port) as c:
-            _mon(c, "semihosting enable")
-            _mon(c, "semihosting IOClient 2")
+            monitor(c, "semihosting enable")
+            monitor(c, "semihosting IOClient 2")
             check_equal(c.request(b"c", timeout=20), b"Fopen,80000300/8,601,1b4", "the request")
             check(c.request(b"F-1,2", timeout=20).startswith(b"T05"), "resumed, then halted")
             check_equal(c.request(b"pa"), b"ff" * 8, "a0 = -1 in 64 bits")
@@ -209,9 +204,9 @@ def csr_entries_missing():
         srv = Server(w, base="sim-rv32.json", device="SIM-RV32",
                      patch={"library": {"hide_entries": [37, 38]}}).start()
         with RspClient.connect(srv.port) as c:
-            check_equal(_mon(c, "ReadCSR 0x340"),
+            check_equal(monitor(c, "ReadCSR 0x340"),
                         "ERROR: ReadCSR is not implemented for this version of the Zelvo software\n", "ReadCSR")
-            check_equal(_mon(c, "WriteCSR 0x340,1"),
+            check_equal(monitor(c, "WriteCSR 0x340,1"),
                         "ERROR:WriteCSR is not implemented for this version of the Zelvo software\n", "WriteCSR")
         srv.expect_exit(0)
 
@@ -224,7 +219,7 @@ def semihosting_unreadable():
     with Workdir() as w:
         srv = Server(w, base="sim-rv32.json", device="SIM-RV32", patch=events, trace=True).start()
         with RspClient.connect(srv.port) as c:
-            _mon(c, "semihosting enable")
+            monitor(c, "semihosting enable")
             check(c.request(b"c", timeout=20).startswith(b"T05"), "the failed operation is reported")
             check_equal(c.request(b"p20"), b"04010080", "halted at the ebreak")
         srv.expect_exit(0)

@@ -4,12 +4,7 @@ lines show what was written), the RX "g" packet and accumulator as raw RSP
 on both byte orders, and semihosting refused on both families."""
 
 from gdbtest import NO_FILE_RX, Server, Workdir, check, check_absent, check_equal, check_ordered, main, run_gdb
-from rsp import RspClient
-
-
-def _mon(c, text):
-    reply = c.request(b"qRcmd," + text.encode().hex().encode())
-    return "" if reply == b"OK" else bytes.fromhex(reply[:-4].decode()).decode("latin-1")
+from rsp import RspClient, monitor
 
 
 def gdb_mips():
@@ -52,7 +47,7 @@ def semihosting_unsupported():
         with Workdir() as w:
             srv = Server(w, base=config, device=device).start()
             with RspClient.connect(srv.port) as c:
-                check_equal(_mon(c, "semihosting enable"),
+                check_equal(monitor(c, "semihosting enable"),
                             "Semi-hosting could not be enabled. Unsupported device family selected.", device)
             srv.expect_exit(0)
 

@@ -4,18 +4,13 @@ File-I/O and its reply in a2/a3, an unsupported call number, and a WRITE
 served by the terminal client alone; the forms of "semihosting enable"."""
 
 from gdbtest import Server, Workdir, check, check_equal, check_ordered, main
-from rsp import RspClient
+from rsp import RspClient, monitor
 from termclient import TermClient
 
 BREAK_1_14 = "e04100"
 XTENSA = {"devices": {"core_id": "0x16000000", "family": 22, "ram": ["0x3FFF0000", "0x10000"], "banks": None},
           "targets": {"board": {"core": "virtual", "flash_image": None, "initial_state": "halted",
                                 "regs": {"0": "0x3FFF0800"}}}}
-
-
-def _mon(c, text):
-    reply = c.request(b"qRcmd," + text.encode().hex().encode())
-    return "" if reply == b"OK" else bytes.fromhex(reply[:-4].decode()).decode("latin-1")
 
 
 def _event(pc, regs, mem=None):
@@ -47,7 +42,7 @@ def calls():
             check(reply.startswith(b"T05"), "call -1 keeps the core halted: %r" % reply)
             srv.wait_for(r"Unsupported semihosting functionality \(0xFF\)", since=pos)
             check_equal(c.request(b"p20"), b"1010ff3f", "halted at the unsupported call")
-            check_equal(_mon(c, "semihosting IOClient 1"), "Semihosting I/O set to TELNET Client", "IOClient")
+            check_equal(monitor(c, "semihosting IOClient 1"), "Semihosting I/O set to TELNET Client", "IOClient")
             reply = c.request(b"c", timeout=20)
             check(reply.startswith(b"T05"), "halted at a plain instruction: %r" % reply)
             term.wait_for(b"hello")
@@ -80,7 +75,7 @@ def monitor_enable():
         srv = Server(w, patch=XTENSA, trace=True).start()
         with RspClient.connect(srv.port) as c:
             for cmd, want in rows:
-                check_equal(_mon(c, cmd), want, cmd)
+                check_equal(monitor(c, cmd), want, cmd)
         srv.expect_exit(0)
         sets = [r["args"][:2] for r in srv.calls("VEZOREVI_SetBPEx")]
         check_equal(sets, [[0x40000400, 1]], "the trap breakpoint")
@@ -97,7 +92,7 @@ def unreadable_block():
         srv = Server(w, patch=patch, trace=True).start()
         with RspClient.connect(srv.port) as c:
             check_equal(c.request(b"qxtn"), b"XOCD", "xt-gdb")
-            check_equal(_mon(c, "semihosting IOClient 1"), "Semihosting I/O set to TELNET Client", "IOClient")
+            check_equal(monitor(c, "semihosting IOClient 1"), "Semihosting I/O set to TELNET Client", "IOClient")
             check(c.request(b"c", timeout=20).startswith(b"T05"), "the failed call is reported")
             check_equal(c.request(b"p20"), b"0010ff3f", "halted at the BREAK")
             check_equal(c.request(b"D"), b"OK", "detach")
