@@ -1,8 +1,7 @@
 /* TGT_CoreFamily: the core-family table (family -> register-set builder
  * and register initialisation), building the register set at connect and
- * the queries on the register table. Rows whose register set is not built
- * yet have no builder; a connect on them fails with the "No register set"
- * message. */
+ * the queries on the register table. A row without builder fails the
+ * connect with the "No register set" message. */
 #include "OUT.h"
 #include "PROBE.h"
 #include "SYS_MEM.h"
