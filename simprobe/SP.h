@@ -165,7 +165,8 @@ struct SP_DEVICE_CONF {
 struct SP_TARGET_CONF {
   std::string sName;
   std::string sDevice;            /* memory map and core; empty = the selected or first device */
-  std::string sCore = "virtual";  /* "virtual" (registers are storage) or "cortex-m" (executes code) */
+  std::string sCore;              /* "virtual" (registers are storage), "cortex-m" (executes code) or
+                                     empty: not given, see SP_TargetExecutes */
   uint32_t    CPUHz = 64000000u;
   uint32_t    VTrefMV = 3300;
   bool        PoweredByProbe = false;
@@ -402,6 +403,10 @@ int  SP_ConnectTarget();                   /* Connect: 0 or SP_ERR_GENERAL */
 void SP_PersistTarget(SP_TARGET* pTarget); /* writes flash to the state folder */
 void SP_ClearBreakpoints(SP_TARGET* pTarget);  /* every code breakpoint ("ClrAllBPs") */
 SP_TARGET* SP_GetTarget(const SP_TARGET_CONF* pConf);  /* created on first use */
+/* Whether a target of this configuration on this device gets the executing
+ * core: "core" as given, else the executing core wherever it can run the
+ * device's code (a little-endian Cortex-M), else the virtual one. */
+bool SP_TargetExecutes(const SP_TARGET_CONF* pConf, const SP_DEVICE_CONF* pDevice);
 const SP_DEVICE_CONF* SP_FindDevice(const char* sName, int* pIndex);  /* case ignored */
 
 /*********************************************************************

@@ -688,7 +688,7 @@ void _ParseTarget(const std::string& sName, const json& j, const std::string& sB
   t->sName = sName;
   _Get(j, "device", &t->sDevice);
   _Get(j, "core", &t->sCore);
-  if (t->sCore != "virtual" && t->sCore != "cortex-m") {
+  if (j.contains("core") && t->sCore != "virtual" && t->sCore != "cortex-m") {
     throw std::runtime_error("target " + sName + ": \"core\" must be \"virtual\" or \"cortex-m\"");
   }
   _GetNum(j, "flash_busy_polls", &t->FlashCtrl.BusyPolls);
@@ -875,6 +875,7 @@ void SP_DefaultConfig(SP_CONFIG* c) {
   c->Probes.push_back(SP_PROBE_CONF());
   SP_DEVICE_CONF Dev;
   Dev.sName = "SIM-CM4F";
+  Dev.CoreId = 0x0E0000FFu;  /* Cortex-M4 with FPU */
   SP_BANK_CONF Bank;
   Bank.sName = "Internal Flash";
   Bank.Regions = {{8, 0x4000, 0}, {1, 0x20000, 0x20000}};  /* 8 x 16 KB, then 128 KB: 256 KB */
@@ -889,6 +890,7 @@ void SP_DefaultConfig(SP_CONFIG* c) {
   c->Devices.push_back(Dev);
   SP_TARGET_CONF T;
   T.sName = "board1";  /* no device named: the selected or first device */
+  T.StartsRunning = false;  /* halted at the reset handler from the first connection */
   c->Targets.push_back(T);
 }
 

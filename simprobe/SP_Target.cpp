@@ -88,6 +88,15 @@ void _AddFlashCtrl(SP_TARGET* pT) {
 
 }  // namespace
 
+bool SP_TargetExecutes(const SP_TARGET_CONF* pConf, const SP_DEVICE_CONF* pDevice) {
+  if (!pConf->sCore.empty()) {
+    return pConf->sCore == "cortex-m";
+  }
+  uint32_t Family = pDevice != nullptr ? pDevice->Family : 14;
+  bool CortexM = Family == 1 || Family == 3 || Family == 6 || Family == 14;
+  return CortexM && (pDevice == nullptr || pDevice->Endian != 1);
+}
+
 SP_TARGET* SP_GetTarget(const SP_TARGET_CONF* pConf) {
   SP_SESSION& S = SP_Session();
   std::unique_ptr<SP_TARGET>& pSlot = S.Targets[pConf->sName];
@@ -140,7 +149,8 @@ SP_TARGET* SP_GetTarget(const SP_TARGET_CONF* pConf) {
       SP_WarnOut("Target %s: register window 0x%08X overlaps another window", pConf->sName.c_str(), w.Base);
     }
   }
-  if (pConf->sCore == "cortex-m") {
+  bool Executes = SP_TargetExecutes(pConf, pT->pDevice);
+  if (Executes) {
     SP_AddTraceWindows(pT);
   }
   _AddNor(pT);
@@ -179,7 +189,7 @@ SP_TARGET* SP_GetTarget(const SP_TARGET_CONF* pConf) {
   CC.FPU = pConf->FPU;
   CC.pfIsBigEndian = [](const void* pUser) { return SP_TargetIsBigEndian(static_cast<const SP_TARGET*>(pUser)); };
   CC.pUser = pT;
-  if (pConf->sCore == "cortex-m") {
+  if (Executes) {
     std::string sErr;
     pT->pCore = SP_CreateCortexMCore(&pT->Bus, CC, &sErr);
     if (!pT->pCore) {

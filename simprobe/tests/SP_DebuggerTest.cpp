@@ -106,7 +106,7 @@ const char* const kBigEndianDevices =
          "banks": [{"name": "Flash", "base": 0, "regions": [[4, "0x4000", 0]]}]}])";
 
 TEST_F(Debugger, BigEndianItemsAndTheVectorTableInTargetByteOrder) {
-  Start(R"({"device": "SIM-BE", "initial_state": "halted"})", kBigEndianDevices);
+  Start(R"({"device": "SIM-BE", "core": "virtual", "initial_state": "halted"})", kBigEndianDevices);
   const uint8_t abWord[] = {0x12, 0x34, 0x56, 0x78};
   ASSERT_EQ(m_pfWrite(TB_RAM, 4, abWord), 4);
   uint32_t v32 = 0;

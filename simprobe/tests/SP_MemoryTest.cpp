@@ -18,7 +18,7 @@ std::string Config(const std::string& sLibrary = "{}", const char* sState = "hal
   return std::string(R"({"library": )") + sLibrary + R"(,
     "devices": [{"name": "MEM-TEST", "ram": ["0x20000000", "0x1000"],
                  "banks": [{"name": "Flash", "base": 0, "regions": [[4, "0x1000", 0]]}]}],
-    "targets": {"b": {"device": "MEM-TEST", "initial_state": ")" + sState + R"(", "cpu_hz": 48000000,
+    "targets": {"b": {"device": "MEM-TEST", "core": "virtual", "initial_state": ")" + sState + R"(", "cpu_hz": 48000000,
                       "mmio": [["0x40000000", "0x100"]]}}})";
 }
 
@@ -288,8 +288,10 @@ TEST(SimprobeTarget, ChainAndCoreIdentity) {
   EXPECT_STREQ(Info.sName, "BS");
   EXPECT_EQ(SIM_FN(Lib, GetId)(), 0x4BA00477u);
   EXPECT_EQ(SIM_FN(Lib, GetDeviceFamily)(), 14);
-  EXPECT_EQ(SIM_FN(Lib, CORE_GetFound)(), 0x0E0100FFu);
+  EXPECT_EQ(SIM_FN(Lib, CORE_GetFound)(), 0x0E0000FFu);
   char ac[64];
+  SIM_FN(Lib, Core2CoreName)(0x0E0000FF, ac, sizeof(ac));
+  EXPECT_STREQ(ac, "Cortex-M4");
   SIM_FN(Lib, Core2CoreName)(0x0E0100FF, ac, sizeof(ac));
   EXPECT_STREQ(ac, "Cortex-M7");  /* numbered as the suite's core table */
   SIM_FN(Lib, Core2CoreName)(14, ac, sizeof(ac));  /* a family is accepted too */

@@ -74,7 +74,7 @@ TEST_F(PlainVirtualCore, TheFamilyChoosesTheModel) {
   for (const CASE& c : aCase) {
     SCOPED_TRACE(c.sCoreId);
     TearDown();
-    Start(R"({"device": "D", "initial_state": "halted", "regs": {"15": 64}})",
+    Start(R"({"device": "D", "core": "virtual", "initial_state": "halted", "regs": {"15": 64}})",
           std::string(R"([{"name": "D", "core_id": ")") + c.sCoreId + R"(", "ram": ["0x20000000", "0x1000"]}])");
     ASSERT_EQ(VEZOREVI_WriteReg(TB_SP, 0x20000800), 0);
     /* the Cortex-M model folds SP onto MSP and ignores "regs"; the plain one keeps them apart */

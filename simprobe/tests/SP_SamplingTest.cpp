@@ -28,7 +28,7 @@ TEST_F(Sampling, RawTraceGivesTheFrequencyAndAPatternCountedAcrossReads) {
 }
 
 TEST_F(Sampling, RecordsAreDueOnePerPeriodOfVirtualTime) {
-  Start(R"({"initial_state": "halted", "cpu_hz": 1000000, "quantum": 5000})");
+  Start(R"({"core": "virtual", "initial_state": "halted", "cpu_hz": 1000000, "quantum": 5000})");
   ASSERT_EQ(m_pfWrite(TB_RAM, 4, "\x11\x22\x33\x44"), 4);
   ZELVO_HSS_MEM_BLOCK_DESC Bad[] = {{0x60000000u, 4, 0, 0}};
   EXPECT_EQ(TB_ZFN(HSS_Start)(Bad, 1, 1000, 0), -1);  /* unreadable */

@@ -84,6 +84,15 @@ class TargetBench : public ::testing::Test {
                                                          (m_sProbes.empty() ? "" : "\"probes\": " + m_sProbes + ", ") +
                                                          "\"targets\": {\"board1\": " + sTarget + "}}");
     setenv("SIMPROBE_CONFIG", sConfig.c_str(), 1);
+    Open();
+  }
+  /* Fresh library state with the built-in configuration; open and connected. */
+  void StartBuiltIn() {
+    unsetenv("SIMPROBE_CONFIG");
+    Open();
+  }
+  /* Restarts the library with the SIMPROBE_CONFIG set now, opens and connects. */
+  void Open() {
     ASSERT_NE(PROBEDLL_Load(0), PROBEDLL_LOAD_NOT_FOUND);
     /* the back door of the same file */
     void* h = dlopen((std::string(ZELVO_BIN_DIR) + "/libZelvo_x64.so").c_str(), RTLD_NOW | RTLD_LOCAL);
