@@ -87,6 +87,7 @@ struct SP_PROBE_CONF {
   uint32_t ProtocolKind = 1;         /* first word of entry 33's record */
   uint32_t SWOBaseFreq = 50000000u;  /* "swo_base_freq": SWO speeds are this / a divider */
   uint32_t SWOMinDiv = 1;            /* "swo_min_div": the smallest divider */
+  uint32_t SWOMaxDiv = 0;            /* "swo_max_div": the largest divider, 0 = no limit */
 };
 
 /* What a loader's algorithm description ("algo") or parameter container
@@ -188,6 +189,11 @@ struct SP_TARGET_CONF {
   struct TAP { std::string sName; uint32_t IRLen; uint32_t IdCode; };
   std::vector<TAP> Chain = {{"DAP", 4, 0x4BA00477u}};
   std::vector<std::vector<uint8_t>> SWOFeed;  /* "swo_feed": bytes appended to the SWO stream, one per read */
+  struct SWO_GENERATOR {
+    uint32_t    Port = 0;
+    std::string sText;               /* repeated; empty = no generator */
+    uint32_t    BytesPerCall = 0;    /* payload bytes appended per SWO read */
+  } SWOGenerator;                    /* "swo_generator" (SP_SwoInput.cpp) */
 };
 
 struct SP_CONFIG {
@@ -332,6 +338,9 @@ struct SP_SESSION_STATE {
     uint32_t Encoding = 0, FreqHz = 0;
     std::deque<uint8_t> Buf;        /* captured bytes, at most SP_SWO_BUFFER_BYTES (oldest dropped) */
     size_t NextFeed = 0;            /* next "swo_feed" entry of the target */
+    size_t DecodePos = 0;           /* bytes of Buf the stimulus decoder has taken (SP_SwoStimulus.cpp) */
+    std::deque<uint8_t> aPort[32];  /* decoded bytes per stimulus port, the newest SP_SWO_BUFFER_BYTES each */
+    size_t GeneratorPos = 0;        /* next byte of the generator's text */
   } SWO;
 
   /* instruction trace (SP_Strace.cpp): the most recent executed addresses */
@@ -370,8 +379,13 @@ std::vector<uint8_t> SP_BuildPCV2(const SP_ALGO_CONF& Algo);
 constexpr size_t SP_SWO_BUFFER_BYTES = 1u << 20;
 /* Appends target output to the capture (nothing while capture is off). */
 void SP_SwoAppend(const uint8_t* pData, size_t n);
-/* The ITM, DWT and TPIU windows of an executing Cortex-M target, each where
- * the configuration maps nothing else (before the core maps the bus). */
+/* Drops up to n bytes from the head of the capture; the decode position follows. */
+void SP_SwoDropHead(size_t n);
+/* What every SWO read appends first while capture runs: the target's next
+ * "swo_feed" entry and the generator's bytes (SP_SwoInput.cpp). */
+void SP_SwoTakeInput();
+/* The ITM, DWT and TPIU windows of every target, each where the
+ * configuration maps nothing else (before the core maps the bus). */
 void SP_AddTraceWindows(SP_TARGET* pT);
 
 /* Target byte order: the device's endianness, or for a device that can be

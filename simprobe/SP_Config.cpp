@@ -190,6 +190,7 @@ std::vector<uint8_t> _HexBytes(const json& h, const std::string& sWhere) {
 
 void _ParseProbe(const json& j, const std::string& sBase, SP_PROBE_CONF* p) {
   _CheckKeys(j, {"serial", "nickname", "connection", "usb_address", "product_name", "product_id", "hw_version",
+                 "swo_max_div",
                  "firmware", "host_firmware", "oem", "emu_caps", "caps_ex", "interfaces", "max_speed_khz",
                  "adaptive", "ip", "hosts", "mac", "present", "open_error", "target", "config_mem", "fs_root",
                  "modules", "update_result", "secure_area", "secure_area_refuse", "protocol_kind",
@@ -275,6 +276,7 @@ void _ParseProbe(const json& j, const std::string& sBase, SP_PROBE_CONF* p) {
   _GetNum(j, "protocol_kind", &p->ProtocolKind);
   _GetNum(j, "swo_base_freq", &p->SWOBaseFreq);
   _GetNum(j, "swo_min_div", &p->SWOMinDiv);
+  _GetNum(j, "swo_max_div", &p->SWOMaxDiv);
   if (p->SWOBaseFreq == 0 || p->SWOMinDiv == 0) {
     throw std::runtime_error("probe " + std::to_string(p->SerialNo) + ": \"swo_base_freq\" and \"swo_min_div\" must not be 0");
   }
@@ -679,8 +681,20 @@ void _ParseSystemRegs(const std::string& sName, const json& j, SP_TARGET_CONF* t
   }
 }
 
+/* {"port": 0..31, "text": non-empty, "bytes_per_call": payload bytes per SWO read}. */
+void _ParseSwoGenerator(const json& j, const std::string& sWhere, SP_TARGET_CONF::SWO_GENERATOR* pG) {
+  _CheckKeys(j, {"port", "text", "bytes_per_call"}, sWhere);
+  _GetNum(j, "port", &pG->Port);
+  _Get(j, "text", &pG->sText);
+  _GetNum(j, "bytes_per_call", &pG->BytesPerCall);
+  if (pG->Port > 31 || pG->sText.empty() || pG->BytesPerCall == 0) {
+    throw std::runtime_error(sWhere + " needs a \"port\" of 0 to 31, a \"text\" and \"bytes_per_call\" of at least 1");
+  }
+}
+
 void _ParseTarget(const std::string& sName, const json& j, const std::string& sBase, SP_TARGET_CONF* t) {
   _CheckKeys(j, {"device", "core", "cpu_hz", "vtref_mv", "powered_by_probe", "initial_state", "flash_image",
+                 "swo_generator",
                  "ram_init", "bp_units", "wp_units", "flash_busy_polls", "fpu", "security_ext", "pacbti", "mmio", "jtag_chain", "spi_flash",
                  "flash_ctrl", "quantum", "regs", "halt_script", "cp15", "system_regs", "trace_hz",
                  "quorl", "activities", "swo_feed"},
@@ -736,6 +750,9 @@ void _ParseTarget(const std::string& sName, const json& j, const std::string& sB
     for (const json& h : j["swo_feed"]) {
       t->SWOFeed.push_back(_HexBytes(h, "target " + sName + ", \"swo_feed\""));
     }
+  }
+  if (j.contains("swo_generator")) {
+    _ParseSwoGenerator(j["swo_generator"], "target " + sName + ", \"swo_generator\"", &t->SWOGenerator);
   }
   if (j.contains("jtag_chain")) {
     t->Chain.clear();

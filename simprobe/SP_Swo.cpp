@@ -2,18 +2,23 @@
  *
  * Capture keeps the raw SWO bytes in a 1 MB buffer (the oldest dropped
  * when full); SWO_Read copies from it without taking, SWO_Control command 2
- * drops bytes from its head. The target key "swo_feed" adds synthetic SWO
- * bytes: after capture started, each SWO_Read appends the next entry first.
- * Every call answers -1 when the probe lacks the SWO capability.
+ * drops bytes from its head. The target keys "swo_feed" and "swo_generator"
+ * add synthetic SWO bytes: after capture started, each read appends them
+ * first (SP_SwoInput.cpp); SWO_ReadStimulus decodes the capture into its
+ * stimulus ports (SP_SwoStimulus.cpp). Every call answers -1 when the probe
+ * lacks the SWO capability.
  *
  * The ITM of an executing Cortex-M target sits in a register window at
  * 0xE0000000: a 1-, 2- or 4-byte write to stimulus port n (0xE0000000 +
  * 4n) while the port is enabled (TER at 0xE00), ITMENA (TCR bit 0 at 0xE80)
  * is set and capture runs appends the stimulus packet ((n << 3) | 1, 2 or
  * 3, then the bytes, little endian) to the capture. A stimulus port reads 1
- * (FIFO ready). LAR (0xFB0) takes the unlock key, LSR (0xFB4) reports it.
- * The DWT (0xE0001000) and TPIU (0xE0040000) windows are storage. */
+ * (FIFO ready); TER and TCR read what the target and the host set. LAR
+ * (0xFB0) takes the unlock key, LSR (0xFB4) reports it. Every target has
+ * the window (on the virtual core only the host writes it). The DWT
+ * (0xE0001000) and TPIU (0xE0040000) windows are storage. */
 #include <cstring>
+#include <string>
 
 #include "SP.h"
 
@@ -34,6 +39,12 @@ class SP_ITM : public SP_MMIO {
     }
     if (Off == kOffLSR) {
       return m_Locked ? 3 : 1;         /* lock present, locked */
+    }
+    if (Off >= kOffTER && Off < kOffTER + 4) {
+      return (uint8_t)(m_TER >> (8 * (Off - kOffTER)));
+    }
+    if (Off >= kOffTCR && Off < kOffTCR + 4) {
+      return (uint8_t)(m_TCR >> (8 * (Off - kOffTCR)));
     }
     return Stored;
   }
@@ -87,9 +98,30 @@ SP_ITM* _ITM() {
   return r != nullptr ? dynamic_cast<SP_ITM*>(r->pMmio.get()) : nullptr;
 }
 
+/* The probe's speeds are the base frequency over a divider within its
+ * limits; a speed within 500 Hz of one of them is that one (a speed kept in
+ * kHz comes back as 16667000 for 50 MHz / 3). */
+constexpr uint32_t kSpeedToleranceHz = 500;
+
+bool _DividerFits(const SP_PROBE_CONF* p, uint64_t Div) {
+  return Div >= p->SWOMinDiv && (p->SWOMaxDiv == 0 || Div <= p->SWOMaxDiv);
+}
+
 bool _Compatible(uint32_t SWOHz) {
   const SP_PROBE_CONF* p = SP_OpenProbeConf();
-  return SWOHz != 0 && p->SWOBaseFreq % SWOHz == 0 && p->SWOBaseFreq / SWOHz >= p->SWOMinDiv;
+  if (SWOHz == 0) {
+    return false;
+  }
+  uint64_t Below = p->SWOBaseFreq / SWOHz;  /* base / Below >= SWOHz > base / (Below + 1) */
+  for (uint64_t Div : {Below, Below + 1}) {
+    if (Div > 0 && _DividerFits(p, Div)) {
+      uint64_t Hz = p->SWOBaseFreq / Div;
+      if ((Hz > SWOHz ? Hz - SWOHz : SWOHz - Hz) <= kSpeedToleranceHz) {
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 void _Start(uint32_t Encoding, uint32_t FreqHz) {
@@ -110,9 +142,15 @@ void SP_SwoAppend(const uint8_t* pData, size_t n) {
     pData += n - SP_SWO_BUFFER_BYTES;
     n = SP_SWO_BUFFER_BYTES;
   }
-  size_t Over = C.Buf.size() + n > SP_SWO_BUFFER_BYTES ? C.Buf.size() + n - SP_SWO_BUFFER_BYTES : 0;
-  C.Buf.erase(C.Buf.begin(), C.Buf.begin() + (long)Over);
+  SP_SwoDropHead(C.Buf.size() + n > SP_SWO_BUFFER_BYTES ? C.Buf.size() + n - SP_SWO_BUFFER_BYTES : 0);
   C.Buf.insert(C.Buf.end(), pData, pData + n);
+}
+
+void SP_SwoDropHead(size_t n) {
+  SP_SESSION::SWO_CAPTURE& C = SP_Session().SWO;
+  n = std::min(n, C.Buf.size());
+  C.Buf.erase(C.Buf.begin(), C.Buf.begin() + (long)n);
+  C.DecodePos -= std::min(n, C.DecodePos);
 }
 
 void SP_AddTraceWindows(SP_TARGET* pT) {
@@ -131,7 +169,14 @@ int SPI_SWO_Control(uint32_t Cmd, void* pData) {
   uint32_t* p = static_cast<uint32_t*>(pData);
   switch (Cmd) {
     case 0:  /* start {size 12, encoding, frequency} */
-      if (p == nullptr || p[0] < 12 || p[2] == 0) {
+      if (p == nullptr || p[0] < 12) {
+        return -1;
+      }
+      if (SP_TraceIsOn()) {  /* the start record, as the trace line's "start" */
+        SP_TraceCallExtra(",\"start\":[" + std::to_string(p[0]) + "," + std::to_string(p[1]) + "," +
+                          std::to_string(p[2]) + "]");
+      }
+      if (p[2] == 0) {
         return -1;
       }
       _Start(p[1], p[2]);
@@ -143,7 +188,7 @@ int SPI_SWO_Control(uint32_t Cmd, void* pData) {
       if (p == nullptr) {
         return -1;
       }
-      C.Buf.erase(C.Buf.begin(), C.Buf.begin() + (long)std::min<size_t>(*p, C.Buf.size()));
+      SP_SwoDropHead(*p);
       return 0;
     case 3: {  /* speed information {size 28, interface 0, base frequency, minimum divider} */
       if (p == nullptr || p[0] < 16 || p[1] != 0) {
@@ -168,13 +213,8 @@ void SPI_SWO_Read(uint8_t* pData, uint32_t Offset, uint32_t* pNumBytes) {
   if (!_HasSWO() || pData == nullptr) {
     return;
   }
-  SP_SESSION& S = SP_Session();
-  SP_SESSION::SWO_CAPTURE& C = S.SWO;
-  const SP_TARGET* pT = S.pTarget;
-  if (C.Running && pT != nullptr && C.NextFeed < pT->pConf->SWOFeed.size()) {
-    const std::vector<uint8_t>& Feed = pT->pConf->SWOFeed[C.NextFeed++];
-    SP_SwoAppend(Feed.data(), Feed.size());
-  }
+  SP_SwoTakeInput();
+  SP_SESSION::SWO_CAPTURE& C = SP_Session().SWO;
   if (Offset >= C.Buf.size()) {
     return;
   }
@@ -216,7 +256,7 @@ int SPI_SWO_GetCompatibleSpeeds(uint32_t CPUSpeed, uint32_t MaxSWOSpeed, uint32_
     Div = std::max<uint64_t>(Div, ((uint64_t)p->SWOBaseFreq + MaxSWOSpeed - 1) / MaxSWOSpeed);
   }
   uint32_t n = 0;
-  for (; n < NumEntries && Div <= p->SWOBaseFreq; ++Div) {
+  for (; n < NumEntries && Div <= p->SWOBaseFreq && _DividerFits(p, Div); ++Div) {
     paSpeed[n++] = (uint32_t)(p->SWOBaseFreq / Div);
   }
   return (int)n;

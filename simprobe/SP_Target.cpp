@@ -150,9 +150,7 @@ SP_TARGET* SP_GetTarget(const SP_TARGET_CONF* pConf) {
     }
   }
   bool Executes = SP_TargetExecutes(pConf, pT->pDevice);
-  if (Executes) {
-    SP_AddTraceWindows(pT);
-  }
+  SP_AddTraceWindows(pT);
   _AddNor(pT);
   _AddFlashCtrl(pT);  /* last: it keeps pointers into the windows */
   /* Flash contents: the state folder wins over the configured image. */

@@ -149,7 +149,6 @@ TEST_F(Swo, TheTraceHoldsExecutedInstructionsNewestFirst) {
 TEST_F(Swo, TheVirtualCoreCannotBeTraced) {
   Start(R"({"core": "virtual"})");
   EXPECT_EQ(TB_ZFN(STRACE_Start)(), -1);
-  EXPECT_EQ(TB_FN(SWO_EnableTarget)(64000000u, 50000000u, 0, 1), -1);  /* no ITM */
 }
 
 }  // namespace
