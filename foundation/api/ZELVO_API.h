@@ -52,7 +52,7 @@
     (SerialNo), -1, _, _)  /* 0, <0: no IP probe with that serial number */ \
   X(EMU_GetList, int, (uint32_t HostIFMask, ZELVO_EMU_CONNECT_INFO* paInfo, uint32_t MaxInfos), \
     (HostIFMask, paInfo, MaxInfos), -1, _, V)  /* probes found (may exceed MaxInfos); fills paInfo */ \
-  X(EMU_GetNumConnections, int, (void), (), 0, _, _)  /* connections to the open probe */ \
+  X(EMU_GetNumConnections, int, (void), (), 0, V, _)  /* connections to the open probe */ \
   X(EMU_IsConnected, char, (void), (), 0, _, _)  /* non-zero = the probe answers */ \
   X(IsConnected, char, (void), (), 0, _, _)  /* non-zero = connected to the target */ \
   X(Lock, int, (void), (), 0, _, V)  /* 0; holds the API lock beyond the call */ \
@@ -397,16 +397,16 @@
   X(SPI_Transfer, int, (const uint8_t* pOut, uint8_t* pIn, uint32_t NumBits, uint32_t Flags), \
     (pOut, pIn, NumBits, Flags), -1, _, _)  /* 0, bits into pIn; <0 */ \
   /* SWO */ \
-  X(SWO_Control, int, (uint32_t Cmd, void* pData), (Cmd, pData), -1, _, V)  /* result of the command, <0 */ \
+  X(SWO_Control, int, (uint32_t Cmd, void* pData), (Cmd, pData), -1, V, _)  /* result of the command, <0 */ \
   X(SWO_Read, void, (uint8_t* pData, uint32_t Offset, uint32_t* pNumBytes), \
     (pData, Offset, pNumBytes), 0, _, V)  /* bytes into pData, their count into *pNumBytes */ \
   X(SWO_ReadStimulus, int, (int32_t Port, uint8_t* pData, uint32_t NumBytes), \
-    (Port, pData, NumBytes), -1, _, _)  /* bytes of the stimulus port, <0 */ \
+    (Port, pData, NumBytes), -1, V, _)  /* bytes of the stimulus port, <0 */ \
   X(SWO_EnableTarget, int, (uint32_t CPUSpeed, uint32_t SWOSpeed, int32_t Mode, uint32_t PortMask), \
-    (CPUSpeed, SWOSpeed, Mode, PortMask), -1, _, V)  /* 0, <0 */ \
-  X(SWO_DisableTarget, int, (uint32_t PortMask), (PortMask), -1, _, V)  /* 0, <0 */ \
+    (CPUSpeed, SWOSpeed, Mode, PortMask), -1, V, _)  /* 0, <0 */ \
+  X(SWO_DisableTarget, int, (uint32_t PortMask), (PortMask), -1, V, _)  /* 0, <0 */ \
   X(SWO_GetCompatibleSpeeds, int, (uint32_t CPUSpeed, uint32_t MaxSWOSpeed, uint32_t* paSpeed, uint32_t NumEntries), \
-    (CPUSpeed, MaxSWOSpeed, paSpeed, NumEntries), -1, _, V)  /* speeds into paSpeed, their number; <0 */ \
+    (CPUSpeed, MaxSWOSpeed, paSpeed, NumEntries), -1, V, _)  /* speeds into paSpeed, their number; <0 */ \
   X(SWO_Config, int, (const char* sConfig), (sConfig), -1, _, _)  /* 0, <0: bad configuration text */ \
   /* Quorl terminal channels */ \
   X(QUORLTERMINAL_Control, int, (uint32_t Cmd, void* p), (Cmd, p), -1, _, _)  /* result of the command, <0 */ \
