@@ -27,17 +27,16 @@ import time
 
 from lanclient import LanClient
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "support", "peers"))
+from peerlib import SANITIZER_MARKS, SLOW, UNDER_TSAN, Failure, check, read_trace, run, wait_trace  # noqa: E402,F401
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 BIN_DIR = os.environ.get("ZELVO_BIN_DIR", os.path.join(HERE, "..", "..", "..", "build", "bin"))
 PROGRAM = os.path.join(BIN_DIR, "ZelvoRemoteServerCL")
-UNDER_TSAN = "TSAN_OPTIONS" in os.environ
-SLOW = 3.0 if UNDER_TSAN else 1.0  # time-outs grow under ThreadSanitizer
 
 RAM = 0x20000000
 RAM_SIZE = 0x100000
 
-SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "WARNING: ThreadSanitizer",
-                   "runtime error:", "LeakSanitizer has encountered")
 
 
 def config(**probe):
@@ -53,15 +52,6 @@ def free_port():
     with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
         s.bind(("", 0))
         return s.getsockname()[1]
-
-
-class Failure(Exception):
-    pass
-
-
-def check(cond, what):
-    if not cond:
-        raise Failure(what)
 
 
 class Server:
@@ -161,34 +151,14 @@ class Server:
 
     # -- the simulated probe's trace ------------------------------------
     def trace(self):
-        records = []
-        try:
-            with open(self.trace_path, "rb") as f:
-                data = f.read()
-        except FileNotFoundError:
-            return records
-        for line in data.split(b"\n"):
-            if not line:
-                continue
-            try:
-                records.append(json.loads(line))
-            except ValueError:
-                pass  # the line being written
-        return records
+        return read_trace(self.trace_path)
 
     def calls(self, name=None):
         """Call records of the trace, all or of one function (VEZOREVI_ or ZELVO_ name)."""
         return [r for r in self.trace() if "fn" in r and (name is None or r["fn"] == name)]
 
     def wait_trace(self, pred, timeout=10.0, what="a trace record"):
-        deadline = time.monotonic() + timeout * SLOW
-        while True:
-            recs = self.trace()
-            if pred(recs):
-                return recs
-            if time.monotonic() > deadline:
-                raise Failure("no %s in the trace within %.1f s" % (what, timeout * SLOW))
-            time.sleep(0.02)
+        return wait_trace(self.trace_path, pred, timeout, what)
 
     def log(self):
         try:
@@ -250,17 +220,3 @@ class Server:
 
 def thread_of(records, fn):
     return [r["thread"] for r in records if r.get("fn") == fn]
-
-
-def run(namespace):
-    """Runs the case named by the first argument (case_<name>)."""
-    if len(sys.argv) != 2 or "case_" + sys.argv[1] not in namespace:
-        names = sorted(k[5:] for k in namespace if k.startswith("case_"))
-        sys.stderr.write("usage: %s <case>, one of: %s\n" % (sys.argv[0], " ".join(names)))
-        sys.exit(2)
-    try:
-        namespace["case_" + sys.argv[1]]()
-    except Failure as e:
-        sys.stderr.write("FAILED: %s\n" % e)
-        sys.exit(1)
-    print("ok")

@@ -1,0 +1,74 @@
+"""What the python drivers of the suite's programs share (the harness.py
+of a module's tests/peers imports it): failures and checks, the case
+runner, the time-out factor under ThreadSanitizer, the marks of a sanitizer
+report, and the simulated probe library's trace (SIMPROBE_TRACE) read as
+records.
+
+    import peerlib                      # after putting this folder on sys.path
+    recs = peerlib.read_trace(path)     # one dict per JSON line
+    peerlib.wait_trace(path, lambda t: any("fn" in r for r in t))
+"""
+import json
+import os
+import sys
+import time
+
+UNDER_TSAN = "TSAN_OPTIONS" in os.environ
+SLOW = 3.0 if UNDER_TSAN else 1.0  # time-outs grow under ThreadSanitizer
+
+SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "WARNING: ThreadSanitizer",
+                   "runtime error:", "LeakSanitizer has encountered")
+
+
+class Failure(Exception):
+    pass
+
+
+def check(cond, what):
+    if not cond:
+        raise Failure(what)
+
+
+def read_trace(path):
+    """The trace's records so far (a line still being written is left out)."""
+    records = []
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except FileNotFoundError:
+        return records
+    for line in data.split(b"\n"):
+        if not line:
+            continue
+        try:
+            records.append(json.loads(line))
+        except ValueError:
+            pass  # the line being written
+    return records
+
+
+def wait_trace(path, pred, timeout=10.0, what="a trace record", context=lambda: ""):
+    """Polls the trace until pred(records) holds; the records. The time-out
+    grows under ThreadSanitizer; context() is added to the failure."""
+    deadline = time.monotonic() + timeout * SLOW
+    while True:
+        recs = read_trace(path)
+        if pred(recs):
+            return recs
+        if time.monotonic() > deadline:
+            raise Failure("no %s in the trace within %.1f s%s" % (what, timeout * SLOW, context()))
+        time.sleep(0.02)
+
+
+def run(namespace):
+    """Runs the case named by the first argument (case_<name>)."""
+    if len(sys.argv) != 2 or "case_" + sys.argv[1] not in namespace:
+        names = sorted(k[5:] for k in namespace if k.startswith("case_"))
+        sys.stderr.write("usage: %s <case>, one of: %s\n" % (sys.argv[0], " ".join(names)))
+        sys.exit(2)
+    try:
+        namespace["case_" + sys.argv[1]]()
+    except Failure as e:
+        sys.stderr.write("FAILED: %s\n" % e)
+        sys.exit(1)
+    print("ok")
