@@ -186,8 +186,17 @@ struct SP_TARGET_CONF {
   std::vector<SP_HALT_EVENT> HaltScript;   /* "halt_script": the plain virtual core's halts, one per resume */
   std::map<uint32_t, uint32_t> CP15;       /* "cp15": initial CP15 values by SP_CP15Key(CRn, CRm, op1, op2) */
   std::map<uint64_t, uint64_t> SystemRegs; /* "system_regs": initial system-register values by identifier */
-  struct TAP { std::string sName; uint32_t IRLen; uint32_t IdCode; };
-  std::vector<TAP> Chain = {{"DAP", 4, 0x4BA00477u}};
+  /* One TAP of "jtag_chain" (index 0 nearest TDO); the chain model is jtag/. */
+  struct TAP {
+    std::string sName;
+    uint32_t IRLen;
+    uint32_t IdCode;            /* 0 = no IDCODE register */
+    uint64_t IdCodeIR = 0;      /* "idcode_ir": selects IDCODE (default all ones but bit 0) */
+    int64_t  ScratchIR = -1;    /* "scratch_ir": selects the scratch register; -1 = none */
+    uint32_t ScratchBits = 32;  /* "scratch_bits": its length */
+    std::string sModel;         /* "model": a device model behind the TAP (jtag/SP_JtagModels.cpp), empty = none */
+  };
+  std::vector<TAP> Chain = {{"DAP", 4, 0x4BA00477u, 0xE, -1, 32, ""}};
   std::vector<std::vector<uint8_t>> SWOFeed;  /* "swo_feed": bytes appended to the SWO stream, one per read */
   struct SWO_GENERATOR {
     uint32_t    Port = 0;
@@ -227,6 +236,8 @@ void SP_DefaultConfig(SP_CONFIG* pConfig);
 /*********************************************************************
  * Target: memory bus, core and run state (SP_Target.cpp)
  */
+struct SP_JTAG_CHAIN;  /* jtag/SP_Jtag.h */
+struct SP_JTAG_LOG;
 struct SP_TARGET {
   const SP_TARGET_CONF* pConf = nullptr;
   const SP_DEVICE_CONF* pDevice = nullptr;
@@ -246,6 +257,7 @@ struct SP_TARGET {
   std::map<uint32_t, uint32_t> DebugRegs;      /* Xtensa debug registers by index (WriteDebugReg) */
   std::map<uint32_t, uint32_t> CP15;           /* CP15 registers by SP_CP15Key (CP15_ReadEx/WriteEx) */
   std::map<uint64_t, uint64_t> SystemRegs;     /* system registers by identifier (ReadSystemReg/WriteSystemReg) */
+  std::shared_ptr<SP_JTAG_CHAIN> pJtag;        /* its TAP controllers (jtag/), built at the first clock */
 };
 
 /*********************************************************************
@@ -352,6 +364,9 @@ struct SP_SESSION_STATE {
 
   /* indicators of stand-alone programmers: the last record per indicator */
   std::map<uint16_t, ZELVO_INDICATOR_STATE> Indicators;
+
+  /* TDO bits of JTAG_StoreRaw since the last sync (jtag/SP_JtagRaw.cpp); dropped at Close */
+  std::shared_ptr<SP_JTAG_LOG> pJtagLog;
 };
 
 /* The state and the API lock, which outlives a restart of the state. */
@@ -394,6 +409,11 @@ bool SP_TargetIsBigEndian(const SP_TARGET* pTarget);
 
 /* Config memory file of the probe with SerialNo in a state folder (empty without one). */
 std::string SP_ConfigMemFile(const std::string& sStateDir, uint32_t SerialNo);
+
+/* JTAG (jtag/): the level the chain drives on TDO now (1 while no TAP
+ * shifts, without a target too); whether a device model of that name exists. */
+int  SP_JtagTdoLevel();
+bool SP_JtagHasModel(const std::string& sName);
 
 /* Reads the control file again when its identity, size or time changed
  * (SP_ControlFile.cpp); at the start of every API call, nothing without one. */
@@ -457,6 +477,10 @@ void SP_ReportProgress(const char* sAction, const char* sText, int Percent);
  * Trace (SP_Trace.cpp)
  */
 void SP_TraceLine(const std::string& sJson);   /* one line of $SIMPROBE_TRACE */
+/* A line that identical lines right after it merge into: it is written
+ * before the next other line (or at unload) as sHead, ,"repeat":n when
+ * n > 1, then sTail. */
+void SP_TraceRepeatable(const std::string& sHead, const std::string& sTail);
 /* true when the trace file is open (opened at this first ask): details that
  * cost time to format are only built then. */
 bool SP_TraceIsOn();

@@ -692,6 +692,52 @@ void _ParseSwoGenerator(const json& j, const std::string& sWhere, SP_TARGET_CONF
   }
 }
 
+/* One TAP of "jtag_chain": its instructions must fit the IR and differ
+ * from each other and from BYPASS (all ones). */
+SP_TARGET_CONF::TAP _ParseTap(const json& c, const std::string& sWhere) {
+  _CheckKeys(c, {"name", "irlen", "idcode", "idcode_ir", "scratch_ir", "scratch_bits", "model"}, sWhere);
+  SP_TARGET_CONF::TAP Tap;
+  Tap.sName = c.value("name", std::string("TAP"));
+  Tap.IRLen = c.contains("irlen") ? _Num32(c["irlen"], "irlen") : 4;
+  if (Tap.IRLen < 2 || Tap.IRLen > 64) {
+    throw std::runtime_error(sWhere + ": \"irlen\" must be 2 to 64");
+  }
+  uint64_t Ones = Tap.IRLen == 64 ? ~0ull : (1ull << Tap.IRLen) - 1;
+  auto Instr = [&](const char* sKey) {
+    uint64_t v = _Num(c[sKey], sKey);
+    if (v > Ones || v == Ones) {
+      throw std::runtime_error(sWhere + ": \"" + sKey + "\" " + _Hex(v) + " is BYPASS or does not fit " +
+                               std::to_string(Tap.IRLen) + " IR bits");
+    }
+    return v;
+  };
+  Tap.IdCode = c.contains("idcode") ? _Num32(c["idcode"], "idcode") : 0;
+  Tap.IdCodeIR = Ones & ~1ull;
+  if (c.contains("idcode_ir")) {
+    if (Tap.IdCode == 0) {
+      throw std::runtime_error(sWhere + ": \"idcode_ir\" without an \"idcode\"");
+    }
+    Tap.IdCodeIR = Instr("idcode_ir");
+  }
+  if (c.contains("scratch_ir")) {
+    Tap.ScratchIR = (int64_t)Instr("scratch_ir");
+    if (Tap.IdCode != 0 && (uint64_t)Tap.ScratchIR == Tap.IdCodeIR) {
+      throw std::runtime_error(sWhere + ": \"scratch_ir\" is the IDCODE instruction");
+    }
+  }
+  if (c.contains("scratch_bits")) {
+    Tap.ScratchBits = _Num32(c["scratch_bits"], "scratch_bits");
+    if (Tap.ScratchBits < 1 || Tap.ScratchBits > 65536) {
+      throw std::runtime_error(sWhere + ": \"scratch_bits\" must be 1 to 65536");
+    }
+  }
+  _Get(c, "model", &Tap.sModel);
+  if (!Tap.sModel.empty() && !SP_JtagHasModel(Tap.sModel)) {
+    throw std::runtime_error(sWhere + ": no TAP model \"" + Tap.sModel + "\"");
+  }
+  return Tap;
+}
+
 void _ParseTarget(const std::string& sName, const json& j, const std::string& sBase, SP_TARGET_CONF* t) {
   _CheckKeys(j, {"device", "core", "cpu_hz", "vtref_mv", "powered_by_probe", "initial_state", "flash_image",
                  "swo_generator",
@@ -755,13 +801,12 @@ void _ParseTarget(const std::string& sName, const json& j, const std::string& sB
     _ParseSwoGenerator(j["swo_generator"], "target " + sName + ", \"swo_generator\"", &t->SWOGenerator);
   }
   if (j.contains("jtag_chain")) {
+    if (!j["jtag_chain"].is_array()) {
+      throw std::runtime_error("target " + sName + ": \"jtag_chain\" must be a list of TAPs");
+    }
     t->Chain.clear();
     for (const json& c : j["jtag_chain"]) {
-      SP_TARGET_CONF::TAP Tap;
-      Tap.sName = c.value("name", std::string("TAP"));
-      Tap.IRLen = c.contains("irlen") ? _Num32(c["irlen"], "irlen") : 4;
-      Tap.IdCode = c.contains("idcode") ? _Num32(c["idcode"], "idcode") : 0;
-      t->Chain.push_back(Tap);
+      t->Chain.push_back(_ParseTap(c, "target " + sName + ", TAP " + std::to_string(t->Chain.size())));
     }
   }
 }

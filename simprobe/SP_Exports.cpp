@@ -118,11 +118,20 @@ std::string _CallLine(const char* sExport, const std::tuple<A...>& Args) {
 /* Someone reads the call lines: the trace file or a log-com handler. */
 bool _Listening() { return SP_Session().pfLogCom != nullptr || SP_TraceIsOn(); }
 
+constexpr bool _SameName(const char* a, const char* b) {
+  return *a == *b && (*a == '\0' || _SameName(a + 1, b + 1));
+}
+/* Rows that write a trace line of their own in place of the call line: the
+ * JTAG bit streams (jtag/SP_JtagRaw.cpp), which merge when they repeat. */
+constexpr bool _OwnTraceLine(const char* sName) {
+  return _SameName(sName, "JTAG_StoreGetRaw") || _SameName(sName, "JTAG_StoreRaw");
+}
+
 /* Runs one call: the core's quantum, a configured fault or the
  * implementation, then the trace line. The line is built only while
  * someone listens; its arguments are taken before the call (as the caller
  * passed them), or after it when the call itself started the listening. */
-template <typename R, typename F, typename... A>
+template <typename R, bool OwnLine, typename F, typename... A>
 R _Dispatch(const char* sExport, const char* sName, F&& Fn, const std::tuple<A...>& Args) {
   SP_SESSION& S = SP_Session();
   SP_CALL_CHECK Check(sExport);
@@ -135,12 +144,12 @@ R _Dispatch(const char* sExport, const char* sName, F&& Fn, const std::tuple<A..
     S.pTarget->pCore->Advance(S.pTarget->pConf->Quantum);
   }
   std::string sLine;
-  bool Built = _Listening();
+  bool Built = !OwnLine && _Listening();
   if (Built) {
     sLine = _CallLine(sExport, Args);
   }
   auto Finish = [&](const char* sTail) {
-    if (!Built && _Listening()) {
+    if (!Built && !OwnLine && _Listening()) {
       sLine = _CallLine(sExport, Args);
       Built = true;
     }
@@ -162,14 +171,20 @@ R _Dispatch(const char* sExport, const char* sName, F&& Fn, const std::tuple<A..
     if constexpr (std::is_arithmetic<R>::value) {
       Faulted = _Fault(sExport, sName, &FaultResult);
     }
+    if constexpr (std::is_same<R, const char*>::value) {
+      Faulted = _Fault(sExport, sName, &FaultResult);  /* an open that fails: its text */
+    }
     if (Faulted) {
       if constexpr (std::is_arithmetic<R>::value) {
         r = (R)FaultResult;
+      } else if constexpr (std::is_same<R, const char*>::value) {
+        S.sOpenError = std::string("Simulated fault of ") + sExport;
+        r = S.sOpenError.c_str();
       }
     } else {
       r = Fn();
     }
-    if (Built || _Listening()) {
+    if (Built || (!OwnLine && _Listening())) {
       std::string sTail = Faulted ? ",\"fault\":true,\"result\":" : ",\"result\":";
       _FmtArg(sTail, r);
       Finish(sTail.c_str());
@@ -184,7 +199,8 @@ bool SP_CheckFault(const char* sCall, long long* pResult) { return _Fault(sCall,
 
 #define SP_EXPORT_ONE(Prefix, Name, Ret, Params, Args)                                       \
   extern "C" Ret Prefix##Name Params {                                                       \
-    return _Dispatch<Ret>(#Prefix #Name, #Name, [&]() -> Ret { return SPI_##Name Args; },    \
+    return _Dispatch<Ret, _OwnTraceLine(#Name)>(#Prefix #Name, #Name,                         \
+                                                [&]() -> Ret { return SPI_##Name Args; },    \
                           std::make_tuple Args);                                             \
   }
 #define SP_EXPORT_ROW(Name, Ret, Params, Args, M, P, C) \

@@ -91,7 +91,7 @@ int SPI_GetHWStatus(ZELVO_HW_STATUS* pStatus) {
   pStatus->VTarget = (uint16_t)mV;
   pStatus->TCK = S.TCK;
   pStatus->TDI = S.TDI;
-  pStatus->TDO = 1;
+  pStatus->TDO = (uint8_t)SP_JtagTdoLevel();
   pStatus->TMS = S.TMS;
   pStatus->TRES = S.ResetLineLow ? 0 : 1;
   pStatus->TRST = S.TRST;

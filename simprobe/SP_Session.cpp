@@ -307,6 +307,7 @@ void SPI_Close(void) {
   }
   _SaveOpenProbeState(S);
   S.OpenProbe = -1;
+  S.pJtagLog.reset();  /* JTAG bit positions end with the connection */
   S.pTarget = nullptr;
   S.Connected = false;
   S.VTrefTmp = -1;

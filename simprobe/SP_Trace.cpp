@@ -2,7 +2,9 @@
  * named by $SIMPROBE_TRACE when the library was loaded (opened at the first
  * line, kept open, flushed after every line so that a test can read it
  * while the library is loaded). A call may add members that only the
- * file's line carries (costly details such as the bytes of a transfer). */
+ * file's line carries (costly details such as the bytes of a transfer). A
+ * repeatable line is held back until a different line comes, so a run of
+ * identical ones becomes one line with its count. */
 #include <cstdio>
 #include <cstdlib>
 
@@ -72,10 +74,54 @@ std::string SP_TakeTraceCallExtra() {
   return s;
 }
 
+namespace {
+/* The repeatable line that waits for its repeats (empty head: none). */
+std::string* _psHeldHead = new std::string();  /* lives as long as the library */
+std::string* _psHeldTail = new std::string();
+uint64_t _NumHeld = 0;
+
+void _Write(const std::string& sJson) {
+  std::fputs(sJson.c_str(), _pFile);
+  std::fputc('\n', _pFile);
+  std::fflush(_pFile);
+}
+
+void _WriteHeld() {
+  if (_NumHeld == 0) {
+    return;
+  }
+  std::string s = *_psHeldHead;
+  if (_NumHeld > 1) {
+    s += ",\"repeat\":" + std::to_string(_NumHeld);
+  }
+  _Write(s + *_psHeldTail);
+  _NumHeld = 0;
+}
+
+__attribute__((destructor)) void _WriteHeldAtUnload() {
+  if (_pFile != nullptr) {
+    _WriteHeld();
+  }
+}
+}  // namespace
+
 void SP_TraceLine(const std::string& sJson) {
   if (SP_TraceIsOn()) {
-    std::fputs(sJson.c_str(), _pFile);
-    std::fputc('\n', _pFile);
-    std::fflush(_pFile);
+    _WriteHeld();
+    _Write(sJson);
   }
+}
+
+void SP_TraceRepeatable(const std::string& sHead, const std::string& sTail) {
+  if (!SP_TraceIsOn()) {
+    return;
+  }
+  if (_NumHeld > 0 && sHead == *_psHeldHead && sTail == *_psHeldTail) {
+    ++_NumHeld;
+    return;
+  }
+  _WriteHeld();
+  *_psHeldHead = sHead;
+  *_psHeldTail = sTail;
+  _NumHeld = 1;
 }

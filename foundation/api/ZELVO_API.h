@@ -345,7 +345,7 @@
   X(GetNumWPUnits, int, (void), (), 0, _, _)  /* watchpoint units */ \
   /* JTAG, SWD, pins, raw firmware commands, CoreSight */ \
   X(JTAG_StoreGetRaw, void, (const uint8_t* pTDI, uint8_t* pTDO, const uint8_t* pTMS, uint32_t NumBits), \
-    (pTDI, pTDO, pTMS, NumBits), 0, _, _)  /* shifts bits now, TDO into pTDO */ \
+    (pTDI, pTDO, pTMS, NumBits), 0, _, V)  /* shifts bits now, TDO into pTDO */ \
   X(JTAG_StoreRaw, int, (const uint8_t* pTDI, const uint8_t* pTMS, uint32_t NumBits), \
     (pTDI, pTMS, NumBits), 0, _, _)  /* bit position of the stored bits */ \
   X(JTAG_GetU8, uint8_t, (int32_t BitPos), (BitPos), 0, _, _)  /* TDO bits at a bit position */ \

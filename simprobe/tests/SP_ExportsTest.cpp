@@ -117,4 +117,15 @@ TEST(SimprobeExports, ConfiguredFaultsOverrideResults) {
   EXPECT_EQ(SIM_FN(Lib, HasError)(), 0);
 }
 
+/* A fault on the open answers an error text and opens nothing. */
+TEST(SimprobeExports, AFaultOnTheOpenFailsItWithAText) {
+  SimLib Lib(R"({"library": {"faults": [{"call": "OpenEx", "once": true}]}})");
+  const char* sError = SIM_FN(Lib, OpenEx)(nullptr, nullptr);
+  ASSERT_NE(sError, nullptr);
+  EXPECT_STREQ(sError, "Simulated fault of VEZOREVI_OpenEx");
+  EXPECT_EQ(SIM_FN(Lib, IsOpen)(), 0);
+  EXPECT_EQ(SIM_FN(Lib, OpenEx)(nullptr, nullptr), nullptr);
+  EXPECT_NE(SIM_FN(Lib, IsOpen)(), 0);
+}
+
 }  // namespace
