@@ -35,26 +35,23 @@ int SVF_ReadInteger(uint32_t* pValue) {
     return -1;
   }
   SVF_SkipWhite();
-  uint64_t v = 0;
+  uint64_t v = 0;  /* stops growing once past 32 bits */
   if (SVF_Peek() == '0' && SVF_PeekAt(1) == 'x') {
     SVF_Advance(2);
     if (SVF_HexDigit(SVF_Peek()) < 0) {
       return SVF_SyntaxError("Expected a hexadecimal digit (0..9, A..F) after hex specified \"0x\"");
     }
     for (int d; (d = SVF_HexDigit(SVF_Peek())) >= 0; SVF_Advance(1)) {
-      v = v * 16 + (uint64_t)d;
-      if (v > 0xFFFFFFFFull) {
-        return SVF_SyntaxError("%s", kNotInteger);
-      }
+      v = v > 0xFFFFFFFFull ? v : v * 16 + (uint64_t)d;
     }
   } else if (_IsDigit(SVF_Peek())) {
     for (; _IsDigit(SVF_Peek()); SVF_Advance(1)) {
-      v = v * 10 + (uint64_t)(SVF_Peek() - '0');
-      if (v > 0xFFFFFFFFull) {
-        return SVF_SyntaxError("%s", kNotInteger);
-      }
+      v = v > 0xFFFFFFFFull ? v : v * 10 + (uint64_t)(SVF_Peek() - '0');
     }
   } else {
+    return SVF_SyntaxError("%s", kNotInteger);
+  }
+  if (v > 0xFFFFFFFFull) {
     return SVF_SyntaxError("%s", kNotInteger);
   }
   *pValue = (uint32_t)v;
