@@ -65,7 +65,7 @@ const std::string sToShiftDR = "111110100";
 const std::string sExitToShiftDR = "10100";
 
 std::string Chain(const std::string& sTaps) {
-  return R"({"targets": {"board": {"jtag_chain": [)" + sTaps + "]}}}";
+  return R"({"targets": {"board": {"core": "virtual", "jtag_chain": [)" + sTaps + "]}}}";
 }
 
 void Open(const SimLib& Lib) {

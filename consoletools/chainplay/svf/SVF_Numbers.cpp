@@ -15,6 +15,16 @@ bool _IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 const char* const kNotInteger = "Expected an integer value";
 
+/* An optional "+" or "-": -1 after "-", else 1. */
+int _TakeSign() {
+  char c = SVF_Peek();
+  if (c != '+' && c != '-') {
+    return 1;
+  }
+  SVF_Advance(1);
+  return c == '-' ? -1 : 1;
+}
+
 /* Decimal digits without leading zeros into a 63-bit value. */
 bool _DigitsToValue(const std::string& sDigits, int64_t* pValue) {
   uint64_t v = 0;
@@ -64,11 +74,7 @@ int SVF_ReadReal(int Scale, int64_t* pValue) {
     return -1;
   }
   SVF_SkipWhite();
-  int Sign = 1;
-  if (SVF_Peek() == '+' || SVF_Peek() == '-') {
-    Sign = SVF_Peek() == '-' ? -1 : 1;
-    SVF_Advance(1);
-  }
+  int Sign = _TakeSign();
   if (!_IsDigit(SVF_Peek())) {
     return SVF_SyntaxError("%s", kNotInteger);
   }
@@ -95,11 +101,7 @@ int SVF_ReadReal(int Scale, int64_t* pValue) {
   int64_t Exp = 0;
   if (SVF_Peek() == 'E' || SVF_Peek() == 'e') {
     SVF_Advance(1);
-    int ExpSign = 1;
-    if (SVF_Peek() == '+' || SVF_Peek() == '-') {
-      ExpSign = SVF_Peek() == '-' ? -1 : 1;
-      SVF_Advance(1);
-    }
+    int ExpSign = _TakeSign();
     if (!_IsDigit(SVF_Peek())) {
       return SVF_SyntaxError("%s", kNotInteger);
     }

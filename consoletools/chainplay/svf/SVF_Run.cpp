@@ -14,7 +14,9 @@ void _FileError(const char* sFormat, const char* sPath, int Class) {
   SVF_SetError(ac, Class);
 }
 
-/* Reads Size bytes whole: true when all came. */
+/* Reads the file's Size bytes whole: true when all came and nothing more
+ * follows (a pipe or a file that grew has more than its size tells, and
+ * playing only a part of it would pass for the whole). */
 bool _ReadAll(SYS_HANDLE h, char* p, uint32_t Size) {
   uint32_t Done = 0;
   while (Done < Size) {
@@ -24,7 +26,8 @@ bool _ReadAll(SYS_HANDLE h, char* p, uint32_t Size) {
     }
     Done += (uint32_t)n;
   }
-  return true;
+  char c;
+  return SYS_FILE_Read(h, &c, 1) == 0;
 }
 }  // namespace
 

@@ -23,6 +23,20 @@ bool _NumberIsTime() {
   return UTIL_ToLower((unsigned char)SVF_PeekAt(i)) == 's' && UTIL_ToLower((unsigned char)SVF_PeekAt(i + 1)) == 'e' &&
          UTIL_ToLower((unsigned char)SVF_PeekAt(i + 2)) == 'c';
 }
+/* A time in microseconds, "SEC" and a check of its sign; the messages name
+ * it sWhich ("minimum") and, at the start of a sentence, sWhichCap. */
+int _ReadTime(const char* sWhich, const char* sWhichCap, int64_t* pUs) {
+  if (SVF_ReadReal(6, pUs) != 0) {
+    return -1;
+  }
+  if (!SVF_MatchWord("SEC")) {
+    return SVF_SyntaxError("Missing identifier \"SEC\" after specifying %s time !", sWhich);
+  }
+  if (*pUs < 0) {
+    return SVF_SyntaxError("%s time must be a positive real number !", sWhichCap);
+  }
+  return 0;
+}
 }  // namespace
 
 void SVF_HandleRUNTEST(void) {
@@ -51,18 +65,8 @@ void SVF_HandleRUNTEST(void) {
   }
   int64_t MinUs = -1;
   SVF_SkipWhite();
-  if (SVF_Peek() != ';' && !_IsLetter(SVF_Peek())) {
-    if (SVF_ReadReal(6, &MinUs) != 0) {
-      return;
-    }
-    if (!SVF_MatchWord("SEC")) {
-      SVF_SyntaxError("Missing identifier \"SEC\" after specifying minimum time !");
-      return;
-    }
-    if (MinUs < 0) {
-      SVF_SyntaxError("Minimum time must be a positive real number !");
-      return;
-    }
+  if (SVF_Peek() != ';' && !_IsLetter(SVF_Peek()) && _ReadTime("minimum", "Minimum", &MinUs) != 0) {
+    return;
   }
   if (NumClocks == 0 && MinUs < 0) {
     SVF_SyntaxError("Either number of clocks or minimum time must be specified !");
@@ -70,15 +74,7 @@ void SVF_HandleRUNTEST(void) {
   }
   int64_t MaxUs = -1;
   if (SVF_MatchWord("MAXIMUM")) {
-    if (SVF_ReadReal(6, &MaxUs) != 0) {
-      return;
-    }
-    if (!SVF_MatchWord("SEC")) {
-      SVF_SyntaxError("Missing identifier \"SEC\" after specifying maximum time !");
-      return;
-    }
-    if (MaxUs < 0) {
-      SVF_SyntaxError("Maximum time must be a positive real number !");
+    if (_ReadTime("maximum", "Maximum", &MaxUs) != 0) {
       return;
     }
     if (MinUs >= 0 && MinUs >= MaxUs) {

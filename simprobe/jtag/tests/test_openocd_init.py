@@ -21,7 +21,7 @@ CHAINS = [
 def run(tmp, chain, expected):
     cfg = os.path.join(tmp, "chain.json")
     with open(cfg, "w") as f:
-        json.dump({"targets": {"board": {"jtag_chain": [
+        json.dump({"targets": {"board": {"core": "virtual", "jtag_chain": [
             {"name": n, "irlen": ir, "idcode": "0x%08X" % i} for n, ir, i in chain]}}}, f)
     with Bridge(BIN, cfg) as b:
         rc, out = openocd(bitbang_commands(b.port, [(ir, e) for (_, ir, _), e in zip(chain, expected)]) +
