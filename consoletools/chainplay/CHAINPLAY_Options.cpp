@@ -15,8 +15,15 @@ void _Usage(const char*) { CHAINPLAY_PrintUsage(); }
 
 void _NoAutoExit(const char*) { CHAINPLAY_Settings()->NoAutoExit = 1; }
 
+/* A path too long for the settings is not opened at all: cut short it would
+ * name another file, which the log would then empty. */
 void _LogFile(const char* sPath) {
   CHAINPLAY_SETTINGS* p = CHAINPLAY_Settings();
+  if (UTIL_StrLen(sPath) >= sizeof(p->acLogPath)) {
+    CHAINPLAY_CloseLog();
+    p->acLogPath[0] = '\0';
+    return;
+  }
   UTIL_CopyString(p->acLogPath, sPath, sizeof(p->acLogPath));
   CHAINPLAY_OpenLog(p->acLogPath);
 }

@@ -211,6 +211,13 @@ def case_log_file(failures):
         check(failures, text.count("Executing file") == 1, "one run per log: " + text)
         r = f.run(["-LogFile", f.path("no/such/folder/x.log"), svf])
         check(failures, r.rc == 0, "a log that cannot be opened is no error")
+        # a path of more than 259 characters is not cut to another file's name
+        short = f.path("k" * (259 - len(f.path(""))))
+        keep = f.write(os.path.basename(short), "a file whose name is the first 259 characters\n")
+        r = f.run(["-LogFile", keep + ".log", svf])
+        check(failures, r.rc == 0 and open(keep).read() == "a file whose name is the first 259 characters\n",
+              "the log emptied %s" % keep)
+        check(failures, not os.path.exists(keep + ".log"), "a log that does not fit was opened anyway")
     finally:
         f.close()
 
