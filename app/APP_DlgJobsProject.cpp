@@ -15,7 +15,7 @@
 #include "APP_DATA.h"
 #include "APP_DLGJOBS_Internal.h"
 #include "APP_Internal.h"
-#include "INITSTEP.h"
+#include "INITSTEP_RUN.h"
 #include "PROBEDLL.h"
 #include "TARGET.h"
 #include "UTIL.h"

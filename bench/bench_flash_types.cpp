@@ -29,6 +29,7 @@
 
 #include "CRC.h"
 #include "FLASH.h"
+#include "FLASH_ENGINE.h"
 #include "MCUDB.h"
 #include "PROBEDLL.h"
 

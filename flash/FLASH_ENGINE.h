@@ -24,6 +24,12 @@ extern "C" {
 
 typedef struct PROGRESS_INST PROGRESS_INST;
 
+/* The operations tables of the algorithm types. */
+extern const FLASH_ALGO_OPS FLASH_CMSIS_Ops;   /* "CMSIS": type codes 8 and 12 */
+extern const FLASH_ALGO_OPS FLASH_INTERN_Ops;  /* "Internal (Normal)": type codes 1 to 4 */
+extern const FLASH_ALGO_OPS FLASH_EXT_Ops;     /* "External (Normal)": type codes 5, 6 and 13 */
+extern const FLASH_ALGO_OPS FLASH_RAMLESS_Ops; /* "Internal (RAMLess)": type code 11 */
+
 /* One flash request, passed unchanged to every bank's callback. */
 typedef struct FLASH_OP_PARAMS {
   MEMAREA* pImage;        /* data or sector selection cut into bank slices */

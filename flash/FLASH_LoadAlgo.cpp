@@ -13,7 +13,7 @@
 #include "FLASHDEV.h"
 #include "FLASH_ENGINE.h"
 #include "FLASH_SCRIPT.h"
-#include "MCUDB_Internal.h"
+#include "MCUDB.h"
 #include "PROJ.h"
 #include "PROBEDLL.h"
 #include "SYS_MEM.h"

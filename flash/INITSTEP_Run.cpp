@@ -7,7 +7,7 @@
  * through the RAM-code engines' probe table (tests replace it). Worker
  * thread only.
  */
-#include "INITSTEP.h"
+#include "INITSTEP_RUN.h"
 
 #include <chrono>
 #include <cstring>

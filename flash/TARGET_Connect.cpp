@@ -16,7 +16,7 @@
 #include "APP_VOLTAGE.h"
 #include "FLASH_ENGINE.h"
 #include "GUI_SERVICES.h"
-#include "INITSTEP.h"
+#include "INITSTEP_RUN.h"
 #include "MCUDB.h"
 #include "PROBEDLL.h"
 #include "PROJ.h"

@@ -11,7 +11,7 @@
 
 #include "APP.h"
 #include "FLASH_ENGINE.h"
-#include "INITSTEP.h"
+#include "INITSTEP_RUN.h"
 #include "PROGRESS.h"
 #include "PROJ.h"
 #include "SNFILE.h"

@@ -16,7 +16,7 @@
 
 #include "APP_CONNECT.h"
 #include "APP_TestSupport.h"
-#include "INITSTEP.h"
+#include "INITSTEP_RUN.h"
 #include "TARGET.h"
 
 class ConnTest : public AppTest {

@@ -13,6 +13,7 @@
 #include <stdint.h>
 
 #include "FLASH.h"
+#include "FLASH_ENGINE.h"
 #include "RAMCODE.h"
 
 /* Formatted text to the log-text or the error-text handler (a missing

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "FLASH_ENGINE.h"
 #include "MCUDB.h"
 #include "RAMCODE_TestSupport.h"
 

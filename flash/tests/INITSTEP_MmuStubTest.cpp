@@ -9,7 +9,7 @@
 
 #include "APP.h"
 #include "FLASH_TestSupport.h"
-#include "INITSTEP.h"
+#include "INITSTEP_RUN.h"
 #include "PROJ.h"
 #include "RAMCODE_FakeProbe.h"
 #include "SETUP.h"

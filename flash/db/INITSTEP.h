@@ -10,8 +10,8 @@
  *   const INITSTEP_ACTION* p = INITSTEP_GetAction(i);
  *
  * The table is constant; every function may be called from any thread.
- * The executor (INITSTEP_RunSequence) runs a project's sequence on the
- * target through the probe library, on the worker thread only.
+ * The parameter texts and the executor, which need the open project, are
+ * the flash engine's (INITSTEP_RUN.h).
  */
 #ifndef INITSTEP_H
 #define INITSTEP_H
@@ -62,31 +62,6 @@ const INITSTEP_ACTION* INITSTEP_GetAction(uint32_t i);
 /* Index of the row whose display name equals sName without regard to ASCII
  * case; -1 when there is none (also for null). */
 int INITSTEP_FindAction(const char* sName);
-
-/* A sequence run ends after this many executed steps or this much time. */
-#define INITSTEP_MAX_STEPS  65536u
-#define INITSTEP_MAX_RUN_MS 30000u
-
-/* The value clamped to the descriptor's range (0 for an absent parameter). */
-uint32_t INITSTEP_ClampParam(uint32_t Value, const INITSTEP_PARA* pPara);
-/* The display text of a value (clamped first): 0, or -1 with an empty
- * buffer when buffer or descriptor is missing or the parameter is absent. */
-int INITSTEP_FormatParam(uint32_t Value, char* sBuf, uint32_t BufSize, const INITSTEP_PARA* pPara);
-/* The JTAG instruction list and the register names (null-terminated); the
- * register list is chosen once by the project device's core family. */
-const char* const* INITSTEP_GetJTAGIRCmdNames(void);
-const char* const* INITSTEP_GetRegisterNames(void);
-void INITSTEP_SelectRegisterNames(void);
-/* Runs the init (PROJ_LIST_INIT) or exit sequence of the project: 0 or -1
- * (the failing step reported as "Could not perform step #%d: %s"). */
-int INITSTEP_RunSequence(int List);
-/* Runs the step at *pCursor and moves the cursor: null or the error text. */
-const char* INITSTEP_ExecuteStep(int List, uint32_t* pCursor);
-/* The "Disable MMU" action: null or the error text. */
-const char* INITSTEP_DisableMMU(void);
-/* The step variable (kept between steps and runs). */
-uint32_t INITSTEP_GetVariable(void);
-void INITSTEP_SetVariable(uint32_t Value);
 
 #ifdef __cplusplus
 }

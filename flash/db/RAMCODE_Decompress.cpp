@@ -1,7 +1,7 @@
 /* RAMCODE_Decompress: the decoder of the compressed loader images (format
  * in RAMCODE.h). The bit reader never reads past the source; every copy is
  * checked against what was written so far and against the room left. */
-#include "RAMCODE.h"
+#include "RAMCODE_DECOMPRESS.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <random>
 
 #include "FLASH_TestSupport.h"
-#include "RAMCODE.h"
+#include "RAMCODE_DECOMPRESS.h"
 
 using namespace flashtest;
 

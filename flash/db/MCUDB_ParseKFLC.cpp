@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "MCUDB_Internal.h"
-#include "RAMCODE.h"
+#include "RAMCODE_DECOMPRESS.h"
 #include "SYS_MEM.h"
 #include "UTIL.h"
 

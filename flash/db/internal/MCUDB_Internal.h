@@ -46,13 +46,6 @@ int MCUDB_CheckNumEntries(const MCUDB_PARSE_PARA* pPara, uint64_t FDSize, uint32
 int MCUDB_TrimImage(const MCUDB_PARSE_PARA* pPara, uint64_t Span, uint64_t DescSize, uint32_t UsedEntries,
                     uint32_t* pLength);
 
-/* The data of a named entry of a "PCV2" container of Size bytes: 0 with the
- * data and its size (both inside the container), or MCUDB_ERR_NO_CONTAINER,
- * _NO_ENTRIES, _NO_ENTRY, _TOO_SHORT (data shorter than MinSize, a size
- * attribute of more than 4 bytes, data outside the container). */
-int MCUDB_FindPCV2Entry(const void* pContainer, uint32_t Size, const char* sName, uint32_t MinSize,
-                        const uint8_t** ppData, uint32_t* pDataSize);
-
 /* One table entry per library device index, filled on first use. */
 typedef struct MCUDB_ENTRY {
   uint32_t        Loaded;        /* 1 once filled */

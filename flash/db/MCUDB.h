@@ -182,6 +182,13 @@ void MCUDB_FreeCMSISInfo(MCUDB_CMSIS_INFO* pInfo);
 /* The entry's offset from the image start, -1 when absent. */
 int32_t MCUDB_GetEntryOffset(const MCUDB_CMSIS_INFO* pInfo, FLASH_LDR_ENTRY Entry);
 
+/* The data of a named entry of a "PCV2" container of Size bytes: 0 with the
+ * data and its size (both inside the container), or MCUDB_ERR_NO_CONTAINER,
+ * _NO_ENTRIES, _NO_ENTRY, _TOO_SHORT (data shorter than MinSize, a size
+ * attribute of more than 4 bytes, data outside the container). */
+int MCUDB_FindPCV2Entry(const void* pContainer, uint32_t Size, const char* sName, uint32_t MinSize,
+                        const uint8_t** ppData, uint32_t* pDataSize);
+
 #ifdef __cplusplus
 }
 #endif

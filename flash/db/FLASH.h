@@ -323,11 +323,8 @@ typedef struct FLASH_ALGO {
   FLASH_ALGO_BANK Bank;
 } FLASH_ALGO;
 
-/* The operations tables of the algorithm types. */
-extern const FLASH_ALGO_OPS FLASH_CMSIS_Ops;   /* "CMSIS": type codes 8 and 12 */
-extern const FLASH_ALGO_OPS FLASH_INTERN_Ops;  /* "Internal (Normal)": type codes 1 to 4 */
-extern const FLASH_ALGO_OPS FLASH_EXT_Ops;     /* "External (Normal)": type codes 5, 6 and 13 */
-extern const FLASH_ALGO_OPS FLASH_RAMLESS_Ops; /* "Internal (RAMLess)": type code 11 */
+/* The operations tables of the algorithm types are the flash engine's
+ * (FLASH_ENGINE.h). */
 
 /* Shared operations: the six setters (-1 without an instance, else the
  * handler is stored and 0 returned), the Destroy of "CMSIS", "Internal
