@@ -3,6 +3,7 @@
  * command line runs the box is not shown and its default "Yes" is taken.
  */
 #include "APP.h"
+#include "APP_PARVI.h"
 #include "PROJ.h"
 #include "TARGET.h"
 

@@ -22,7 +22,7 @@
 #include <stdint.h>
 
 #include "APP.h"
-#include "APP_JOBS.h"
+#include "APP_JOBS_PARVI.h"
 #include "FLASHDEV.h"
 #include "PROJ.h"
 #include "WORKER.h"

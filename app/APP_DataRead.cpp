@@ -5,6 +5,7 @@
  * no window.
  */
 #include "APP_DATA.h"
+#include "APP_PARVI.h"
 
 #include "PRINTF.h"
 #include "TARGET.h"

@@ -4,6 +4,7 @@
  * the target operations do not link the generator.
  */
 #include "APP_DATA.h"
+#include "APP_PARVI.h"
 
 #include "PRINTF.h"
 #include "TARGET.h"

@@ -9,7 +9,8 @@
 #include <cstring>
 
 #include "APP_DLGJOBS_Internal.h"
-#include "APP_Internal.h"
+#include "APP_JOBS_Internal.h"
+#include "APP_PARVI.h"
 #include "UTIL.h"
 
 /* Job 9: device or chip, size, sectors, layout and both texts of a bank. */
@@ -37,7 +38,7 @@ void APP_OnGetFlashBankInfo(WORKER_JOB* pJob) {
     r->NumSectors = n > 0 ? (uint32_t)n : 0;
     if (b.IsInternal) {
       char acLoader[sizeof(b.LoaderName)];
-      APP__CopyField(acLoader, sizeof(acLoader), b.LoaderName, sizeof(b.LoaderName));
+      APP_CopyField(acLoader, sizeof(acLoader), b.LoaderName, sizeof(b.LoaderName));
       if (MCUDB_GetBankSectorLayout((int)b.DeviceIndex, (uint32_t)BankIndex, acLoader, r->aRegions, APP_Report,
                                     nullptr) != 0) {
         std::memset(r->aRegions, 0, sizeof(r->aRegions));  /* no layout: no lines */
@@ -98,4 +99,15 @@ void APP_OnGetFlashDeviceSelection(WORKER_JOB* pJob) {
     }
   }
   APP__DlgDone(pJob, pPara->pfDone);
+}
+
+void APP_OnGetFlashLoaderInfo(WORKER_JOB* pJob) {
+  const APP_PARA_LOADERS* p = (const APP_PARA_LOADERS*)pJob->pPara;
+  if (p == nullptr) {
+    return;
+  }
+  APP_GetFlashLoaderInfoJob(p->pList, p->BankIndex, p->DeviceIndex);
+  if (p->pfDone != nullptr) {
+    p->pfDone(pJob->pOwner);
+  }
 }

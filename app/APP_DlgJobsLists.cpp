@@ -14,6 +14,7 @@
 #include <string>
 
 #include "APP_DLGJOBS_Internal.h"
+#include "APP_PROJECT.h"
 #include "GUI_SERVICES.h"
 #include "PROBEDLL.h"
 #include "SYS_MEM.h"

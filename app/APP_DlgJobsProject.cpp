@@ -14,7 +14,7 @@
 #include "APP_CONNECT.h"
 #include "APP_DATA.h"
 #include "APP_DLGJOBS_Internal.h"
-#include "APP_Internal.h"
+#include "APP_PARVI.h"
 #include "INITSTEP_RUN.h"
 #include "PROBEDLL.h"
 #include "TARGET.h"
@@ -41,7 +41,7 @@ int _DeviceOf(const APP_NEWPROJ_SETTINGS* s) {
     return s->DeviceIndex;
   }
   char acName[sizeof(s->DeviceName)];
-  APP__CopyField(acName, sizeof(acName), s->DeviceName, sizeof(s->DeviceName));
+  APP_CopyField(acName, sizeof(acName), s->DeviceName, sizeof(s->DeviceName));
   return MCUDB_FindDevice(acName);
 }
 
@@ -93,7 +93,7 @@ void APP_OnInitProjSettings(WORKER_JOB* pJob) {
   }
   PROJ_GENERAL General;
   std::memset(&General, 0, sizeof(General));
-  APP__CopyField(General.HostName, sizeof(General.HostName), s->HostName, sizeof(s->HostName));
+  APP_CopyField(General.HostName, sizeof(General.HostName), s->HostName, sizeof(s->HostName));
   General.ConnectMode = s->ConnectMode;
   General.USBSerialNo = s->USBSerialNo;
   PROJ_SetGeneralSettings(&General);
@@ -106,7 +106,7 @@ void APP_OnInitProjSettings(WORKER_JOB* pJob) {
   auto pDev = _New<MCUDB_DEVICE_INFO>();
   if (MCUDB_GetDeviceInfo(Dev, pDev.get(), APP_Report, nullptr) != 0) {
     char acName[sizeof(s->DeviceName)];
-    APP__CopyField(acName, sizeof(acName), s->DeviceName, sizeof(s->DeviceName));
+    APP_CopyField(acName, sizeof(acName), s->DeviceName, sizeof(s->DeviceName));
     APP_ErrorOutf("Device \"%s\" (index %d) is not in the MCU device list", acName, Dev);
     return;  /* the device sections stay the new project's defaults */
   }
@@ -211,7 +211,7 @@ void APP_OnUpdateProjSettings(WORKER_JOB* pJob) {
       UTIL_CopyString(s->DeviceName, acName, sizeof(s->DeviceName));  /* an unknown name stays as typed */
     }
     s->EndianMode = 0;
-    APP__CopyField(acName, sizeof(acName), s->DeviceName, sizeof(s->DeviceName));
+    APP_CopyField(acName, sizeof(acName), s->DeviceName, sizeof(s->DeviceName));
     int Lib = VEZOREVI_DEVICE_GetIndex(acName);
     auto pInfo = _New<ZELVO_DEVICE_INFO>();
     pInfo->SizeOfStruct = sizeof(ZELVO_DEVICE_INFO);

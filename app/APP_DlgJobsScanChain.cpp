@@ -11,6 +11,7 @@
 
 #include "APP_CONNECT.h"
 #include "APP_DLGJOBS_Internal.h"
+#include "APP_PARVI.h"
 #include "GUI_SERVICES.h"
 #include "PROBEDLL.h"
 #include "UTIL.h"

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "APP_DLGJOBS_Internal.h"
-#include "APP_JOBS.h"
+#include "APP_JOBS_PARVI.h"
 
 namespace {
 

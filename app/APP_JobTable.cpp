@@ -1,13 +1,10 @@
 /*
  * The application's job table: one row {handler, description} per job id,
  * ids 46 to 49 unused, the shut-down entry last. APP_StartInit installs it
- * once, before job 0; the worker keeps its own copy. The exit state lives
- * here too: the main window's close handling and job 1's cleanup share it.
+ * once, before job 0; the worker keeps its own copy.
  */
-#include <atomic>
-
 #include "APP_DLGJOBS.h"
-#include "APP_JOBS.h"
+#include "APP_JOBS_PARVI.h"
 #include "APP_JOBS_Internal.h"
 
 namespace {
@@ -71,12 +68,6 @@ const APP_JOB_ENTRY _aJob[APP_NUM_JOBS] = {
     /* 55 */ {nullptr, nullptr},  /* the shut-down entry */
 };
 
-std::atomic<int> _ExitState{APP_EXIT_REFUSED};
-
 }  // namespace
 
 const APP_JOB_ENTRY* APP_GetJobTable(void) { return _aJob; }
-
-int APP_GetExitState(void) { return _ExitState.load(); }
-
-void APP_SetExitState(int State) { _ExitState.store(State); }

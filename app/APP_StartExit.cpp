@@ -1,7 +1,7 @@
 /*
- * Job 0 ("Initialize application") and job 1 ("Exit application"), which
- * bracket the program's life, with their submitters and the exit
- * completion. Job 0 runs first on the worker: every other job is posted
+ * Parvi's job 0 ("Initialize application") with its submitter and the
+ * handler of job 1 ("Exit application"; its submitter and completion are
+ * the framework's), which bracket the program's life. Job 0 runs first on the worker: every other job is posted
  * behind it, so the locks it creates exist before anyone uses them. Job 1
  * either closes the project and tears everything down, or (the user kept
  * the project open) leaves everything in place.
@@ -12,8 +12,9 @@
 #include "APP_CONNECT.h"
 #include "APP_DATA.h"
 #include "APP_DLGJOBS.h"
-#include "APP_JOBS.h"
+#include "APP_JOBS_PARVI.h"
 #include "APP_JOBS_Internal.h"
+#include "APP_PARVI.h"
 #include "APP_VOLTAGE.h"
 #include "CMDLINE.h"
 #include "FLASHDEV.h"
@@ -224,11 +225,6 @@ void APP_OnExitApp(WORKER_JOB* pJob) {
   APP_FreeMCUListOnExit();
 }
 
-void APP_OnExitDone(WORKER_JOB* pJob) {
-  APP_SetExitState(pJob->Result == 0 ? APP_EXIT_ALLOWED : APP_EXIT_REFUSED);
-  APP_FreeJob(pJob);
-}
-
 int APP_StartInit(MainWindow* pWin, APP_START_INFO* pInfo, APP_COMPLETION_FUNC* pfDone) {
   if (WORKER_SetJobTable(APP_GetJobTable(), APP_NUM_JOBS) != 0) {
     return WORKER_ERR_GENERAL;
@@ -238,15 +234,4 @@ int APP_StartInit(MainWindow* pWin, APP_START_INFO* pInfo, APP_COMPLETION_FUNC* 
   }
   APP_PARA_START Para = {pfDone, pInfo};
   return APP_SubmitJob(APP_JOB_INIT_APP, pWin, &Para, sizeof(Para), APP_JOB_TAGS("Initialize application"));
-}
-
-int APP_Exit(void) {
-  MainWindow* pWin = APP_GetMainWindow();
-  int r = APP_SubmitJobEx(APP_JOB_EXIT_APP, pWin, nullptr, 0, APP_JOB_TAGS("Exit application"), APP_OnExitDone);
-  if (r != WORKER_POST_OK) {
-    APP_SetExitState(APP_EXIT_REFUSED);  /* job 1 will not run: the window must not wait for it */
-    return r;
-  }
-  GUI_Close(pWin);
-  return r;
 }

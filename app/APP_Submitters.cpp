@@ -6,7 +6,7 @@
  */
 #include <string.h>
 
-#include "APP_JOBS.h"
+#include "APP_JOBS_PARVI.h"
 #include "APP_JOBS_Internal.h"
 #include "GUI_SERVICES.h"
 #include "UTIL.h"

@@ -9,9 +9,10 @@
 
 #include "APP.h"
 #include "APP_DATA.h"
-#include "APP_JOBS.h"
+#include "APP_JOBS_PARVI.h"
 #include "APP_VOLTAGE.h"
 #include "APP_JOBS_Internal.h"
+#include "APP_PARVI.h"
 #include "EDITVALUE.h"
 #include "FLASH.h"
 #include "FLASH_ENGINE.h"
@@ -70,21 +71,6 @@ void APP_OnGenerateTestData(WORKER_JOB* pJob) {
 }
 
 void APP_OnProdProg(WORKER_JOB* pJob) { TARGET_AutoProgram(_Image(pJob)); }
-
-void APP_OnRelocateData(WORKER_JOB* pJob) {
-  (void)pJob;
-  APP_CmdLineRelocate(nullptr);
-}
-
-void APP_OnDeleteDataRange(WORKER_JOB* pJob) {
-  (void)pJob;
-  APP_DeleteRangeFromData(nullptr);
-}
-
-void APP_OnEliminateBlankData(WORKER_JOB* pJob) {
-  (void)pJob;
-  APP_EliminateBlankAreas();
-}
 
 void APP_OnShowCFIInfo(WORKER_JOB* pJob) {
   (void)pJob;

@@ -13,7 +13,8 @@
 #include <mutex>
 
 #include "APP.h"
-#include "APP_JOBS.h"
+#include "APP_JOBS_PARVI.h"
+#include "APP_PARVI.h"
 #include "GUI_SERVICES.h"
 #include "PRINTF.h"
 #include "PROBEDLL.h"

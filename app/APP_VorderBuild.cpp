@@ -1,13 +1,14 @@
 /*
- * Building the stand-alone programmer's configuration file from the open
- * project: the output buffers and the input record made of copies of the
- * project's sections. Worker thread only.
+ * Parvi's stand-alone programmer's files of the open project: the input
+ * records of both files made of copies of the project's sections, and the
+ * banks' algorithms loaded for the data file. Worker thread only.
  */
 #include <cstring>
 #include <memory>
 
 #include "APP.h"
 #include "APP_CONNECT.h"
+#include "APP_PROJECT.h"
 #include "CRC.h"
 #include "FLASH_ENGINE.h"
 #include "TARGET.h"
@@ -15,15 +16,7 @@
 #include "MCUDB.h"
 #include "PROJ.h"
 #include "SYS_MEM.h"
-#include "VORDER.h"
-
-int APP_InitVorderBuffer(DYNBUFFER* pBuf, int Kind) {
-  if (pBuf == nullptr || (Kind != APP_VORDER_BUF_CONFIG && Kind != APP_VORDER_BUF_DATA)) {
-    return -1;
-  }
-  uint32_t Max = Kind == APP_VORDER_BUF_CONFIG ? VORDER_CFG_MAX_SIZE : 0xFFFFFFFFu;
-  return DYNBUFFER_Init(pBuf, nullptr, Max, VORDER_BLOCK_SIZE, 0);
-}
+#include "VORDER_PARVI.h"
 
 int APP_WriteVorderConfig(DYNBUFFER* pBuf) {
   PROJ_DATA* pData = static_cast<PROJ_DATA*>(SYS_MEM_Alloc(sizeof(PROJ_DATA), "APP: Tmp. settings copy"));
@@ -146,44 +139,4 @@ int APP_WriteVorderDataImage(DYNBUFFER* pBuf, MEMAREA* pImage) {
   }
   SYS_MEM_Free(pInfo);
   return r < 0 ? -1 : 0;
-}
-
-int APP_DownloadVorderConfigFilesOf(MEMAREA* pImage) {
-  TARGET_Disconnect();
-  APP_BeginOperation("Downloading file(s) to probe / programmer...");
-  DYNBUFFER Dat, Cfg;
-  std::memset(&Dat, 0, sizeof(Dat));
-  std::memset(&Cfg, 0, sizeof(Cfg));
-  APP_DOWNLOAD_FILE aFile[2];
-  std::memset(aFile, 0, sizeof(aFile));
-  int r = -1;
-  if (APP_InitVorderBuffer(&Dat, APP_VORDER_BUF_DATA) == 0 && APP_WriteVorderDataImage(&Dat, pImage) == 0 &&
-      APP_InitVorderBuffer(&Cfg, APP_VORDER_BUF_CONFIG) == 0 && APP_WriteVorderConfig(&Cfg) == 0) {
-    const struct {
-      const char* sName;
-      const DYNBUFFER* pBuf;
-      uint8_t HasScript;
-    } aPart[] = {{"Vorder.dat", &Dat, 0}, {"Vorder.cfg", &Cfg, 1}};
-    for (int i = 0; i < 2; ++i) {
-      APP_DOWNLOAD_FILE& F = aFile[i];
-      std::strcpy(F.acName, aPart[i].sName);
-      F.pData = aPart[i].pBuf->pData;
-      F.NumBytes = (int32_t)VORDER_GetContentSize(aPart[i].pBuf);
-      F.Crc32 = CRC_Calc32(F.pData, (uint32_t)F.NumBytes, 0);
-      F.Crc32C = CRC_Calc32C(F.pData, (uint32_t)F.NumBytes, 0);
-      F.HasScript = aPart[i].HasScript;
-    }
-    r = APP_DownloadToVorderModules(aFile, 2);
-  }
-  DYNBUFFER_Free(&Dat);
-  DYNBUFFER_Free(&Cfg);
-  if (r < 0) {
-    APP_ShowErrorBox("Failed to download files to probe / programmer.");
-    APP_SetCmdLineError(1);
-  } else {
-    APP_ShowMsgBox("Successfully downloaded files to Vorder.", "OK", nullptr, 0, APP_BOX_INFO, -1);
-  }
-  APP_EndOperation();
-  APP_CloseProbe();
-  return r;
 }

@@ -1,6 +1,7 @@
 /*
- * The main window's view of the application state: its title, the enable
- * state of its menus and the summary the project information tree shows.
+ * The main window's view of Parvi's state: its title, the enable state of
+ * its menus and the summary the project information tree shows (Parvi's
+ * records, handed to the GUI services with their sizes).
  * Each is computed from the project and the recent-file lists and pushed
  * through the GUI services; without a main window nothing is computed.
  */
@@ -11,7 +12,7 @@
 #include <memory>
 
 #include "APP_DATA.h"
-#include "APP_Internal.h"
+#include "APP_PARVI.h"
 #include "FLASHDEV.h"
 #include "GUI_SERVICES.h"
 #include "PROBEDLL.h"
@@ -75,7 +76,7 @@ void APP_UpdateMenuState(void) {
   }
   APP_MENU_STATE State;
   APP_GetMenuState(&State);
-  GUI_UpdateMenuBar(pWin, &State);
+  GUI_UpdateMenuBar(pWin, &State, sizeof(State));
 }
 
 void APP_UpdateProjectInfo(void) {
@@ -117,5 +118,5 @@ void APP_UpdateProjectInfo(void) {
       SYS_GetFileBaseName(acFile, p->acBaseName, sizeof(p->acBaseName));
     }
   }
-  GUI_UpdateProjectInfo(pWin, p.get());
+  GUI_UpdateProjectInfo(pWin, p.get(), sizeof(*p));
 }

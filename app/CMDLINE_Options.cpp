@@ -1,15 +1,14 @@
 /*
- * The option table and its lookup. Order matters: the first row whose text
+ * Parvi's option table. Order matters: the first row whose text
  * begins the argument wins, so a longer option stands before every shorter
  * one it begins with ("-openprj" before "-open", "-saveprjas" before
  * "-saveprj", "-programverify" before "-program", "-saveas" before "-save",
  * which is the last row).
  */
-#include "CMDLINE.h"
+#include "CMDLINE_PARVI.h"
 
 #include "APP.h"
 #include "CMDLINE_Internal.h"
-#include "UTIL.h"
 
 namespace {
 
@@ -82,22 +81,4 @@ const CMDLINE_OPTION _aOption[CMDLINE_NUM_OPTIONS] = {
 
 }  // namespace
 
-const CMDLINE_OPTION* CMDLINE_GetOptions(void) { return _aOption; }
-
-int CMDLINE_FindOption(const char* sArg) {
-  if (sArg == nullptr) {
-    return -1;
-  }
-  uint32_t ArgLen = UTIL_StrLen(sArg);
-  for (int i = 0; i < CMDLINE_NUM_OPTIONS; ++i) {
-    uint32_t n = UTIL_StrLen(_aOption[i].sOption);
-    if (ArgLen >= n && UTIL_CompareNoCaseN(sArg, _aOption[i].sOption, n) == 0) {
-      return i;
-    }
-  }
-  return -1;
-}
-
-const char* CMDLINE_GetOptionText(int Row) {
-  return Row >= 0 && Row < CMDLINE_NUM_OPTIONS ? _aOption[Row].sOption : nullptr;
-}
+const CMDLINE_OPTION* CMDLINE_GetParviOptions(void) { return _aOption; }

@@ -1,7 +1,8 @@
 /*
- * The options on the target: connection, erase, program, verify, blank
- * check, read back into a data window, securing and starting the
- * application. Programming and verifying take the image of the active data
+ * Parvi's own options: on the target (connection, erase, program, verify,
+ * blank check, read back into a data window, securing and starting the
+ * application, the ID code for the probe library) and test data into a
+ * data window. Programming and verifying take the image of the active data
  * window. Each operation reports its own errors (and so sets the
  * command-line error flag through its error box).
  */
@@ -9,6 +10,7 @@
 
 #include "APP.h"
 #include "APP_DATA.h"
+#include "APP_PARVI.h"
 #include "CMDLINE_Internal.h"
 #include "TARGET.h"
 
@@ -52,11 +54,6 @@ int CMDLINE_OnVerify(const char*, int, int) {
   return 0;
 }
 
-int CMDLINE_OnReadChip(const char*, int, int) {
-  APP_ReadChipIntoWindow();
-  return 0;
-}
-
 int CMDLINE_OnReadRange(const char* sText, int, int) {
   APP_ReadRangeIntoWindow(sText);
   return 0;
@@ -85,4 +82,13 @@ int CMDLINE_OnCheckBlank(const char*, int, int) {
 int CMDLINE_OnStartApp(const char*, int, int) {
   TARGET_StartApp(0);
   return 0;
+}
+
+int CMDLINE_OnSetIDCode(const char* sText, int, int) {
+  TARGET_SetRXIDCode(sText);
+  return 0;
+}
+
+int CMDLINE_OnGenerateTestData(const char* sText, int, int) {
+  return APP_GenerateTestDataIntoWindow(sText);
 }

@@ -28,7 +28,7 @@
 #include "PROBEDLL.h"
 #include "PROJ.h"
 #include "SETUP.h"
-#include "VORDER.h"
+#include "VORDER_PARVI.h"
 
 namespace {
 

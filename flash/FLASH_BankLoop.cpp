@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "APP.h"
+#include "APP_PROJECT.h"
 #include "FLASH_ENGINE.h"
 #include "PROJ.h"
 

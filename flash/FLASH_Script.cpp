@@ -7,7 +7,7 @@
 #include <initializer_list>
 
 #include "APP.h"
-#include "APP_CONNECT.h"
+#include "APP_PROJECT.h"
 #include "PROBEDLL.h"
 #include "SYS_MEM.h"
 #include "TARGET.h"

@@ -11,9 +11,8 @@
 #include <string>
 
 #include "APP.h"
-#include "APP_CONNECT.h"
 #include "APP_DATA.h"
-#include "APP_VOLTAGE.h"
+#include "APP_PROGRAM.h"
 #include "FLASH_ENGINE.h"
 #include "GUI_SERVICES.h"
 #include "INITSTEP_RUN.h"
@@ -62,7 +61,7 @@ int _Fail(bool PowerOff, const char* sText, const char* sGuide) {
     char acReply[256];
     _Command("DisablePowerSupplyOnClose", acReply, sizeof(acReply));
   }
-  APP_CloseProbe();
+  APP_PROG_CloseProbe();
   GUI_SetStatusText(APP_GetMainWindow(), sText, 0);
   std::string s = sText;
   s += "\nGeneral troubleshooting guide: ";
@@ -147,29 +146,29 @@ void TARGET_SetRXIDCode(const char* sCode) {
 
 int TARGET_Connect(void) {
   if (_S.Connected) {
-    APP_UpdateMenuState();
+    APP_PROG_UpdateMenuState();
     return 0;
   }
   APP_BeginOperation("Connecting ...");
   int Old = TARGET_SetCurBank(0);
   int r = TARGET_DoConnect();
   TARGET_SetCurBank(Old);
-  APP_UpdateProjectInfo();
+  APP_PROG_UpdateProjectInfo();
   if (r == 0) {
     APP_EndOperationEx("Connected successfully");
-    APP_StartVoltageMonitor();
-    APP_UpdateMenuState();
+    APP_PROG_OnTargetConnected();
+    APP_PROG_UpdateMenuState();
     return 0;
   }
   APP_ErrorOut("Connect failed");
   APP_EndOperation();
-  APP_UpdateMenuState();
+  APP_PROG_UpdateMenuState();
   return 1;
 }
 
 int TARGET_DoConnect(void) {
   _S.Connected = false;
-  if (!APP_OpenProbe(1, 1)) {
+  if (!APP_PROG_OpenProbe(1, 1)) {
     return _Fail(false, "Failed to connect.\nCould not establish a connection to the Zelvo.", nullptr);
   }
   char acReply[128], acCmd[320];
@@ -264,22 +263,22 @@ void TARGET_Disconnect(void) {
     _Command("DisablePowerSupplyOnClose", acReply, sizeof(acReply));
   }
   VEZOREVI_SetErrorOutHandler(nullptr);
-  APP_CloseProbe();
+  APP_PROG_CloseProbe();
   VEZOREVI_SetErrorOutHandler(_LibError);
   _S.Connected = false;
   MainWindow* pWin = APP_GetMainWindow();
   GUI_SetStatusText(pWin, "Not connected", 1);
   GUI_SetStatusText(pWin, "", 2);
   GUI_SetStatusText(pWin, "", 3);
-  APP_UpdateProjectInfo();
+  APP_PROG_UpdateProjectInfo();
   APP_EndOperationEx("Disconnected");
-  APP_UpdateMenuState();
+  APP_PROG_UpdateMenuState();
 }
 
 void TARGET_StartApp(int StartType) {
   APP_BeginOperation("Starting application ...");
   TARGET_Disconnect();
-  if (APP_OpenProbe(1, 1)) {
+  if (APP_PROG_OpenProbe(1, 1)) {
     if (_Powered()) {
       char acReply[1024];
       _Command("SupplyPower = 1", acReply, sizeof(acReply));
@@ -306,7 +305,7 @@ void TARGET_StartApp(int StartType) {
         VEZOREVI_ResetNoHalt();
       }
     }
-    APP_CloseProbe();  /* the target runs on */
+    APP_PROG_CloseProbe();  /* the target runs on */
   }
   APP_EndOperationEx("Target application started");
 }

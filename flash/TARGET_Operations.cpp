@@ -13,6 +13,7 @@
 #include <string>
 
 #include "APP.h"
+#include "APP_PROJECT.h"
 #include "FLASH_ENGINE.h"
 #include "GUI_SERVICES.h"
 #include "PROGRESS.h"

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "APP.h"
+#include "APP_PROJECT.h"
 #include "FLASH_ENGINE.h"
 #include "INITSTEP_RUN.h"
 #include "PROGRESS.h"

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "APP.h"
-#include "APP_CONNECT.h"
+#include "APP_PROGRAM.h"
 #include "MCUDB.h"
 #include "PROBEDLL.h"
 #include "PROJ.h"
@@ -26,7 +26,7 @@ std::unique_ptr<T> _New(void) {
 }
 
 void _SetBoth(uint16_t Indicator, bool On) {
-  if (!APP_OpenProbe(0, 1) || !TARGET_HasIndicators()) {
+  if (!APP_PROG_OpenProbe(0, 1) || !TARGET_HasIndicators()) {
     return;
   }
   if (On) {

@@ -1,6 +1,6 @@
 /*
- * One run of the command-line edition, on the main thread: the stand-in
- * window is installed, job 0 (start-up and the command line) is posted and
+ * One run of the command-line edition, on the main thread: Parvi's tables
+ * are installed into the framework, the stand-in window is installed, job 0 (start-up and the command line) is posted and
  * waited for, then the exit sequence the main window runs when it closes:
  * exit state pending, job 1 (closes the project, the logs and the
  * settings), and once it allowed the end, the worker's shut-down entry
@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "APP.h"
-#include "APP_JOBS.h"
+#include "APP_JOBS_PARVI.h"
+#include "APP_PARVI.h"
 #include "CMDLINE.h"
 #include "PARVICL.h"
 #include "PARVICL_Internal.h"
@@ -78,6 +79,7 @@ void _Exit(PARVICL_WINDOW& Win) {
 }  // namespace
 
 int PARVICL_Run(int argc, char** argv) {
+  APP_UseParvi();  /* the program's table and its options, before anything reads them */
   std::vector<std::string> aArg = PARVICL_GetArguments(argc, argv);
   std::vector<char*> apArg;
   for (std::string& s : aArg) {

@@ -5,8 +5,10 @@
  * becomes a log line and answers its default or an answer queued for it,
  * file and value dialogs take queued answers or count as cancelled,
  * progress records live in memory with a cancel switch, data windows are
- * numbered handles, and everything else is stored for inspection. Console
- * programs run the application layer on it; tests drive and inspect it.
+ * numbered handles, and everything else is stored for inspection (the
+ * program's menu-state and project-summary records as byte copies, handed
+ * back typed). Console programs run the application layers on it; tests
+ * drive and inspect it.
  *
  *   GUI_HEADLESS Gui;  Gui.Install();            // services + main window
  *   Gui.QueueBoxAnswer("Project auto-update", 0);
@@ -119,10 +121,23 @@ public:
   /* Stored state */
   std::string StatusText(int Field) const;
   std::string WindowTitle() const;
+  /* The program's records as the last push left them, read as the
+   * program's type T (zeros before the first push, or when the pushed
+   * record's size is not T's). */
   bool HasMenuState() const;
-  APP_MENU_STATE MenuState() const;
+  template <typename T>
+  T MenuState() const {
+    T State;
+    _CopyRecord(m_MenuState, &State, sizeof(State));
+    return State;
+  }
   bool HasProjectInfo() const;  /* one was pushed */
-  void GetProjectInfo(APP_PROJECT_INFO* pInfo) const;  /* the last one pushed (zeros before) */
+  template <typename T>
+  void GetProjectInfo(T* pInfo) const {
+    if (pInfo != nullptr) {
+      _CopyRecord(m_Info, pInfo, sizeof(*pInfo));
+    }
+  }
   int  NumRecentFileUpdates() const;
   int  IsGUIEnabled() const;
   bool IsCloseRequested() const;
@@ -136,8 +151,8 @@ public:
   void SetWindowTitle(MainWindow* pWin, const char* sTitle) override;
   void SetViewMode(MainWindow* pWin, int Mode) override;
   int  GetViewMode(MainWindow* pWin) override;
-  void UpdateMenuBar(MainWindow* pWin, const APP_MENU_STATE* pState) override;
-  void UpdateProjectInfo(MainWindow* pWin, const APP_PROJECT_INFO* pInfo) override;
+  void UpdateMenuBar(MainWindow* pWin, const void* pState, uint32_t Size) override;
+  void UpdateProjectInfo(MainWindow* pWin, const void* pInfo, uint32_t Size) override;
   void UpdateRecentFiles(MainWindow* pWin) override;
   void AddLogLine(MainWindow* pWin, const char* pLine, uint32_t Length) override;
   void SetLogLineCallback(MainWindow* pWin, GUI_LOG_LINE_FUNC* pfLine) override;
@@ -183,6 +198,8 @@ private:
   int  _FileDialog(const char* sKind, char* sPath, uint32_t Size, const char* sCaption, const char* sFilter,
                    const char* sSelFilter);
   DATA_WINDOW* _Find(CHexEditor* pData);   /* the caller holds the lock */
+  /* A copy of a stored record into Size bytes, under the lock. */
+  void _CopyRecord(const std::vector<uint8_t>& Record, void* pTo, size_t Size) const;
   int _Box(const std::string& sTitle, const char* sText, const char* sBtn0, const char* sBtn1, int DefaultAnswer,
            const char* sCheckBox, int* pCheckState, int Kind);
 
@@ -206,8 +223,8 @@ private:
   std::string m_aStatus[GUI_NUM_STATUS_FIELDS];
   std::string m_Title;
   bool m_HasMenuState = false;
-  APP_MENU_STATE m_MenuState = {};
-  APP_PROJECT_INFO* m_pInfo = nullptr;
+  std::vector<uint8_t> m_MenuState;  /* the program's records, byte for byte */
+  std::vector<uint8_t> m_Info;
   bool m_HasInfo = false;
   int m_NumRecentUpdates = 0;
   int m_GUIEnabled = 1;

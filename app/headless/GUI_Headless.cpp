@@ -31,10 +31,7 @@ int _Id(CHexEditor* p) {
 }  // namespace
 
 
-GUI_HEADLESS::GUI_HEADLESS() {
-  m_pInfo = new APP_PROJECT_INFO;
-  std::memset(m_pInfo, 0, sizeof(*m_pInfo));
-}
+GUI_HEADLESS::GUI_HEADLESS() = default;
 
 GUI_HEADLESS::~GUI_HEADLESS() {
   Uninstall();
@@ -45,7 +42,6 @@ GUI_HEADLESS::~GUI_HEADLESS() {
       p.pInst = nullptr;
     }
   }
-  delete m_pInfo;
 }
 
 void GUI_HEADLESS::Install() {
@@ -530,16 +526,26 @@ int GUI_HEADLESS::GetViewMode(MainWindow*) {
   return m_ViewMode;
 }
 
-void GUI_HEADLESS::UpdateMenuBar(MainWindow*, const APP_MENU_STATE* pState) {
+void GUI_HEADLESS::UpdateMenuBar(MainWindow*, const void* pState, uint32_t Size) {
   GUARD g(m_Lock);
-  m_MenuState = *pState;
+  const uint8_t* p = static_cast<const uint8_t*>(pState);
+  m_MenuState.assign(p, p + Size);
   m_HasMenuState = true;
 }
 
-void GUI_HEADLESS::UpdateProjectInfo(MainWindow*, const APP_PROJECT_INFO* pInfo) {
+void GUI_HEADLESS::UpdateProjectInfo(MainWindow*, const void* pInfo, uint32_t Size) {
   GUARD g(m_Lock);
-  std::memcpy(m_pInfo, pInfo, sizeof(*m_pInfo));
+  const uint8_t* p = static_cast<const uint8_t*>(pInfo);
+  m_Info.assign(p, p + Size);
   m_HasInfo = true;
+}
+
+void GUI_HEADLESS::_CopyRecord(const std::vector<uint8_t>& Record, void* pTo, size_t Size) const {
+  GUARD g(m_Lock);
+  std::memset(pTo, 0, Size);
+  if (Record.size() == Size) {
+    std::memcpy(pTo, Record.data(), Size);
+  }
 }
 
 void GUI_HEADLESS::UpdateRecentFiles(MainWindow*) {
@@ -562,21 +568,9 @@ bool GUI_HEADLESS::HasMenuState() const {
   return m_HasMenuState;
 }
 
-APP_MENU_STATE GUI_HEADLESS::MenuState() const {
-  GUARD g(m_Lock);
-  return m_MenuState;
-}
-
 bool GUI_HEADLESS::HasProjectInfo() const {
   GUARD g(m_Lock);
   return m_HasInfo;
-}
-
-void GUI_HEADLESS::GetProjectInfo(APP_PROJECT_INFO* pInfo) const {
-  GUARD g(m_Lock);
-  if (pInfo != nullptr) {
-    std::memcpy(pInfo, m_pInfo, sizeof(*pInfo));
-  }
 }
 
 int GUI_HEADLESS::NumRecentFileUpdates() const {

@@ -83,21 +83,21 @@ TEST_F(DataWindows, ListGrowsToThirtyTwo) {
 
 TEST_F(DataWindows, NewestIsActiveAndMenuBytes) {
   APP_UpdateMenuState();
-  EXPECT_EQ(Gui.MenuState().HasDataWindow, 0);
+  EXPECT_EQ(Gui.MenuState<APP_MENU_STATE>().HasDataWindow, 0);
   MEMAREA* a = NewImage(1);
   MEMAREA* b = NewImage(2);
   CHexEditor* pA = APP_CreateDataWindow(nullptr, a, "a");
   CHexEditor* pB = APP_CreateDataWindow(nullptr, b, "b");
   EXPECT_EQ(APP_GetActiveDataImage(), b);
-  EXPECT_EQ(Gui.MenuState().HasDataWindow, 1);
-  EXPECT_EQ(Gui.MenuState().IsDataModified, 0);
+  EXPECT_EQ(Gui.MenuState<APP_MENU_STATE>().HasDataWindow, 1);
+  EXPECT_EQ(Gui.MenuState<APP_MENU_STATE>().IsDataModified, 0);
   Gui.SetDataWindowModified(pB, true);
   APP_UpdateMenuState();
-  EXPECT_EQ(Gui.MenuState().IsDataModified, 1);
+  EXPECT_EQ(Gui.MenuState<APP_MENU_STATE>().IsDataModified, 1);
   Gui.SetActiveDataWindow(pA);
   EXPECT_EQ(APP_GetActiveDataImage(), a);
   APP_UpdateMenuState();
-  EXPECT_EQ(Gui.MenuState().IsDataModified, 0);
+  EXPECT_EQ(Gui.MenuState<APP_MENU_STATE>().IsDataModified, 0);
   EXPECT_EQ(APP_GetDataWindowStatus(pB), 1);
   EXPECT_EQ(APP_GetDataWindowStatus((CHexEditor*)(uintptr_t)99), 0);
   // The setters reach listed windows only.

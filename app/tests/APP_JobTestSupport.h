@@ -11,20 +11,9 @@
 #define APP_JOBTESTSUPPORT_H
 
 #include "APP_ConnTestSupport.h"
-#include "APP_JOBS.h"
+#include "APP_FrameTestSupport.h"
+#include "APP_JOBS_PARVI.h"
 #include "WORKER.h"
-
-/* Posts the shut-down entry Id with an event and waits for the worker's
- * end (TimeoutMs): true when it ended. */
-inline bool TestShutDownWorker(uint32_t Id, uint32_t TimeoutMs) {
-  SYS_HANDLE hEnd = SYS_EVENT_Create(1, 0);
-  WORKER_JOB Job = {};
-  Job.Id = Id;
-  Job.pPara = hEnd;
-  bool Ended = WORKER_PostJob(&Job) == 0 && SYS_EVENT_Wait(hEnd, TimeoutMs) == SYS_WAIT_OBJECT_0;
-  SYS_CloseHandle(hEnd);
-  return Ended;
-}
 
 class JobTest : public ConnTest {
 protected:

@@ -1,8 +1,9 @@
 /*
- * What the application controller's tests share: a fixture with a private
- * folder as the user's configuration folder and registry, the headless GUI
- * services installed as the main window, the settings file opened, and on
- * request the simulated probe library with the Parvi simulator
+ * What Parvi's application tests share: the framework's fixture
+ * (APP_FrameTestSupport.h: a private folder as the user's configuration
+ * folder and registry, the headless GUI services installed as the main
+ * window, the settings file opened) with Parvi's program and option tables
+ * installed, and on request the simulated probe library with the Parvi simulator
  * configuration (flash/tests/data/simparvi.json) behind the MCU database
  * and (a copy of) the shipped flash-device list. Project fixtures are copied from
  * app/tests/data/ into the folder, so saves never touch the source tree.
@@ -21,6 +22,9 @@
 #include <vector>
 
 #include "APP.h"
+#include "APP_FrameTestSupport.h"
+#include "APP_PARVI.h"
+#include "APP_PROJECT.h"
 #include "FLASHDEV.h"
 #include "GUI_HEADLESS.h"
 #include "MCUDB.h"
@@ -31,30 +35,18 @@
 #include "TESTSUPPORT_SIMPROBE.h"
 #include "UTIL.h"
 
-class AppTest : public TempDirTest {
+class AppTest : public AppFrameTest {
 protected:
-  GUI_HEADLESS Gui;
   std::unique_ptr<TestSimProbe> pSim;
 
-  void SetUp() override {
-    TempDirTest::SetUp();
-    setenv("XDG_CONFIG_HOME", P("config").c_str(), 1);
-    setenv("KOVREN_REGISTRY_DIR", P("registry").c_str(), 1);
-    Gui.Install();
-    APP_ResetReporting();
-    ASSERT_EQ(SETUP_Init(), 0);
-  }
+  void InstallProgram() override { APP_UseParvi(); }
+  void ReleaseProgram() override { MCUDB_Exit(); }
   void TearDown() override {
     if (PROJ_IsOpen() == 1) {  /* leave nothing open for the next case of this process */
       PROJ_SetModified(0);
       PROJ_Close();
     }
-    SYS_TEST_SetFixedClock(nullptr, 0);
-    APP_EnableAppLog(0);
-    Gui.Uninstall();
-    SETUP_Exit();
-    MCUDB_Exit();
-    TempDirTest::TearDown();
+    AppFrameTest::TearDown();
   }
   /* The simulator configuration, to be changed before StartSim. */
   TestSimProbe& Sim() {
@@ -89,19 +81,6 @@ protected:
     std::string s = P(sName);
     TestWriteFile(s, sText);
     return s;
-  }
-  /* Boxes shown so far whose title or text contains s. */
-  std::vector<GUI_HEADLESS::BOX> BoxesWith(const std::string& s) const {
-    std::vector<GUI_HEADLESS::BOX> v;
-    for (const GUI_HEADLESS::BOX& b : Gui.Boxes()) {
-      if (b.Title.find(s) != std::string::npos || b.Text.find(s) != std::string::npos) {
-        v.push_back(b);
-      }
-    }
-    return v;
-  }
-  bool Logged(const std::string& s) const {
-    return Gui.LogText().find(s) != std::string::npos;
   }
   /* The live project's sections, copied out. */
   std::unique_ptr<PROJ_DATA> Project() const {

@@ -6,6 +6,7 @@
 
 #include "APP_TestSupport.h"
 #include "CMDLINE.h"
+#include "CMDLINE_PARVI.h"
 
 TEST(CmdLineOptions, FoundByTheFirstRowThatBeginsTheArgument) {
   static const struct {

@@ -213,8 +213,8 @@ TEST_F(LifeCycle, OpeningThroughTheDialog) {
   EXPECT_EQ(v[1].Filter, "All files (*.*);;Parvi project files (*.parvi)");
   EXPECT_EQ(v[1].SelFilter, "Parvi project files (*.parvi)");
   EXPECT_TRUE(Gui.HasMenuState());
-  EXPECT_EQ(Gui.MenuState().IsProjectOpen, 1);
-  EXPECT_EQ(Gui.MenuState().HasRecentProjects, 1);
+  EXPECT_EQ(Gui.MenuState<APP_MENU_STATE>().IsProjectOpen, 1);
+  EXPECT_EQ(Gui.MenuState<APP_MENU_STATE>().HasRecentProjects, 1);
   APP_PROJECT_INFO* pInfo = new APP_PROJECT_INFO;
   Gui.GetProjectInfo(pInfo);
   EXPECT_EQ(pInfo->IsOpen, 1);
@@ -226,12 +226,12 @@ TEST_F(LifeCycle, OpeningThroughTheDialog) {
 
 TEST_F(LifeCycle, TheMenuStateFollowsTheProject) {
   APP_UpdateMenuState();
-  APP_MENU_STATE s = Gui.MenuState();
+  APP_MENU_STATE s = Gui.MenuState<APP_MENU_STATE>();
   EXPECT_EQ(s.IsProjectOpen, 0);
   EXPECT_EQ(s.HasProject, 0);
   ASSERT_EQ(PROJ_Open(Fixture("two-bank.parvi").c_str()), 0);
   APP_UpdateMenuState();
-  s = Gui.MenuState();
+  s = Gui.MenuState<APP_MENU_STATE>();
   EXPECT_EQ(s.IsProjectOpen, 1);
   EXPECT_EQ(s.IsProjectModified, 0);
   EXPECT_EQ(s.UseATEModuleSelection, 1);
@@ -241,7 +241,7 @@ TEST_F(LifeCycle, TheMenuStateFollowsTheProject) {
   EXPECT_EQ(s.HasProject, 1);
   APP_SetCmdLinePass(1);
   APP_UpdateMenuState();
-  EXPECT_EQ(Gui.MenuState().IsEditLocked, 1);
+  EXPECT_EQ(Gui.MenuState<APP_MENU_STATE>().IsEditLocked, 1);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "APP_ConnTestSupport.h"
 #include "APP_VORDER_BUILD.h"
 #include "FLASHDEV.h"
-#include "VORDER.h"
+#include "VORDER_PARVI.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "APP_ConnTestSupport.h"
 #include "APP_VORDER_BUILD.h"
 #include "FLASH_ENGINE.h"
-#include "VORDER.h"
+#include "VORDER_PARVI.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "APP.h"
+#include "APP_PARVI.h"
 #include "FLASH_TestSupport.h"
 #include "INITSTEP_RUN.h"
 #include "PROJ.h"
@@ -26,6 +27,7 @@ protected:
   void SetUp() override {
     setenv("XDG_CONFIG_HOME", Tmp.Path("config").c_str(), 1);
     setenv("KOVREN_REGISTRY_DIR", Tmp.Path("registry").c_str(), 1);
+    APP_UseParvi();  /* the engine runs on Parvi's project and settings */
     APP_ResetReporting();
     ASSERT_EQ(SETUP_Init(), 0);
     PROJ_Init();
@@ -40,6 +42,7 @@ protected:
     PROJ_SetModified(0);
     PROJ_Close();
     SETUP_Exit();
+    APP_SetProgram(nullptr);
   }
   bool Logged(const FakeProbe& F, const std::string& s) const {
     return std::find(F.Log.begin(), F.Log.end(), s) != F.Log.end();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "CMDLINE.h"
+#include "CMDLINE_PARVI.h"
 #include "PARVICL.h"
 #include "PARVICL_TestSupport.h"
 

@@ -5,7 +5,9 @@
  * programmer's simulator configuration with a state folder and the
  * emulated Cortex-M core), the library's trace and its saved flash all in
  * that folder, under a time-out. The witnesses are the exit code, standard
- * output, the files written, the saved flash and the trace.
+ * output, the files written, the saved flash and the trace. The cases in
+ * the test's own process run as Parvi: its program and option tables are
+ * installed before the first case.
  *
  *   RUN r = Run({"-openprj", Project(), "-open", Firmware(), "-auto", "-exit"});
  *   EXPECT_EQ(r.Exit, 0) << r.Out;
@@ -13,12 +15,21 @@
 #ifndef PARVICL_TESTSUPPORT_H
 #define PARVICL_TESTSUPPORT_H
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "APP_PARVI.h"
 #include "TESTSUPPORT.h"
+
+class ParviEnvironment : public ::testing::Environment {
+public:
+  void SetUp() override { APP_UseParvi(); }
+};
+inline ::testing::Environment* const g_pParviEnvironment = ::testing::AddGlobalTestEnvironment(new ParviEnvironment);
 
 class ParviRunTest : public TempDirTest {
 public:
