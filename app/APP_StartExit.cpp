@@ -148,10 +148,7 @@ bool _InitApp(APP_START_INFO* pInfo, MainWindow* pWin) {
   pInfo->CloseAtOnce = 0;
   bool SettingsFailed = SETUP_Init() != 0;
   APP_UpdateWindowTitle();
-  char acBase[128];
-  PRINTF_Snprintf(acBase, sizeof(acBase), "Software\\Kovren\\%s\\", APP_GetProductName());
-  APP_LoadMRUList(APP_MRU_DATA_FILES, acBase, 10);
-  APP_LoadMRUList(APP_MRU_PROJECTS, acBase, 10);
+  APP_LoadRecentFileLists(10);  /* under the program's key, Software\Kovren\Parvi\ */
   GUI_UpdateRecentFiles(pWin);
   if (_NumArgs(pInfo) > 1) {
     _SendCommand("SuppressEmuUSBDialog");

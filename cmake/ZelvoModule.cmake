@@ -46,6 +46,22 @@
 #   Lets a satellite of a module (a fuzz target or a benchmark driving the
 #   module's inner parsers) see the module's internal/ folder. Never for
 #   another module or a program.
+#
+# Layers: once all folders are read, the configuration walks the link graph
+# of every library the suite defines (LINK_LIBRARIES and
+# INTERFACE_LINK_LIBRARIES, every target a generator expression may name)
+# and fails, naming the cycle, when a library reaches itself: a library
+# links only the libraries below it. It also writes the list of the static
+# libraries with what each reaches (zelvo_libraries.txt in the build tree)
+# for the symbol check (cmake/check_symbols.py, CTest entry
+# ZelvoLibraries.SymbolsResolveBelow): every symbol a library uses that some
+# library of the suite defines must come from the library itself or one it
+# reaches, except the program-chosen interfaces below, which each program
+# links from the one implementation it chooses.
+set(ZELVO_PROGRAM_CHOSEN_SYMBOLS
+  HEXEDIT_   # the data window's any-thread functions: app_headless or the Qt kit
+  PROGRESS_  # the progress record's functions: app_headless or the Qt kit
+  CACHE INTERNAL "prefixes of the functions a program's chosen implementation supplies")
 
 if(ZELVO_TSAN AND ZELVO_TESTS AND NOT TARGET tsan_tests)
   add_custom_target(tsan_tests)
@@ -75,6 +91,7 @@ function(zelvo_module name)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   endif()
   set_target_properties(${name} PROPERTIES ZELVO_MODULE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  _zelvo_defer_checks()
   if(ARG_WORKER)
     set_target_properties(${name} PROPERTIES ZELVO_WORKER ON)
   endif()
@@ -231,15 +248,22 @@ endfunction()
 # a static link would silently take whichever comes first.
 function(_zelvo_register_executable target)
   set_property(GLOBAL APPEND PROPERTY ZELVO_EXECUTABLES ${target})
-  get_property(deferred GLOBAL PROPERTY ZELVO_WORKER_CHECK_DEFERRED)
+  _zelvo_defer_checks()
+endfunction()
+
+# The checks that need every folder read, run once at the end of the
+# top-level folder.
+function(_zelvo_defer_checks)
+  get_property(deferred GLOBAL PROPERTY ZELVO_CHECKS_DEFERRED)
   if(NOT deferred)
-    set_property(GLOBAL PROPERTY ZELVO_WORKER_CHECK_DEFERRED ON)
+    set_property(GLOBAL PROPERTY ZELVO_CHECKS_DEFERRED ON)
     cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _zelvo_check_workers)
+    cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _zelvo_check_layers)
   endif()
 endfunction()
 
 # The link closure of <target>: every CMake target it links, directly or
-# through the libraries it links.
+# through the libraries it links (<target> itself included).
 function(_zelvo_link_closure target out)
   set(seen "")
   set(todo ${target})
@@ -249,24 +273,104 @@ function(_zelvo_link_closure target out)
       continue()
     endif()
     list(APPEND seen ${t})
-    get_target_property(type ${t} TYPE)
-    set(links "")
-    if(NOT type STREQUAL "INTERFACE_LIBRARY")
-      get_target_property(direct ${t} LINK_LIBRARIES)
-      if(direct)
-        list(APPEND links ${direct})
-      endif()
-    endif()
-    get_target_property(iface ${t} INTERFACE_LINK_LIBRARIES)
-    if(iface)
-      list(APPEND links ${iface})
-    endif()
-    foreach(l ${links})
-      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" l "${l}")
-      list(APPEND todo ${l})
-    endforeach()
+    _zelvo_direct_links(${t} links)
+    list(APPEND todo ${links})
   endwhile()
   set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# The targets that target <t> links directly: its link items, and of a
+# generator expression every name in it that is a target (the expression
+# may choose any of them).
+function(_zelvo_direct_links t out)
+  get_target_property(type ${t} TYPE)
+  set(items "")
+  if(NOT type STREQUAL "INTERFACE_LIBRARY")
+    get_target_property(direct ${t} LINK_LIBRARIES)
+    if(direct)
+      list(APPEND items ${direct})
+    endif()
+  endif()
+  get_target_property(iface ${t} INTERFACE_LINK_LIBRARIES)
+  if(iface)
+    list(APPEND items ${iface})
+  endif()
+  set(found "")
+  foreach(item ${items})
+    string(REGEX MATCHALL "[A-Za-z0-9_.+-]+(::[A-Za-z0-9_.+-]+)*" names "${item}")
+    foreach(n ${names})
+      if(TARGET ${n} AND NOT n STREQUAL t)
+        list(APPEND found ${n})
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES found)
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Every library target defined in folder <dir> and the folders below it.
+function(_zelvo_libraries_below dir out)
+  set(libs "")
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(type MATCHES "_LIBRARY$")
+      list(APPEND libs ${t})
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(d ${subdirs})
+    _zelvo_libraries_below(${d} below)
+    list(APPEND libs ${below})
+  endforeach()
+  set(${out} ${libs} PARENT_SCOPE)
+endfunction()
+
+# Depth-first walk from <t>: fails at the first link back onto the path.
+function(_zelvo_walk_layers t path)
+  get_property(done GLOBAL PROPERTY ZELVO_LAYER_DONE_${t})
+  if(done)
+    return()
+  endif()
+  list(APPEND path ${t})
+  _zelvo_direct_links(${t} links)
+  foreach(l ${links})
+    get_target_property(type ${l} TYPE)
+    if(NOT type MATCHES "_LIBRARY$")
+      continue()
+    endif()
+    list(FIND path ${l} at)
+    if(at GREATER_EQUAL 0)
+      list(SUBLIST path ${at} -1 loop)
+      list(APPEND loop ${l})
+      list(JOIN loop " -> " names)
+      message(FATAL_ERROR "The libraries form a cycle: ${names}. A library links only the libraries below it; "
+                          "move what both need down, or let the upper one hand a table of functions down.")
+    endif()
+    _zelvo_walk_layers(${l} "${path}")
+  endforeach()
+  set_property(GLOBAL PROPERTY ZELVO_LAYER_DONE_${t} ON)
+endfunction()
+
+function(_zelvo_check_layers)
+  _zelvo_libraries_below(${CMAKE_SOURCE_DIR} libs)
+  foreach(t ${libs})
+    _zelvo_walk_layers(${t} "")
+  endforeach()
+  # The static libraries with their objects' archive and what each reaches,
+  # for the symbol check; object libraries contribute their objects.
+  set(lines "CHOSEN\t${ZELVO_PROGRAM_CHOSEN_SYMBOLS}\n")
+  foreach(t ${libs})
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "STATIC_LIBRARY")
+      _zelvo_link_closure(${t} closure)
+      list(REMOVE_ITEM closure ${t})
+      string(APPEND lines "LIB\t${t}\t$<TARGET_FILE:${t}>\t${closure}\n")
+    elseif(type STREQUAL "OBJECT_LIBRARY")
+      string(APPEND lines "OBJ\t${t}\t$<JOIN:$<TARGET_OBJECTS:${t}>,|>\n")
+    endif()
+  endforeach()
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/zelvo_libraries.txt CONTENT "${lines}")
 endfunction()
 
 function(_zelvo_check_workers)

@@ -69,6 +69,9 @@ const char* APP_GetRegistryKey(void);     /* "Software\Kovren\Parvi" (current us
  * is "Software\Kovren\Parvi\"), stopping at the first value that cannot be
  * read: 0 when all were read, APP_MRU_ERR_REGISTRY otherwise. */
 int APP_LoadMRUList(int List, const char* sBaseKey, int Capacity);
+/* Both lists with Capacity entries under the program's registry key
+ * ("<key>\Recent File List <n>\"): 0, or the first failure. */
+int APP_LoadRecentFileLists(int Capacity);
 int APP_SaveMRUList(int List);                  /* 0, APP_MRU_ERR_REGISTRY */
 /* Moves (or puts) the path to the front (paths differing in ASCII case are
  * one entry), dropping the oldest entry of a full list, and stores the list. */

@@ -48,6 +48,18 @@ int _Save(MRU_LIST* p) {
 
 }  // namespace
 
+int APP_LoadRecentFileLists(int Capacity) {
+  const char* sKey = APP_GetRegistryKey();
+  if (sKey[0] == 0) {
+    return APP_MRU_ERR_REGISTRY;  /* a program without a key of its own keeps no lists */
+  }
+  char acBase[APP_MRU_PATH_SIZE];
+  PRINTF_Snprintf(acBase, sizeof(acBase), "%s\\", sKey);
+  int rData = APP_LoadMRUList(APP_MRU_DATA_FILES, acBase, Capacity);
+  int rProjects = APP_LoadMRUList(APP_MRU_PROJECTS, acBase, Capacity);
+  return rData != 0 ? rData : rProjects;
+}
+
 int APP_LoadMRUList(int List, const char* sBaseKey, int Capacity) {
   MRU_LIST* p = _List(List);
   if (p == nullptr || sBaseKey == nullptr) {
