@@ -110,13 +110,8 @@ void _ReadChip(void) { APP_ReadChipIntoWindow(); }
 
 const APP_PROGRAM* _MakeProgram(void) {
   static APP_PROGRAM s_Program;
-  APP_MakeProductTexts("Parvi", &_Texts);
   APP_PROGRAM& p = s_Program;
-  p.sProductName = "Parvi";
-  p.sVersionText = _Texts.acVersion;
-  p.sAppTitle = _Texts.acAppTitle;
-  p.sBoxTitle = _Texts.acBoxTitle;
-  p.sRegistryKey = _Texts.acRegistryKey;
+  APP_SetProductTexts(&p, "Parvi", &_Texts);  /* "Parvi V9.64", "Software\Kovren\Parvi", ... */
   p.sSettingsFile = "ParviSettings.ini";
   p.sAppLogName = "Parvi";
   p.sLibLogName = "VezorEVI";

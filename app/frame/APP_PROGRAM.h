@@ -151,6 +151,9 @@ typedef struct APP_PRODUCT_TEXTS {
   char acRegistryKey[64];
 } APP_PRODUCT_TEXTS;
 void APP_MakeProductTexts(const char* sProductName, APP_PRODUCT_TEXTS* pTexts);
+/* Makes the texts of the product name into pTexts and points the table's
+ * product name, version, titles and registry key at them. */
+void APP_SetProductTexts(APP_PROGRAM* pProgram, const char* sProductName, APP_PRODUCT_TEXTS* pTexts);
 
 /* The calls of the table's entries, with the results above for a missing
  * one. */

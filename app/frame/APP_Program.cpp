@@ -29,6 +29,31 @@ void _Missing(const char* sEntry) {
   GUI_Log(APP_GetMainWindow(), ac);
 }
 
+/* An entry without a result: nothing when it is missing. */
+template <typename... ARGS>
+void _Do(void (*pf)(ARGS...), ARGS... Args) {
+  if (pf != nullptr) {
+    pf(Args...);
+  }
+}
+
+/* An entry whose result is needed: Fail with the line when it is missing. */
+template <typename R, typename... ARGS>
+R _Ask(R (*pf)(ARGS...), const char* sEntry, R Fail, ARGS... Args) {
+  if (pf == nullptr) {
+    _Missing(sEntry);
+    return Fail;
+  }
+  return pf(Args...);
+}
+
+/* Clears a caller's text buffer before the entry fills it. */
+void _Clear(char* sBuf, uint32_t BufSize) {
+  if (sBuf != nullptr && BufSize > 0) {
+    sBuf[0] = 0;
+  }
+}
+
 }  // namespace
 
 void APP_SetProgram(const APP_PROGRAM* pProgram) {
@@ -50,238 +75,119 @@ void APP_MakeProductTexts(const char* sProductName, APP_PRODUCT_TEXTS* p) {
   PRINTF_Snprintf(p->acRegistryKey, sizeof(p->acRegistryKey), "Software\\Kovren\\%s", sName);
 }
 
+void APP_SetProductTexts(APP_PROGRAM* pProgram, const char* sProductName, APP_PRODUCT_TEXTS* pTexts) {
+  APP_MakeProductTexts(sProductName, pTexts);
+  pProgram->sProductName = sProductName;
+  pProgram->sVersionText = pTexts->acVersion;
+  pProgram->sAppTitle = pTexts->acAppTitle;
+  pProgram->sBoxTitle = pTexts->acBoxTitle;
+  pProgram->sRegistryKey = pTexts->acRegistryKey;
+}
+
 /*********************************************************************
  * The target
  */
-void APP_PROG_OnOperationFailed(void) {
-  if (_P().pfOnOperationFailed != nullptr) {
-    _P().pfOnOperationFailed();
-  }
-}
+void APP_PROG_OnOperationFailed(void) { _Do(_P().pfOnOperationFailed); }
 
-void APP_PROG_DisconnectTarget(void) {
-  if (_P().pfDisconnectTarget != nullptr) {
-    _P().pfDisconnectTarget();
-  }
-}
+void APP_PROG_DisconnectTarget(void) { _Do(_P().pfDisconnectTarget); }
 
 int APP_PROG_OpenProbe(int SelectInterface, int Verbose) {
-  if (_P().pfOpenProbe == nullptr) {
-    _Missing("pfOpenProbe");
-    return 0;
-  }
-  return _P().pfOpenProbe(SelectInterface, Verbose);
+  return _Ask(_P().pfOpenProbe, "pfOpenProbe", 0, SelectInterface, Verbose);
 }
 
-void APP_PROG_CloseProbe(void) {
-  if (_P().pfCloseProbe != nullptr) {
-    _P().pfCloseProbe();
-  }
-}
+void APP_PROG_CloseProbe(void) { _Do(_P().pfCloseProbe); }
 
-void APP_PROG_ReadChip(void) {
-  if (_P().pfReadChip != nullptr) {
-    _P().pfReadChip();
-  }
-}
+void APP_PROG_ReadChip(void) { _Do(_P().pfReadChip); }
 
-void APP_PROG_OnTargetConnected(void) {
-  if (_P().pfOnTargetConnected != nullptr) {
-    _P().pfOnTargetConnected();
-  }
-}
+void APP_PROG_OnTargetConnected(void) { _Do(_P().pfOnTargetConnected); }
 
-void APP_PROG_OnProductionSettings(void) {
-  if (_P().pfOnProductionSettings != nullptr) {
-    _P().pfOnProductionSettings();
-  }
-}
+void APP_PROG_OnProductionSettings(void) { _Do(_P().pfOnProductionSettings); }
 
 /*********************************************************************
  * The open project
  */
-int APP_PROG_IsProjectOpen(void) {
-  if (_P().pfIsProjectOpen == nullptr) {
-    _Missing("pfIsProjectOpen");
-    return 0;
-  }
-  return _P().pfIsProjectOpen() == 1 ? 1 : 0;
-}
+int APP_PROG_IsProjectOpen(void) { return _Ask(_P().pfIsProjectOpen, "pfIsProjectOpen", 0) == 1 ? 1 : 0; }
 
 int APP_PROG_GetProjectConnection(APP_CONNECT_SETTINGS* p) {
-  if (_P().pfGetProjectConnection == nullptr) {
-    _Missing("pfGetProjectConnection");
-    return -1;
-  }
-  return _P().pfGetProjectConnection(p);
+  return _Ask(_P().pfGetProjectConnection, "pfGetProjectConnection", -1, p);
 }
 
 int APP_PROG_GetProjectView(APP_PROJECT_VIEW* p) {
   if (p != nullptr) {
     std::memset(p, 0, sizeof(*p));
   }
-  if (_P().pfGetProjectView == nullptr) {
-    _Missing("pfGetProjectView");
-    return -1;
-  }
-  return _P().pfGetProjectView(p);
+  return _Ask(_P().pfGetProjectView, "pfGetProjectView", -1, p);
 }
 
 int APP_PROG_GetProjectDataFile(char* sPath, uint32_t PathSize, uint32_t* pStartAddr) {
-  if (sPath != nullptr && PathSize > 0) {
-    sPath[0] = 0;
-  }
+  _Clear(sPath, PathSize);
   if (pStartAddr != nullptr) {
     *pStartAddr = 0;
   }
-  if (_P().pfGetProjectDataFile == nullptr) {
-    _Missing("pfGetProjectDataFile");
-    return -1;
-  }
-  return _P().pfGetProjectDataFile(sPath, PathSize, pStartAddr);
+  return _Ask(_P().pfGetProjectDataFile, "pfGetProjectDataFile", -1, sPath, PathSize, pStartAddr);
 }
 
 void APP_PROG_SetProjectDataFile(const char* sPath, uint32_t StartAddr) {
-  if (_P().pfSetProjectDataFile != nullptr) {
-    _P().pfSetProjectDataFile(sPath, StartAddr);
-  }
+  _Do(_P().pfSetProjectDataFile, sPath, StartAddr);
 }
 
 uint32_t APP_PROG_GetDefaultStartAddr(void) {
-  if (_P().pfGetDefaultStartAddr == nullptr) {
-    _Missing("pfGetDefaultStartAddr");
-    return 0;
-  }
-  return _P().pfGetDefaultStartAddr();
+  return _Ask(_P().pfGetDefaultStartAddr, "pfGetDefaultStartAddr", (uint32_t)0);
 }
 
 int APP_PROG_GetDefaultReadRange(uint64_t* pStart, uint64_t* pEnd) {
-  if (_P().pfGetDefaultReadRange == nullptr) {
-    _Missing("pfGetDefaultReadRange");
-    return -1;
-  }
-  return _P().pfGetDefaultReadRange(pStart, pEnd);
+  return _Ask(_P().pfGetDefaultReadRange, "pfGetDefaultReadRange", -1, pStart, pEnd);
 }
 
 int APP_PROG_GetProjectFileName(char* sBuf, uint32_t BufSize) {
-  if (sBuf != nullptr && BufSize > 0) {
-    sBuf[0] = 0;
-  }
-  if (_P().pfGetProjectFileName == nullptr) {
-    _Missing("pfGetProjectFileName");
-    return -1;
-  }
-  return _P().pfGetProjectFileName(sBuf, BufSize);
+  _Clear(sBuf, BufSize);
+  return _Ask(_P().pfGetProjectFileName, "pfGetProjectFileName", -1, sBuf, BufSize);
 }
 
-int APP_PROG_OpenProject(const char* sPath) {
-  if (_P().pfOpenProject == nullptr) {
-    _Missing("pfOpenProject");
-    return -1;
-  }
-  return _P().pfOpenProject(sPath);
-}
+int APP_PROG_OpenProject(const char* sPath) { return _Ask(_P().pfOpenProject, "pfOpenProject", -1, sPath); }
 
-int APP_PROG_CreateProject(const char* sPath) {
-  if (_P().pfCreateProject == nullptr) {
-    _Missing("pfCreateProject");
-    return -1;
-  }
-  return _P().pfCreateProject(sPath);
-}
+int APP_PROG_CreateProject(const char* sPath) { return _Ask(_P().pfCreateProject, "pfCreateProject", -1, sPath); }
 
-int APP_PROG_SaveProject(void) {
-  if (_P().pfSaveProject == nullptr) {
-    _Missing("pfSaveProject");
-    return -1;
-  }
-  return _P().pfSaveProject();
-}
+int APP_PROG_SaveProject(void) { return _Ask(_P().pfSaveProject, "pfSaveProject", -1); }
 
-int APP_PROG_SaveProjectAs(const char* sPath) {
-  if (_P().pfSaveProjectAs == nullptr) {
-    _Missing("pfSaveProjectAs");
-    return -1;
-  }
-  return _P().pfSaveProjectAs(sPath);
-}
+int APP_PROG_SaveProjectAs(const char* sPath) { return _Ask(_P().pfSaveProjectAs, "pfSaveProjectAs", -1, sPath); }
 
-int APP_PROG_CloseProject(void) {
-  if (_P().pfCloseProject == nullptr) {
-    _Missing("pfCloseProject");
-    return -1;
-  }
-  return _P().pfCloseProject();
-}
+int APP_PROG_CloseProject(void) { return _Ask(_P().pfCloseProject, "pfCloseProject", -1); }
 
 int APP_PROG_GetSNFields(APP_SN_FIELDS* p) {
   if (p != nullptr) {
     std::memset(p, 0, sizeof(*p));
   }
-  if (_P().pfGetSNFields == nullptr) {
-    _Missing("pfGetSNFields");
-    return -1;
-  }
-  return _P().pfGetSNFields(p);
+  return _Ask(_P().pfGetSNFields, "pfGetSNFields", -1, p);
 }
 
-void APP_PROG_SetSNFields(const APP_SN_FIELDS* p) {
-  if (_P().pfSetSNFields != nullptr) {
-    _P().pfSetSNFields(p);
-  }
-}
+void APP_PROG_SetSNFields(const APP_SN_FIELDS* p) { _Do(_P().pfSetSNFields, p); }
 
 int APP_PROG_GetSNFileName(int File, char* sBuf, uint32_t BufSize) {
-  if (sBuf != nullptr && BufSize > 0) {
-    sBuf[0] = 0;
-  }
-  if (_P().pfGetSNFileName == nullptr) {
-    _Missing("pfGetSNFileName");
-    return -1;
-  }
-  return _P().pfGetSNFileName(File, sBuf, BufSize);
+  _Clear(sBuf, BufSize);
+  return _Ask(_P().pfGetSNFileName, "pfGetSNFileName", -1, File, sBuf, BufSize);
 }
 
 /*********************************************************************
  * The stand-alone programmer
  */
 const char* APP_PROG_CheckVorderDownload(void) {
-  return _P().pfCheckVorderDownload != nullptr ? _P().pfCheckVorderDownload() : nullptr;
+  return _P().pfCheckVorderDownload != nullptr ? _P().pfCheckVorderDownload() : nullptr;  /* nothing refused */
 }
 
 int APP_PROG_WriteVorderConfig(DYNBUFFER* pBuf) {
-  if (_P().pfWriteVorderConfig == nullptr) {
-    _Missing("pfWriteVorderConfig");
-    return -1;
-  }
-  return _P().pfWriteVorderConfig(pBuf);
+  return _Ask(_P().pfWriteVorderConfig, "pfWriteVorderConfig", -1, pBuf);
 }
 
 int APP_PROG_WriteVorderData(DYNBUFFER* pBuf, MEMAREA* pImage) {
-  if (_P().pfWriteVorderData == nullptr) {
-    _Missing("pfWriteVorderData");
-    return -1;
-  }
-  return _P().pfWriteVorderData(pBuf, pImage);
+  return _Ask(_P().pfWriteVorderData, "pfWriteVorderData", -1, pBuf, pImage);
 }
 
 /*********************************************************************
  * The main window
  */
-void APP_PROG_UpdateMenuState(void) {
-  if (_P().pfUpdateMenuState != nullptr) {
-    _P().pfUpdateMenuState();
-  }
-}
+void APP_PROG_UpdateMenuState(void) { _Do(_P().pfUpdateMenuState); }
 
-void APP_PROG_UpdateProjectInfo(void) {
-  if (_P().pfUpdateProjectInfo != nullptr) {
-    _P().pfUpdateProjectInfo();
-  }
-}
+void APP_PROG_UpdateProjectInfo(void) { _Do(_P().pfUpdateProjectInfo); }
 
-void APP_PROG_UpdateWindowTitle(void) {
-  if (_P().pfUpdateWindowTitle != nullptr) {
-    _P().pfUpdateWindowTitle();
-  }
-}
+void APP_PROG_UpdateWindowTitle(void) { _Do(_P().pfUpdateWindowTitle); }

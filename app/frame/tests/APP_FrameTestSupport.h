@@ -33,12 +33,7 @@ inline const APP_PROGRAM* TestFrameProgram(void) {
   static APP_PRODUCT_TEXTS s_Texts;
   static APP_PROGRAM s_Program;
   if (s_Program.sProductName == nullptr) {
-    APP_MakeProductTexts("Frame Test", &s_Texts);
-    s_Program.sProductName = "Frame Test";
-    s_Program.sVersionText = s_Texts.acVersion;
-    s_Program.sAppTitle = s_Texts.acAppTitle;
-    s_Program.sBoxTitle = s_Texts.acBoxTitle;
-    s_Program.sRegistryKey = s_Texts.acRegistryKey;
+    APP_SetProductTexts(&s_Program, "Frame Test", &s_Texts);
     s_Program.sSettingsFile = "FrameTest.ini";
     s_Program.sAppLogName = "FrameTest";
     s_Program.sLibLogName = "FrameTestLib";
