@@ -33,6 +33,7 @@
 
 #include "APP.h"
 #include "APP_CONNECT.h"
+#include "APP_PARVI.h"
 #include "GUI_HEADLESS.h"
 #include "MCUDB.h"
 #include "MEMAREA.h"
@@ -178,6 +179,7 @@ int main(int argc, char** argv) {
   b.sDir = acDir;
   setenv("XDG_CONFIG_HOME", (b.sDir + "/config").c_str(), 1);
   setenv("KOVREN_REGISTRY_DIR", (b.sDir + "/registry").c_str(), 1);
+  APP_UseParvi();  /* the engine runs on Parvi's project and settings */
   b.Gui.Install();
   APP_ResetReporting();
   if (SETUP_Init() != 0) {

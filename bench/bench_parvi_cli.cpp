@@ -29,6 +29,7 @@
 
 #include "APP.h"
 #include "APP_CONNECT.h"
+#include "APP_PARVI.h"
 #include "BENCH_Files.h"
 #include "GUI_HEADLESS.h"
 #include "MCUDB.h"
@@ -201,6 +202,7 @@ int main(int argc, char** argv) {
   setenv("XDG_CONFIG_HOME", (sDir + "/config").c_str(), 1);
   setenv("KOVREN_REGISTRY_DIR", (sDir + "/registry").c_str(), 1);
   setenv("SIMPROBE_CONFIG", (sDir + "/simprobe.json").c_str(), 1);
+  APP_UseParvi();  /* the in-process run is Parvi's */
   GUI_HEADLESS Gui;
   Gui.Install();
   APP_ResetReporting();

@@ -22,6 +22,7 @@
 
 #include "APP.h"
 #include "APP_DATA.h"
+#include "APP_PARVI.h"
 #include "APP_VORDER_BUILD.h"
 #include "GUI_HEADLESS.h"
 #include "MCUDB.h"
@@ -99,6 +100,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "srec_cat -generate failed\n");
     return 1;
   }
+  APP_UseParvi();  /* Parvi's project and its programmer files */
   GUI_HEADLESS Gui;
   Gui.Install();
   APP_SetCmdLinePass(1);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "APP.h"
+#include "APP_PARVI.h"
 #include "FLASHDEV.h"
 #include "MCUDB.h"
 #include "PROBEDLL.h"
@@ -22,6 +23,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("XDG_CONFIG_HOME", (sDir + "/config").c_str(), 1);
   setenv("KOVREN_REGISTRY_DIR", (sDir + "/registry").c_str(), 1);
   setenv("SIMPROBE_CONFIG", ZELVO_SOURCE_DIR "/flash/tests/data/simparvi.json", 1);
+  APP_UseParvi();  /* the reader's texts and questions are Parvi's */
   if (PROBEDLL_Load(0) == PROBEDLL_LOAD_NOT_FOUND || MCUDB_Init() != 0) {
     abort();  /* the simulated library belongs beside this program */
   }
