@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "RAMCODE.h"
+#include "RAMCODE_DECOMPRESS.h"
 #include "fuzz_flash_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size) {
