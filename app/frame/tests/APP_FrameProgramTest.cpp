@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "APP.h"
+#include "APP_CONNECT.h"
 #include "APP_DATA.h"
 #include "APP_FrameTestSupport.h"
 #include "APP_JOBS.h"
@@ -249,4 +250,32 @@ TEST_F(FrameProgram, SerialNumbersGoThroughTheProgramsProductionFields) {
   ASSERT_EQ(SNFILE_AdvanceSN(), 0);
   EXPECT_EQ(_Seen.SN.SNValue, 43u);
   EXPECT_EQ(TestReadFile(P("board_Serial.txt")), "43");
+}
+
+TEST_F(FrameProgram, AMissingEntryIsNothingOrItsFailureWithOneLineNamingIt) {
+  /* the test program's table leaves the probe and the downloads out */
+  Gui.ClearLog();
+  EXPECT_EQ(APP_PROG_OpenProbe(1, 1), 0);
+  APP_PROG_CloseProbe();  /* nothing */
+  APP_PROG_UpdateMenuState();
+  EXPECT_EQ(APP_PROG_WriteVorderConfig(nullptr), -1);
+  EXPECT_EQ(APP_PROG_CheckVorderDownload(), nullptr);  /* no check: nothing refused */
+  EXPECT_EQ(Gui.LogLines(), (std::vector<std::string>{"APP_PROGRAM: the program has no entry pfOpenProbe\n",
+                                                       "APP_PROGRAM: the program has no entry pfWriteVorderConfig\n"}));
+  /* a gang module cannot be reached without the program's probe: reported, nothing else */
+  APP_BeginOperation("Selecting ...");
+  EXPECT_EQ(APP_SelectGangModule(1), -1);
+  APP_EndOperation();
+  EXPECT_EQ(BoxesWith("gang programmer module #1.").size(), 1u);
+
+  /* without any table: empty texts, no settings file */
+  SETUP_Exit();
+  APP_SetProgram(nullptr);
+  EXPECT_STREQ(APP_GetProductName(), "");
+  EXPECT_STREQ(APP_GetRegistryKey(), "");
+  EXPECT_EQ(APP_SetStartAction(1), -1);
+  EXPECT_EQ(SETUP_Init(), SETUP_ERR_GENERAL);
+  EXPECT_TRUE(Logged("APP_PROGRAM: the program has no entry sSettingsFile"));
+  EXPECT_EQ(APP_PROG_IsProjectOpen(), 0);
+  ASSERT_EQ(SETUP_Init(), SETUP_ERR_GENERAL);  /* the fixture's SETUP_Exit finds nothing open */
 }
