@@ -27,6 +27,7 @@
 #include "SP_Core.h"
 #include "SP_FlashCtrl.h"
 #include "SP_Nor.h"
+#include "SP_Spi.h"
 
 /* Every row's implementation. */
 #define SP_DECLARE_IMPL(Name, Ret, Params, Args, M, P, C) Ret SPI_##Name Params;
@@ -88,6 +89,7 @@ struct SP_PROBE_CONF {
   uint32_t SWOBaseFreq = 50000000u;  /* "swo_base_freq": SWO speeds are this / a divider */
   uint32_t SWOMinDiv = 1;            /* "swo_min_div": the smallest divider */
   uint32_t SWOMaxDiv = 0;            /* "swo_max_div": the largest divider, 0 = no limit */
+  SP_SPI_PROBE_CONF Spi;             /* "spi_flashdl", "spi_jobs_busy_calls" */
 };
 
 /* What a loader's algorithm description ("algo") or parameter container
@@ -203,6 +205,7 @@ struct SP_TARGET_CONF {
     std::string sText;               /* repeated; empty = no generator */
     uint32_t    BytesPerCall = 0;    /* payload bytes appended per SWO read */
   } SWOGenerator;                    /* "swo_generator" (SP_SwoInput.cpp) */
+  SP_SPI_CONF Spi;                         /* "spi_flash": the chip on the probe's SPI lines */
 };
 
 struct SP_CONFIG {
@@ -249,6 +252,7 @@ struct SP_TARGET {
   int  VTrefMV = -1;                 /* supply set by SIMPROBE_SetVTref; -1 = the configured vtref_mv */
   std::shared_ptr<SP_FLASH_CTRL> pFlashCtrl;  /* null when the device has no flash */
   std::vector<std::shared_ptr<SP_NOR>> Nors;  /* the device's NOR chips, one model per window */
+  std::shared_ptr<SP_SPI_CHIP> pSpiChip;      /* the SPI flash, null without one */
   struct BP { uint32_t Addr; uint32_t Type; bool HW; };
   std::map<int32_t, BP> BPs;                   /* code breakpoints by handle */
   std::map<uint32_t, int32_t> IndexedBPs;      /* SetBP index -> handle */
@@ -362,6 +366,9 @@ struct SP_SESSION_STATE {
     SP_INST_RING Ring;
   } STrace;
 
+  /* SPI bus and flash download mode (SP_SpiBus.cpp, SP_SpiFlashDL.cpp) */
+  SP_SPI_STATE Spi;
+
   /* indicators of stand-alone programmers: the last record per indicator */
   std::map<uint16_t, ZELVO_INDICATOR_STATE> Indicators;
 
@@ -435,6 +442,7 @@ inline uint32_t SP_CP15Key(uint8_t CRn, uint8_t CRm, uint8_t op1, uint8_t op2) {
 }
 int  SP_ConnectTarget();                   /* Connect: 0 or SP_ERR_GENERAL */
 void SP_PersistTarget(SP_TARGET* pTarget); /* writes flash to the state folder */
+void SP_SaveOpenProbeState();              /* the open probe's state files, as Close writes them */
 void SP_ClearBreakpoints(SP_TARGET* pTarget);  /* every code breakpoint ("ClrAllBPs") */
 SP_TARGET* SP_GetTarget(const SP_TARGET_CONF* pConf);  /* created on first use */
 /* Whether a target of this configuration on this device gets the executing

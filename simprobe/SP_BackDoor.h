@@ -39,6 +39,23 @@ typedef int SIMPROBE_PF_SetVTref(uint32_t mV);
  * assert_serialised; 0 while the check is off). */
 typedef uint32_t SIMPROBE_PF_GetViolationCount(void);
 
+/* The SPI flash of the open probe's target (else of the first built target
+ * that has one), past the chip's rules: bytes at Off of the array; the
+ * count, or SIMPROBE_ERR_NO_TARGET (no chip, or Off + n beyond it). */
+typedef int SIMPROBE_PF_ReadSpi(uint32_t Off, uint32_t n, void* pBuf);
+typedef int SIMPROBE_PF_WriteSpi(uint32_t Off, uint32_t n, const void* pData);
+/* SR1..SR3 of that chip (WIP and WEL are the chip's own: SR1 bits 0 and 1
+ * read as the chip has them and are not written); 0 or SIMPROBE_ERR_NO_TARGET. */
+typedef int SIMPROBE_PF_GetSpiStatus(uint8_t aSR[3]);
+typedef int SIMPROBE_PF_SetSpiStatus(const uint8_t aSR[3]);
+/* The SPI virtual clock in ns: the bus time of every transfer at the
+ * probe's speed and the chip's "call_us" per library call. */
+typedef uint64_t SIMPROBE_PF_GetSpiTimeNs(void);
+/* Writes the state files of the open probe (its target's flash, NOR and SPI
+ * arrays, its config memory) as Close does, without closing it; 0, or
+ * SIMPROBE_ERR_NO_TARGET without an open probe. */
+typedef int SIMPROBE_PF_SaveState(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -12,6 +12,7 @@
 
 #include "SP.h"
 #include "SP_Script.h"
+#include "SP_ConfigRead.h"
 
 using nlohmann::json;
 
@@ -194,7 +195,8 @@ void _ParseProbe(const json& j, const std::string& sBase, SP_PROBE_CONF* p) {
                  "firmware", "host_firmware", "oem", "emu_caps", "caps_ex", "interfaces", "max_speed_khz",
                  "adaptive", "ip", "hosts", "mac", "present", "open_error", "target", "config_mem", "fs_root",
                  "modules", "update_result", "secure_area", "secure_area_refuse", "protocol_kind",
-                 "fs_write_fails_at", "fs_inject", "swo_base_freq", "swo_min_div"},
+                 "fs_write_fails_at", "fs_inject", "swo_base_freq", "swo_min_div", "spi_flashdl",
+                 "spi_jobs_busy_calls"},
              "a probe");
   _GetNum(j, "serial", &p->SerialNo);
   _Get(j, "nickname", &p->sNickname);
@@ -280,6 +282,7 @@ void _ParseProbe(const json& j, const std::string& sBase, SP_PROBE_CONF* p) {
   if (p->SWOBaseFreq == 0 || p->SWOMinDiv == 0) {
     throw std::runtime_error("probe " + std::to_string(p->SerialNo) + ": \"swo_base_freq\" and \"swo_min_div\" must not be 0");
   }
+  SP_ParseSpiProbeKeys(j, "probe " + std::to_string(p->SerialNo), &p->Spi);
   if (p->ProtocolKind != 1 && p->ProtocolKind != 2) {
     throw std::runtime_error("probe " + std::to_string(p->SerialNo) + ": \"protocol_kind\" must be 1 or 2");
   }
@@ -800,6 +803,9 @@ void _ParseTarget(const std::string& sName, const json& j, const std::string& sB
   if (j.contains("swo_generator")) {
     _ParseSwoGenerator(j["swo_generator"], "target " + sName + ", \"swo_generator\"", &t->SWOGenerator);
   }
+  if (j.contains("spi_flash")) {
+    SP_ParseSpiFlash(j["spi_flash"], sBase, "target " + sName + ", \"spi_flash\"", &t->Spi);
+  }
   if (j.contains("jtag_chain")) {
     if (!j["jtag_chain"].is_array()) {
       throw std::runtime_error("target " + sName + ": \"jtag_chain\" must be a list of TAPs");
@@ -891,6 +897,9 @@ void _Parse(const json& Root, const std::string& sBase, SP_CONFIG* c) {
       _ParseTarget(it.key(), it.value(), sBase, &T);
       c->Targets.push_back(T);
     }
+  }
+  for (const SP_TARGET_CONF& t : c->Targets) {
+    SP_CheckSpiStateFile(t.Spi, c->sStateDir, t.sName);
   }
   /* References between the sections. */
   for (const SP_PROBE_CONF& p : c->Probes) {
@@ -990,3 +999,12 @@ void SP_LoadConfig(SP_CONFIG* c) {
     c->sError = "simprobe config " + sPath + ": " + e.what();
   }
 }
+
+/* The readers' helpers for key sections read in files of their own (SP_ConfigRead.h). */
+uint64_t SP_ConfNum(const json& j, const char* sWhat) { return _Num(j, sWhat); }
+uint32_t SP_ConfNum32(const json& j, const char* sWhat) { return _Num32(j, sWhat); }
+void SP_ConfCheckKeys(const json& j, std::initializer_list<const char*> Known, const std::string& sWhere) {
+  _CheckKeys(j, Known, sWhere);
+}
+std::vector<uint8_t> SP_ConfHexBytes(const json& h, const std::string& sWhere) { return _HexBytes(h, sWhere); }
+std::string SP_ConfResolve(const std::string& sBase, const std::string& sPath) { return _Resolve(sBase, sPath); }

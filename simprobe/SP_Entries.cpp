@@ -271,6 +271,9 @@ void* SPI_GetpFunc(uint32_t Entry) {
   if (SP_Session().Config.HiddenEntries.count(Entry) != 0) {
     return nullptr;
   }
+  if (void* p = SP_SpiEntry(Entry)) {
+    return p;  /* SPI lists and flash download (SP_SpiBus.cpp) */
+  }
   for (const ENTRY& e : _aEntry) {
     if (e.Num == Entry) {
       return e.pf;

@@ -100,8 +100,14 @@ void SPI_ClrRESET(void) {
 void SPI_SetTRST(void) { SP_Session().TRST = 1; }
 void SPI_ClrTRST(void) { SP_Session().TRST = 0; }
 void SPI_ResetTRST(void) { SP_Session().TRST = 1; }
-void SPI_SetTMS(void) { SP_Session().TMS = 1; }
-void SPI_ClrTMS(void) { SP_Session().TMS = 0; }
+void SPI_SetTMS(void) {
+  SP_Session().TMS = 1;
+  SP_SpiOnTMS(true);
+}
+void SPI_ClrTMS(void) {
+  SP_Session().TMS = 0;
+  SP_SpiOnTMS(false);
+}
 int  SPI_SetTCK(void) { return SP_Session().TCK = 1; }
 int  SPI_ClrTCK(void) { return SP_Session().TCK = 0; }
 void SPI_SetTDI(void) { SP_Session().TDI = 1; }

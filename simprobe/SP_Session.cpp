@@ -283,11 +283,18 @@ const char* SPI_OpenEx(ZELVO_LOG_FUNC* pfLog, ZELVO_LOG_FUNC* pfErrorOut) { retu
 
 const char* SPI_Open(void) { return _Open(nullptr, nullptr, false); }
 
-/* What outlives the process of the open probe: its target's flash and NOR
- * arrays and the probe's config memory, in state_dir. */
+/* What outlives the process of the open probe: its target's flash, NOR
+ * and SPI arrays and the probe's config memory, in state_dir. */
 static void _SaveOpenProbeState(SP_SESSION& S) {
   if (S.pTarget != nullptr) {
     S.pTarget->WorkAreas.clear();
+  }
+  SP_SaveOpenProbeState();
+}
+
+void SP_SaveOpenProbeState() {
+  SP_SESSION& S = SP_Session();
+  if (S.pTarget != nullptr) {
     SP_PersistTarget(S.pTarget);
   }
   const SP_PROBE_CONF& P = S.Config.Probes[S.OpenProbe];
@@ -305,6 +312,7 @@ void SPI_Close(void) {
   if (S.OpenProbe < 0) {
     return;
   }
+  SP_SpiOnClose();
   _SaveOpenProbeState(S);
   S.OpenProbe = -1;
   S.pJtagLog.reset();  /* JTAG bit positions end with the connection */

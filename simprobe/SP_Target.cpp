@@ -153,6 +153,7 @@ SP_TARGET* SP_GetTarget(const SP_TARGET_CONF* pConf) {
   SP_AddTraceWindows(pT);
   _AddNor(pT);
   _AddFlashCtrl(pT);  /* last: it keeps pointers into the windows */
+  SP_AddSpiChip(pT);
   /* Flash contents: the state folder wins over the configured image. */
   bool FromState = false;
   if (!S.Config.sStateDir.empty()) {
@@ -221,6 +222,7 @@ void SP_PersistTarget(SP_TARGET* pT) {
       SP_ErrorOut("Cannot save NOR flash contents to %s", sPath.c_str());
     }
   }
+  SP_PersistSpiChip(pT);
 }
 
 int SP_ConnectTarget() {

@@ -100,7 +100,7 @@
   X(GetHWInfoEx, int, (uint32_t Value, uint32_t Mask, uint32_t* paInfo), \
     (Value, Mask, paInfo), -1, _, _)  /* 0 and one value per Mask bit into paInfo, <0 */ \
   X(GetSpeedInfo, void, (void* pInfo), (pInfo), 0, _, _)  /* fills *pInfo */ \
-  X(TIF_GetAvailable, void, (uint32_t* pMask), (pMask), 0, _, _)  /* mask of the target interfaces into *pMask */ \
+  X(TIF_GetAvailable, void, (uint32_t* pMask), (pMask), 0, V, _)  /* mask of the target interfaces into *pMask */ \
   X(ReadEmuConfigMem, int, (uint8_t* pData, uint32_t Off, uint32_t NumBytes), \
     (pData, Off, NumBytes), -1, V, _)  /* 0 and the bytes into pData, <0 */ \
   X(WriteEmuConfigMem, int, (const uint8_t* pData, uint32_t Off, uint32_t NumBytes), \
@@ -371,8 +371,8 @@
   X(Clock, int, (void), (), 0, _, _)  /* TDO level after one TCK pulse */ \
   X(JTAG_EnableIF, int, (void), (), -1, _, _)  /* 0, <0 */ \
   X(JTAG_DisableIF, int, (void), (), -1, _, _)  /* 0, <0 */ \
-  X(SetTMS, void, (void), (), 0, _, _)  /* pin high */ \
-  X(ClrTMS, void, (void), (), 0, _, _)  /* pin low */ \
+  X(SetTMS, void, (void), (), 0, V, _)  /* pin high; in SPI mode chip select inactive */ \
+  X(ClrTMS, void, (void), (), 0, V, _)  /* pin low; in SPI mode chip select active */ \
   X(SetTCK, int, (void), (), 0, _, _)  /* 0; pin high */ \
   X(ClrTCK, int, (void), (), 0, _, _)  /* 0; pin low */ \
   X(SetTDI, void, (void), (), 0, _, _)  /* pin high */ \
@@ -395,7 +395,7 @@
     (pData, NumBytes), -1, _, _)  /* bytes written to the probe, <0 */ \
   /* SPI */ \
   X(SPI_Transfer, int, (const uint8_t* pOut, uint8_t* pIn, uint32_t NumBits, uint32_t Flags), \
-    (pOut, pIn, NumBits, Flags), -1, _, _)  /* 0, bits into pIn; <0 */ \
+    (pOut, pIn, NumBits, Flags), -1, Z, _)  /* bytes clocked ((NumBits + 7) / 8), pIn filled; <0 (ZELVO_SPI_* flags) */ \
   /* SWO */ \
   X(SWO_Control, int, (uint32_t Cmd, void* pData), (Cmd, pData), -1, V, _)  /* result of the command, <0 */ \
   X(SWO_Read, void, (uint8_t* pData, uint32_t Offset, uint32_t* pNumBytes), \

@@ -226,6 +226,118 @@ typedef struct ZELVO_SPI_CMD_DESC {
 ZELVO_CHECK_SIZE(ZELVO_SPI_CMD_DESC, 48);
 ZELVO_CHECK_OFFSET(ZELVO_SPI_CMD_DESC, Result, 44);
 
+/* Flag roles of SPI_Transfer and of a descriptor (Flags): chip select is
+ * asserted before a transfer with CS_BEGIN and released after one with both
+ * bits of CS_END; 0 leaves it as it is (14 = a whole command). A phase runs
+ * on one lane, or on four with FOUR_LANES; DATA marks the data phase and
+ * DUMMY a phase of dummy clocks (NumBits / lanes clocks, nothing driven). */
+#define ZELVO_SPI_CS_BEGIN   0x002u
+#define ZELVO_SPI_CS_END     0x00Cu
+#define ZELVO_SPI_ONE_LANE   0x100u
+#define ZELVO_SPI_FOUR_LANES 0x200u
+#define ZELVO_SPI_DATA       0x400u
+#define ZELVO_SPI_DUMMY      0x800u
+
+/* Entry 1: the parameters of a status-poll descriptor (Type 2, 16 bytes):
+ * the status byte is re-read until (status & Mask) == ReadyValue, at most
+ * TimeOut reads. */
+typedef struct ZELVO_SPI_POLL_PARAMS {
+  uint32_t Reserved;    /* 0 */
+  uint32_t Mask;        /* 1 << ready-bit position */
+  uint32_t ReadyValue;  /* the masked status of a ready chip */
+  uint32_t TimeOut;     /* reads before the poll gives up */
+} ZELVO_SPI_POLL_PARAMS;
+ZELVO_CHECK_SIZE(ZELVO_SPI_POLL_PARAMS, 16);
+
+/* Entry 45: the chip's commands, geometry and time-outs for the flash
+ * download mode (56 bytes). */
+typedef struct ZELVO_SPI_FLASHDL_SETUP {
+  uint32_t FlashType;          /* 1 NOR, 2 FRAM, 3 EEPROM */
+  uint32_t StatRegFormat;      /* status-register format of the device */
+  uint32_t NumPages;
+  uint32_t TimeoutEraseSect;   /* ms */
+  uint32_t TimeoutEraseChip;   /* ms */
+  uint32_t TimeoutProgPage;    /* ms */
+  uint32_t TimeoutVerify;      /* ms */
+  uint32_t Flags;              /* bit 0 ready bit is 1, 1 dedicated 4-byte mode, 2 quad, 3 skip blank pages */
+  uint8_t  CmdWriteEnable;
+  uint8_t  CmdWriteDisable;
+  uint8_t  CmdReadID;
+  uint8_t  CmdReadStatus;
+  uint8_t  CmdWriteStatus;
+  uint8_t  CmdReadData;
+  uint8_t  CmdWritePage;
+  uint8_t  CmdEraseSector;
+  uint8_t  CmdEraseBulk;
+  uint8_t  CmdEnter4ByteMode;
+  uint8_t  CmdExit4ByteMode;
+  uint8_t  NumAddrBytes;
+  uint8_t  StatusBitPos;       /* ready bit of the status byte */
+  uint8_t  CmdReadDataQuad;
+  uint8_t  CmdWritePageQuad;
+  uint8_t  NumDummyCyclesQuad;
+  uint8_t  PageSizeShift;
+  uint8_t  SectorSizeShift;
+  uint8_t  RdCmdTransferMode;  /* 2 = four lanes, else one */
+  uint8_t  WrCmdTransferMode;
+  uint8_t  WrAddrTransferMode;
+  uint8_t  RdAddrTransferMode;
+  uint8_t  EraseType;
+  uint8_t  Reserved;           /* 0 */
+} ZELVO_SPI_FLASHDL_SETUP;
+ZELVO_CHECK_SIZE(ZELVO_SPI_FLASHDL_SETUP, 56);
+ZELVO_CHECK_OFFSET(ZELVO_SPI_FLASHDL_SETUP, Flags, 28);
+ZELVO_CHECK_OFFSET(ZELVO_SPI_FLASHDL_SETUP, CmdWriteEnable, 32);
+ZELVO_CHECK_OFFSET(ZELVO_SPI_FLASHDL_SETUP, StatusBitPos, 44);
+ZELVO_CHECK_OFFSET(ZELVO_SPI_FLASHDL_SETUP, EraseType, 54);
+
+/* Entry 72: the same fields behind a size word, and the init commands sent
+ * before each page program (Flags bit 4) and each erase (bit 5); 64 bytes. */
+typedef struct ZELVO_SPI_FLASHDL_SETUP_EX {
+  uint32_t Size;               /* 64 */
+  uint32_t FlashType;
+  uint32_t StatRegFormat;
+  uint32_t NumPages;
+  uint32_t TimeoutEraseSect;
+  uint32_t TimeoutEraseChip;
+  uint32_t TimeoutProgPage;
+  uint32_t TimeoutVerify;
+  uint32_t Flags;              /* as ZELVO_SPI_FLASHDL_SETUP, and bits 4 and 5 */
+  uint8_t  CmdWriteEnable;
+  uint8_t  CmdWriteDisable;
+  uint8_t  CmdReadID;
+  uint8_t  CmdReadStatus;
+  uint8_t  CmdWriteStatus;
+  uint8_t  CmdReadData;
+  uint8_t  CmdWritePage;
+  uint8_t  CmdEraseSector;
+  uint8_t  CmdEraseBulk;
+  uint8_t  CmdEnter4ByteMode;
+  uint8_t  CmdExit4ByteMode;
+  uint8_t  NumAddrBytes;
+  uint8_t  StatusBitPos;
+  uint8_t  CmdReadDataQuad;
+  uint8_t  CmdWritePageQuad;
+  uint8_t  NumDummyCyclesQuad;
+  uint8_t  PageSizeShift;
+  uint8_t  SectorSizeShift;
+  uint8_t  RdCmdTransferMode;
+  uint8_t  WrCmdTransferMode;
+  uint8_t  WrAddrTransferMode;
+  uint8_t  RdAddrTransferMode;
+  uint8_t  EraseType;
+  uint8_t  CmdInitPageProg;
+  uint8_t  CmdInitErase;
+  uint8_t  aReserved[3];       /* 0 */
+} ZELVO_SPI_FLASHDL_SETUP_EX;
+ZELVO_CHECK_SIZE(ZELVO_SPI_FLASHDL_SETUP_EX, 64);
+ZELVO_CHECK_OFFSET(ZELVO_SPI_FLASHDL_SETUP_EX, FlashType, 4);
+ZELVO_CHECK_OFFSET(ZELVO_SPI_FLASHDL_SETUP_EX, Flags, 32);
+ZELVO_CHECK_OFFSET(ZELVO_SPI_FLASHDL_SETUP_EX, CmdWriteEnable, 36);
+ZELVO_CHECK_OFFSET(ZELVO_SPI_FLASHDL_SETUP_EX, EraseType, 58);
+ZELVO_CHECK_OFFSET(ZELVO_SPI_FLASHDL_SETUP_EX, CmdInitPageProg, 59);
+ZELVO_CHECK_OFFSET(ZELVO_SPI_FLASHDL_SETUP_EX, CmdInitErase, 60);
+
 /* A flash bank's sector layout: Count sectors of Size bytes from Offset;
  * a list ends with an all-zero entry (12 bytes each). */
 typedef struct ZELVO_FLASH_SECTOR_REGION {
@@ -447,6 +559,14 @@ typedef int ZELVO_ENTRY_LOADER_INFO(int32_t DevIndex, uint64_t BankAddr, const c
                                     ZELVO_LOADER_INFO* pInfo);                                     /* 59 */
 typedef int ZELVO_ENTRY_BANK_INFO(int32_t DevIndex, uint64_t BankAddr, ZELVO_BANK_INFO* pInfo);    /* 70 */
 typedef int ZELVO_ENTRY_NO_ARGS(void);                                                             /* 88, 90, 91 */
+/* SPI: descriptor lists and the flash download mode. Addresses are 64-bit. */
+typedef int ZELVO_ENTRY_SPI_TRANSFER_MULTIPLE(ZELVO_SPI_CMD_DESC* paDesc, uint32_t NumDesc);       /* 1: 0, <0 */
+typedef int ZELVO_ENTRY_FLASHDL_GET_STATUS(uint64_t* pFailAddr);                   /* 43: >0 busy, 0 done, <0 failed */
+typedef int ZELVO_ENTRY_FLASHDL_FREE_RESOURCES(void);                                              /* 44 */
+typedef int ZELVO_ENTRY_FLASHDL_SPI_SETUP(const ZELVO_SPI_FLASHDL_SETUP* pSetup);                  /* 45: >=0 */
+typedef int ZELVO_ENTRY_FLASHDL_SPI_SCHED_JOB(uint64_t Addr, uint32_t NumBytes, const void* pData); /* 46, 47 */
+typedef int ZELVO_ENTRY_FLASHDL_SPI_SCHED_ERASE_JOB(uint64_t Addr, uint32_t NumBytes);             /* 48 */
+typedef int ZELVO_ENTRY_FLASHDL_SPI_SETUP_EX(const ZELVO_SPI_FLASHDL_SETUP_EX* pSetup);            /* 72: >=0 */
 
 /* Entry 61: translate a script file into code the library loads (entry 62). */
 typedef void  ZELVO_SCRIPT_ERROR_FUNC(const char* sText);  /* "<file>:<line>: <message>" */
