@@ -12,7 +12,12 @@
  * "FirmwareMainLoop_RawUnicorn" runs the main loop with no hook for a
  * fixed time.
  * Instructions are what the library's own clock counted
- * (SIMPROBE_GetInstCount), or what the loop executed on the bare emulator. */
+ * (SIMPROBE_GetInstCount), or what the loop executed on the bare emulator.
+ *
+ * SPI rows (bench/spi/spi_load.h, on a copy of the library of its own with
+ * a 16 MiB chip, busy_reads 1, trace off): a random 16 MiB image programmed
+ * into the erased chip through lists of 32 pages, and read back through
+ * lists of 128 KiB; the label gives the SPI virtual time of one pass. */
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <stdio.h>
@@ -29,6 +34,7 @@
 
 #include "PROBEDLL.h"
 #include "SP_BackDoor.h"
+#include "spi_load.h"
 
 namespace {
 
@@ -295,5 +301,105 @@ void BM_ReadMem4_RawUnicorn(benchmark::State& State) {
   State.SetItemsProcessed((int64_t)State.iterations());
 }
 BENCHMARK(BM_ReadMem4_RawUnicorn);
+
+/* The SPI chip's library copy, opened in SPI mode at 50 MHz. */
+struct SPI_LIB {
+  void* h = nullptr;
+  SPI_LOAD_FNS f = {nullptr};
+  SIMPROBE_PF_WriteSpi* pfWrite = nullptr;
+  SIMPROBE_PF_GetSpiTimeNs* pfTime = nullptr;
+  std::vector<uint8_t> Image;
+  bool Open() {
+    if (h != nullptr) {
+      return f.pfList != nullptr;
+    }
+    char acDir[] = "/tmp/bench-spi-XXXXXX";
+    if (mkdtemp(acDir) == nullptr) {
+      return false;
+    }
+    std::string sDir = acDir, sLib = sDir + "/libZelvo_x64.so", sConfig = sDir + "/spi.json";
+    std::ofstream(sConfig) << R"({"probes": [{"serial": 1, "interfaces": [5], "max_speed_khz": 50000, "target": "t"}],
+      "targets": {"t": {"spi_flash": {"id": "EF 40 18", "size": 16777216,
+                                      "busy_reads": {"page": 1, "sector": 1, "block": 1, "chip": 1, "status": 1}}}}})";
+    std::ifstream In(BinDir() + "/libZelvo_x64.so", std::ios::binary);
+    std::ofstream(sLib, std::ios::binary) << In.rdbuf();
+    const char* sOld = getenv("SIMPROBE_CONFIG");
+    std::string sKeep = sOld != nullptr ? sOld : "";
+    setenv("SIMPROBE_CONFIG", sConfig.c_str(), 1);
+    h = dlopen(sLib.c_str(), RTLD_NOW | RTLD_LOCAL);
+    sOld != nullptr ? setenv("SIMPROBE_CONFIG", sKeep.c_str(), 1) : unsetenv("SIMPROBE_CONFIG");
+    if (h == nullptr) {
+      return false;
+    }
+    auto pfOpen = (ZELVO_PF_OpenEx*)dlsym(h, "ZELVO_OpenEx");
+    auto pfSelect = (ZELVO_PF_TIF_Select*)dlsym(h, "ZELVO_TIF_Select");
+    auto pfSpeed = (ZELVO_PF_SetSpeed*)dlsym(h, "ZELVO_SetSpeed");
+    auto pfEntry = (ZELVO_PF_GetpFunc*)dlsym(h, "ZELVO_GetpFunc");
+    pfWrite = (SIMPROBE_PF_WriteSpi*)dlsym(h, "SIMPROBE_WriteSpi");
+    pfTime = (SIMPROBE_PF_GetSpiTimeNs*)dlsym(h, "SIMPROBE_GetSpiTimeNs");
+    if (pfOpen(nullptr, nullptr) != nullptr || pfSelect(5) != 0) {
+      return false;
+    }
+    pfSpeed(50000);
+    f.pfList = (ZELVO_ENTRY_SPI_TRANSFER_MULTIPLE*)pfEntry(1);
+    Image.resize(16u << 20);
+    uint32_t x = 12345;
+    for (uint8_t& b : Image) {
+      x = x * 1103515245u + 12345u;
+      b = (uint8_t)(x >> 16);
+    }
+    return f.pfList != nullptr;
+  }
+  void Erase() { pfWrite(0, (uint32_t)Image.size(), std::vector<uint8_t>(Image.size(), 0xFF).data()); }
+};
+
+SPI_LIB& SpiLib() {
+  static SPI_LIB s_Lib;
+  return s_Lib;
+}
+
+void BM_SpiProgram16MiB(benchmark::State& State) {
+  SPI_LIB& L = SpiLib();
+  if (!L.Open()) {
+    State.SkipWithError("cannot open the SPI chip's library copy");
+    return;
+  }
+  uint64_t Virtual = 0;
+  for (auto _ : State) {
+    State.PauseTiming();
+    L.Erase();
+    uint64_t V0 = L.pfTime();
+    State.ResumeTiming();
+    if (SPI_LoadProgram(&L.f, L.Image.data(), (uint32_t)L.Image.size()) != 0) {
+      State.SkipWithError("a page did not program");
+      return;
+    }
+    Virtual = L.pfTime() - V0;
+  }
+  State.SetBytesProcessed((int64_t)State.iterations() * (int64_t)L.Image.size());
+  State.SetLabel("SPI virtual time " + std::to_string(Virtual / 1000000) + " ms");
+}
+BENCHMARK(BM_SpiProgram16MiB)->Unit(benchmark::kMillisecond);
+
+void BM_SpiRead16MiB(benchmark::State& State) {
+  SPI_LIB& L = SpiLib();
+  if (!L.Open()) {
+    State.SkipWithError("cannot open the SPI chip's library copy");
+    return;
+  }
+  std::vector<uint8_t> Back(L.Image.size());
+  uint64_t Virtual = 0;
+  for (auto _ : State) {
+    uint64_t V0 = L.pfTime();
+    if (SPI_LoadRead(&L.f, Back.data(), (uint32_t)Back.size()) != 0) {
+      State.SkipWithError("the read list failed");
+      return;
+    }
+    Virtual = L.pfTime() - V0;
+  }
+  State.SetBytesProcessed((int64_t)State.iterations() * (int64_t)Back.size());
+  State.SetLabel("SPI virtual time " + std::to_string(Virtual / 1000000) + " ms");
+}
+BENCHMARK(BM_SpiRead16MiB)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -171,12 +171,10 @@ class SP_SPI_CHIP {
   uint32_t m_Acc = 0;                /* bits of the byte being received */
   uint32_t m_AccBits = 0;
   uint32_t m_PhaseBytes = 0;         /* whole bytes of the current phase so far */
-  uint64_t m_FrameBits = 0;          /* bits of the frame after the opcode */
   uint32_t m_AddrLen = 0;
   uint64_t m_Addr = 0;
   uint32_t m_Dummy = 0;              /* dummy clocks left */
   int      m_DataLanes = 1;
-  bool     m_InWhole = true;         /* the data phase ended on a byte boundary */
   uint8_t  m_Out = 0xFF;             /* byte being driven */
   uint32_t m_OutBits = 8;            /* bits of m_Out driven so far (8 = fetch the next) */
   bool     m_Drives = false;

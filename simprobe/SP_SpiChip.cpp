@@ -32,7 +32,7 @@ bool _Is4ByteOp(uint8_t Op) { return Op == 0x13 || Op == 0x0C || Op == 0x12 || O
 
 SP_SPI_CHIP::SP_SPI_CHIP(const SP_SPI_CONF& Conf, uint64_t (*pfNowNs)(void*), void* pUser)
     : m_Conf(Conf), m_pfNowNs(pfNowNs), m_pUser(pUser) {
-  m_Array.assign(m_Conf.Size, m_Conf.Type == SP_SPI_NOR ? 0xFF : 0x00);
+  m_Array.assign(m_Conf.Size, 0xFF);
   std::memcpy(m_Sr, m_Conf.Sr, sizeof(m_Sr));
   m_Sr[0] &= 0xFC;  /* WIP and WEL are the chip's own */
   m_Locked = m_Conf.GlobalUnlock;

@@ -242,6 +242,12 @@ void SP_ParseSpiFlash(const json& j, const std::string& sBase, const std::string
       c->EraseCmds[o] = s;
     }
   }
+  if (!j.contains("erase_cmds")) {
+    /* the default blocks a small chip does not have */
+    for (auto it = c->EraseCmds.begin(); it != c->EraseCmds.end();) {
+      it = it->second > c->Size ? c->EraseCmds.erase(it) : std::next(it);
+    }
+  }
   if (c->Type == SP_SPI_NOR) {
     for (const auto& e : c->EraseCmds) {
       if (e.second > c->Size) {

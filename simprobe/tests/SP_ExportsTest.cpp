@@ -45,7 +45,10 @@ TEST(SimprobeExports, OnlyPrefixedNamesAreExportedEachUnderBothPrefixes) {
   /* the test bench's back door: these and no other names of its own */
   const std::set<std::string> BackDoor = {"SIMPROBE_ReadMem",      "SIMPROBE_WriteMem",
                                           "SIMPROBE_Restart",      "SIMPROBE_GetInstCount",
-                                          "SIMPROBE_SetVTref",     "SIMPROBE_GetViolationCount"};
+                                          "SIMPROBE_SetVTref",     "SIMPROBE_GetViolationCount",
+                                          "SIMPROBE_ReadSpi",      "SIMPROBE_WriteSpi",
+                                          "SIMPROBE_GetSpiStatus", "SIMPROBE_SetSpiStatus",
+                                          "SIMPROBE_GetSpiTimeNs", "SIMPROBE_SaveState"};
   for (const std::string& s : BackDoor) {
     EXPECT_EQ(Names.erase(s), 1u) << s;
   }

@@ -7,6 +7,21 @@
 namespace {
 
 const Bytes kId = {0xEF, 0x40, 0x18};
+
+/* One page's program list as the engine builds it: write enable, program,
+ * status command, poll (mask 1, ready 0); the buffers it points to. */
+struct PAGE_LIST {
+  uint8_t Wren = 0x06, Rdsr = 0x05, St = 0;
+  Bytes Prog;
+  ZELVO_SPI_POLL_PARAMS P;
+  std::vector<ZELVO_SPI_CMD_DESC> v;
+  PAGE_LIST(uint32_t Addr, uint32_t TimeOut) : Prog(SpiBench::Cat(SpiBench::Addr(Addr), SpiPattern(256))), P{0, 1, 0, TimeOut} {
+    Prog.insert(Prog.begin(), 0x02);
+    v = {SpiDesc(1, &Wren, nullptr, 8, 0x10E), SpiDesc(1, Prog.data(), nullptr, (uint32_t)Prog.size() * 8, 0x10E),
+         SpiDesc(1, &Rdsr, nullptr, 8, 0x102), SpiDesc(2, nullptr, &St, 8, 0x0C, &P, 16)};
+  }
+};
+
 const char kSmall[] = R"({"targets": {"spi": {"spi_flash": {"size": 65536}}}})";
 
 TEST(SpiBus, IdThroughRawTransfersAndChipSelect) {
@@ -96,12 +111,8 @@ TEST(SpiBus, ListAndPollResults) {
   for (const CASE& c : aCase) {
     SpiBench B("spi_w25q128", c.sPatch);
     B.Open();
-    uint8_t Wren = 0x06, Rdsr = 0x05, St = 0;
-    Bytes Prog = SpiBench::Cat({0x02, 0x00, 0x10, 0x00}, SpiPattern(256));
-    ZELVO_SPI_POLL_PARAMS P = {0, 1, 0, 50};
-    std::vector<ZELVO_SPI_CMD_DESC> v = {SpiDesc(1, &Wren, nullptr, 8, 0x10E),
-                                         SpiDesc(1, Prog.data(), nullptr, (uint32_t)Prog.size() * 8, 0x10E),
-                                         SpiDesc(1, &Rdsr, nullptr, 8, 0x102), SpiDesc(2, nullptr, &St, 8, 0x0C, &P, 16)};
+    PAGE_LIST L(0x1000, 50);
+    std::vector<ZELVO_SPI_CMD_DESC>& v = L.v;
     EXPECT_EQ(B.List(v), c.Whole) << c.sName;
     if (c.Whole != 0) {
       EXPECT_EQ(v[0].Result, -1) << c.sName;  /* nothing ran */
@@ -112,7 +123,7 @@ TEST(SpiBus, ListAndPollResults) {
     EXPECT_EQ(v[1].Result, 260);
     EXPECT_EQ(v[2].Result, 1);
     EXPECT_EQ(v[3].Result, c.Poll) << c.sName;
-    EXPECT_EQ(St & 1, c.Poll > 0 ? 0 : 1) << c.sName;
+    EXPECT_EQ(L.St & 1, c.Poll > 0 ? 0 : 1) << c.sName;
     if (c.Poll > 0) {
       EXPECT_EQ(B.Array(0x1000, 256), SpiPattern(256));
     }
@@ -230,14 +241,9 @@ TEST(SpiBus, VirtualClockCountsBusTimeAndCalls) {
   /* busy in virtual microseconds: a page of 700 us polled at 8 clocks a read */
   SpiBench U("spi_busy_us", nullptr, false);
   U.Open(5, 50000);
-  uint8_t Wren = 0x06, Rdsr = 0x05, St = 0;
-  Bytes Prog = SpiBench::Cat({0x02, 0, 0, 0}, SpiPattern(256));
-  ZELVO_SPI_POLL_PARAMS P = {0, 1, 0, 100000};
-  std::vector<ZELVO_SPI_CMD_DESC> v = {SpiDesc(1, &Wren, nullptr, 8, 0x10E),
-                                       SpiDesc(1, Prog.data(), nullptr, (uint32_t)Prog.size() * 8, 0x10E),
-                                       SpiDesc(1, &Rdsr, nullptr, 8, 0x102), SpiDesc(2, nullptr, &St, 8, 0x0C, &P, 16)};
-  EXPECT_EQ(U.List(v), 0);
-  EXPECT_NEAR(v[3].Result, 700000 / 160, 2);
+  PAGE_LIST L(0, 100000);
+  EXPECT_EQ(U.List(L.v), 0);
+  EXPECT_NEAR(L.v[3].Result, 700000 / 160, 2);
 }
 
 }  // namespace
