@@ -319,7 +319,7 @@ struct SPI_LIB {
     }
     std::string sDir = acDir, sLib = sDir + "/libZelvo_x64.so", sConfig = sDir + "/spi.json";
     std::ofstream(sConfig) << R"({"probes": [{"serial": 1, "interfaces": [5], "max_speed_khz": 50000, "target": "t"}],
-      "targets": {"t": {"spi_flash": {"id": "EF 40 18", "size": 16777216,
+      "targets": {"t": {"core": "virtual", "spi_flash": {"id": "EF 40 18", "size": 16777216,
                                       "busy_reads": {"page": 1, "sector": 1, "block": 1, "chip": 1, "status": 1}}}}})";
     std::ifstream In(BinDir() + "/libZelvo_x64.so", std::ios::binary);
     std::ofstream(sLib, std::ios::binary) << In.rdbuf();

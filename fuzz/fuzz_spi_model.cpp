@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size) {
   CURSOR c = {pData, Size};
   std::string sChip = _asChip[c.Byte() % 4];
   FUZZ_RestartSimprobe(R"({"probes": [{"serial": 1, "interfaces": [1, 5, 14], "target": "t"}],
-                           "targets": {"t": {"spi_flash": )" + sChip + "}}}");
+                           "targets": {"t": {"core": "virtual", "spi_flash": )" + sChip + "}}}");
   if (VEZOREVI_OpenEx(nullptr, nullptr) != nullptr || VEZOREVI_TIF_Select(14) != 0) {
     std::abort();  /* the configuration is good */
   }

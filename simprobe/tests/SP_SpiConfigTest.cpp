@@ -37,7 +37,7 @@ TEST(SpiConfig, BadValuesAreConfigurationErrorsNamingKeyAndValue) {
        "spi_spi.bin holds 0 bytes, the chip 65536"},
   };
   for (const CASE& c : aCase) {
-    std::string sConfig = R"({"probes": [{"serial": 9, "interfaces": [5], "target": "spi"}], "targets": {"spi": {"spi_flash": )" +
+    std::string sConfig = R"({"probes": [{"serial": 9, "interfaces": [5], "target": "spi"}], "targets": {"spi": {"core": "virtual", "spi_flash": )" +
                           c.sSpi + "}}" + c.sLibrary + "}";
     SpiBench B(sConfig);
     const char* sErr = B.OpenEx();
@@ -50,7 +50,7 @@ TEST(SpiConfig, BadValuesAreConfigurationErrorsNamingKeyAndValue) {
   for (int i = 0; i < 65; ++i) {
     sId += "AB ";
   }
-  SpiBench Long(R"({"probes": [{"serial": 9, "interfaces": [5], "target": "spi"}], "targets": {"spi": {"spi_flash": {"size": 65536, "id": ")" +
+  SpiBench Long(R"({"probes": [{"serial": 9, "interfaces": [5], "target": "spi"}], "targets": {"spi": {"core": "virtual", "spi_flash": {"size": 65536, "id": ")" +
                 sId + "\"}}}}");
   const char* sErr = Long.OpenEx();
   ASSERT_NE(sErr, nullptr);

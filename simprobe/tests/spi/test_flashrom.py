@@ -41,7 +41,7 @@ def commands(log):
 
 def config(workdir, spi, state=True):
     c = {"probes": [{"serial": 700, "interfaces": [1, 5, 14], "max_speed_khz": 50000, "target": "spi"}],
-         "targets": {"spi": {"spi_flash": spi}}}
+         "targets": {"spi": {"core": "virtual", "spi_flash": spi}}}
     if state:
         c["library"] = {"state_dir": os.path.join(workdir, "state")}
     return c
