@@ -249,40 +249,44 @@ typedef struct ZELVO_SPI_POLL_PARAMS {
 } ZELVO_SPI_POLL_PARAMS;
 ZELVO_CHECK_SIZE(ZELVO_SPI_POLL_PARAMS, 16);
 
-/* Entry 45: the chip's commands, geometry and time-outs for the flash
- * download mode (56 bytes). */
-typedef struct ZELVO_SPI_FLASHDL_SETUP {
-  uint32_t FlashType;          /* 1 NOR, 2 FRAM, 3 EEPROM */
-  uint32_t StatRegFormat;      /* status-register format of the device */
-  uint32_t NumPages;
-  uint32_t TimeoutEraseSect;   /* ms */
-  uint32_t TimeoutEraseChip;   /* ms */
-  uint32_t TimeoutProgPage;    /* ms */
-  uint32_t TimeoutVerify;      /* ms */
-  uint32_t Flags;              /* bit 0 ready bit is 1, 1 dedicated 4-byte mode, 2 quad, 3 skip blank pages */
-  uint8_t  CmdWriteEnable;
-  uint8_t  CmdWriteDisable;
-  uint8_t  CmdReadID;
-  uint8_t  CmdReadStatus;
-  uint8_t  CmdWriteStatus;
-  uint8_t  CmdReadData;
-  uint8_t  CmdWritePage;
-  uint8_t  CmdEraseSector;
-  uint8_t  CmdEraseBulk;
-  uint8_t  CmdEnter4ByteMode;
-  uint8_t  CmdExit4ByteMode;
-  uint8_t  NumAddrBytes;
-  uint8_t  StatusBitPos;       /* ready bit of the status byte */
-  uint8_t  CmdReadDataQuad;
-  uint8_t  CmdWritePageQuad;
-  uint8_t  NumDummyCyclesQuad;
-  uint8_t  PageSizeShift;
-  uint8_t  SectorSizeShift;
-  uint8_t  RdCmdTransferMode;  /* 2 = four lanes, else one */
-  uint8_t  WrCmdTransferMode;
-  uint8_t  WrAddrTransferMode;
-  uint8_t  RdAddrTransferMode;
+/* The fields of the flash download mode's set-up (entries 45 and 72): the
+ * chip's commands, geometry and time-outs. */
+#define ZELVO_SPI_FLASHDL_FIELDS \
+  uint32_t FlashType;          /* 1 NOR, 2 FRAM, 3 EEPROM */ \
+  uint32_t StatRegFormat;      /* status-register format of the device */ \
+  uint32_t NumPages; \
+  uint32_t TimeoutEraseSect;   /* ms */ \
+  uint32_t TimeoutEraseChip;   /* ms */ \
+  uint32_t TimeoutProgPage;    /* ms */ \
+  uint32_t TimeoutVerify;      /* ms */ \
+  uint32_t Flags;              /* bit 0 ready bit is 1, 1 dedicated 4-byte mode, 2 quad, 3 skip blank pages */ \
+  uint8_t  CmdWriteEnable; \
+  uint8_t  CmdWriteDisable; \
+  uint8_t  CmdReadID; \
+  uint8_t  CmdReadStatus; \
+  uint8_t  CmdWriteStatus; \
+  uint8_t  CmdReadData; \
+  uint8_t  CmdWritePage; \
+  uint8_t  CmdEraseSector; \
+  uint8_t  CmdEraseBulk; \
+  uint8_t  CmdEnter4ByteMode; \
+  uint8_t  CmdExit4ByteMode; \
+  uint8_t  NumAddrBytes; \
+  uint8_t  StatusBitPos;       /* ready bit of the status byte */ \
+  uint8_t  CmdReadDataQuad; \
+  uint8_t  CmdWritePageQuad; \
+  uint8_t  NumDummyCyclesQuad; \
+  uint8_t  PageSizeShift; \
+  uint8_t  SectorSizeShift; \
+  uint8_t  RdCmdTransferMode;  /* 2 = four lanes, else one */ \
+  uint8_t  WrCmdTransferMode; \
+  uint8_t  WrAddrTransferMode; \
+  uint8_t  RdAddrTransferMode; \
   uint8_t  EraseType;
+
+/* Entry 45: the set-up (56 bytes). */
+typedef struct ZELVO_SPI_FLASHDL_SETUP {
+  ZELVO_SPI_FLASHDL_FIELDS
   uint8_t  Reserved;           /* 0 */
 } ZELVO_SPI_FLASHDL_SETUP;
 ZELVO_CHECK_SIZE(ZELVO_SPI_FLASHDL_SETUP, 56);
@@ -295,37 +299,7 @@ ZELVO_CHECK_OFFSET(ZELVO_SPI_FLASHDL_SETUP, EraseType, 54);
  * before each page program (Flags bit 4) and each erase (bit 5); 64 bytes. */
 typedef struct ZELVO_SPI_FLASHDL_SETUP_EX {
   uint32_t Size;               /* 64 */
-  uint32_t FlashType;
-  uint32_t StatRegFormat;
-  uint32_t NumPages;
-  uint32_t TimeoutEraseSect;
-  uint32_t TimeoutEraseChip;
-  uint32_t TimeoutProgPage;
-  uint32_t TimeoutVerify;
-  uint32_t Flags;              /* as ZELVO_SPI_FLASHDL_SETUP, and bits 4 and 5 */
-  uint8_t  CmdWriteEnable;
-  uint8_t  CmdWriteDisable;
-  uint8_t  CmdReadID;
-  uint8_t  CmdReadStatus;
-  uint8_t  CmdWriteStatus;
-  uint8_t  CmdReadData;
-  uint8_t  CmdWritePage;
-  uint8_t  CmdEraseSector;
-  uint8_t  CmdEraseBulk;
-  uint8_t  CmdEnter4ByteMode;
-  uint8_t  CmdExit4ByteMode;
-  uint8_t  NumAddrBytes;
-  uint8_t  StatusBitPos;
-  uint8_t  CmdReadDataQuad;
-  uint8_t  CmdWritePageQuad;
-  uint8_t  NumDummyCyclesQuad;
-  uint8_t  PageSizeShift;
-  uint8_t  SectorSizeShift;
-  uint8_t  RdCmdTransferMode;
-  uint8_t  WrCmdTransferMode;
-  uint8_t  WrAddrTransferMode;
-  uint8_t  RdAddrTransferMode;
-  uint8_t  EraseType;
+  ZELVO_SPI_FLASHDL_FIELDS
   uint8_t  CmdInitPageProg;
   uint8_t  CmdInitErase;
   uint8_t  aReserved[3];       /* 0 */
