@@ -167,6 +167,37 @@ void PARSE_GetI64(char* sErr, uint32_t ErrSize, const char** ppCursor, int64_t* 
   *ppCursor = s;
 }
 
+void PARSE_GetHex(char* sErr, uint32_t ErrSize, const char** ppCursor, uint32_t* pValue, uint32_t Min, uint32_t Max) {
+  if (_ErrorSet(sErr, ErrSize) || ppCursor == nullptr || *ppCursor == nullptr) {
+    return;
+  }
+  PARSE_SkipSpaces(ppCursor);
+  const char* s = *ppCursor;
+  if (PARSE_HexDigitValue(*s) < 0) {
+    PRINTF_Snprintf(sErr, _Size32(ErrSize), "Expecting a number");
+    return;
+  }
+  uint64_t v = 0;  // saturates one above 32 bits, so the clamp below still sees "too large"
+  int      d;
+  for (; (d = PARSE_HexDigitValue(*s)) >= 0; s++) {
+    v = (v << 4) | (uint64_t)d;
+    if (v > 0xFFFFFFFFu) {
+      v = 0x100000000u;
+    }
+  }
+  if (v < Min) {
+    PRINTF_Snprintf(sErr, _Size32(ErrSize), "Expected a value >= %x", (unsigned)Min);
+    return;
+  }
+  if (v > Max) {
+    v = Max;
+  }
+  if (pValue != nullptr) {
+    *pValue = (uint32_t)v;
+  }
+  *ppCursor = s;
+}
+
 void PARSE_GetQuotedString(int* pFailed, const char** ppCursor, char* sBuffer, uint32_t BufferSize) {
   if (pFailed == nullptr || *pFailed || BufferSize == 0 || sBuffer == nullptr || ppCursor == nullptr ||
       *ppCursor == nullptr) {

@@ -52,6 +52,11 @@ void PARSE_GetInt(char* sErr, uint32_t ErrSize, const char** ppCursor, int32_t* 
  * (none reads as 0); values beyond 64 bits saturate. Outside [Min, Max]:
  * "Expected a value >= %lld" / "Expected a value <= %lld". */
 void PARSE_GetI64(char* sErr, uint32_t ErrSize, const char** ppCursor, int64_t* pValue, int64_t Min, int64_t Max);
+/* Blanks, then hexadecimal digits (no "0x"; digits beyond 32 bits
+ * saturate). None: "Expecting a number"; below Min: "Expected a value >=
+ * %x" (Min in hex); above Max: limited to Max. *pValue unchanged on an
+ * error. */
+void PARSE_GetHex(char* sErr, uint32_t ErrSize, const char** ppCursor, uint32_t* pValue, uint32_t Min, uint32_t Max);
 /* Blanks, then a text between double quotes (no escapes) copied into
  * sBuffer (terminated). Sets *pFailed for a missing opening or closing quote
  * or a value longer than BufferSize - 1. Nothing when *pFailed is already

@@ -117,6 +117,20 @@ char* SETTINGS_AddSection(const char* sSection);
  * missing), or null. */
 char* SETTINGS_FindKey(const char* sSection, const char* sKey);
 
+/* Copies the store's file name (bounded); empty while the store is not
+ * initialised. 0, or -1 for a null buffer or size 0 and while not
+ * initialised. */
+int   SETTINGS_GetFileName(char* sBuffer, uint32_t BufferSize);
+/* Position behind the header "[<sSection>]" (name compared with case
+ * counting) and the blanks and line ends after it; null for a null or empty
+ * name, a missing section and while not initialised. Adds nothing. */
+char* SETTINGS_FindSectionOnly(const char* sSection);
+/* Removes the section (ASCII case ignored; every one of that name): its
+ * header line and all lines up to the next line starting with "[" or the
+ * end, then saves the file. The save result (0 or -1); -1 without change
+ * when there is no such section. */
+int   SETTINGS_DeleteSection(const char* sSection);
+
 #ifdef __cplusplus
 }
 #endif

@@ -75,29 +75,54 @@ int64_t SETTINGS__AddSection(const char* sSection) {
   return SETTINGS_Context.TextLen;
 }
 
-int64_t SETTINGS__FindSection(const char* sSection, int Make) {
+/* 1 when the text at Off starts with the word, case counting. */
+static int _MatchCase(uint32_t Off, const char* sWord, uint32_t Len) {
+  const SETTINGS_CONTEXT* p = &SETTINGS_Context;
+
+  return Len <= p->TextLen - Off && memcmp(p->pText + Off, sWord, Len) == 0;
+}
+
+int64_t SETTINGS__FindHeader(const char* sSection, int MatchCase, uint32_t From) {
   const SETTINGS_CONTEXT* p = &SETTINGS_Context;
   uint32_t                Len;
-  uint32_t                Off = 0;
-  uint32_t                Keys;
+  uint32_t                Off = From;
 
   if (sSection == NULL) {
     return -1;
   }
   Len = (uint32_t)strlen(sSection);
   while (Off < p->TextLen) {
-    if (p->pText[Off] == '[' && _MatchNoCase(Off + 1, sSection, Len) && Off + 1 + Len < p->TextLen &&
-        p->pText[Off + 1 + Len] == ']') {
-      Keys = _NextLine(Off + 1 + Len);
-      if (Keys == p->TextLen) {  // the header is the last line
-        if (Make && _EndLastLine() != 0) {
-          return -1;
-        }
-        return p->TextLen;
-      }
-      return Keys;
+    if (p->pText[Off] == '[' && (MatchCase ? _MatchCase(Off + 1, sSection, Len) : _MatchNoCase(Off + 1, sSection, Len)) &&
+        Off + 1 + Len < p->TextLen && p->pText[Off + 1 + Len] == ']') {
+      return Off;
     }
     Off = _NextLine(Off);
+  }
+  return -1;
+}
+
+uint32_t SETTINGS__NextLine(uint32_t Off) {
+  return _NextLine(Off);
+}
+
+int64_t SETTINGS__FindSection(const char* sSection, int Make) {
+  const SETTINGS_CONTEXT* p = &SETTINGS_Context;
+  int64_t                 Header;
+  uint32_t                Keys;
+
+  if (sSection == NULL) {
+    return -1;
+  }
+  Header = SETTINGS__FindHeader(sSection, 0, 0);
+  if (Header >= 0) {
+    Keys = _NextLine((uint32_t)Header);
+    if (Keys == p->TextLen) {  // the header is the last line
+      if (Make && _EndLastLine() != 0) {
+        return -1;
+      }
+      return p->TextLen;
+    }
+    return Keys;
   }
   return Make ? SETTINGS__AddSection(sSection) : -1;
 }

@@ -63,31 +63,6 @@ int SETTINGS_GetInt(const char* sSection, const char* sKey, int32_t* pValue) {
   return r;
 }
 
-/* Reads the hexadecimal digits at the cursor, limited to 0xFFFFFFFF. */
-static void _GetHex(char* acError, const char** ppCursor, uint32_t* pValue) {
-  const char* s = *ppCursor;
-  uint64_t    v = 0;
-  int         Digit;
-
-  if (acError[0] != 0) {
-    return;
-  }
-  PARSE_SkipSpaces(&s);
-  if (PARSE_HexDigitValue(*s) < 0) {
-    PRINTF_Snprintf(acError, ERROR_TEXT_SIZE, "Expecting a number");
-    return;
-  }
-  while ((Digit = PARSE_HexDigitValue(*s)) >= 0) {
-    v = (v << 4) | (uint64_t)Digit;
-    if (v > 0xFFFFFFFFu) {
-      v = 0x100000000u;  // keeps the clamp without overflowing
-    }
-    s++;
-  }
-  *pValue   = v > 0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)v;
-  *ppCursor = s;
-}
-
 int SETTINGS_GetHex(const char* sSection, const char* sKey, uint32_t* pValue, int Quiet) {
   char        acError[ERROR_TEXT_SIZE] = "";
   const char* pCursor;
@@ -103,7 +78,7 @@ int SETTINGS_GetHex(const char* sSection, const char* sKey, uint32_t* pValue, in
   if (Found == 1) {
     PARSE_SkipSpaces(&pCursor);
     PARSE_ExpectString(acError, sizeof(acError), &pCursor, "0x");
-    _GetHex(acError, &pCursor, &v);
+    PARSE_GetHex(acError, sizeof(acError), &pCursor, &v, 0, 0xFFFFFFFFu);
   }
   if (Found != 0) {
     if (acError[0] != 0) {

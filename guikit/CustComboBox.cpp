@@ -1,7 +1,8 @@
 /*
  * CustComboBox: the entry array grows in steps of at least 16 up to 128
  * entries; Qt item i always shows entry i, and adding or clearing emits no
- * signal.
+ * signal. Every name is cut to the box's name length before it is stored
+ * or shown.
  */
 #include "CustComboBox.h"
 
@@ -10,12 +11,12 @@
 #include "SYS.h"
 #include "UTIL.h"
 
-CustComboBox::CustComboBox(QWidget* pParent) : QComboBox(pParent) {
-  _InitItemList();
+CustComboBox::CustComboBox(QWidget* pParent, uint32_t MaxNameLen) : QComboBox(pParent) {
+  _InitItemList(MaxNameLen);
 }
 
 CustComboBox::CustComboBox(QWidget* pParent, const QTUTIL_COMBO_ITEM* paItem, int NumItems) : QComboBox(pParent) {
-  _InitItemList();
+  _InitItemList(CUSTCOMBO_MAX_NAME_LEN);
   AddItems(paItem, NumItems);
 }
 
@@ -23,7 +24,8 @@ CustComboBox::~CustComboBox() {
   SYS_MEM_Free(m_paItem);
 }
 
-void CustComboBox::_InitItemList(void) {
+void CustComboBox::_InitItemList(uint32_t MaxNameLen) {
+  m_MaxNameLen = MaxNameLen < CUSTCOMBO_MAX_NAME_LEN ? MaxNameLen : CUSTCOMBO_MAX_NAME_LEN;
   m_NumItems = 0;
   m_paItem = (CUSTCOMBO_ITEM*)SYS_MEM_Alloc(CUSTCOMBO_START_CAPACITY * sizeof(CUSTCOMBO_ITEM), "CustComboBox: Items");
   m_Capacity = m_paItem ? CUSTCOMBO_START_CAPACITY : 0;
@@ -53,6 +55,10 @@ int CustComboBox::_Reserve(uint32_t NumItems) {
   return 0;
 }
 
+void CustComboBox::_CutName(char* acName, const char* sName) const {
+  UTIL_CopyString(acName, sName ? sName : "", m_MaxNameLen + 1);
+}
+
 void CustComboBox::_Append(const char* sName, uint64_t Value, const QString& Text) {
   CUSTCOMBO_ITEM* pItem = &m_paItem[m_NumItems];
   memset(pItem, 0, sizeof(*pItem));
@@ -73,10 +79,9 @@ int CustComboBox::AddItems(const QTUTIL_COMBO_ITEM* paItem, int NumItems) {
     return r;
   }
   for (int i = 0; i < NumItems; i++) {
-    const char* sName = paItem[i].sText ? paItem[i].sText : "";
     char acName[CUSTCOMBO_NAME_SIZE];
-    UTIL_CopyString(acName, sName, sizeof(acName));
-    _Append(sName, paItem[i].Value, QString::fromLatin1(acName));
+    _CutName(acName, paItem[i].sText);
+    _Append(acName, paItem[i].Value, QString::fromLatin1(acName));
   }
   return 0;
 }
@@ -87,7 +92,7 @@ int CustComboBox::AddItem(const char* sName, int Value) {
     return r;
   }
   char acName[CUSTCOMBO_NAME_SIZE];
-  UTIL_CopyString(acName, sName ? sName : "", sizeof(acName));
+  _CutName(acName, sName);
   _Append(acName, (uint64_t)(uint32_t)Value, QString::fromLatin1(acName));
   return 0;
 }
@@ -98,7 +103,7 @@ int CustComboBox::AddItemWithData(const char* sName, void* pValue) {
     return r;
   }
   char acName[CUSTCOMBO_NAME_SIZE];
-  UTIL_CopyString(acName, sName ? sName : "", sizeof(acName));
+  _CutName(acName, sName);
   _Append(acName, (uint64_t)(uintptr_t)pValue, QString::fromLocal8Bit(acName));
   return 0;
 }

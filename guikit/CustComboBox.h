@@ -1,7 +1,9 @@
 /*
  * CustComboBox: a combo box that keeps its own array of named values beside
  * the Qt items (Qt item i always shows entry i), so that callers select and
- * read entries by name or by value. At most 128 entries.
+ * read entries by name or by value. At most 128 entries; names are cut to
+ * the box's name length (575 characters unless the constructor gives a
+ * shorter one, as the GDB server's loader lists do with 323).
  *
  *   CustComboBox* p = new CustComboBox(this);
  *   p->AddItem("JTAG", 0); p->AddItem("SWD", 1);
@@ -17,6 +19,7 @@
 #include "QTUTIL.h"
 
 #define CUSTCOMBO_NAME_SIZE      576  /* name field, NUL included */
+#define CUSTCOMBO_MAX_NAME_LEN   (CUSTCOMBO_NAME_SIZE - 1)
 #define CUSTCOMBO_START_CAPACITY 16
 #define CUSTCOMBO_MAX_ITEMS      128
 
@@ -28,7 +31,8 @@ typedef struct CUSTCOMBO_ITEM {
 class CustComboBox : public QComboBox {
   Q_OBJECT
 public:
-  explicit CustComboBox(QWidget* pParent = nullptr);
+  /* MaxNameLen: longest name kept (limited to CUSTCOMBO_MAX_NAME_LEN). */
+  explicit CustComboBox(QWidget* pParent = nullptr, uint32_t MaxNameLen = CUSTCOMBO_MAX_NAME_LEN);
   CustComboBox(QWidget* pParent, const QTUTIL_COMBO_ITEM* paItem, int NumItems);
   ~CustComboBox() override;
 
@@ -42,6 +46,7 @@ public:
   void* GetCurrentValue(void);                            /* the current entry's value slot, or null */
   uint32_t GetCount(void) const { return m_NumItems; }
   uint32_t GetCapacity(void) const { return m_Capacity; }
+  uint32_t GetMaxNameLen(void) const { return m_MaxNameLen; }
   /* The first entry named sName (ASCII case ignored) becomes current, else
    * the first named sFallback, else entry 0. Either name may be null. */
   void SelectByName(const char* sName, const char* sFallback);
@@ -49,13 +54,15 @@ public:
   void SelectByValue(const void* pValue, const void* pFallback);
 
 private:
-  void _InitItemList(void);
+  void _InitItemList(uint32_t MaxNameLen);
+  void _CutName(char* acName, const char* sName) const;  /* acName: CUSTCOMBO_NAME_SIZE bytes */
   int  _Reserve(uint32_t NumItems);
   void _Append(const char* sName, uint64_t Value, const QString& Text);
 
   CUSTCOMBO_ITEM* m_paItem;
   uint32_t        m_NumItems;
   uint32_t        m_Capacity;
+  uint32_t        m_MaxNameLen;
 };
 
 #endif

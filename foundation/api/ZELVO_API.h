@@ -475,13 +475,13 @@
   X(EMU_FILE_Delete, int, (const char* sFile), (sFile), -1, V, _)  /* 0, <0 */ \
   X(EMU_FILE_GetList, int, (const char* sPattern, char* sBuf, uint32_t BufSize), \
     (sPattern, sBuf, BufSize), -1, _, _)  /* names into sBuf (bounded), <0 */ \
-  X(DEVICE_GetIndex, int, (const char* sDeviceName), (sDeviceName), -1, V, _)  /* index, <0: unknown name */ \
+  X(DEVICE_GetIndex, int, (const char* sDeviceName), (sDeviceName), -1, VZ, _)  /* index, <0: unknown name */ \
   X(DEVICE_GetInfo, int, (int32_t DeviceIndex, ZELVO_DEVICE_INFO* pDeviceInfo), \
     (DeviceIndex, pDeviceInfo), -1, VZ, _)  /* 0 and the record (library-owned pointers), <0 */ \
   X(DEVICE_GetLoaderName, const char*, (int32_t DeviceIndex, uint64_t BankAddr, uint32_t LoaderIndex), \
     (DeviceIndex, BankAddr, LoaderIndex), 0, Z, _)  /* library-owned text, null after the last */ \
   X(DEVICE_SelectDialog, int, (void* hParent, uint32_t Flags, void* pInfo), \
-    (hParent, Flags, pInfo), -1, _, _)  /* device index chosen, <0: cancelled */ \
+    (hParent, Flags, pInfo), -1, V, _)  /* device index chosen, <0: cancelled */ \
   /* Script code */ \
   X(PCODE_Exec, int, (const void* pPCode, uint32_t NumBytes, int32_t* paStat), \
     (pPCode, NumBytes, paStat), -1, _, _)  /* 0 and status words into paStat, <0 */ \

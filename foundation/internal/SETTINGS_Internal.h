@@ -1,6 +1,7 @@
 /*
  * Internal state of the settings store, shared by SETTINGS_Store.cpp (life
  * cycle and text buffer), SETTINGS_Find.cpp (sections and keys),
+ * SETTINGS_Sections.cpp (whole sections and the file name),
  * SETTINGS_File.cpp (load and save) and SETTINGS_Values.cpp (getters and
  * setters). Not for callers outside the module.
  *
@@ -50,6 +51,10 @@ int  SETTINGS__Replace(const char* s, uint32_t NumChars);  /* the whole text */
 /* Sections and keys (SETTINGS_Find.cpp); -1 when not found or not made. */
 int64_t SETTINGS__FindSection(const char* sSection, int Make);  /* offset of its first key line */
 int64_t SETTINGS__AddSection(const char* sSection);              /* offset behind the new header */
+/* Offset of the "[" of the first header named sSection at or after the line
+ * that starts at From (ASCII case ignored unless MatchCase), or -1. */
+int64_t SETTINGS__FindHeader(const char* sSection, int MatchCase, uint32_t From);
+uint32_t SETTINGS__NextLine(uint32_t Off);  /* start of the line behind the one holding Off */
 /* Offset of the key's line; *pValueOff (may be null) gets the offset behind the key. */
 int64_t SETTINGS__FindKey(const char* sSection, const char* sKey, uint32_t* pValueOff);
 void    SETTINGS__DeleteKeyLine(uint32_t LineOff);

@@ -103,6 +103,39 @@ TEST(PARSE, GetI64) {
   }
 }
 
+TEST(PARSE, GetHex) {
+  struct {
+    const char* sText;
+    uint32_t    Min, Max;
+    const char* sErr;
+    uint32_t    Value;
+    int         Consumed;
+  } aCase[] = {
+    {"1E240", 0, 0xFFFFFFFF, "", 0x1E240, 5},
+    {" \tffZ", 0, 0xFFFFFFFF, "", 0xFF, 4},
+    {"x1", 0, 0xFFFFFFFF, "Expecting a number", 7, 0},
+    {"", 0, 0xFFFFFFFF, "Expecting a number", 7, 0},
+    {"0x10", 0, 0xFFFFFFFF, "", 0, 1},  // no "0x": the digit 0, then the cursor stops at the x
+    {"F", 0x10, 0xFFFFFFFF, "Expected a value >= 10", 7, 0},
+    {"200", 0, 0xFF, "", 0xFF, 3},  // limited to the maximum
+    {"123456789ABC", 0, 0xFFFFFFFF, "", 0xFFFFFFFF, 12},  // saturates, no wrap
+  };
+  for (const auto& c : aCase) {
+    char        acErr[64] = "";
+    const char* s         = c.sText;
+    uint32_t    v         = 7;
+    PARSE_GetHex(acErr, sizeof(acErr), &s, &v, c.Min, c.Max);
+    EXPECT_STREQ(c.sErr, acErr) << c.sText;
+    EXPECT_EQ(c.Value, v) << c.sText;
+    EXPECT_EQ(c.sText + (c.sErr[0] == 0 ? c.Consumed : 0), s) << c.sText;
+  }
+  char acErr[64] = "set";
+  const char* s = "12";
+  uint32_t v = 7;
+  PARSE_GetHex(acErr, sizeof(acErr), &s, &v, 0, 0xFF);  // an error is set: nothing
+  EXPECT_EQ(7u, v);
+}
+
 TEST(PARSE, GetQuotedString) {
   struct {
     const char* sText;

@@ -143,6 +143,21 @@ TEST_F(Search, MissingFunctionShowsItsMessageOnEveryCall) {
             "Zelvo Error: DLL function VEZOREVI_GetCompileDateTime(...) not found !\n");
 }
 
+TEST_F(Search, DeviceDialogAndLookupAnswerTheirMissingValueWithoutTheirFunctions) {
+  PutLib("/exe");
+  Run("devindex sim-cm4f devsel");
+  EXPECT_EQ(sOut, "devindex 0\ndevsel -1\n");  /* no device selected yet: the dialog is cancelled */
+  EXPECT_EQ(sErr, "");
+  std::remove((sRoot + "/exe/libZelvo_x64.so").c_str());
+  PutLib("/exe", "nodevsel");
+  Run("devsel devindex SIM-CM4F");
+  EXPECT_EQ(ExitCode, 0);
+  EXPECT_EQ(sOut, "devsel -1\ndevindex -1\n");
+  EXPECT_EQ(sErr,
+            "Zelvo Error: DLL function VEZOREVI_DEVICE_SelectDialog(...) not found !\n"
+            "Zelvo Error: DLL function ZELVO_DEVICE_GetIndex(...) not found !\n");
+}
+
 TEST_F(Search, MissingOpenFunctionFailsWithATextNotWithSuccess) {
   PutLib("/exe", "noopen");
   Run("open open");

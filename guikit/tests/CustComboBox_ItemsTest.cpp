@@ -102,16 +102,54 @@ TEST_F(CustComboBoxTest, ClearIsSilentAndEmptyBoxHasNoCurrent) {
   EXPECT_EQ(-1, Box.currentIndex());
 }
 
-TEST_F(CustComboBoxTest, LongNamesAreCutTo575Characters) {
+TEST_F(CustComboBoxTest, LongNamesAreCutToTheBoxsNameLength) {
+  struct {
+    uint32_t MaxNameLen;  /* constructor argument, 0 = the default */
+    size_t   NameLen;
+    size_t   Kept;
+  } aCase[] = {
+    {0, 700, 575},     // the kit's default
+    {323, 400, 323},   // the GDB server's loader lists
+    {323, 323, 323},
+    {323, 12, 12},
+    {5000, 700, 575},  // never beyond the record's field
+  };
+  for (const auto& c : aCase) {
+    CustComboBox Box(nullptr, c.MaxNameLen == 0 ? CUSTCOMBO_MAX_NAME_LEN : c.MaxNameLen);
+    std::string Long(c.NameLen, 'n');
+    Box.AddItem(Long.c_str(), 1);
+    QTUTIL_COMBO_ITEM aItem[] = {{Long.c_str(), 2}};
+    Box.AddItems(aItem, 1);
+    Box.AddItemWithData(Long.c_str(), nullptr);
+    for (int i = 0; i < 3; i++) {
+      Box.setCurrentIndex(i);
+      char ac[1024];
+      Box.GetCurrentText(ac, sizeof(ac));
+      EXPECT_EQ(c.Kept, strlen(ac)) << c.MaxNameLen << " item " << i;
+      EXPECT_EQ((int)c.Kept, Box.itemText(i).size()) << c.MaxNameLen << " item " << i;
+    }
+  }
   CustComboBox Box;
-  std::string Long(700, 'n');
-  Box.AddItem(Long.c_str(), 1);
-  char ac[1024];
-  Box.GetCurrentText(ac, sizeof(ac));
-  EXPECT_EQ(575u, strlen(ac));
-  EXPECT_EQ(575, Box.itemText(0).size());
   Box.AddItem("\xe9t\xe9", 2);  /* Latin-1 */
-  EXPECT_EQ(QString::fromUtf8("\xc3\xa9t\xc3\xa9"), Box.itemText(1));
+  EXPECT_EQ(QString::fromUtf8("\xc3\xa9t\xc3\xa9"), Box.itemText(0));
+}
+
+TEST_F(CustComboBoxTest, ShortNamesKeepTheLimitsAndSelectionOfTheKitsBox) {
+  CustComboBox Box(nullptr, 323);
+  uint64_t Seven = 7;
+  Box.SelectByValue(&Seven, &Seven);  // empty: nothing to select, no failure
+  EXPECT_EQ(-1, Box.currentIndex());
+  EXPECT_EQ(nullptr, Box.GetCurrentValue());
+  QSignalSpy Spy(&Box, &QComboBox::currentIndexChanged);
+  for (int i = 0; i < 128; i++) {
+    ASSERT_EQ(0, Box.AddItem(QByteArray::number(i).constData(), i));
+  }
+  EXPECT_EQ(-1, Box.AddItem("128", 128));
+  EXPECT_EQ(128, Box.count());
+  Box.SelectByValue(&Seven, nullptr);
+  EXPECT_EQ(7, Box.currentIndex());
+  EXPECT_EQ(7, *(int32_t*)Box.GetCurrentValue());
+  EXPECT_EQ(1, Spy.count());  // adding emitted nothing, the selection once
 }
 
 }  // namespace

@@ -8,8 +8,9 @@
  * it the host module), "load" (PROBEDLL_Load, not fatal), "fatal"
  * (PROBEDLL_Load, fatal), "open" (VEZOREVI_OpenEx without handlers: "ok" or
  * the error text), "sn" (VEZOREVI_GetSN), "date"
- * (VEZOREVI_GetCompileDateTime). Each prints one line on stdout; messages of
- * the binding go to stderr. */
+ * (VEZOREVI_GetCompileDateTime), "devsel" (VEZOREVI_DEVICE_SelectDialog
+ * without parent and record), "devindex NAME" (ZELVO_DEVICE_GetIndex). Each
+ * prints one line on stdout; messages of the binding go to stderr. */
 #include <dlfcn.h>
 #include <link.h>
 
@@ -21,7 +22,7 @@
 
 int FDN_CmdProbeDLL(int argc, char** argv) {
   if (argc < 1) {
-    std::fprintf(stderr, "fdn probedll: give at least one step (host PATH, load, fatal, open, sn, date)\n");
+    std::fprintf(stderr, "fdn probedll: give at least one step (host PATH, load, fatal, open, sn, date, devsel, devindex NAME)\n");
     return 2;
   }
   for (int i = 0; i < argc; ++i) {
@@ -48,6 +49,10 @@ int FDN_CmdProbeDLL(int argc, char** argv) {
     } else if (std::strcmp(s, "date") == 0) {
       const char* sDate = VEZOREVI_GetCompileDateTime();
       std::printf("date %s\n", sDate != nullptr ? sDate : "(null)");
+    } else if (std::strcmp(s, "devsel") == 0) {
+      std::printf("devsel %d\n", VEZOREVI_DEVICE_SelectDialog(nullptr, 0, nullptr));
+    } else if (std::strcmp(s, "devindex") == 0 && i + 1 < argc) {
+      std::printf("devindex %d\n", ZELVO_DEVICE_GetIndex(argv[++i]));
     } else {
       std::fprintf(stderr, "fdn probedll: unknown step \"%s\"\n", s);
       return 2;
