@@ -129,7 +129,11 @@ extern "C" {
  * Threads and listeners
  */
 uint32_t GDB_ServerThread(void* pParam);          /* "GDBParentThread" */
-uint32_t GDB_TargetVoltageThread(void* pParam);   /* "MainBGThread" */
+uint32_t GDB_TargetVoltageThread(void* pParam);   /* "MainBGThread" of the console edition */
+/* The body of "MainBGThread": a probe read once ReadEvery 200 ms passes went
+ * by without one (every pass while the voltage is low); returns 0 when the
+ * exit flag is set. */
+uint32_t GDB_WatchTargetVoltage(uint32_t ReadEvery);
 uint32_t GDB_IPv6AcceptThread(void* pParam);      /* the IPv6 acceptor */
 /* Both listeners at GDBPort; 1 when the IPv4 one is open, else 0. */
 int  GDB_OpenListeners(void);

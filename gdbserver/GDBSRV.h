@@ -159,6 +159,9 @@ GDBSRV_STATUS* GDBSRV_GetStatus(void);
 #endif
 /* Clears the record and sets the defaults. */
 void GDBSRV_SetDefaults(GDBSRV_SETTINGS* pSettings);
+/* The interface speed to connect with: 0 automatic, 0xFFFF adaptive, else
+ * kHz (the GUI edition's UseMaxSpeed and UseAdaptive win over SpeedKHz). */
+uint32_t GDBSRV_GetInitialSpeed(const GDBSRV_SETTINGS* pSettings);
 /* The connection settings of the target layer (TGT_SETTINGS) from the
  * server's record. */
 void GDBSRV_ApplyTargetSettings(void);
@@ -166,9 +169,17 @@ void GDBSRV_ApplyTargetSettings(void);
  * speed in effect). */
 void GDBSRV_UpdateStatus(void);
 
+/* PrintToConsole of the settings (the console's output switch, the GUI
+ * edition's log window), read by every thread that prints. */
+int  GDBSRV_IsConsoleOn(void);
+void GDBSRV_SetConsoleOn(int OnOff);
+/* VerifyDownload of the settings and of the target layer (any thread). */
+void GDBSRV_SetVerifyDownload(int OnOff);
+
 void GDBSRV_SetExitCode(int Code);
 int  GDBSRV_GetExitCode(void);
-/* Asks main to shut the server down (any thread; async-signal-safe). */
+/* Asks main to shut the server down (any thread; async-signal-safe). Server
+ * threads call GDBSRV_RequestExit, which also tells a GUI edition. */
 void GDBSRV_RequestShutdown(void);
 int  GDBSRV_IsShutdownRequested(void);
 /* Waits up to Ms for a shutdown request: GDBSRV_IsShutdownRequested(). */
@@ -186,12 +197,66 @@ const char* GDBSRV_GetInitScript(int* pEveryConnection);  /* "" when none */
 uint32_t GDBSRV_GetQuorlTelnetPort(void);                 /* 0 = not set */
 
 /*********************************************************************
+ * The edition's user interface
+ *
+ * The server core talks to the user only through this table. The console
+ * edition installs none: each null entry (and a null table) keeps the
+ * console behaviour. A GUI edition installs its table once, before the
+ * server threads start (GDBSRV_SetUI keeps the pointer; the table must
+ * outlive the threads), and removes it after the shutdown. The functions
+ * are called from any server thread.
+ */
+/* Icons of GDBSRV_UI.pfAsk: the values of the suite's message box. */
+#define GDBSRV_ICON_CRITICAL 0x100u
+#define GDBSRV_ICON_WARNING  0x300u
+
+typedef struct GDBSRV_UI {
+  /* Asks the user: text, caption word ("Error", "Warning"), one or two
+   * button texts (sBtn1 may be null), the default result, the icon
+   * (GDBSRV_ICON_*) and the value when the box is closed without a
+   * button. Blocks the calling thread until answered; the button index
+   * (0, 1) or CancelValue. */
+  int  (*pfAsk)(const char* sText, const char* sCaption, const char* sBtn0, const char* sBtn1, int DefaultResult,
+                uint32_t Icon, int CancelValue);
+  /* The status changed: show it again (never blocks for long). */
+  void (*pfRequestUpdate)(void);
+  /* The server ends: set the exit flag and end the program (the console
+   * edition's main waits for the shutdown request instead). */
+  void (*pfRequestExit)(void);
+  /* Pause in ms before a fatal error ends the program, so the user can read
+   * the log (0 in the console). */
+  uint32_t FatalExitPauseMs;
+  /* The target's voltage was lost: tell the user (may block until
+   * answered); the log lines and the listener reset follow. */
+  void (*pfOnTargetLost)(void);
+} GDBSRV_UI;
+
+/* Installs the table (null: the console behaviour); the previous one. */
+const GDBSRV_UI* GDBSRV_SetUI(const GDBSRV_UI* pUI);
+/* The entries, each with its console default when the table lacks it:
+ * asking answers CancelValue without asking. */
+int  GDBSRV_UIAsk(const char* sText, const char* sCaption, const char* sBtn0, const char* sBtn1, int DefaultResult,
+                  uint32_t Icon, int CancelValue);
+int  GDBSRV_UIHasAsk(void);  /* 1 when the table can ask */
+void GDBSRV_RequestGUIUpdate(void);  /* nothing without an entry */
+/* A server thread ends the program: the shutdown request of the console
+ * main, then the edition's exit entry. */
+void GDBSRV_RequestExit(void);
+/* Waits the pause of the edition before a fatal end (ends early when the
+ * exit flag is set). */
+void GDBSRV_PauseBeforeFatalExit(void);
+void GDBSRV_OnTargetLost(void);      /* nothing without an entry */
+
+/*********************************************************************
  * Program
  */
 /* The whole program: banner, options, server, exit message; the exit code. */
 int  GDBSRV_Main(int argc, char** argv);
 /* Title and probe-library version line. */
 void GDBSRV_PrintBanner(void);
+/* The same with the edition's word after the title (" Command Line
+ * Version", " GUI Version"). */
+void GDBSRV_PrintBannerOf(const char* sEdition);
 /* The probe-library version as "V%d.%.2d%s": major, minor, letter suffix. */
 void GDBSRV_FormatDLLVersion(uint32_t Version, char* sBuffer, uint32_t BufferSize);
 /* Options into the settings record: GDBSRV_CMDLINE_*. */
@@ -199,6 +264,9 @@ int  GDBSRV_ParseCommandLine(int argc, char** argv);
 /* Opens the log, prints the settings, starts the server threads; 0, or
  * GDBSRV_EXIT_UNKNOWN when a thread could not be started. */
 int  GDBSRV_Start(void);
+/* The same with the edition's banner printed after the log was opened (null:
+ * none) and its body of "MainBGThread". */
+int  GDBSRV_StartWith(void (*pfPrintBanner)(void), uint32_t (*pfVoltageThread)(void*));
 void GDBSRV_PrintStartSettings(void);
 /* The shutdown sequence (exit flag, listeners, threads, log). */
 void GDBSRV_Shutdown(void);

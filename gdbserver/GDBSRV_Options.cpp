@@ -24,8 +24,19 @@ struct OPTION {
   HANDLER*    pfHandler;
 };
 
+/* An edition that can ask shows each error and warning line of the parser
+ * in a box as well (and waits for its answer). */
+void _Ask(const char* sCaption, const char* sText) {
+  if (GDBSRV_UIHasAsk()) {
+    GDBSRV_UIAsk(sText, sCaption, "OK", nullptr, 0, GDBSRV_ICON_WARNING, -1);
+  }
+}
+
 int _Fail(const char* sText) {
-  OUT_Error("%s\nGDB Server will close.", sText);
+  char ac[512];
+  UTIL_Snprintf(ac, sizeof(ac), "%s\nGDB Server will close.", sText);
+  OUT_Error("%s", ac);
+  _Ask("Error", ac);
   return -1;
 }
 
@@ -383,6 +394,9 @@ int GDBSRV_ParseCommandLine(int argc, char** argv) {
     const OPTION* pOpt = _Find(sArg);
     if (pOpt == nullptr) {
       OUT_Warning("Unknown command line parameter %s found.", sArg);
+      char ac[512];  /* the box text is cut to its buffer */
+      UTIL_Snprintf(ac, sizeof(ac), "Unknown command line parameter %s found.", sArg);
+      _Ask("Warning", ac);
       continue;
     }
     const char* sValue = nullptr;

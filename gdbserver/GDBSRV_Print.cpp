@@ -8,6 +8,7 @@
 #include "GDBSRV_Internal.h"
 #include "OUT.h"
 #include "PROBE.h"
+#include "TGT.h"
 #include "UTIL.h"
 #include "UTIL_NET.h"
 
@@ -26,10 +27,12 @@ void GDBSRV_FormatDLLVersion(uint32_t Version, char* sBuffer, uint32_t BufferSiz
   UTIL_Snprintf(sBuffer, BufferSize, "V%d.%.2d%s", (int)(Version / 10000), (int)(Version / 100 % 100), acSuffix);
 }
 
-void GDBSRV_PrintBanner(void) {
-  OUT_Printf("%s Command Line Version\n\n", PROGINFO_GetFullName());
+void GDBSRV_PrintBanner(void) { GDBSRV_PrintBannerOf(" Command Line Version"); }
+
+void GDBSRV_PrintBannerOf(const char* sEdition) {
+  OUT_Printf("%s%s\n\n", PROGINFO_GetFullName(), sEdition != nullptr ? sEdition : "");
   char acVersion[32];
-  GDBSRV_FormatDLLVersion(VEZOREVI_GetDLLVersion(), acVersion, sizeof(acVersion));
+  GDBSRV_FormatDLLVersion(TGT_GetDLLVersion(), acVersion, sizeof(acVersion));
   const char* sDate = VEZOREVI_GetCompileDateTime();
   OUT_Printf("VezorEVI.dll %s (DLL compiled %s)\n\n", acVersion, sDate != nullptr ? sDate : "");
 }
@@ -63,10 +66,11 @@ void GDBSRV_PrintStartSettings(void) {
              S.LocalhostOnly ? "localhost only" : "yes", _OnOff(S.LogToFile), _OnOff(S.VerifyDownload),
              _OnOff(S.InitRegs), _OnOff(!PrintToConsole), _OnOff(S.SingleRun), S.NoTimeout ? "none" : acTimeout);
   char acSpeed[32];
-  if (S.SpeedKHz == 0xFFFF) {
+  uint32_t Speed = GDBSRV_GetInitialSpeed(&S);
+  if (Speed == 0xFFFF) {
     UTIL_CopyString(acSpeed, "adaptive", sizeof(acSpeed));
-  } else if (S.SpeedKHz != 0) {
-    UTIL_Snprintf(acSpeed, sizeof(acSpeed), "%dkHz", (int)S.SpeedKHz);
+  } else if (Speed != 0) {
+    UTIL_Snprintf(acSpeed, sizeof(acSpeed), "%dkHz", (int)Speed);
   } else {
     UTIL_CopyString(acSpeed, "auto", sizeof(acSpeed));
   }

@@ -78,12 +78,17 @@ void _PrintCommandLine(int argc, char** argv) {
 // The target's ITM stimulus text goes to the terminal port.
 static void _ITMToTerminal(const uint8_t* pData, uint32_t NumBytes) { SEMI_TermWriteRaw(pData, NumBytes); }
 
-int GDBSRV_Start(void) {
+int GDBSRV_Start(void) { return GDBSRV_StartWith(nullptr, GDB_TargetVoltageThread); }
+
+int GDBSRV_StartWith(void (*pfPrintBanner)(void), uint32_t (*pfVoltageThread)(void*)) {
   GDBSRV_SETTINGS& S = *GDBSRV_GetSettings();
   if (S.LogGiven) {
     LOG_Open(S.acLogFile);
   } else if (S.LogToFile) {
     LOG_Open(S.acDefaultLogPath);
+  }
+  if (pfPrintBanner != nullptr) {
+    pfPrintBanner();
   }
   GDBSRV_ApplyTargetSettings();
   GDBSRV_PrintStartSettings();
@@ -95,7 +100,7 @@ int GDBSRV_Start(void) {
   SEMI_Init();
   _BlockSignals(true);
   _hServerThread = SYS_THREAD_Create(GDB_ServerThread, nullptr, nullptr, "GDBParentThread", 0);
-  _hVoltageThread = SYS_THREAD_Create(GDB_TargetVoltageThread, nullptr, nullptr, "MainBGThread", 0);
+  _hVoltageThread = SYS_THREAD_Create(pfVoltageThread, nullptr, nullptr, "MainBGThread", 0);
   SWO_SetITMOutput(_ITMToTerminal);
   int SWOResult = SWO_StartThreads();
   SEMI_OpenTerminalPort();
@@ -103,7 +108,7 @@ int GDBSRV_Start(void) {
   if (_hServerThread == nullptr || _hVoltageThread == nullptr || SWOResult != 0) {
     OUT_Error("Failed to create thread. GDBServer will be closed...");
     GDBSRV_SetExitCode(GDBSRV_EXIT_UNKNOWN);
-    GDBSRV_RequestShutdown();
+    GDBSRV_RequestExit();
     return GDBSRV_EXIT_UNKNOWN;
   }
   return 0;

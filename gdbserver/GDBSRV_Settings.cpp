@@ -68,6 +68,11 @@ void GDBSRV_SetDefaults(GDBSRV_SETTINGS* p) {
   p->SemiTermIOClientMode = 1;
 }
 
+uint32_t GDBSRV_GetInitialSpeed(const GDBSRV_SETTINGS* p) {
+  /* the GUI edition's speed modes; the speed field keeps the fixed speed */
+  return p->UseMaxSpeed ? 0u : p->UseAdaptive ? 0xFFFFu : p->SpeedKHz;
+}
+
 void GDBSRV_ApplyTargetSettings(void) {
   const GDBSRV_SETTINGS& S = _Settings;
   TGT_InitSettings();
@@ -75,7 +80,7 @@ void GDBSRV_ApplyTargetSettings(void) {
   T.TargetInterface = (uint32_t)S.TargetInterface;
   T.IRPre = S.JTAGIRPre;
   T.DRPre = S.JTAGDRPre;
-  T.SpeedKHz = S.SpeedKHz;
+  T.SpeedKHz = GDBSRV_GetInitialSpeed(&S);
   T.Endian = S.Endian != 0 ? 1u : 0u;
   T.ConnectMode = S.HostInterface == 2 ? TGT_CONNECT_IP : TGT_CONNECT_USB;
   T.USBSelectType = (uint32_t)S.SelectMode;
@@ -101,6 +106,15 @@ void GDBSRV_ApplyTargetSettings(void) {
   T.InitRegs = S.InitRegs != 0;
   T.VerifyDownload = S.VerifyDownload != 0;
   T.ExcDbgSteps = S.ExcDbgSteps;
+  /* loaders chosen in the GUI edition (index 0 is the device's default) */
+  T.NumLoaderSel = 0;
+  for (uint32_t i = 0; i < GDBSRV_MAX_FLASH_BANKS && T.NumLoaderSel < TGT_MAX_LOADER_SEL; ++i) {
+    if (S.aFlashLoaderIndex[i] > 0) {
+      T.aLoaderSel[T.NumLoaderSel].BankIndex = i;
+      T.aLoaderSel[T.NumLoaderSel].LoaderIndex = (uint32_t)S.aFlashLoaderIndex[i];
+      ++T.NumLoaderSel;
+    }
+  }
 }
 
 void GDBSRV_UpdateStatus(void) {
@@ -110,6 +124,11 @@ void GDBSRV_UpdateStatus(void) {
 
 int GDBSRV_IsConsoleOn(void) { return __atomic_load_n(&_Settings.PrintToConsole, __ATOMIC_RELAXED); }
 void GDBSRV_SetConsoleOn(int OnOff) { __atomic_store_n(&_Settings.PrintToConsole, OnOff, __ATOMIC_RELAXED); }
+
+void GDBSRV_SetVerifyDownload(int OnOff) {
+  TGT_GetSettings()->VerifyDownload = OnOff != 0 ? 1 : 0;
+  _Settings.VerifyDownload = OnOff != 0 ? 1 : 0;
+}
 
 void GDBSRV_SetExitCode(int Code) { _Status.ExitCode.store(Code); }
 int GDBSRV_GetExitCode(void) { return _Status.ExitCode.load(); }

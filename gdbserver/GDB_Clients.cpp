@@ -69,6 +69,7 @@ void GDB_AddClient(GDB_CONTEXT* pCtx) {
 void GDB_RemoveClient(GDB_CONTEXT* pCtx) {
   GDBSRV_STATUS& St = *GDBSRV_GetStatus();
   bool Last = false;
+  bool Unlinked = true;
   {
     std::lock_guard<std::mutex> Guard(_Lock);
     GDB_CONTEXT** pp = &_pHead;
@@ -76,9 +77,7 @@ void GDB_RemoveClient(GDB_CONTEXT* pCtx) {
       pp = &(*pp)->pNext;
     }
     if (*pp == nullptr) {
-      OUT_Error("Internal Error: GDB-Unlink. GDB Server will be closed...");
-      GDBSRV_SetExitCode(GDBSRV_EXIT_REMOTE_FAILED);
-      GDBSRV_RequestShutdown();
+      Unlinked = false;
     } else {
       *pp = pCtx->pNext;
       pCtx->pNext = nullptr;
@@ -91,7 +90,15 @@ void GDB_RemoveClient(GDB_CONTEXT* pCtx) {
     pCtx->Slot = GDBSRV_MAX_CLIENTS;
     Last = St.NumClients.load() == 0;
   }
+  if (!Unlinked) {
+    /* outside the lock: the pause must not hold up the other clients */
+    OUT_Error("Internal Error: GDB-Unlink. GDB Server will be closed...");
+    GDBSRV_SetExitCode(GDBSRV_EXIT_REMOTE_FAILED);
+    GDBSRV_PauseBeforeFatalExit();
+    GDBSRV_RequestExit();
+  }
   if (!Last) {
+    GDBSRV_RequestGUIUpdate();
     return;
   }
   GDBSRV_SETTINGS& S = *GDBSRV_GetSettings();
@@ -110,8 +117,9 @@ void GDB_RemoveClient(GDB_CONTEXT* pCtx) {
   if (!S.HaltOnConnect && TGT_GetRunState() == TGT_RUNSTATE_HALTED) {
     TGT_Go();
   }
+  GDBSRV_RequestGUIUpdate();
   if (S.SingleRun) {
-    GDBSRV_RequestShutdown();
+    GDBSRV_RequestExit();
   }
 }
 

@@ -121,8 +121,7 @@ void MON_VerifyDownload(GDB_CONTEXT*, const char* s, char* o, uint32_t n) {
   if (!_Value(s, &v, o, n)) {
     return;
   }
-  TGT_GetSettings()->VerifyDownload = v != 0 ? 1 : 0;
-  GDBSRV_GetSettings()->VerifyDownload = v != 0 ? 1 : 0;
+  GDBSRV_SetVerifyDownload(v != 0);
   MON_Reply(o, n, "VerifyDownload %s", v != 0 ? "ON" : "OFF");
 }
 

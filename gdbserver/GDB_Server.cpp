@@ -46,12 +46,13 @@ bool _WhileFull() {
   return !GDBSRV_IsExiting();
 }
 
-/* Sets the exit code, asks for the shutdown and waits until it begins. */
-void _EndServer(int ExitCode) {
-  if (ExitCode != 0) {
-    GDBSRV_SetExitCode(ExitCode);
+/* Asks for the end of the program (after the edition's pause when a fatal
+ * error ends it) and waits until the shutdown begins. */
+void _EndServer(bool Fatal) {
+  if (Fatal) {
+    GDBSRV_PauseBeforeFatalExit();
   }
-  GDBSRV_RequestShutdown();
+  GDBSRV_RequestExit();
   while (!GDBSRV_IsExiting()) {
     _Sleep(10);
   }
@@ -152,6 +153,7 @@ int GDB_AcceptClient(int IPv6, int TimeoutMs) {
   }
   SYS_SOCKET_EnableKeepAlive(c);
   _Status().ServerState.store(GDBSRV_STATE_CONNECTED);
+  GDBSRV_RequestGUIUpdate();
   std::memset(pInit, 0, sizeof(*pInit));
   pInit->Socket = c;
   std::memcpy(pInit->abAddr, abAddr, sizeof(abAddr));
@@ -185,7 +187,9 @@ uint32_t GDB_IPv6AcceptThread(void*) {
 
 namespace {
 
-enum NEXT { TO_SHUTDOWN, TO_END };
+/* TO_SHUTDOWN: a fatal error ends the program (after the edition's pause);
+ * TO_END_NOW: it ends without a further pause; TO_END: the run is over. */
+enum NEXT { TO_SHUTDOWN, TO_END_NOW, TO_END };
 
 /* Steps 2 to 7 of a server run; where it goes on, and whether the
  * listeners were reached (*pListening). */
@@ -216,7 +220,7 @@ NEXT _Serve(bool* pListening) {
         OUT_Printf("Connecting to target failed. Connected correctly?\nGDB Server will be closed...\n");
         GDBSRV_SetExitCode(GDBSRV_EXIT_TARGET_FAILED);
         if (!S.SingleRun) {
-          GDBSRV_RequestShutdown();
+          _EndServer(true);
         }
         return TO_END;
       }
@@ -256,6 +260,7 @@ NEXT _Serve(bool* pListening) {
   OUT_Printf("Connected to target\n");
   OUT_Printf("Waiting for GDB connection...");
   St.ServerState.store(GDBSRV_STATE_WAITING);
+  GDBSRV_RequestGUIUpdate();
   for (;;) {
     r = GDB_AcceptClient(0, 100);
     if (GDBSRV_IsExiting() || GDBSRV_IsShutdownRequested()) {
@@ -265,7 +270,7 @@ NEXT _Serve(bool* pListening) {
       OUT_Error("Failed to open remote socket. GDBServer will be closed.");
       _Sleep(2000);
       GDBSRV_SetExitCode(GDBSRV_EXIT_REMOTE_FAILED);
-      return TO_SHUTDOWN;
+      return TO_END_NOW;  /* paused already */
     }
     _Sleep(100);
     if (!_WhileFull()) {
@@ -299,16 +304,17 @@ uint32_t GDB_ServerThread(void*) {
   St.ServerState.store(GDBSRV_STATE_IDLE);
   for (;;) {
     bool Listening = false;
-    if (_Serve(&Listening) == TO_SHUTDOWN) {
-      _EndServer(0);
+    NEXT Next = _Serve(&Listening);
+    if (Next != TO_END) {
+      _EndServer(Next == TO_SHUTDOWN);
     }
     if (GDBSRV_IsShutdownRequested()) {
-      _EndServer(0);  /* the shutdown is on its way: end as it would */
+      _EndServer(false);  /* the shutdown is on its way: end as it would */
     }
     if (GDBSRV_IsExiting() || GDBSRV_GetSettings()->SingleRun) {
       if (!GDBSRV_IsExiting()) {
         GDB_CloseListeners();
-        GDBSRV_RequestShutdown();  /* single run: this run was the only one */
+        GDBSRV_RequestExit();  /* single run: this run was the only one */
       }
       _Disconnect(Listening);
       OUT_Printf("Shutting down...\n");

@@ -1,22 +1,33 @@
 /* GDB_VoltageThread: "MainBGThread" watches the target voltage every
- * 200 ms while the probe is open (a probe read every 10th cycle, every
- * cycle while the voltage is low). When it falls below 1000 mV while the
- * server waits for a client, the listeners are closed so that the server
- * ends; with a client connected it only warns. */
+ * 200 ms while the probe is open: a probe read when ReadEvery passes went
+ * by without one (10 in the console edition, 11 in the GUI edition), and
+ * in every pass while the voltage is low. A read that fails is skipped and
+ * the stored voltage kept: only a voltage the probe reports can lose the
+ * target. When it falls below 1000 mV the edition tells the user (a GUI
+ * asks and waits for the answer); while the server waits for a client the
+ * listeners are then closed so that the server ends, with a client
+ * connected it only warns. A change of 100 mV or more asks a GUI for a
+ * status update. */
 #include <cstring>
 
 #include "GDB.h"
 #include "OUT.h"
 #include "TGT.h"
+#include "UTIL_NET.h"
 
 namespace {
 constexpr uint32_t kMinVoltageMV = 1000;
 constexpr uint32_t kPeriodMs = 200;
+constexpr uint32_t kUpdateStepMV = 100;
+constexpr uint32_t kConsoleReadEvery = 10;
 }  // namespace
 
-uint32_t GDB_TargetVoltageThread(void*) {
+uint32_t GDB_WatchTargetVoltage(uint32_t ReadEvery) {
   GDBSRV_STATUS& St = *GDBSRV_GetStatus();
-  uint32_t Cycle = 0;
+  uint32_t Skipped = 0;
+  if (ReadEvery == 0) {
+    ReadEvery = 1;
+  }
   while (!GDBSRV_IsExiting()) {
     if (GDBSRV_WaitExiting(kPeriodMs) != 0 || SYS_THREAD_IsStopRequested()) {
       break;  /* the shutdown ends the wait at once */
@@ -26,13 +37,18 @@ uint32_t GDB_TargetVoltageThread(void*) {
       continue;
     }
     uint32_t Last = St.VTarget.load();
-    if (++Cycle % 10 != 0 && Last >= kMinVoltageMV) {
+    if (++Skipped < ReadEvery && Last >= kMinVoltageMV) {
       continue;
     }
+    Skipped = 0;
     ZELVO_HW_STATUS HW;
     std::memset(&HW, 0, sizeof(HW));
-    uint32_t mV = TGT_GetHWStatus(&HW) == 0 ? HW.VTarget : 0;
+    if (TGT_GetHWStatus(&HW) != 0) {
+      continue;  /* no sample: the stored voltage stands */
+    }
+    uint32_t mV = HW.VTarget;
     if (Last >= kMinVoltageMV && mV < kMinVoltageMV) {
+      GDBSRV_OnTargetLost();
       if (St.ServerState.load() == GDBSRV_STATE_WAITING) {
         OUT_Printf("\n");
         OUT_Warning("Target connection lost. Resetting server.");
@@ -42,7 +58,13 @@ uint32_t GDB_TargetVoltageThread(void*) {
         OUT_Warning("Target connection lost.");
       }
     }
+    uint32_t Stored = St.VTarget.load();
     St.VTarget.store(mV);
+    if (UTIL_AbsDiff((int32_t)mV, (int32_t)Stored) >= kUpdateStepMV) {
+      GDBSRV_RequestGUIUpdate();
+    }
   }
   return 0;
 }
+
+uint32_t GDB_TargetVoltageThread(void*) { return GDB_WatchTargetVoltage(kConsoleReadEvery); }

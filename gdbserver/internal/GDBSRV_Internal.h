@@ -14,8 +14,4 @@ struct GDBSRV_CMDLINE_STATE {
 
 GDBSRV_CMDLINE_STATE* GDBSRV_GetCmdLineState(void);
 
-/* PrintToConsole of the settings, read by every thread that prints. */
-int  GDBSRV_IsConsoleOn(void);
-void GDBSRV_SetConsoleOn(int OnOff);
-
 #endif

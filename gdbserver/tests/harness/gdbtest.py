@@ -11,6 +11,10 @@ wait is bounded and a process that outlives its limit is killed by pid.
         srv.expect_exit(0)
 
 Paths come from the environment: ZELVO_BIN_DIR (the build's bin folder).
+ZELVO_GDBSERVER_EDITION=gui runs the same scenarios against the GUI edition
+ZelvoGDBServer (offscreen, with a private settings folder): its output is
+the log window's, read back from the log file ("-log"), whose console
+records carry the same text.
 """
 
 import json
@@ -30,7 +34,10 @@ BIN = os.environ.get("ZELVO_BIN_DIR", os.path.join(os.path.dirname(__file__), ".
 BIN = os.path.abspath(BIN)
 FW = os.path.join(BIN, "gdbserver-fw")
 ELF = os.path.join(FW, "gdbtest.elf")
-SERVER = os.path.join(BIN, "ZelvoGDBServerCL")
+EDITION = os.environ.get("ZELVO_GDBSERVER_EDITION", "console")
+if EDITION not in ("console", "gui"):
+    raise SystemExit("ZELVO_GDBSERVER_EDITION is 'console' or 'gui', not %r" % EDITION)
+SERVER = os.path.join(BIN, "ZelvoGDBServer" if EDITION == "gui" else "ZelvoGDBServerCL")
 GDB = shutil.which("gdb-multiarch") or "gdb-multiarch"
 
 READY = "Waiting for GDB connection..."
@@ -124,6 +131,36 @@ def write_config(work, base="sim-m4f.json", patch=None, name="config.json"):
     return work.write(name, json.dumps(cfg, indent=1))
 
 
+# --- the GUI edition's output ------------------------------------------------------
+LOG_RECORD_RX = re.compile(rb"(\d\d)-[0-9A-F]{8}-([0-9A-F]{2})-[0-9A-F]{8}-([0-9A-F]{4}): ")
+NEXT_RECORD_RX = re.compile(rb"\r\n\d\d-[0-9A-F]{8}-[0-9A-F]{2}-[0-9A-F]{8}-[0-9A-F]{4}: ")
+
+
+def console_records(data):
+    """The text of the console records (type 03) of a server log file, in
+    order: what the console edition prints, and the GUI edition's log window
+    shows. Each record is "TT-GGGGGGGG-BB-MMMMMMMM-LLLL: body\r\n"."""
+    out = bytearray()
+    pos = data.find(b"\r\n", data.find(b"Logging started @"))  # behind the two header lines
+    pos = 0 if pos < 0 else pos + 2
+    while True:
+        m = LOG_RECORD_RX.match(data, pos)
+        if not m:
+            break
+        start = m.end()
+        if m.group(2) == b"00":
+            end = start + int(m.group(3), 16)
+        else:  # a binary body has its own form: up to the next record
+            n = NEXT_RECORD_RX.search(data, start)
+            end = n.start() if n else len(data)
+        if end > len(data):
+            break  # a record still being written
+        if m.group(1) == b"03":
+            out += data[start:end]
+        pos = end + 2
+    return bytes(out)
+
+
 # --- the server ---------------------------------------------------------------
 class Server:
     """ZelvoGDBServerCL on the simulated probe. Its standard output and error
@@ -152,7 +189,12 @@ class Server:
         if self.standard:
             cmd += ["-port", str(self.port), "-SWOPort", str(self.swo_port), "-TelnetPort", str(self.term_port),
                     "-device", self.device, "-if", "SWD", "-speed", "4000", "-nogui", "-singlerun"]
+        if EDITION == "gui":
+            cmd += ["-log", self.gui_log()]
         return cmd + self.args
+
+    def gui_log(self):
+        return self.work.file("gui-edition.log")
 
     def _reader(self, stream, buf):
         while True:
@@ -170,6 +212,15 @@ class Server:
             env["SIMPROBE_TRACE"] = self.trace_path
         else:
             env.pop("SIMPROBE_TRACE", None)
+        if EDITION == "gui":
+            # a settings folder of the case's own (the edition saves its
+            # settings at the end) and no display
+            env["XDG_CONFIG_HOME"] = self.work.file("gui-config")
+            env["XDG_RUNTIME_DIR"] = self.work.file("gui-runtime")
+            os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+            env["QT_QPA_PLATFORM"] = "offscreen"
+            if os.path.exists(self.gui_log()):
+                os.remove(self.gui_log())
         env.update(self.extra_env)
         self._out.clear()
         self._err.clear()
@@ -207,10 +258,15 @@ class Server:
         return self
 
     def out(self):
-        with self._lock:
-            return self._out.decode("latin-1")
+        return self.out_bytes().decode("latin-1")
 
     def out_bytes(self):
+        if EDITION == "gui":
+            try:
+                with open(self.gui_log(), "rb") as f:
+                    return console_records(f.read())
+            except OSError:
+                return b""
         with self._lock:
             return bytes(self._out)
 
