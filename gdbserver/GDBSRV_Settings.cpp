@@ -87,7 +87,11 @@ void GDBSRV_ApplyTargetSettings(void) {
   T.SerialNo = S.SerialNumber;
   UTIL_CopyString(T.acNickname, S.acNickname, sizeof(T.acNickname));
   UTIL_CopyString(T.acHost, S.acIPHost, sizeof(T.acHost));
-  if (S.DeviceGiven) {
+  /* "-device", or the GUI edition's device from its settings file (the
+   * default name "Unspecified" selects none) */
+  bool Named = S.acDeviceName[0] != '\0' && !(std::strlen(S.acDeviceName) == 11 &&
+                                              UTIL_CompareNoCase(S.acDeviceName, "Unspecified") == 0);
+  if (S.DeviceGiven || Named) {
     UTIL_CopyString(T.acDevice, S.acDeviceName, sizeof(T.acDevice));
     /* the target layer takes the parameters without their "?" */
     UTIL_CopyString(T.acDeviceParams, S.acDeviceParams[0] == '?' ? S.acDeviceParams + 1 : S.acDeviceParams,

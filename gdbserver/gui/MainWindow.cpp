@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "AboutDialog.h"
 #include "CustLineEdit.h"
@@ -121,21 +122,21 @@ void MainWindow::_BuildPanel(QWidget* pCentral) {
     m_apCheckBox[i] = QTUTIL_CreateCheckBox(this, _aCheckBox[i].sText, SIGNAL(clicked()), this, _aCheckBox[i].sSlot);
     pGrid->addWidget(m_apCheckBox[i], i, 5);
   }
+  /* room for the longest IPv4 text of the GDB row */
+  pGrid->setColumnMinimumWidth(1, (int)QTUTIL_GetTextWidth(m_apField[MAINWINDOW_FIELD_GDB],
+                                                           "255.255.255.255, 5 clients connected") + 16);
   QWidget* pPanel = QTUTIL_CreateWidget(this, pGrid);
   pPanel->setFixedSize(pPanel->sizeHint());
 
   m_pBtnClearLog = QTUTIL_CreateFixedButton(this, "&Clear Log", this, SLOT(_OnBtnClearLog()));
   m_pLog = QTUTIL_CreateTextView(this);
   m_pLog->setMinimumHeight(200);
-  QGridLayout* pLower = QTUTIL_CreateGridLayout(nullptr);
-  pLower->setAlignment(Qt::AlignTop);
-  pLower->addWidget(m_pBtnClearLog, 0, 0, Qt::AlignLeft);
-  pLower->addWidget(m_pLog, 1, 0);
-
-  QGridLayout* pMain = QTUTIL_CreateGridLayout(pCentral);
-  pMain->addWidget(pPanel, 0, 0, Qt::AlignLeft | Qt::AlignTop);
-  pMain->addLayout(pLower, 1, 0);
-  pMain->setRowStretch(1, 1);
+  /* panel, button and log from the top; a hidden log leaves the space empty */
+  QVBoxLayout* pMain = new QVBoxLayout(pCentral);
+  pMain->addWidget(pPanel, 0, Qt::AlignLeft | Qt::AlignTop);
+  pMain->addWidget(m_pBtnClearLog, 0, Qt::AlignLeft);
+  pMain->addWidget(m_pLog, 1);
+  pMain->addStretch(0);
 }
 
 void MainWindow::_StartUp(int argc, char** argv) {

@@ -1,7 +1,10 @@
 /*
- * SHOTS: the screenshot program's frame. A group is a list of shots; each
- * shot builds a widget with fixture data and hands back its picture and
- * the size that picture must have.
+ * SHOTS: the frame of the screenshot programs (guikit_shots and the
+ * programs' own, such as gdbgui_shots; library shots_frame). A group is a
+ * list of shots; each shot builds a widget with fixture data and hands back
+ * its picture and the size that picture must have. SHOTS_Main runs one
+ * group: every picture is written, read back and checked (decodes, has its
+ * size, is not one colour), and index.md says what to look for in each.
  */
 #ifndef SHOTS_H
 #define SHOTS_H
@@ -27,6 +30,18 @@ struct SHOT {
   /* Takes the picture; false (with *pError) when it could not be taken. */
   std::function<bool(QImage* pImage, QSize* pExpected, std::string* pError)> Take;
 };
+
+struct SHOTS_GROUP {
+  const char* sName;                   /* "--only <name>" */
+  std::vector<SHOT> (*pfGroup)(void);  /* its shots, in order */
+};
+
+/* The program: "--only <group>" (the first by default), "--out <folder>"
+ * (default screenshots/<group>); 0, 1 after a failed picture, 2 for a bad
+ * command line. Top-level windows are deleted after each shot unless their
+ * property SHOTS_KEEP_PROPERTY is true (a window several shots show). */
+#define SHOTS_KEEP_PROPERTY "shotsKeep"
+int SHOTS_Main(int argc, char** argv, const char* sProgram, const SHOTS_GROUP* paGroup, int NumGroups);
 
 std::vector<SHOT> SHOTS_KitGroup(void);
 std::vector<SHOT> SHOTS_HexeditGroup(void);

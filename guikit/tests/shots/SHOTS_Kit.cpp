@@ -19,45 +19,6 @@
 #include "QTUTIL.h"
 #include "SHOTS.h"
 
-QImage SHOTS_WithTitle(QWidget* pWindow, const QImage& Picture, QSize* pExpected) {
-  const int Strip = 24;
-  QImage Image(Picture.width(), Picture.height() + Strip, QImage::Format_ARGB32);
-  Image.fill(QColor(60, 60, 70));
-  QPainter Painter(&Image);
-  Painter.setPen(Qt::white);
-  QFont Font = QApplication::font();
-  Font.setPointSize(9);
-  Painter.setFont(Font);
-  Painter.drawText(QRect(8, 0, Picture.width() - 16, Strip), Qt::AlignLeft | Qt::AlignVCenter, pWindow->windowTitle());
-  Painter.drawImage(0, Strip, Picture);
-  *pExpected = Image.size();
-  return Image;
-}
-
-bool SHOTS_ModalShot(const std::function<void()>& Run, QImage* pImage, QImage* pScreen, QSize* pExpected,
-                     std::string* pError, bool Popup) {
-  QImage Dialog;
-  QString Title;
-  guitest::ModalAnswerer Answer(
-      [&](QWidget* w) {
-        Title = w->windowTitle();
-        guitest::ModalAnswerer::GrabAndReject(&Dialog, pScreen)(w);
-      },
-      guitest::ModalAnswerer::Any(), Popup);
-  Answer.onFail = [pError](const std::string& Text) { *pError = Text; };
-  Run();
-  if (!Answer.answered() || Dialog.isNull()) {
-    if (pError->empty()) {
-      *pError = "no modal dialog was grabbed";
-    }
-    return false;
-  }
-  QLabel Holder;  /* carries the title for the strip; the dialog is gone */
-  Holder.setWindowTitle(Title);
-  *pImage = SHOTS_WithTitle(&Holder, Dialog, pExpected);
-  return true;
-}
-
 static SHOT _MessageBoxShot(const char* sName, uint32_t Icon, const char* sTitle, const char* sText) {
   std::string Check = std::string(sName) + " icon at the left, the text in the second column, a ticked check box "
                       "below it, buttons \"Yes\" and \"No\" at the right";
@@ -73,13 +34,6 @@ static SHOT _MessageBoxShot(const char* sName, uint32_t Icon, const char* sTitle
             return SHOTS_ModalShot([&] { (new DIALOG_CustMsgBox(nullptr, &Para))->exec(); }, pImage, nullptr, pExpected,
                               pError);
           }};
-}
-
-bool SHOTS_ShowAndGrab(QWidget* pWidget, QImage* pImage, QSize* pExpected) {
-  pWidget->show();
-  QImage Picture = guitest::img(pWidget);
-  *pImage = SHOTS_WithTitle(pWidget, Picture, pExpected);
-  return !Picture.isNull();
 }
 
 static QMainWindow* _DockWindow(CustDockWidgetTitleBar** ppBar) {
