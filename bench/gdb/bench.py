@@ -9,6 +9,10 @@ gdb runs one Python block that repeats each measurement 7 times
 "set code-cache off" and "set stack-cache off"; a second session through
 rspproxy.py runs each command once to count its packets. The raw round trips
 come from roundtrip.py.
+
+The part "gui" measures the GUI edition ZelvoGDBServer (offscreen, log
+window on) against ZelvoGDBServerCL in the same run: M1b, M1c, M3 and the
+halted M6, one edition after the other.
 """
 
 import json
@@ -82,16 +86,18 @@ def _run_gdb(script, timeout=900):
 class Stub:
     """One of the two stubs for a board: ours (the server program) or QEMU."""
 
-    def __init__(self, work, kind, board, console_file=None):
+    def __init__(self, work, kind, board, console_file=None, edition="console"):
         self.kind = kind
         base, device, machine = BOARDS[board]
         if kind == "qemu":
             self.q = Qemu(work, machine)
             self.port = self.q.port
         else:
-            args = ["-nosinglerun"] + ([] if console_file else ["-silent"])
-            self.srv = Server(work, base=base, device=device, args=args,
-                              stdout_file=console_file or os.devnull).start(ready=None)
+            # the GUI edition keeps its log window on: its console is the window
+            silent = not console_file and edition == "console"
+            args = ["-nosinglerun"] + (["-silent"] if silent else [])
+            self.srv = Server(work, base=base, device=device, args=args, stdout_file=console_file or os.devnull,
+                              edition=edition, gui_log=False).start(ready=None)
             self.port = self.srv.port
             _wait_listen(self.port)
 
@@ -103,17 +109,17 @@ class Stub:
             self.srv.wait_exit(30)
 
 
-def gdb_measures(work, kind, board, console_file=None):
+def gdb_measures(work, kind, board, console_file=None, edition="console", count_packets=True):
     """{name: [seconds of each run]} and {name: packets from gdb of one run}."""
-    out = work.file("times-%s-%s.json" % (kind, board))
-    stub = Stub(work, kind, board, console_file)
+    out = work.file("times-%s-%s-%s.json" % (kind, board, edition))
+    stub = Stub(work, kind, board, console_file, edition)
     try:
         _run_gdb(_measure_script(work, stub.port, board, False, out))
     finally:
         stub.stop()
     times = {k: [b - a for a, b in v] for k, v in json.load(open(out)).items()}
     packets = {}
-    if console_file is None:
+    if console_file is None and count_packets:
         stub = Stub(work, kind, board)
         proxy = RspProxy(stub.port).start()
         out1 = work.file("once-%s-%s.json" % (kind, board))
@@ -207,11 +213,11 @@ def _cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
-def cpu_measures(work, seconds=30):
+def cpu_measures(work, seconds=30, edition="console", running=True):
     """M6: the server's CPU time over `seconds`, connected and halted, then
-    connected and running; semihosting on and a terminal client attached
-    (the terminal thread's 1 ms cycle runs)."""
-    stub = Stub(work, "ours", "lm3s")
+    (with running) connected and running; semihosting on and a terminal
+    client attached (the terminal thread's 1 ms cycle runs)."""
+    stub = Stub(work, "ours", "lm3s", edition=edition)
     res = {}
     try:
         with RspClient.connect(stub.port) as c, TermClient.greeted(stub.srv.term_port):
@@ -223,6 +229,8 @@ def cpu_measures(work, seconds=30):
             c0 = _cpu_seconds(pid)
             time.sleep(seconds)
             res["M6-halted"] = (_cpu_seconds(pid) - c0) / seconds
+            if not running:
+                return res
             c.send_raw(b"$c#63")
             time.sleep(1)
             c0 = _cpu_seconds(pid)
@@ -235,15 +243,36 @@ def cpu_measures(work, seconds=30):
     return res
 
 
+def gui_measures(work, repeats=3):
+    """The GUI edition against the console edition in the same run, each
+    measurement `repeats` times per edition, taking turns: {edition: {name:
+    [seconds or core fractions]}}."""
+    res = {e: {"M1b": [], "M1c": [], "M3": [], "M6": []} for e in ("console", "gui")}
+    for _ in range(repeats):
+        for edition in ("console", "gui"):
+            times, _ = gdb_measures(work, "ours", "mps2", edition=edition, count_packets=False)
+            res[edition]["M1b"] += times["M1b"]
+            res[edition]["M1c"] += times["M1c"]
+            stub = Stub(work, "ours", "mps2", edition=edition)
+            try:
+                with RspClient.connect(stub.port) as c:
+                    c.request(b"qSupported:xmlRegisters=arm")
+                    res[edition]["M3"] += roundtrip.reads(c)
+            finally:
+                stub.stop()
+            res[edition]["M6"].append(cpu_measures(work, 10, edition, running=False)["M6-halted"])
+    return res
+
+
 def _med(v):
     return statistics.median(v)
 
 
 def main():
-    parts = set(sys.argv[2:]) or {"gdb", "console", "raw", "cpu", "dummy"}
+    parts = set(sys.argv[2:]) or {"gdb", "console", "raw", "cpu", "dummy", "gui"}
     cpu = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name")), "?")
     syms = symbols()
-    gdb, pk, raw, floor, m6, console_times, m7 = {}, {}, {}, {}, {}, {}, []
+    gdb, pk, raw, floor, m6, console_times, m7, gui = {}, {}, {}, {}, {}, {}, [], {}
     with Workdir() as w:
         w.write("blob1m.bin", os.urandom(1 << 20))
         if "gdb" in parts:
@@ -259,6 +288,8 @@ def main():
             m6 = cpu_measures(w)
         if "dummy" in parts:
             m7 = dummy_measures(w)
+        if "gui" in parts:
+            gui = gui_measures(w)
 
     rows = []
     for board in ("lm3s", "mps2") if gdb else ():
@@ -296,6 +327,17 @@ def main():
         silent = gdb.get(("ours", "lm3s"), {}).get(name)
         rows.append((name + " console", "%.1f ms" % (_med(console_times[name]) * 1e3), "",
                      "vs %.1f ms silent" % (_med(silent) * 1e3) if silent else "", "", "console to a file"))
+    for name in ("M1b", "M1c", "M3") if gui else ():
+        c, g = gui["console"][name], gui["gui"][name]
+        unit, scale = ("us", 1e6) if name == "M3" else ("ms", 1e3)
+        rows.append((name + " GUI edition", "%.1f %s (console %.1f)" % (_med(g) * scale, unit, _med(c) * scale), "",
+                     "%.2fx the console's speed (goal >= 0.9)" % (_med(c) / _med(g)), "",
+                     "min %.1f / %.1f %s" % (min(g) * scale, min(c) * scale, unit)))
+    if gui:
+        c, g = gui["console"]["M6"], gui["gui"]["M6"]
+        rows.append(("M6 halted GUI edition", "%.2f %% of a core (console %.2f %%)" % (_med(g) * 100, _med(c) * 100),
+                     "", "%+.2f points (goal <= +1)" % ((_med(g) - _med(c)) * 100), "",
+                     "min %.2f / %.2f %%" % (min(g) * 100, min(c) * 100)))
     head = ("metric", "ours", "QEMU", "ratio", "packets ours/QEMU", "min of runs")
     widths = [max(len(str(r[i])) for r in rows + [head]) for i in range(6)]
     print("CPU: %s; %d runs per gdb measurement (median shown)" % (cpu, RUNS))

@@ -37,7 +37,8 @@ ELF = os.path.join(FW, "gdbtest.elf")
 EDITION = os.environ.get("ZELVO_GDBSERVER_EDITION", "console")
 if EDITION not in ("console", "gui"):
     raise SystemExit("ZELVO_GDBSERVER_EDITION is 'console' or 'gui', not %r" % EDITION)
-SERVER = os.path.join(BIN, "ZelvoGDBServer" if EDITION == "gui" else "ZelvoGDBServerCL")
+PROGRAMS = {"console": os.path.join(BIN, "ZelvoGDBServerCL"), "gui": os.path.join(BIN, "ZelvoGDBServer")}
+SERVER = PROGRAMS[EDITION]
 GDB = shutil.which("gdb-multiarch") or "gdb-multiarch"
 
 READY = "Waiting for GDB connection..."
@@ -163,12 +164,17 @@ def console_records(data):
 
 # --- the server ---------------------------------------------------------------
 class Server:
-    """ZelvoGDBServerCL on the simulated probe. Its standard output and error
-    are collected by threads; wait_for looks at what came so far."""
+    """The server program on the simulated probe (the edition of
+    ZELVO_GDBSERVER_EDITION unless given). Its standard output and error are
+    collected by threads; wait_for looks at what came so far. The GUI
+    edition's output is its log file's (gui_log False: no log file, for
+    measurements)."""
 
     def __init__(self, work, base="sim-m4f.json", patch=None, args=(), device="SIM-CM4F", trace=False,
-                 standard=True, env=None, config=None, port=None, stdout_file=None):
+                 standard=True, env=None, config=None, port=None, stdout_file=None, edition=None, gui_log=True):
         self.work = work
+        self.edition = edition or EDITION
+        self.with_gui_log = self.edition == "gui" and gui_log
         self.config = config or write_config(work, base, patch)
         self.args = list(args)
         self.device = device
@@ -185,11 +191,11 @@ class Server:
         self._threads = []
 
     def command(self):
-        cmd = [SERVER]
+        cmd = [PROGRAMS[self.edition]]
         if self.standard:
             cmd += ["-port", str(self.port), "-SWOPort", str(self.swo_port), "-TelnetPort", str(self.term_port),
                     "-device", self.device, "-if", "SWD", "-speed", "4000", "-nogui", "-singlerun"]
-        if EDITION == "gui":
+        if self.with_gui_log:
             cmd += ["-log", self.gui_log()]
         return cmd + self.args
 
@@ -212,7 +218,7 @@ class Server:
             env["SIMPROBE_TRACE"] = self.trace_path
         else:
             env.pop("SIMPROBE_TRACE", None)
-        if EDITION == "gui":
+        if self.edition == "gui":
             # a settings folder of the case's own (the edition saves its
             # settings at the end) and no display
             env["XDG_CONFIG_HOME"] = self.work.file("gui-config")
@@ -261,7 +267,7 @@ class Server:
         return self.out_bytes().decode("latin-1")
 
     def out_bytes(self):
-        if EDITION == "gui":
+        if self.with_gui_log:
             try:
                 with open(self.gui_log(), "rb") as f:
                     return console_records(f.read())
