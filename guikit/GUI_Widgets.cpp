@@ -36,7 +36,10 @@ int GUI_SetStatusLight(QLabel* pLight, int State) {
   if (pLight == nullptr || sStyle == nullptr) {
     return -1;
   }
-  pLight->setStyleSheet(QString::fromLatin1(sStyle));
+  QString Style = QString::fromLatin1(sStyle);
+  if (pLight->styleSheet() != Style) {  /* a new style sheet polishes the label again: only on a change */
+    pLight->setStyleSheet(Style);
+  }
   return 0;
 }
 

@@ -243,13 +243,14 @@ def cpu_measures(work, seconds=30, edition="console", running=True):
     return res
 
 
-def gui_measures(work, repeats=3):
+def gui_measures(work, repeats=4):
     """The GUI edition against the console edition in the same run, each
-    measurement `repeats` times per edition, taking turns: {edition: {name:
-    [seconds or core fractions]}}."""
+    measurement `repeats` times per edition, taking turns (console first,
+    then GUI first, ...), so that a change of the machine's load meets both:
+    {edition: {name: [seconds or core fractions]}}."""
     res = {e: {"M1b": [], "M1c": [], "M3": [], "M6": []} for e in ("console", "gui")}
-    for _ in range(repeats):
-        for edition in ("console", "gui"):
+    for r in range(repeats):
+        for edition in ("console", "gui") if r % 2 == 0 else ("gui", "console"):
             times, _ = gdb_measures(work, "ours", "mps2", edition=edition, count_packets=False)
             res[edition]["M1b"] += times["M1b"]
             res[edition]["M1c"] += times["M1c"]
@@ -331,8 +332,9 @@ def main():
         c, g = gui["console"][name], gui["gui"][name]
         unit, scale = ("us", 1e6) if name == "M3" else ("ms", 1e3)
         rows.append((name + " GUI edition", "%.1f %s (console %.1f)" % (_med(g) * scale, unit, _med(c) * scale), "",
-                     "%.2fx the console's speed (goal >= 0.9)" % (_med(c) / _med(g)), "",
-                     "min %.1f / %.1f %s" % (min(g) * scale, min(c) * scale, unit)))
+                     "%.2fx the console's speed, %.2fx by the minima (goal >= 0.9)" % (_med(c) / _med(g),
+                                                                                    min(c) / min(g)),
+                     "", "min %.1f / %.1f %s" % (min(g) * scale, min(c) * scale, unit)))
     if gui:
         c, g = gui["console"]["M6"], gui["gui"]["M6"]
         rows.append(("M6 halted GUI edition", "%.2f %% of a core (console %.2f %%)" % (_med(g) * 100, _med(c) * 100),

@@ -22,9 +22,14 @@
 
 namespace {
 
+/* The panel is shown again for every line of output: fields change only
+ * when their text does. */
 void _SetField(CustLineEdit* pField, const char* sText) {
-  pField->setText(QString::fromLatin1(sText));
-  pField->setCursorPosition(0);
+  QString Text = QString::fromLatin1(sText);
+  if (pField->text() != Text) {
+    pField->setText(Text);
+    pField->setCursorPosition(0);
+  }
 }
 
 const char* _CPUStateText(uint32_t State) {
@@ -164,6 +169,12 @@ void MainWindow::_UpdateStatusBar(void) {
   } else {
     UTIL_Snprintf(ac, sizeof(ac), "%llu bytes downloaded", (unsigned long long)b);
   }
-  m_apStatus[0]->setText(QString::fromLatin1(ac));
-  m_apStatus[1]->setText(QString::fromLatin1(St.TargetState.load() != 0 ? "Connected to target" : "No target connection"));
+  QString Text = QString::fromLatin1(ac);
+  if (m_apStatus[0]->text() != Text) {
+    m_apStatus[0]->setText(Text);
+  }
+  Text = QString::fromLatin1(St.TargetState.load() != 0 ? "Connected to target" : "No target connection");
+  if (m_apStatus[1]->text() != Text) {
+    m_apStatus[1]->setText(Text);
+  }
 }

@@ -119,7 +119,7 @@ std::vector<std::string> GdbGuiTest::Args(const std::vector<std::string>& Extra,
   return v;
 }
 
-MainWindow* GdbGuiTest::Open(const std::vector<std::string>& Args) {
+char** GdbGuiTest::_Argv(const std::vector<std::string>& Args) {
   if (!m_Configured) {
     Configure("{}");
   }
@@ -129,21 +129,18 @@ MainWindow* GdbGuiTest::Open(const std::vector<std::string>& Args) {
     m_Argv.push_back(&s[0]);
   }
   m_Argv.push_back(nullptr);
-  m_pWindow = new MainWindow((int)m_Args.size(), m_Argv.data());
+  return m_Argv.data();
+}
+
+MainWindow* GdbGuiTest::Open(const std::vector<std::string>& Args) {
+  char** argv = _Argv(Args);
+  m_pWindow = new MainWindow((int)Args.size(), argv);
   return m_pWindow;
 }
 
 int GdbGuiTest::Run(const std::vector<std::string>& Args) {
-  if (!m_Configured) {
-    Configure("{}");
-  }
-  m_Args = Args;
-  m_Argv.clear();
-  for (std::string& s : m_Args) {
-    m_Argv.push_back(&s[0]);
-  }
-  m_Argv.push_back(nullptr);
-  return GDBGUI_Run((int)m_Args.size(), m_Argv.data());
+  char** argv = _Argv(Args);
+  return GDBGUI_Run((int)Args.size(), argv);
 }
 
 void GdbGuiTest::WaitReady(int Ms) {

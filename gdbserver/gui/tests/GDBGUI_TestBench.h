@@ -64,6 +64,9 @@ protected:
   int Port() const { return m_aPort[0]; }
   std::string SettingsPath() const;
 
+  /* The argument vector of the arguments (kept by the bench). */
+  char** _Argv(const std::vector<std::string>& Args);
+
   TestTempFolder m_Dir{"gdbgui-test-"};
   MainWindow* m_pWindow = nullptr;
   int m_aPort[3] = {0, 0, 0};

@@ -118,6 +118,22 @@ TEST_F(GdbGuiStart, WithArgumentsTheDefaultsApplyAndTheRunIsStoredAtTheEnd) {
   EXPECT_NE(sSaved.find("DeviceName=\"SIM-CM4F\"\r\n"), std::string::npos) << sSaved;
 }
 
+TEST_F(GdbGuiStart, AFatalErrorEndsTheProgramAfterAPauseToReadTheLog) {
+  Configure(R"({"probes": [{"serial": 123456, "present": false, "target": "board"}]})");
+  uint32_t Start = SYS_GetTickMs();
+  Open();
+  ASSERT_TRUE(guitest::tryUntil([this] { return LogText().find("GDBServer will be closed...") != std::string::npos; },
+                                20000))
+      << LogText();
+  uint32_t Logged = SYS_GetTickMs();
+  EXPECT_TRUE(guitest::tryUntil([this] { return !m_pWindow->isVisible(); }, 20000));
+  uint32_t Closed = SYS_GetTickMs();
+  EXPECT_GE(Closed - Logged, 1900u);  /* the 2-second pause */
+  EXPECT_LT(Closed - Start, 15000u);
+  EXPECT_EQ(GDBSRV_GetExitCode(), GDBSRV_EXIT_PROBE_FAILED);
+  EXPECT_NE(LogText().find("Connecting to Zelvo failed. Connected correctly?"), std::string::npos) << LogText();
+}
+
 TEST_F(GdbGuiStart, HelpMenuOpensTheReadmeAndTheAboutBox) {
   Open();
   QMenu* pHelp = nullptr;
