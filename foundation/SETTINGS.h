@@ -97,7 +97,7 @@ int  SETTINGS_GetString(const char* sSection, const char* sKey, char* sBuffer, u
 
 /* Replace the key's line (or add it) as "%s = %d\r\n", "%s = 0x%02X\r\n" or
  * "%s=\"%s\"\r\n" as the first line of the section (appended when missing)
- * and save the file, on top of the file as another process may have saved
+ * and save the file (at the end of an open batch, SETTINGS_BeginChanges), on top of the file as another process may have saved
  * it since (it is reloaded first then). The save result (0 or -1); -1 without change for a null
  * or empty section or key, and for a text holding a double quote, CR or LF
  * (refused with a message: written literally it would cut the value or
@@ -130,6 +130,15 @@ char* SETTINGS_FindSectionOnly(const char* sSection);
  * end, then saves the file. The save result (0 or -1); -1 without change
  * when there is no such section. */
 int   SETTINGS_DeleteSection(const char* sSection);
+/* A batch of changes saved once: between the two calls the setters and
+ * SETTINGS_DeleteSection change the text only (returning 0 where they
+ * would have saved), and the end saves the file when anything changed.
+ * The store's lock and the file's lock are held for the whole batch.
+ * Batches nest; only the outermost end saves. Begin: 0, or -1 while not
+ * initialised. End: the save's result (0 when nothing changed), -1 without
+ * an open batch. */
+int   SETTINGS_BeginChanges(void);
+int   SETTINGS_EndChanges(void);
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,7 @@
 /*
  * Settings store: whole sections (finding one without adding it, deleting
- * one with all its keys) and the store's file name.
+ * one with all its keys), the store's file name, and batches of changes
+ * saved once.
  *
  * A section runs from its header line to the next line that starts with
  * "[" or to the end of the text; deleting it removes exactly those lines,
@@ -79,9 +80,52 @@ int SETTINGS_DeleteSection(const char* sSection) {
   SETTINGS__LockFile(1);
   SETTINGS__Refresh();
   if (_EraseSections(sSection) > 0) {
-    r = SETTINGS_Save();
+    r = SETTINGS__SaveChange();
   }
   SETTINGS__UnlockFile();
+  SETTINGS_Unlock();
+  return r;
+}
+
+int SETTINGS__SaveChange(void) {
+  SETTINGS_CONTEXT* p = &SETTINGS_Context;
+
+  if (p->BatchDepth > 0) {
+    p->BatchDirty = 1;
+    return 0;
+  }
+  return SETTINGS_Save();
+}
+
+int SETTINGS_BeginChanges(void) {
+  if (SETTINGS_CheckInit() != 0) {
+    return -1;
+  }
+  SETTINGS_Lock();  /* held until the batch ends */
+  if (SETTINGS_Context.BatchDepth++ == 0) {
+    SETTINGS_Context.BatchDirty = 0;
+    // Other processes keep off the file for the whole batch, which goes on
+    // top of the file as they left it.
+    SETTINGS__LockFile(1);
+    SETTINGS__Refresh();
+  }
+  return 0;
+}
+
+int SETTINGS_EndChanges(void) {
+  SETTINGS_CONTEXT* p = &SETTINGS_Context;
+  int               r = 0;
+
+  if (SETTINGS_CheckInit() != 0 || p->BatchDepth == 0) {
+    return -1;
+  }
+  if (--p->BatchDepth == 0) {
+    if (p->BatchDirty) {
+      r = SETTINGS_Save();
+      p->BatchDirty = 0;
+    }
+    SETTINGS__UnlockFile();
+  }
   SETTINGS_Unlock();
   return r;
 }

@@ -86,6 +86,11 @@ void SETTINGS_Exit(void) {
     return;
   }
   SYS_MUTEX_Lock(pLock, SYS_INFINITE);
+  if (p->BatchDepth > 0) {  // an open batch ends without its save
+    SETTINGS__UnlockFile();
+  }
+  p->BatchDepth = 0;
+  p->BatchDirty = 0;
   p->State.store(0);
   SYS_MEM_Free(p->pText);
   p->pText     = NULL;

@@ -165,7 +165,7 @@ static int _SetLine(const char* sSection, const char* sKey, const char* sMiddle,
     }
     First = SETTINGS__FindSection(sSection, 1);
     if (First >= 0 && SETTINGS__Insert((uint32_t)First, pLine, Len) == 0) {
-      r = SETTINGS_Save();
+      r = SETTINGS__SaveChange();
     }
   }
   SETTINGS__UnlockFile();

@@ -52,9 +52,9 @@ void GDBGUI_InitSettings(GDBSRV_SETTINGS* pSettings);
  * its default; unreadable ones are reported), the loaders chosen per flash
  * bank of a device the probe library knows, and the speed modes. */
 void GDBGUI_LoadSettings(void);
-/* Writes every key from the record in the file's order, replaces the FLASH
- * sections by those of the banks whose loader is not the default, saving
- * the file with each key. */
+/* Writes every key from the record in the file's order and replaces the
+ * FLASH sections by those of the banks whose loader is not the default, as
+ * one batch of the store saved once. */
 void GDBGUI_SaveSettings(void);
 
 /*********************************************************************

@@ -296,6 +296,7 @@ void GDBGUI_LoadSettings(void) {
 void GDBGUI_SaveSettings(void) {
   GDBSRV_SETTINGS& S = *GDBSRV_GetSettings();
   GDBGUI_OpenSettingsFile();
+  SETTINGS_BeginChanges();  /* about 35 keys: one save at the end */
   /* The store puts each key it writes first in its section, so the keys of
    * a section are written last to first to stand in the table's order. */
   size_t First = 0;
@@ -310,4 +311,5 @@ void GDBGUI_SaveSettings(void) {
     First = End;
   }
   _WriteLoaders(S);
+  SETTINGS_EndChanges();
 }

@@ -35,6 +35,8 @@ struct SETTINGS_CONTEXT {
   SYS_HANDLE           hFileLock;                         /* "<file>.lock" held, or SYS_INVALID_HANDLE */
   uint32_t             FileLockDepth;                     /* nested holders of it in this process */
   int                  Quiet;                             /* the store's own messages are not reported */
+  uint32_t             BatchDepth;                        /* open SETTINGS_BeginChanges */
+  int                  BatchDirty;                        /* a change of the batch awaits its save */
 };
 
 extern SETTINGS_CONTEXT SETTINGS_Context;
@@ -77,6 +79,10 @@ void SETTINGS__UnlockFile(void);
  * saved, so that the change goes on top of the file as it is. 0, or -1 when
  * that load failed (after its message). */
 int SETTINGS__Refresh(void);
+
+/* The save after a change (SETTINGS_Sections.cpp): at once, or at the end
+ * of the open batch (0 then). Called with the lock held. */
+int SETTINGS__SaveChange(void);
 
 /* Formats a message and hands it to the error handler unless Quiet is set
  * (SETTINGS_Store.cpp). */

@@ -87,3 +87,26 @@ TEST_F(SettingsTest, FileNameIsEmptyWhileTheStoreIsClosed) {
   EXPECT_EQ(SETTINGS_GetFileName(ac, sizeof(ac)), -1);
   EXPECT_STREQ(ac, "");
 }
+
+TEST_F(SettingsTest, ABatchOfChangesIsSavedOnceAtItsEnd) {
+  Open("[A]\r\nx = 1\r\n[OLD]\r\ny = 2\r\n");
+  ASSERT_EQ(SETTINGS_BeginChanges(), 0);
+  EXPECT_EQ(SETTINGS_SetInt("A", "x", 5), 0);
+  EXPECT_EQ(SETTINGS_SetString("B", "s", "text"), 0);
+  EXPECT_EQ(SETTINGS_DeleteSection("OLD"), 0);
+  EXPECT_EQ(SETTINGS_SetString("B", "bad", "a\"b"), -1);  /* refused as outside a batch */
+  ASSERT_EQ(SETTINGS_BeginChanges(), 0);                  /* nested: only the outermost end saves */
+  EXPECT_EQ(SETTINGS_SetInt("A", "z", 7), 0);
+  EXPECT_EQ(SETTINGS_EndChanges(), 0);
+  EXPECT_EQ(ReadFile(), "[A]\r\nx = 1\r\n[OLD]\r\ny = 2\r\n");  /* nothing saved yet */
+  int32_t v = 0;
+  EXPECT_EQ(SETTINGS_GetInt("A", "z", &v), 0);  /* the text has the changes */
+  EXPECT_EQ(v, 7);
+  EXPECT_EQ(SETTINGS_EndChanges(), 0);
+  EXPECT_EQ(ReadFile(), "[A]\r\nz = 7\r\nx = 5\r\n[B]\r\ns=\"text\"\r\n");
+  EXPECT_EQ(SETTINGS_EndChanges(), -1);  /* no batch open */
+  ASSERT_EQ(SETTINGS_BeginChanges(), 0);
+  EXPECT_EQ(SETTINGS_EndChanges(), 0);  /* nothing changed: nothing written */
+  SETTINGS_Exit();
+  EXPECT_EQ(SETTINGS_BeginChanges(), -1);
+}

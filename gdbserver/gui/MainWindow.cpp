@@ -62,6 +62,8 @@ MainWindow::MainWindow(int argc, char** argv)
       m_CloseHandled(false),
       m_InUpdate(false),
       m_UpdatePending(false),
+      m_pUpdateTimer(nullptr),
+      m_LastUpdateMs(0),
       m_Closing(false),
       m_BoxDepth(0) {
   hide();
@@ -76,6 +78,9 @@ MainWindow::MainWindow(int argc, char** argv)
   m_apStatus[1] = new QLabel(this);
   statusBar()->addPermanentWidget(m_apStatus[0], 2);
   statusBar()->addPermanentWidget(m_apStatus[1], 1);
+  m_pUpdateTimer = new QTimer(this);
+  m_pUpdateTimer->setSingleShot(true);
+  QTUTIL_Connect(m_pUpdateTimer, SIGNAL(timeout()), this, SLOT(_Slot_OnGUIUpdate()));
   QTUTIL_Connect(this, SIGNAL(Signal_UpdateGUI()), this, SLOT(_Slot_OnGUIUpdate()), Qt::QueuedConnection);
   QTUTIL_Connect(this, SIGNAL(Signal_ShowMsgBox()), this, SLOT(_Slot_OnShowMsgBox()), Qt::QueuedConnection);
   GDBGUI_InstallUI();
@@ -242,8 +247,19 @@ void MainWindow::_OnBtnLogFile(void) {
 }
 
 void MainWindow::_Slot_OnGUIUpdate(void) {
+  bool Exiting = GDBSRV_IsExiting() != 0;
+  uint32_t Since = SYS_GetTickMs() - m_LastUpdateMs;
+  if (!Exiting && Since < MAINWINDOW_UPDATE_GAP_MS) {
+    /* too soon after the last one: later, still pending */
+    if (!m_pUpdateTimer->isActive()) {
+      m_pUpdateTimer->start((int)(MAINWINDOW_UPDATE_GAP_MS - Since));
+    }
+    return;
+  }
+  m_pUpdateTimer->stop();
   m_UpdatePending.store(false);  /* a change from now on asks again */
-  if (GDBSRV_IsExiting()) {
+  m_LastUpdateMs = SYS_GetTickMs();
+  if (Exiting) {
     close();
     return;
   }

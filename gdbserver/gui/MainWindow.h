@@ -16,7 +16,9 @@
  * Concurrency: widgets are touched on the GUI thread only. The box queue is
  * guarded by the window's box lock, which is held only while a request is
  * put in or its answer taken out, never while a box is open; update
- * requests take no lock at all (an atomic pending flag).
+ * requests take no lock at all (an atomic pending flag). Updates follow
+ * each other at least MAINWINDOW_UPDATE_GAP_MS apart: under a flood of
+ * output a line then costs its thread one atomic exchange.
  */
 #ifndef MAINWINDOW_H
 #define MAINWINDOW_H
@@ -40,6 +42,9 @@ class DIALOG_CustMsgBox;
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class QTimer;
+
+#define MAINWINDOW_UPDATE_GAP_MS 20
 
 /* The read-only value fields of the status panel. */
 #define MAINWINDOW_FIELD_GDB       0
@@ -128,7 +133,9 @@ private:
   bool          m_ServerStarted;
   bool          m_CloseHandled;
   bool          m_InUpdate;  /* UpdateStatus is running: a nested call returns */
-  std::atomic<bool> m_UpdatePending;
+  std::atomic<bool> m_UpdatePending;  /* an update is on its way: requests add nothing */
+  QTimer*       m_pUpdateTimer;       /* the update held back to keep the minimum gap */
+  uint32_t      m_LastUpdateMs;
 
   /* The box bridge, guarded by m_BoxLock (except the GUI-thread members). */
   std::mutex                                m_BoxLock;
