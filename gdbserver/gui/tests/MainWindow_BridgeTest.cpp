@@ -55,7 +55,7 @@ public:
   void Poll() {
     MaxOpen = std::max(MaxOpen, NumOpenBoxes());
     DIALOG_CustMsgBox* p = ActiveBox();
-    if (p == nullptr || !p->isVisible() || m_Answered.count(p) != 0) {
+    if (p == nullptr || !p->isVisible() || p->property("driverAnswered").toBool()) {
       return;
     }
     if (Hook && !Hook(p)) {
@@ -65,14 +65,13 @@ public:
     if (it == Button.end()) {
       return;
     }
-    m_Answered.insert(p);
+    p->setProperty("driverAnswered", true);  /* (a new box may reuse a closed one's address) */
     Order.push_back(it->first);
     QTest::mouseClick(p->GetButton(it->second), Qt::LeftButton);
   }
 
 private:
   QTimer m_Timer;
-  std::set<QObject*> m_Answered;
 };
 
 struct ORDER_CASE {

@@ -83,14 +83,16 @@ private:
 
 }  // namespace
 
-/* ThreadSanitizer: the system's Qt libraries are not instrumented, so the
- * heap and memory calls that Qt makes inside its own thread pool would look
- * like races. Calls made from inside those libraries are not tracked; every
- * access of our code, on every thread, still is. */
+/* ThreadSanitizer: the system's Qt libraries (and the glib their event
+ * loop runs on) are not instrumented, so the heap and memory calls that
+ * they make inside their own thread pools would look like races. Calls made
+ * from inside those libraries are not tracked; every access of our code, on
+ * every thread, still is. */
 extern "C" const char* __tsan_default_suppressions() {
   return "called_from_lib:libQt6Core.so.6\n"
          "called_from_lib:libQt6Gui.so.6\n"
-         "called_from_lib:libQt6Widgets.so.6\n";
+         "called_from_lib:libQt6Widgets.so.6\n"
+         "called_from_lib:libglib-2.0.so.0\n";
 }
 
 int main(int argc, char** argv) {
