@@ -117,6 +117,8 @@ TEST_F(GdbGuiSettings, LoadTable) {
        4000, 0, 0, 2331, "", ""},
       {"2^32 - 1 in its signed form", "[DIALOG]\r\nUSBSelectType = 1\r\nUSBSerialNo = -1\r\n", 1, 0xFFFFFFFFu, 4000, 0,
        0, 2331, "", ""},
+      {"2^31 unsigned", "[DIALOG]\r\nUSBSelectType = 1\r\nUSBSerialNo = 2147483648\r\n", 1, 0x80000000u, 4000, 0,
+       0, 2331, "", ""},
       {"2^32 - 1 unsigned", "[DIALOG]\r\nUSBSelectType = 1\r\nUSBSerialNo = 4294967295\r\n", 1, 0xFFFFFFFFu, 4000, 0,
        0, 2331, "", ""},
       {"2^32: too large", "[DIALOG]\r\nUSBSelectType = 1\r\nUSBSerialNo = 4294967296\r\n", 1, 0, 4000, 0, 0, 2331, "",
