@@ -28,6 +28,7 @@
 #include "SP_FlashCtrl.h"
 #include "SP_Nor.h"
 #include "SP_Spi.h"
+#include "SP_Sampler.h"
 
 /* Every row's implementation. */
 #define SP_DECLARE_IMPL(Name, Ret, Params, Args, M, P, C) Ret SPI_##Name Params;
@@ -42,6 +43,7 @@ struct SP_FAULT {
   long long   Result;    /* result returned instead of calling the function */
   bool        HasResult; /* false: the call runs normally after the delay */
   uint32_t    DelayMs;   /* real time the call sleeps first, holding the API lock */
+  uint32_t    Cut;       /* HSS_Read: the call runs and answers its bytes minus Cut (a partial record) */
   int         AfterN;    /* calls that pass before the fault hits */
   bool        Once;      /* hit one time only */
   bool        SetsError; /* sets HasError (a lost connection) */
@@ -206,6 +208,7 @@ struct SP_TARGET_CONF {
     uint32_t    BytesPerCall = 0;    /* payload bytes appended per SWO read */
   } SWOGenerator;                    /* "swo_generator" (SP_SwoInput.cpp) */
   SP_SPI_CONF Spi;                         /* "spi_flash": the chip on the probe's SPI lines */
+  SP_SAMPLER_CONF Sampler;           /* "sampling", "hss", "activities" (SP_Sampler.h) */
 };
 
 struct SP_CONFIG {
@@ -262,6 +265,7 @@ struct SP_TARGET {
   std::map<uint32_t, uint32_t> CP15;           /* CP15 registers by SP_CP15Key (CP15_ReadEx/WriteEx) */
   std::map<uint64_t, uint64_t> SystemRegs;     /* system registers by identifier (ReadSystemReg/WriteSystemReg) */
   std::shared_ptr<SP_JTAG_CHAIN> pJtag;        /* its TAP controllers (jtag/), built at the first clock */
+  SP_TIMELINE Time;                            /* the probe clock and its activities (SP_Sampler.h) */
 };
 
 /*********************************************************************
@@ -339,14 +343,8 @@ struct SP_SESSION_STATE {
   bool     RawTraceOn = false;
   uint64_t RawTraceBytes = 0;       /* pattern bytes delivered since the start */
 
-  /* high-speed sampling (SP_Sampling.cpp) */
-  struct HSS {
-    bool On = false;
-    std::vector<ZELVO_HSS_MEM_BLOCK_DESC> Blocks;
-    uint32_t PeriodUs = 0;
-    uint64_t StartUs = 0;           /* virtual time of HSS_Start */
-    uint64_t Taken = 0;             /* records read so far */
-  } Hss;
+  /* high-speed sampling and Quorl channels (SP_Sampler.h) */
+  SP_SAMPLING_STATE Sampling;
 
   /* SWO capture of the open probe (SP_Swo.cpp) */
   struct SWO_CAPTURE {
@@ -406,7 +404,7 @@ void SP_SwoDropHead(size_t n);
 /* What every SWO read appends first while capture runs: the target's next
  * "swo_feed" entry and the generator's bytes (SP_SwoInput.cpp). */
 void SP_SwoTakeInput();
-/* The ITM, DWT and TPIU windows of every target, each where the
+/* The ITM and TPIU windows of every target, each where the
  * configuration maps nothing else (before the core maps the bus). */
 void SP_AddTraceWindows(SP_TARGET* pT);
 

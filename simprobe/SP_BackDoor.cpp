@@ -85,3 +85,16 @@ SP_BACKDOOR_EXPORT int SIMPROBE_SetVTref(uint32_t mV) {
 }
 
 SP_BACKDOOR_EXPORT uint32_t SIMPROBE_GetViolationCount(void) { return SP_GetViolationCount(); }
+
+SP_BACKDOOR_EXPORT uint64_t SIMPROBE_GetClockUs(void) {
+  SP_SESSION& S = SP_Session();
+  std::lock_guard<std::recursive_mutex> Guard(S.Lock);
+  SP_TARGET* pT = _Target();
+  return pT != nullptr && pT->pCore ? SP_ClockUs(pT) : 0;
+}
+
+SP_BACKDOOR_EXPORT uint64_t SIMPROBE_GetHSSDropped(void) {
+  SP_SESSION& S = SP_Session();
+  std::lock_guard<std::recursive_mutex> Guard(S.Lock);
+  return SP_HssDropped();
+}

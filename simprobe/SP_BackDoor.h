@@ -38,6 +38,13 @@ typedef int SIMPROBE_PF_SetVTref(uint32_t mV);
 /* Library calls that overlapped another thread's call (library key
  * assert_serialised; 0 while the check is off). */
 typedef uint32_t SIMPROBE_PF_GetViolationCount(void);
+/* The probe clock of the open probe's target (else of the first built
+ * one) in µs: what sampling, Quorl channels and activities run on; 0
+ * without a target. */
+typedef uint64_t SIMPROBE_PF_GetClockUs(void);
+/* Records high-speed sampling dropped from its full queue since the last
+ * HSS_Start (kept after the stop). */
+typedef uint64_t SIMPROBE_PF_GetHSSDropped(void);
 
 /* The SPI flash of the open probe's target (else of the first built target
  * that has one), past the chip's rules: bytes at Off of the array; the

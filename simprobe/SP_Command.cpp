@@ -209,35 +209,12 @@ int _SelectModule(const std::string& sName, const std::string& sValue, std::stri
   return 0;
 }
 
-/* "SetQuorlSearchRanges <start> <size>[, <start> <size> ...]", at most 10 ranges. */
+/* "SetQuorlSearchRanges <start> <size>[, <start> <size> ...]" (or the
+ * pairs separated by blanks alone), at most 10 ranges. */
 int _QuorlRanges(const std::string&, const std::string& sValue, std::string* psError) {
-  std::string s = sValue;
-  int n = 0;
-  size_t Pos = 0;
-  while (Pos <= s.size()) {
-    size_t Comma = s.find(',', Pos);
-    std::string Part = _Trim(s.substr(Pos, Comma == std::string::npos ? std::string::npos : Comma - Pos));
-    size_t Blank = Part.find_first_of(" \t");
-    uint64_t a, b;
-    std::string sStart = Blank == std::string::npos ? Part : Part.substr(0, Blank);
-    std::string sSize = Blank == std::string::npos ? std::string() : _Trim(Part.substr(Blank));
-    if (sStart.compare(0, 2, "0x") == 0 || sStart.compare(0, 2, "0X") == 0) {
-      sStart = sStart.substr(2);
-    }
-    bool HexSize = sSize.compare(0, 2, "0x") == 0 || sSize.compare(0, 2, "0X") == 0;
-    if (!HexSize) {
-      while (sSize.size() > 1 && sSize[0] == '0') {
-        sSize.erase(0, 1);  /* decimal, never octal */
-      }
-    }
-    if (Blank == std::string::npos || !_ParseNum("0x" + sStart, &a) || !_ParseNum(sSize, &b) || ++n > 10) {
-      *psError = "Invalid search ranges \"" + sValue + "\"";
-      return -1;
-    }
-    if (Comma == std::string::npos) {
-      break;
-    }
-    Pos = Comma + 1;
+  if (!SP_ParseQuorlRanges(sValue, nullptr)) {
+    *psError = "Invalid search ranges \"" + sValue + "\"";
+    return -1;
   }
   return _Flag("SetQuorlSearchRanges", sValue, psError);
 }

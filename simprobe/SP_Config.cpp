@@ -746,7 +746,7 @@ void _ParseTarget(const std::string& sName, const json& j, const std::string& sB
                  "swo_generator",
                  "ram_init", "bp_units", "wp_units", "flash_busy_polls", "fpu", "security_ext", "pacbti", "mmio", "jtag_chain", "spi_flash",
                  "flash_ctrl", "quantum", "regs", "halt_script", "cp15", "system_regs", "trace_hz",
-                 "quorl", "activities", "swo_feed"},
+                 "quorl", "activities", "swo_feed", "sampling", "hss"},
              "target " + sName);
   t->sName = sName;
   _Get(j, "device", &t->sDevice);
@@ -806,6 +806,7 @@ void _ParseTarget(const std::string& sName, const json& j, const std::string& sB
   if (j.contains("spi_flash")) {
     SP_ParseSpiFlash(j["spi_flash"], sBase, "target " + sName + ", \"spi_flash\"", &t->Spi);
   }
+  SP_ParseSamplerConf(j, sName, &t->Sampler);
   if (j.contains("jtag_chain")) {
     if (!j["jtag_chain"].is_array()) {
       throw std::runtime_error("target " + sName + ": \"jtag_chain\" must be a list of TAPs");
@@ -853,10 +854,17 @@ void _Parse(const json& Root, const std::string& sBase, SP_CONFIG* c) {
       for (const json& f : l["faults"]) {
         SP_FAULT F{};
         F.sCall = f.at("call").get<std::string>();
-        _CheckKeys(f, {"call", "result", "once", "after", "has_error", "delay_ms"}, "a fault");
+        _CheckKeys(f, {"call", "result", "once", "after", "has_error", "delay_ms", "cut"}, "a fault");
         F.DelayMs = f.contains("delay_ms") ? _Num32(f["delay_ms"], "delay_ms") : 0;
-        /* without a result a delaying fault only delays; any other fails with -1 */
-        F.HasResult = f.contains("result") || F.DelayMs == 0;
+        if (f.contains("cut")) {
+          /* a probe that delivers a partial record: the read runs, minus its last bytes */
+          F.Cut = _Num32(f["cut"], "cut");
+          if (_BaseName(F.sCall) != "HSS_Read" || f.contains("result") || F.Cut == 0) {
+            throw std::runtime_error("fault of " + F.sCall + ": \"cut\" (at least 1) applies to HSS_Read alone, without \"result\"");
+          }
+        }
+        /* without a result a delaying or cutting fault only delays or cuts; any other fails with -1 */
+        F.HasResult = f.contains("result") || (F.DelayMs == 0 && F.Cut == 0);
         F.Result = f.contains("result") ? (long long)_Num(f["result"], "result") : -1;
         F.AfterN = f.value("after", 0);
         F.Once = f.value("once", false);
@@ -924,6 +932,7 @@ void _Parse(const json& Root, const std::string& sBase, SP_CONFIG* c) {
     if (pDev != nullptr && pDev->Endian == 1 && t.sCore == "cortex-m") {
       throw std::runtime_error("target " + t.sName + ": a big-endian device needs the virtual core");
     }
+    SP_CheckSamplerConf(t.Sampler, pDev, t.sName);
   }
 }
 
@@ -1003,6 +1012,7 @@ void SP_LoadConfig(SP_CONFIG* c) {
 /* The readers' helpers for key sections read in files of their own (SP_ConfigRead.h). */
 uint64_t SP_ConfNum(const json& j, const char* sWhat) { return _Num(j, sWhat); }
 uint32_t SP_ConfNum32(const json& j, const char* sWhat) { return _Num32(j, sWhat); }
+uint32_t SP_ConfSize(const json& j, const char* sWhat) { return _Size(j, sWhat); }
 void SP_ConfCheckKeys(const json& j, std::initializer_list<const char*> Known, const std::string& sWhere) {
   _CheckKeys(j, Known, sWhere);
 }

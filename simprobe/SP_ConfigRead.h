@@ -1,6 +1,7 @@
 /*
  * SP_ConfigRead: the configuration reader's helpers for key sections that
- * are read in files of their own (SP_SpiConfig.cpp), and those readers.
+ * are read in files of their own (SP_SpiConfig.cpp, SP_SamplerConfig.cpp),
+ * and those readers.
  * Each helper throws std::runtime_error with a text that names the key and
  * the value at fault; SP_LoadConfig turns it into the configuration error
  * OpenEx returns.
@@ -20,6 +21,7 @@
 
 uint64_t SP_ConfNum(const nlohmann::json& j, const char* sWhat);    /* a number or a number text */
 uint32_t SP_ConfNum32(const nlohmann::json& j, const char* sWhat);  /* 0 .. 0xFFFFFFFF, never cut */
+uint32_t SP_ConfSize(const nlohmann::json& j, const char* sWhat);   /* a size the library allocates: at most SP_MAX_MEMORY */
 void SP_ConfCheckKeys(const nlohmann::json& j, std::initializer_list<const char*> Known, const std::string& sWhere);
 std::vector<uint8_t> SP_ConfHexBytes(const nlohmann::json& h, const std::string& sWhere);  /* "EF 40 18" */
 std::string SP_ConfResolve(const std::string& sBase, const std::string& sPath);  /* relative to the file */

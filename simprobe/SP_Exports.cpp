@@ -61,7 +61,7 @@ void _FmtArgs(std::string& s, const Tuple& t, std::index_sequence<I...>) {
  * result; a delaying fault sleeps first. Faults are looked up by the row's
  * base name (an export's name is that name behind its prefix), so a call
  * without faults costs one look-up of an empty index. */
-bool _Fault(const char* sExport, const char* sName, long long* pResult) {
+bool _Fault(const char* sExport, const char* sName, long long* pResult, uint32_t* pCut = nullptr) {
   SP_SESSION& S = SP_Session();
   if (S.Config.Faults.empty()) {
     return false;
@@ -84,6 +84,9 @@ bool _Fault(const char* sExport, const char* sName, long long* pResult) {
     }
     if (f.DelayMs > 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(f.DelayMs));  /* a slow probe: the lock stays held */
+    }
+    if (f.Cut > 0 && pCut != nullptr) {
+      *pCut = f.Cut;
     }
     if (!f.HasResult) {
       return false;
@@ -126,12 +129,17 @@ constexpr bool _SameName(const char* a, const char* b) {
 constexpr bool _OwnTraceLine(const char* sName) {
   return _SameName(sName, "JTAG_StoreGetRaw") || _SameName(sName, "JTAG_StoreRaw");
 }
+/* The sampling reads pass time of their own (a read's span, not the quantum). */
+constexpr bool _OwnsTime(const char* sName) {
+  return _SameName(sName, "HSS_Read") || _SameName(sName, "QUORLTERMINAL_Read");
+}
 
-/* Runs one call: the core's quantum, a configured fault or the
- * implementation, then the trace line. The line is built only while
- * someone listens; its arguments are taken before the call (as the caller
- * passed them), or after it when the call itself started the listening. */
-template <typename R, bool OwnLine, typename F, typename... A>
+/* Runs one call: the quantum of time (the core runs, the target's
+ * activities and sampling act), a configured fault or the implementation,
+ * then the trace line. The line is built only while someone listens; its
+ * arguments are taken before the call (as the caller passed them), or
+ * after it when the call itself started the listening. */
+template <typename R, bool OwnLine, bool OwnsTime, typename F, typename... A>
 R _Dispatch(const char* sExport, const char* sName, F&& Fn, const std::tuple<A...>& Args) {
   SP_SESSION& S = SP_Session();
   SP_CALL_CHECK Check(sExport);
@@ -140,8 +148,8 @@ R _Dispatch(const char* sExport, const char* sName, F&& Fn, const std::tuple<A..
   if (!S.Config.sControlFile.empty()) {
     SP_PollControlFile();
   }
-  if (S.pTarget != nullptr && S.Connected && S.pTarget->pCore) {
-    S.pTarget->pCore->Advance(S.pTarget->pConf->Quantum);
+  if (!OwnsTime && S.pTarget != nullptr && S.Connected && S.pTarget->pCore) {
+    SP_PassQuantum(S.pTarget);
   }
   std::string sLine;
   bool Built = !OwnLine && _Listening();
@@ -167,9 +175,10 @@ R _Dispatch(const char* sExport, const char* sName, F&& Fn, const std::tuple<A..
   } else {
     R r{};
     long long FaultResult = 0;
+    uint32_t Cut = 0;
     bool Faulted = false;
     if constexpr (std::is_arithmetic<R>::value) {
-      Faulted = _Fault(sExport, sName, &FaultResult);
+      Faulted = _Fault(sExport, sName, &FaultResult, &Cut);
     }
     if constexpr (std::is_same<R, const char*>::value) {
       Faulted = _Fault(sExport, sName, &FaultResult);  /* an open that fails: its text */
@@ -183,9 +192,14 @@ R _Dispatch(const char* sExport, const char* sName, F&& Fn, const std::tuple<A..
       }
     } else {
       r = Fn();
+      if constexpr (std::is_arithmetic<R>::value) {
+        if (Cut > 0 && r > 0) {
+          r = (R)(r > (R)Cut ? r - (R)Cut : 0);  /* the probe delivered a partial record */
+        }
+      }
     }
     if (Built || (!OwnLine && _Listening())) {
-      std::string sTail = Faulted ? ",\"fault\":true,\"result\":" : ",\"result\":";
+      std::string sTail = Faulted ? ",\"fault\":true,\"result\":" : Cut > 0 ? ",\"cut\":" + std::to_string(Cut) + ",\"result\":" : ",\"result\":";
       _FmtArg(sTail, r);
       Finish(sTail.c_str());
     }
@@ -197,11 +211,10 @@ R _Dispatch(const char* sExport, const char* sName, F&& Fn, const std::tuple<A..
 
 bool SP_CheckFault(const char* sCall, long long* pResult) { return _Fault(sCall, sCall, pResult); }
 
-#define SP_EXPORT_ONE(Prefix, Name, Ret, Params, Args)                                       \
-  extern "C" Ret Prefix##Name Params {                                                       \
-    return _Dispatch<Ret, _OwnTraceLine(#Name)>(#Prefix #Name, #Name,                         \
-                                                [&]() -> Ret { return SPI_##Name Args; },    \
-                          std::make_tuple Args);                                             \
+#define SP_EXPORT_ONE(Prefix, Name, Ret, Params, Args)                                         \
+  extern "C" Ret Prefix##Name Params {                                                         \
+    return _Dispatch<Ret, _OwnTraceLine(#Name), _OwnsTime(#Name)>(                             \
+        #Prefix #Name, #Name, [&]() -> Ret { return SPI_##Name Args; }, std::make_tuple Args); \
   }
 #define SP_EXPORT_ROW(Name, Ret, Params, Args, M, P, C) \
   SP_EXPORT_ONE(VEZOREVI_, Name, Ret, Params, Args)     \

@@ -41,12 +41,24 @@ char SPI_Step(void) {
   return c != nullptr && c->Step() == 0 ? 0 : 1;
 }
 
+namespace {
+/* A reset of the connected core; the target's firmware starts again, so
+ * its Quorl block is searched anew. 0 or SP_ERR_GENERAL. */
+int _ResetCore(SP_CORE* c) {
+  SP_TARGET* pT = SP_Session().pTarget;
+  int r = c->Reset();
+  SP_ActivitiesReset(pT);
+  SP_QuorlForget();
+  return r;
+}
+}  // namespace
+
 int SPI_Reset(void) {
   SP_CORE* c = _Core();
   if (c == nullptr) {
     return -1;
   }
-  if (c->Reset() != 0) {
+  if (_ResetCore(c) != 0) {
     SP_ErrorOut("Reset: cannot read the vector table");
     return -1;
   }
@@ -55,7 +67,7 @@ int SPI_Reset(void) {
 
 void SPI_ResetNoHalt(void) {
   SP_CORE* c = _Core();
-  if (c != nullptr && c->Reset() == 0) {
+  if (c != nullptr && _ResetCore(c) == 0) {
     c->Go();
   }
 }
@@ -94,7 +106,7 @@ void SPI_ClrRESET(void) {
   SP_SESSION& S = SP_Session();
   S.ResetLineLow = true;
   if (S.pTarget != nullptr && S.Connected) {
-    S.pTarget->pCore->Reset();  /* held in reset */
+    _ResetCore(S.pTarget->pCore.get());  /* held in reset */
   }
 }
 void SPI_SetTRST(void) { SP_Session().TRST = 1; }

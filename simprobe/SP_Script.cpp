@@ -556,7 +556,7 @@ int32_t _Builtin(RUN& r, const NODE* p, const std::vector<int32_t>& a) {
       uint64_t Left = kMaxSleepInsts - r.SleepInsts;
       n = n < Left ? n : Left;  /* virtual time: the core runs on, within the call's allowance */
       r.SleepInsts += n;
-      pT->pCore->Advance(n);
+      SP_PassTime(pT, SP_ClockCycles(pT) + n);
     }
     return 0;
   }

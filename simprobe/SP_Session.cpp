@@ -314,6 +314,8 @@ void SPI_Close(void) {
   }
   SP_SpiOnClose();
   _SaveOpenProbeState(S);
+  SP_HssStop();  /* sampling and the terminal end with the connection */
+  SP_QuorlStop();
   S.OpenProbe = -1;
   S.pJtagLog.reset();  /* JTAG bit positions end with the connection */
   S.pTarget = nullptr;

@@ -15,8 +15,8 @@
  * 3, then the bytes, little endian) to the capture. A stimulus port reads 1
  * (FIFO ready); TER and TCR read what the target and the host set. LAR
  * (0xFB0) takes the unlock key, LSR (0xFB4) reports it. Every target has
- * the window (on the virtual core only the host writes it). The DWT
- * (0xE0001000) and TPIU (0xE0040000) windows are storage. */
+ * the window (on the virtual core only the host writes it). The TPIU
+ * window (0xE0040000) is storage; the DWT is SP_Clock.cpp's. */
 #include <cstring>
 #include <string>
 
@@ -26,7 +26,6 @@ namespace {
 
 constexpr uint32_t kCapSWO = 0x00800000u;
 constexpr uint32_t kITMBase = 0xE0000000u;
-constexpr uint32_t kDWTBase = 0xE0001000u;
 constexpr uint32_t kTPIUBase = 0xE0040000u;
 constexpr uint32_t kOffTER = 0xE00, kOffTCR = 0xE80, kOffLAR = 0xFB0, kOffLSR = 0xFB4;
 constexpr uint32_t kUnlockKey = 0xC5ACCE55u;
@@ -157,7 +156,6 @@ void SP_AddTraceWindows(SP_TARGET* pT) {
   if (pT->Bus.AddWindow({kITMBase, 0x1000, SP_WIN_MMIO}) == 0) {
     pT->Bus.Find(kITMBase)->pMmio = std::make_shared<SP_ITM>();
   }
-  pT->Bus.AddWindow({kDWTBase, 0x1000, SP_WIN_MMIO});
   pT->Bus.AddWindow({kTPIUBase, 0x1000, SP_WIN_MMIO});
 }
 

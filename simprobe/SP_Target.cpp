@@ -149,6 +149,10 @@ SP_TARGET* SP_GetTarget(const SP_TARGET_CONF* pConf) {
       SP_WarnOut("Target %s: register window 0x%08X overlaps another window", pConf->sName.c_str(), w.Base);
     }
   }
+  uint32_t Family = pT->pDevice != nullptr ? pT->pDevice->Family : 14;
+  if (SP_IsCortexMFamily(Family)) {
+    SP_AddCycleCounter(pT);  /* DEMCR and the DWT, on both cores */
+  }
   bool Executes = SP_TargetExecutes(pConf, pT->pDevice);
   SP_AddTraceWindows(pT);
   _AddNor(pT);

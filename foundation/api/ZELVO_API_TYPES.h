@@ -185,6 +185,20 @@ typedef struct ZELVO_HSS_MEM_BLOCK_DESC {
 } ZELVO_HSS_MEM_BLOCK_DESC;
 ZELVO_CHECK_SIZE(ZELVO_HSS_MEM_BLOCK_DESC, 16);
 
+/* QUORLTERMINAL_Control command 2: one Quorl channel (48 bytes); the
+ * caller sets index and direction, the library fills the rest. */
+typedef struct ZELVO_QUORL_CHANNEL_DESC {
+  int32_t  BufferIndex;   /* channel index within its direction */
+  uint32_t Direction;     /* 0 up (target to host), 1 down */
+  char     acName[32];    /* NUL-terminated, cut to 31 characters */
+  uint32_t SizeOfBuffer;  /* bytes of the channel's ring */
+  uint32_t Flags;
+} ZELVO_QUORL_CHANNEL_DESC;
+ZELVO_CHECK_SIZE(ZELVO_QUORL_CHANNEL_DESC, 48);
+ZELVO_CHECK_OFFSET(ZELVO_QUORL_CHANNEL_DESC, acName, 8);
+ZELVO_CHECK_OFFSET(ZELVO_QUORL_CHANNEL_DESC, SizeOfBuffer, 40);
+ZELVO_CHECK_OFFSET(ZELVO_QUORL_CHANNEL_DESC, Flags, 44);
+
 /* Entry 50: one file or folder of the probe's file system (276 bytes). */
 typedef struct ZELVO_FILE_ENTRY {
   char     acName[260];  /* name, no folder part */

@@ -48,7 +48,8 @@ TEST(SimprobeExports, OnlyPrefixedNamesAreExportedEachUnderBothPrefixes) {
                                           "SIMPROBE_SetVTref",     "SIMPROBE_GetViolationCount",
                                           "SIMPROBE_ReadSpi",      "SIMPROBE_WriteSpi",
                                           "SIMPROBE_GetSpiStatus", "SIMPROBE_SetSpiStatus",
-                                          "SIMPROBE_GetSpiTimeNs", "SIMPROBE_SaveState"};
+                                          "SIMPROBE_GetSpiTimeNs", "SIMPROBE_SaveState",
+                                          "SIMPROBE_GetClockUs",   "SIMPROBE_GetHSSDropped"};
   for (const std::string& s : BackDoor) {
     EXPECT_EQ(Names.erase(s), 1u) << s;
   }

@@ -1,0 +1,147 @@
+/* SP_QuorlRing: the Quorl control block in target memory (layout of
+ * target/quorl.h) as both sides see it: its validation and the two ring
+ * operations, which the host calls for QUORLTERMINAL_Read/Write and the
+ * library's producers for the target's side of the same rings. Fields are
+ * read in the target's byte order. A block is valid only as a whole:
+ * every check is made before anything of it is used. */
+#include <cstring>
+
+#include "SP.h"
+#include "target/quorl.h"
+
+namespace {
+
+bool _Order(SP_TARGET* pT) { return SP_TargetIsBigEndian(pT); }
+
+uint32_t _FromTarget(const uint8_t* p, bool BigEndian) {
+  return BigEndian ? (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3]
+                   : (uint32_t)p[3] << 24 | (uint32_t)p[2] << 16 | (uint32_t)p[1] << 8 | p[0];
+}
+
+/* The name at Addr: in RAM, its NUL within QUORL_NAME_MAX bytes. */
+bool _ReadName(SP_TARGET* pT, uint32_t Addr, std::string* psName) {
+  char ac[QUORL_NAME_MAX];
+  SP_BUS_REGION* r = pT->Bus.Find(Addr);
+  if (r == nullptr || r->Win.Kind != SP_WIN_RAM) {
+    return false;
+  }
+  uint32_t n = (uint32_t)std::min<uint64_t>(QUORL_NAME_MAX, (uint64_t)r->Win.Base + r->Win.Size - Addr);
+  n = pT->Bus.Read(Addr, n, ac);  /* RAM only: nothing behind it is touched */
+  for (uint32_t i = 0; i < n; ++i) {
+    if (ac[i] == '\0') {
+      psName->assign(ac, i);
+      return true;
+    }
+  }
+  return false;
+}
+
+/* The two offsets of a channel, each inside its ring. */
+bool _Offsets(SP_TARGET* pT, const SP_QUORL_CHANNEL& Ch, uint32_t* pWr, uint32_t* pRd) {
+  return SP_InRAM(pT, Ch.Buffer, Ch.Size) && SP_ReadU32(pT, Ch.Rec + QUORL_OFF_WROFF, pWr) &&
+         SP_ReadU32(pT, Ch.Rec + QUORL_OFF_RDOFF, pRd) && *pWr < Ch.Size && *pRd < Ch.Size;
+}
+
+}  // namespace
+
+bool SP_InRAM(SP_TARGET* pT, uint64_t Addr, uint64_t n) {
+  SP_BUS_REGION* r = pT->Bus.Find(Addr);
+  return r != nullptr && r->Win.Kind == SP_WIN_RAM && Addr + n <= (uint64_t)r->Win.Base + r->Win.Size;
+}
+
+bool SP_ReadU32(SP_TARGET* pT, uint32_t Addr, uint32_t* pValue) {
+  uint8_t ab[4];
+  if (pT->Bus.Read(Addr, 4, ab) != 4) {
+    return false;
+  }
+  *pValue = _FromTarget(ab, _Order(pT));
+  return true;
+}
+
+bool SP_WriteU32(SP_TARGET* pT, uint32_t Addr, uint32_t Value) {
+  uint8_t ab[4];
+  for (int i = 0; i < 4; ++i) {
+    ab[_Order(pT) ? 3 - i : i] = (uint8_t)(Value >> (8 * i));
+  }
+  return pT->Bus.Write(Addr, 4, ab) == 4;
+}
+
+bool SP_QuorlReadBlock(SP_TARGET* pT, uint32_t Addr, SP_QUORL_BLOCK* pBlock) {
+  static const char acId[QUORL_ID_SIZE] = QUORL_ID;
+  uint8_t abHead[QUORL_OFF_CHANNELS];
+  if ((Addr & 3u) != 0 || !SP_InRAM(pT, Addr, sizeof(abHead)) || pT->Bus.Read(Addr, sizeof(abHead), abHead) != sizeof(abHead) ||
+      std::memcmp(abHead, acId, QUORL_ID_SIZE) != 0) {
+    return false;
+  }
+  bool BE = _Order(pT);
+  int32_t NumUp = (int32_t)_FromTarget(abHead + QUORL_OFF_NUM_UP, BE);
+  int32_t NumDown = (int32_t)_FromTarget(abHead + QUORL_OFF_NUM_DOWN, BE);
+  if (NumUp < 0 || NumUp > QUORL_MAX_CHANNELS || NumDown < 0 || NumDown > QUORL_MAX_CHANNELS) {
+    return false;
+  }
+  uint32_t NumCh = (uint32_t)(NumUp + NumDown);
+  uint32_t Table = Addr + QUORL_OFF_CHANNELS;
+  if (!SP_InRAM(pT, Table, (uint64_t)NumCh * sizeof(QUORL_CHANNEL))) {
+    return false;
+  }
+  SP_QUORL_BLOCK B;
+  B.Addr = Addr;
+  for (uint32_t i = 0; i < NumCh; ++i) {
+    uint8_t ab[sizeof(QUORL_CHANNEL)];
+    SP_QUORL_CHANNEL Ch;
+    Ch.Rec = Table + i * (uint32_t)sizeof(QUORL_CHANNEL);
+    if (pT->Bus.Read(Ch.Rec, sizeof(ab), ab) != sizeof(ab)) {
+      return false;
+    }
+    Ch.Name = _FromTarget(ab + QUORL_OFF_NAME, BE);
+    Ch.Buffer = _FromTarget(ab + QUORL_OFF_BUFFER, BE);
+    Ch.Size = _FromTarget(ab + QUORL_OFF_SIZE, BE);
+    Ch.Flags = _FromTarget(ab + QUORL_OFF_FLAGS, BE);
+    if (!SP_InRAM(pT, Ch.Buffer, Ch.Size) || !_ReadName(pT, Ch.Name, &Ch.sName)) {
+      return false;
+    }
+    (i < (uint32_t)NumUp ? B.Up : B.Down).push_back(Ch);
+  }
+  *pBlock = std::move(B);
+  return true;
+}
+
+int SP_QuorlRingFree(SP_TARGET* pT, const SP_QUORL_CHANNEL& Ch) {
+  uint32_t Wr, Rd;
+  if (!_Offsets(pT, Ch, &Wr, &Rd)) {
+    return -1;
+  }
+  return (int)(Rd > Wr ? Rd - Wr - 1 : Ch.Size - 1 - (Wr - Rd));
+}
+
+int SP_QuorlRingRead(SP_TARGET* pT, const SP_QUORL_CHANNEL& Ch, uint8_t* p, uint32_t n) {
+  uint32_t Wr, Rd;
+  if (!_Offsets(pT, Ch, &Wr, &Rd)) {
+    return -1;
+  }
+  uint32_t Used = Wr >= Rd ? Wr - Rd : Ch.Size - Rd + Wr;
+  uint32_t k = std::min(n, Used);
+  uint32_t First = std::min(k, Ch.Size - Rd);
+  pT->Bus.Read(Ch.Buffer + Rd, First, p);
+  pT->Bus.Read(Ch.Buffer, k - First, p + First);
+  if (k > 0 && !SP_WriteU32(pT, Ch.Rec + QUORL_OFF_RDOFF, (uint32_t)(((uint64_t)Rd + k) % Ch.Size))) {
+    return -1;
+  }
+  return (int)k;
+}
+
+int SP_QuorlRingWrite(SP_TARGET* pT, const SP_QUORL_CHANNEL& Ch, const uint8_t* p, uint32_t n) {
+  int Free = SP_QuorlRingFree(pT, Ch);
+  uint32_t Wr;
+  if (Free < 0 || !SP_ReadU32(pT, Ch.Rec + QUORL_OFF_WROFF, &Wr)) {
+    return -1;
+  }
+  uint32_t k = std::min(n, (uint32_t)Free);
+  uint32_t First = std::min(k, Ch.Size - Wr);
+  pT->Bus.Write(Ch.Buffer + Wr, First, p);
+  pT->Bus.Write(Ch.Buffer, k - First, p + First);
+  if (k > 0 && !SP_WriteU32(pT, Ch.Rec + QUORL_OFF_WROFF, (uint32_t)(((uint64_t)Wr + k) % Ch.Size))) {
+    return -1;
+  }
+  return (int)k;
+}
