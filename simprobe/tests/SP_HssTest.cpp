@@ -81,7 +81,8 @@ INSTANT _Latest(uint64_t t, uint64_t s, uint64_t p) {
 }
 
 TEST(Hss, EveryValueIsTheFormulaAtItsLatestInstant) {
-  SamplerLib L(R"({"core": "virtual", "sampling": {"advance_per_read_us": 10000}, "activities": [
+  /* a quantum of 1 ms: the samples fall on instants of three activities too */
+  SamplerLib L(R"({"core": "virtual", "quantum": 64000, "sampling": {"advance_per_read_us": 10000}, "activities": [
       {"kind": "counter", "addr": "0x20000100", "type": "u32", "period_us": 30, "start": 5, "step": 3},
       {"kind": "sine", "addr": "0x20000104", "type": "f32", "period_us": 70, "start_us": 15,
        "offset": 1.5, "amplitude": 2.25, "cycle_us": 1000},
@@ -95,6 +96,7 @@ TEST(Hss, EveryValueIsTheFormulaAtItsLatestInstant) {
                        4, 100),
             0);
   uint64_t Start = L.ClockUs();
+  ASSERT_EQ(Start, 1000u);
   uint32_t Expected = 0;
   for (int Read = 0; Read < 3; ++Read) {
     std::vector<uint8_t> v = L.HssRead(1 << 20);
