@@ -17,7 +17,11 @@
  * SPI rows (bench/spi/spi_load.h, on a copy of the library of its own with
  * a 16 MiB chip, busy_reads 1, trace off): a random 16 MiB image programmed
  * into the erased chip through lists of 32 pages, and read back through
- * lists of 128 KiB; the label gives the SPI virtual time of one pass. */
+ * lists of 128 KiB; the label gives the SPI virtual time of one pass.
+ *
+ * High-speed sampling: "HssRead2MiB_*" is one HSS_Read of 2 MiB of
+ * records (1 µs period) on the virtual core with two activities and on the
+ * executing core with the sampling firmware; "Memcpy2MiB" is the bound. */
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <stdio.h>
@@ -401,5 +405,125 @@ void BM_SpiRead16MiB(benchmark::State& State) {
   State.SetLabel("SPI virtual time " + std::to_string(Virtual / 1000000) + " ms");
 }
 BENCHMARK(BM_SpiRead16MiB)->Unit(benchmark::kMillisecond);
+
+/*********************************************************************
+ * High-speed sampling: one HSS_Read that produces 2 MiB of records (four
+ * 4-byte blocks, period 1 µs, the read's advance 104857 µs: 104857
+ * records of 20 bytes), on the virtual core with two activities and on
+ * the executing core with the sampling firmware. Each runs in a private
+ * copy of the library (its own configuration); the bound beside them is a
+ * memcpy of 2 MiB, the executing core's beside the tight loop above.
+ */
+constexpr uint32_t kHssRecords = 104857, kHssBytes = 20 * kHssRecords;
+
+struct HSS_LIB {
+  void* h = nullptr;
+  ZELVO_PF_HSS_Read* pfRead = nullptr;
+  std::string sCopy;
+  ~HSS_LIB() {
+    if (!sCopy.empty()) {
+      unlink(sCopy.c_str());
+    }
+  }
+};
+
+/* A library copy opened on the target sTarget (JSON) and connected, HSS
+ * started on the four blocks; false on failure. */
+bool OpenHss(HSS_LIB* p, const std::string& sTarget, const uint32_t aAddr[4]) {
+  std::string sBase = "/tmp/bench_simprobe_hss_" + std::to_string(getpid());
+  p->sCopy = sBase + ".so";
+  std::ifstream In(BinDir() + "/libZelvo_x64.so", std::ios::binary);
+  std::ofstream(p->sCopy, std::ios::binary) << In.rdbuf();
+  std::ofstream(sBase + ".json") << R"({"probes": [{"caps_ex": [53]}], "targets": {"board1": )" << sTarget << "}}";
+  setenv("SIMPROBE_CONFIG", (sBase + ".json").c_str(), 1);
+  p->h = dlopen(p->sCopy.c_str(), RTLD_NOW | RTLD_LOCAL);
+  unsetenv("SIMPROBE_CONFIG");
+  unlink((sBase + ".json").c_str());
+  if (p->h == nullptr) {
+    return false;
+  }
+  auto pfOpen = (ZELVO_PF_OpenEx*)dlsym(p->h, "VEZOREVI_OpenEx");
+  auto pfConnect = (ZELVO_PF_Connect*)dlsym(p->h, "VEZOREVI_Connect");
+  auto pfStart = (ZELVO_PF_HSS_Start*)dlsym(p->h, "ZELVO_HSS_Start");
+  p->pfRead = (ZELVO_PF_HSS_Read*)dlsym(p->h, "ZELVO_HSS_Read");
+  ZELVO_HSS_MEM_BLOCK_DESC aDesc[4];
+  for (int i = 0; i < 4; ++i) {
+    aDesc[i] = {aAddr[i], 4, 0, 0};
+  }
+  return pfOpen != nullptr && pfConnect != nullptr && pfStart != nullptr && p->pfRead != nullptr &&
+         pfOpen(nullptr, nullptr) == nullptr && pfConnect() == 0 && pfStart(aDesc, 4, 1, 1) == 0;
+}
+
+void HssRead2MiB(benchmark::State& State, const std::string& sTarget, const uint32_t aAddr[4]) {
+  HSS_LIB Lib;
+  if (!OpenHss(&Lib, sTarget, aAddr)) {
+    State.SkipWithError("cannot open a library copy and start sampling");
+    return;
+  }
+  std::vector<uint8_t> Buf(2u << 20);
+  for (auto _ : State) {
+    int r = Lib.pfRead(Buf.data(), (uint32_t)Buf.size());
+    if (r != (int)kHssBytes) {
+      State.SkipWithError(("a read gave " + std::to_string(r) + " bytes").c_str());
+      return;
+    }
+  }
+  State.SetBytesProcessed((int64_t)State.iterations() * kHssBytes);
+}
+
+const std::string kAdvance = R"("sampling": {"advance_per_read_us": )" + std::to_string(kHssRecords) + "}";
+
+void BM_HssRead2MiB_VirtualCore(benchmark::State& State) {
+  static const uint32_t aAddr[4] = {kRAM, kRAM + 4, kRAM + 8, kRAM + 12};
+  HssRead2MiB(State,
+              R"({"core": "virtual", )" + kAdvance + R"(, "activities": [
+                  {"kind": "counter", "addr": "0x20000000", "type": "u32", "period_us": 1, "start": 0, "step": 1},
+                  {"kind": "sine", "addr": "0x20000008", "type": "f32", "period_us": 10, "offset": 0,
+                   "amplitude": 1, "cycle_us": 1000}]})",
+              aAddr);
+}
+BENCHMARK(BM_HssRead2MiB_VirtualCore)->Unit(benchmark::kMillisecond);
+
+void BM_HssRead2MiB_ExecutingCore(benchmark::State& State) {
+  std::string sElf = "'" + BinDir() + "/simprobe-target/sampling_fw.elf'";
+  auto Sym = [&](const char* sName) {
+    std::string sCmd = "arm-none-eabi-nm " + sElf;
+    FILE* p = popen(sCmd.c_str(), "r");
+    unsigned Addr = 0;
+    char acLine[256];
+    while (p != nullptr && fgets(acLine, sizeof(acLine), p) != nullptr) {
+      unsigned a;
+      char c, acName[200];
+      if (sscanf(acLine, "%x %c %199s", &a, &c, acName) == 3 && std::string(acName) == sName) {
+        Addr = a;
+      }
+    }
+    if (p != nullptr) {
+      pclose(p);
+    }
+    return Addr;
+  };
+  uint32_t aAddr[4] = {Sym("gCounter"), Sym("gTime"), kRAM + kRAMSize - 8, kRAM + kRAMSize - 4};
+  if (aAddr[0] == 0 || aAddr[1] == 0) {
+    State.SkipWithError("no gCounter and gTime in the sampling firmware");
+    return;
+  }
+  HssRead2MiB(State,
+              R"({"core": "cortex-m", "flash_image": "@target/sampling_fw.bin", "initial_state": "running", )" +
+                  kAdvance + "}",
+              aAddr);
+}
+BENCHMARK(BM_HssRead2MiB_ExecutingCore)->Unit(benchmark::kMillisecond);
+
+void BM_Memcpy2MiB(benchmark::State& State) {
+  std::vector<uint8_t> a(kHssBytes, 1), b(kHssBytes);
+  for (auto _ : State) {
+    memcpy(b.data(), a.data(), a.size());
+    benchmark::DoNotOptimize(b.data());
+    benchmark::ClobberMemory();
+  }
+  State.SetBytesProcessed((int64_t)State.iterations() * kHssBytes);
+}
+BENCHMARK(BM_Memcpy2MiB)->Unit(benchmark::kMillisecond);
 
 }  // namespace

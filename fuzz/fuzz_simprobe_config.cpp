@@ -2,7 +2,8 @@
  * input restarts the library on it; when it opens, every device it names is
  * selected and connected, and memory is written and read at the edges of
  * each flash bank, of its first sector and of the RAM, where the library
- * crashed once (a bank whose first sector starts behind its base). */
+ * crashed once (a bank whose first sector starts behind its base); then
+ * high-speed sampling and the Quorl terminal run for a while. */
 #include "fuzz_simprobe_common.h"
 
 #include <cstdint>
@@ -87,6 +88,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size) {
       VEZOREVI_WriteMem(Addr, sizeof(abData), abData);
       VEZOREVI_WriteMemEx(Addr, 4, abData, 4);
       VEZOREVI_ReadMem(Addr, sizeof(abBack), abBack);
+    }
+    /* time passes through the activities and the sampling of the configuration */
+    static uint8_t abRec[4096];
+    ZELVO_HSS_MEM_BLOCK_DESC aDesc[2] = {{0x20000000u, 4, 0, 0}, {aAddr[0], 2, 0, 0}};
+    if (ZELVO_HSS_Start(aDesc, 2, 1, 1) == 0) {
+      ZELVO_HSS_Read(abRec, sizeof(abRec));
+      ZELVO_HSS_Stop();
+    }
+    uint32_t Dir = 0;
+    ZELVO_QUORLTERMINAL_Control(0, nullptr);
+    if (ZELVO_QUORLTERMINAL_Control(3, &Dir) > 0) {
+      ZELVO_QUORLTERMINAL_Read(0, abRec, sizeof(abRec));
     }
   }
   VEZOREVI_Close();

@@ -12,8 +12,10 @@
  * sampling. SP_PassTime runs the core to each next instant and lets the
  * sources due act there, in time order (at one instant: activities in
  * configuration order, then the sample), so a sample is a snapshot of its
- * instant. Everything runs inside API calls, under the API lock; the
- * library has no thread of its own.
+ * instant. Memory activities follow the clock whatever the core does;
+ * Quorl producers stand in for firmware and act only while the core runs,
+ * starting again after each reset. Everything runs inside API calls, under
+ * the API lock; the library has no thread of its own.
  *
  *   SP_PassTime(pT, SP_UsToCycles(pT, SP_ClockUs(pT) + 10000));   // 10 ms
  *   uint64_t t = SP_ClockUs(pT);
@@ -37,7 +39,6 @@
 
 struct SP_TARGET;
 struct SP_DEVICE_CONF;
-class SP_BUS;
 
 /*********************************************************************
  * Configuration records (target keys "sampling", "hss", "activities")
