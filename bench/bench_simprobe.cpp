@@ -58,9 +58,9 @@ std::vector<uint8_t> Firmware() {
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
-/* A firmware symbol's address (arm-none-eabi-nm), 0 when missing. */
-uint32_t SymAddr(const char* sName) {
-  std::string sCmd = "arm-none-eabi-nm '" + BinDir() + "/simprobe-target/firmware.elf'";
+/* A symbol's address in a target program (arm-none-eabi-nm), 0 when missing. */
+uint32_t SymAddr(const char* sName, const char* sElf = "firmware.elf") {
+  std::string sCmd = "arm-none-eabi-nm '" + BinDir() + "/simprobe-target/" + sElf + "'";
   FILE* p = popen(sCmd.c_str(), "r");
   unsigned Addr = 0;
   char acLine[256];
@@ -485,25 +485,8 @@ void BM_HssRead2MiB_VirtualCore(benchmark::State& State) {
 BENCHMARK(BM_HssRead2MiB_VirtualCore)->Unit(benchmark::kMillisecond);
 
 void BM_HssRead2MiB_ExecutingCore(benchmark::State& State) {
-  std::string sElf = "'" + BinDir() + "/simprobe-target/sampling_fw.elf'";
-  auto Sym = [&](const char* sName) {
-    std::string sCmd = "arm-none-eabi-nm " + sElf;
-    FILE* p = popen(sCmd.c_str(), "r");
-    unsigned Addr = 0;
-    char acLine[256];
-    while (p != nullptr && fgets(acLine, sizeof(acLine), p) != nullptr) {
-      unsigned a;
-      char c, acName[200];
-      if (sscanf(acLine, "%x %c %199s", &a, &c, acName) == 3 && std::string(acName) == sName) {
-        Addr = a;
-      }
-    }
-    if (p != nullptr) {
-      pclose(p);
-    }
-    return Addr;
-  };
-  uint32_t aAddr[4] = {Sym("gCounter"), Sym("gTime"), kRAM + kRAMSize - 8, kRAM + kRAMSize - 4};
+  uint32_t aAddr[4] = {SymAddr("gCounter", "sampling_fw.elf"), SymAddr("gTime", "sampling_fw.elf"),
+                       kRAM + kRAMSize - 8, kRAM + kRAMSize - 4};
   if (aAddr[0] == 0 || aAddr[1] == 0) {
     State.SkipWithError("no gCounter and gTime in the sampling firmware");
     return;

@@ -43,20 +43,6 @@ uint64_t _Raw(double v, const SP_VALUE_TYPE& T, uint32_t Bits) {
   return v <= 0 ? 0 : v >= Lim ? _Mask(n) : (uint64_t)v;
 }
 
-void _Store(uint64_t Raw, uint32_t Size, bool BigEndian, uint8_t* p) {
-  for (uint32_t i = 0; i < Size; ++i) {
-    p[BigEndian ? Size - 1 - i : i] = (uint8_t)(Raw >> (8 * i));
-  }
-}
-
-uint64_t _Load(const uint8_t* p, uint32_t Size, bool BigEndian) {
-  uint64_t v = 0;
-  for (uint32_t i = 0; i < Size; ++i) {
-    v |= (uint64_t)p[BigEndian ? Size - 1 - i : i] << (8 * i);
-  }
-  return v;
-}
-
 class SP_MEMORY_ACTIVITY : public SP_TIMED {
  public:
   explicit SP_MEMORY_ACTIVITY(const SP_ACTIVITY_CONF& Conf) : m_C(Conf) {
@@ -87,15 +73,15 @@ class SP_MEMORY_ACTIVITY : public SP_TIMED {
     uint32_t Size = m_C.Type.Size;
     uint8_t ab[8];
     if (m_C.BitSize == 0) {
-      _Store(_Raw(v, m_C.Type, 0), Size, BE, ab);
+      SP_StoreBytes(_Raw(v, m_C.Type, 0), Size, BE, ab);
     } else {
       if (pT->Bus.Read(m_C.Addr, Size, ab) != Size) {
         return false;
       }
       uint64_t Field = _Mask(m_C.BitSize) << m_C.BitOffset;
-      uint64_t Word = _Load(ab, Size, BE) & ~Field;
+      uint64_t Word = SP_LoadBytes(ab, Size, BE) & ~Field;
       Word |= (_Raw(v, m_C.Type, m_C.BitSize) << m_C.BitOffset) & Field;
-      _Store(Word, Size, BE, ab);
+      SP_StoreBytes(Word, Size, BE, ab);
     }
     return pT->Bus.Write(m_C.Addr, Size, ab) == Size;
   }
@@ -124,8 +110,22 @@ double SP_FormulaValue(const SP_FORMULA& F, uint64_t j, uint64_t dtUs) {
   }
 }
 
+void SP_StoreBytes(uint64_t v, uint32_t n, bool BigEndian, uint8_t* p) {
+  for (uint32_t i = 0; i < n; ++i) {
+    p[BigEndian ? n - 1 - i : i] = (uint8_t)(v >> (8 * i));
+  }
+}
+
+uint64_t SP_LoadBytes(const uint8_t* p, uint32_t n, bool BigEndian) {
+  uint64_t v = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    v |= (uint64_t)p[BigEndian ? n - 1 - i : i] << (8 * i);
+  }
+  return v;
+}
+
 void SP_EncodeValue(double v, const SP_VALUE_TYPE& Type, uint32_t Bits, bool BigEndian, uint8_t* pOut) {
-  _Store(_Raw(v, Type, Bits), Type.Size, BigEndian, pOut);
+  SP_StoreBytes(_Raw(v, Type, Bits), Type.Size, BigEndian, pOut);
 }
 
 std::unique_ptr<SP_TIMED> SP_CreateMemoryActivity(const SP_ACTIVITY_CONF& Conf) {

@@ -37,10 +37,7 @@ class SP_HSS : public SP_TIMED {
     (void)pT;
     uint8_t* p = _Slot();
     if (p != nullptr) {
-      uint32_t Stamp = (uint32_t)(NextUs - m_StartUs);
-      for (int i = 0; i < 4; ++i) {
-        p[i] = (uint8_t)(Stamp >> (8 * i));
-      }
+      SP_StoreBytes((uint32_t)(NextUs - m_StartUs), 4, false, p);  /* little endian, whatever the target */
       p += 4;
       for (const BLOCK& b : m_Blocks) {
         if (b.pDirect != nullptr) {

@@ -73,20 +73,6 @@ LAYOUT _Layout(const SP_ACTIVITY_CONF& C) {
   return L;
 }
 
-void _Put32(uint8_t* p, uint32_t v, bool BigEndian) {
-  for (int i = 0; i < 4; ++i) {
-    p[BigEndian ? 3 - i : i] = (uint8_t)(v >> (8 * i));
-  }
-}
-
-uint64_t _Get(const uint8_t* p, int n, bool BigEndian) {
-  uint64_t v = 0;
-  for (int i = 0; i < n; ++i) {
-    v |= (uint64_t)p[BigEndian ? n - 1 - i : i] << (8 * i);
-  }
-  return v;
-}
-
 class SP_PRODUCER : public SP_TIMED {
  public:
   explicit SP_PRODUCER(const SP_ACTIVITY_CONF& Conf) : m_C(Conf), m_L(_Layout(Conf)) {}
@@ -146,16 +132,16 @@ class SP_PRODUCER : public SP_TIMED {
     bool BE = SP_TargetIsBigEndian(pT);
     bool Plus = m_C.Kind == SP_ACT_VISTREL_PLUS;
     std::vector<uint8_t> Block(sizeof(QUORL_HEADER) + (Plus ? 2 : 1) * sizeof(QUORL_CHANNEL), 0);
-    _Put32(&Block[QUORL_OFF_NUM_UP], 1, BE);
-    _Put32(&Block[QUORL_OFF_NUM_DOWN], Plus ? 1 : 0, BE);
+    SP_StoreBytes(1, 4, BE, &Block[QUORL_OFF_NUM_UP]);
+    SP_StoreBytes(Plus ? 1 : 0, 4, BE, &Block[QUORL_OFF_NUM_DOWN]);
     for (const SP_QUORL_CHANNEL* pCh : {&m_L.Up, &m_L.Down}) {
       if (pCh == &m_L.Down && !Plus) {
         break;
       }
       uint8_t* p = &Block[pCh->Rec - m_L.Block];
-      _Put32(p + QUORL_OFF_NAME, pCh->Name, BE);
-      _Put32(p + QUORL_OFF_BUFFER, pCh->Buffer, BE);
-      _Put32(p + QUORL_OFF_SIZE, pCh->Size, BE);
+      SP_StoreBytes(pCh->Name, 4, BE, p + QUORL_OFF_NAME);
+      SP_StoreBytes(pCh->Buffer, 4, BE, p + QUORL_OFF_BUFFER);
+      SP_StoreBytes(pCh->Size, 4, BE, p + QUORL_OFF_SIZE);
       pT->Bus.Write(pCh->Name, (uint32_t)pCh->sName.size() + 1, pCh->sName.c_str());
     }
     pT->Bus.Write(m_L.Block + QUORL_ID_SIZE, (uint32_t)Block.size() - QUORL_ID_SIZE, Block.data() + QUORL_ID_SIZE);
@@ -171,7 +157,7 @@ class SP_PRODUCER : public SP_TIMED {
     for (size_t i = 0; i < m_C.Format.size(); ++i) {
       uint8_t ab[8];
       if (m_C.IsStamp[i]) {
-        _Put32(ab, (uint32_t)dt, BE);
+        SP_StoreBytes((uint32_t)dt, 4, BE, ab);
         pOut->insert(pOut->end(), ab, ab + 4);
         continue;
       }
@@ -211,8 +197,8 @@ class SP_PRODUCER : public SP_TIMED {
     size_t Used = 0;
     for (; m_Down.size() - Used >= kEntrySize; Used += kEntrySize) {
       const uint8_t* p = m_Down.data() + Used;
-      ENTRY e{_Get(p, 8, BE), (uint32_t)_Get(p + 8, 4, BE)};
-      if (e.Addr == 0 && e.Size == 0 && _Get(p + 12, 4, BE) == 0) {
+      ENTRY e{SP_LoadBytes(p, 8, BE), (uint32_t)SP_LoadBytes(p + 8, 4, BE)};
+      if (e.Addr == 0 && e.Size == 0 && SP_LoadBytes(p + 12, 4, BE) == 0) {
         _Configure(pT);
       } else if (m_Pending.size() < kMaxEntries) {
         m_Pending.push_back(e);
@@ -230,7 +216,7 @@ class SP_PRODUCER : public SP_TIMED {
     }
     std::vector<uint8_t> Rec;
     if (m_C.TimeStamps) {
-      _Put32(ab, (uint32_t)(m_J * m_C.PeriodUs), BE);
+      SP_StoreBytes((uint32_t)(m_J * m_C.PeriodUs), 4, BE, ab);
       Rec.insert(Rec.end(), ab, ab + 4);
     }
     for (const ENTRY& e : m_Config) {

@@ -13,11 +13,6 @@ namespace {
 
 bool _Order(SP_TARGET* pT) { return SP_TargetIsBigEndian(pT); }
 
-uint32_t _FromTarget(const uint8_t* p, bool BigEndian) {
-  return BigEndian ? (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3]
-                   : (uint32_t)p[3] << 24 | (uint32_t)p[2] << 16 | (uint32_t)p[1] << 8 | p[0];
-}
-
 /* The name at Addr: in RAM, its NUL within QUORL_NAME_MAX bytes. */
 bool _ReadName(SP_TARGET* pT, uint32_t Addr, std::string* psName) {
   char ac[QUORL_NAME_MAX];
@@ -54,15 +49,13 @@ bool SP_ReadU32(SP_TARGET* pT, uint32_t Addr, uint32_t* pValue) {
   if (pT->Bus.Read(Addr, 4, ab) != 4) {
     return false;
   }
-  *pValue = _FromTarget(ab, _Order(pT));
+  *pValue = (uint32_t)SP_LoadBytes(ab, 4, _Order(pT));
   return true;
 }
 
 bool SP_WriteU32(SP_TARGET* pT, uint32_t Addr, uint32_t Value) {
   uint8_t ab[4];
-  for (int i = 0; i < 4; ++i) {
-    ab[_Order(pT) ? 3 - i : i] = (uint8_t)(Value >> (8 * i));
-  }
+  SP_StoreBytes(Value, 4, _Order(pT), ab);
   return pT->Bus.Write(Addr, 4, ab) == 4;
 }
 
@@ -74,8 +67,8 @@ bool SP_QuorlReadBlock(SP_TARGET* pT, uint32_t Addr, SP_QUORL_BLOCK* pBlock) {
     return false;
   }
   bool BE = _Order(pT);
-  int32_t NumUp = (int32_t)_FromTarget(abHead + QUORL_OFF_NUM_UP, BE);
-  int32_t NumDown = (int32_t)_FromTarget(abHead + QUORL_OFF_NUM_DOWN, BE);
+  int32_t NumUp = (int32_t)(uint32_t)SP_LoadBytes(abHead + QUORL_OFF_NUM_UP, 4, BE);
+  int32_t NumDown = (int32_t)(uint32_t)SP_LoadBytes(abHead + QUORL_OFF_NUM_DOWN, 4, BE);
   if (NumUp < 0 || NumUp > QUORL_MAX_CHANNELS || NumDown < 0 || NumDown > QUORL_MAX_CHANNELS) {
     return false;
   }
@@ -93,10 +86,10 @@ bool SP_QuorlReadBlock(SP_TARGET* pT, uint32_t Addr, SP_QUORL_BLOCK* pBlock) {
     if (pT->Bus.Read(Ch.Rec, sizeof(ab), ab) != sizeof(ab)) {
       return false;
     }
-    Ch.Name = _FromTarget(ab + QUORL_OFF_NAME, BE);
-    Ch.Buffer = _FromTarget(ab + QUORL_OFF_BUFFER, BE);
-    Ch.Size = _FromTarget(ab + QUORL_OFF_SIZE, BE);
-    Ch.Flags = _FromTarget(ab + QUORL_OFF_FLAGS, BE);
+    Ch.Name = (uint32_t)SP_LoadBytes(ab + QUORL_OFF_NAME, 4, BE);
+    Ch.Buffer = (uint32_t)SP_LoadBytes(ab + QUORL_OFF_BUFFER, 4, BE);
+    Ch.Size = (uint32_t)SP_LoadBytes(ab + QUORL_OFF_SIZE, 4, BE);
+    Ch.Flags = (uint32_t)SP_LoadBytes(ab + QUORL_OFF_FLAGS, 4, BE);
     if (!SP_InRAM(pT, Ch.Buffer, Ch.Size) || !_ReadName(pT, Ch.Name, &Ch.sName)) {
       return false;
     }

@@ -73,6 +73,9 @@ struct SP_VALUE_TYPE {
  * a double, integers rounded toward zero and clamped to the type's range
  * (to a field of Bits bits when Bits is 1..63), NaN as 0. */
 void SP_EncodeValue(double v, const SP_VALUE_TYPE& Type, uint32_t Bits, bool BigEndian, uint8_t* pOut);
+/* An n-byte integer (n 1..8) of target memory in the given byte order, and back. */
+void SP_StoreBytes(uint64_t v, uint32_t n, bool BigEndian, uint8_t* p);
+uint64_t SP_LoadBytes(const uint8_t* p, uint32_t n, bool BigEndian);
 
 enum SP_ACTIVITY_KIND { SP_ACT_MEMORY, SP_ACT_COPY, SP_ACT_QUORL_PRODUCER, SP_ACT_VISTREL_PLUS };
 

@@ -104,65 +104,71 @@ void _Fits(double v, const SP_VALUE_TYPE& T, uint32_t Bits, const char* sKey, co
   }
 }
 
-/* A formula: its kind and parameters; the values it takes must fit T. */
+/* The formula kinds: their two parameters (the second may be none), and
+ * whether they have a cycle. */
+struct FORMULA_ROW {
+  const char* sKind;
+  SP_FORMULA_KIND Kind;
+  const char* sA;
+  const char* sB;
+  bool Cycle;
+};
+const FORMULA_ROW _aFormula[] = {
+    {"counter", SP_FORMULA_COUNTER, "start", "step", false},
+    {"ramp", SP_FORMULA_RAMP, "min", "max", true},
+    {"sine", SP_FORMULA_SINE, "offset", "amplitude", true},
+    {"square", SP_FORMULA_SQUARE, "low", "high", true},
+    {"constant", SP_FORMULA_CONSTANT, "value", nullptr, false},
+};
+
+const FORMULA_ROW* _FormulaRow(const std::string& sKind) {
+  for (const FORMULA_ROW& r : _aFormula) {
+    if (sKind == r.sKind) {
+      return &r;
+    }
+  }
+  return nullptr;
+}
+
+/* A formula: its kind and parameters; the values it takes must fit T (a
+ * counter its start, a sine offset +- amplitude, the others both values). */
 SP_FORMULA _Formula(const json& j, const std::string& sKind, const SP_VALUE_TYPE& T, uint32_t Bits,
                     const std::string& sWhere) {
-  SP_FORMULA F;
-  auto Cycle = [&]() { return (uint64_t)_Required(j, "cycle_us", 1, sWhere); };
-  if (sKind == "counter") {
-    F.Kind = SP_FORMULA_COUNTER;
-    F.A = _Double(j, "start", sWhere);
-    F.B = _Double(j, "step", sWhere);
-    _Fits(F.A, T, Bits, "start", sWhere);
-  } else if (sKind == "ramp") {
-    F.Kind = SP_FORMULA_RAMP;
-    F.A = _Double(j, "min", sWhere);
-    F.B = _Double(j, "max", sWhere);
-    F.CycleUs = Cycle();
-    _Fits(F.A, T, Bits, "min", sWhere);
-    _Fits(F.B, T, Bits, "max", sWhere);
-  } else if (sKind == "sine") {
-    F.Kind = SP_FORMULA_SINE;
-    F.A = _Double(j, "offset", sWhere);
-    F.B = _Double(j, "amplitude", sWhere);
-    F.CycleUs = Cycle();
-    _Fits(F.A - std::fabs(F.B), T, Bits, "amplitude", sWhere);
-    _Fits(F.A + std::fabs(F.B), T, Bits, "amplitude", sWhere);
-  } else if (sKind == "square") {
-    F.Kind = SP_FORMULA_SQUARE;
-    F.A = _Double(j, "low", sWhere);
-    F.B = _Double(j, "high", sWhere);
-    F.CycleUs = Cycle();
-    _Fits(F.A, T, Bits, "low", sWhere);
-    _Fits(F.B, T, Bits, "high", sWhere);
-  } else if (sKind == "constant") {
-    F.Kind = SP_FORMULA_CONSTANT;
-    F.A = _Double(j, "value", sWhere);
-    _Fits(F.A, T, Bits, "value", sWhere);
-  } else {
+  const FORMULA_ROW* r = _FormulaRow(sKind);
+  if (r == nullptr) {
     throw _Error(sWhere, "\"kind\" must be counter, ramp, sine, square or constant: \"" + sKind + "\"");
+  }
+  SP_FORMULA F;
+  F.Kind = r->Kind;
+  F.A = _Double(j, r->sA, sWhere);
+  F.B = r->sB != nullptr ? _Double(j, r->sB, sWhere) : 0;
+  if (r->Cycle) {
+    F.CycleUs = _Required(j, "cycle_us", 1, sWhere);
+  }
+  if (F.Kind == SP_FORMULA_SINE) {
+    _Fits(F.A - std::fabs(F.B), T, Bits, r->sB, sWhere);
+    _Fits(F.A + std::fabs(F.B), T, Bits, r->sB, sWhere);
+  } else {
+    _Fits(F.A, T, Bits, r->sA, sWhere);
+    if (F.Kind != SP_FORMULA_COUNTER && r->sB != nullptr) {
+      _Fits(F.B, T, Bits, r->sB, sWhere);
+    }
   }
   return F;
 }
 
 /* The parameter keys of a formula kind (none for an unknown kind). */
 std::vector<const char*> _FormulaKeys(const std::string& sKind) {
-  if (sKind == "counter") {
-    return {"start", "step"};
+  const FORMULA_ROW* r = _FormulaRow(sKind);
+  std::vector<const char*> v;
+  if (r != nullptr) {
+    for (const char* k : {r->sA, r->sB, r->Cycle ? "cycle_us" : nullptr}) {
+      if (k != nullptr) {
+        v.push_back(k);
+      }
+    }
   }
-  if (sKind == "ramp") {
-    return {"min", "max", "cycle_us"};
-  }
-  if (sKind == "sine") {
-    return {"offset", "amplitude", "cycle_us"};
-  }
-  if (sKind == "square") {
-    return {"low", "high", "cycle_us"};
-  }
-  if (sKind == "constant") {
-    return {"value"};
-  }
-  return {};
+  return v;
 }
 
 /* The keys allowed: the common ones and the formula's. */
@@ -336,7 +342,7 @@ void _ParseActivity(const json& j, const std::string& sWhere, SP_ACTIVITY_CONF* 
       }
       a->ForgetOnReset = j["forget_on_reset"].get<bool>();
     }
-  } else if (_FormulaKeys(sKind).empty()) {
+  } else if (_FormulaRow(sKind) == nullptr) {
     throw _Error(sWhere, "\"kind\" must be counter, ramp, sine, square, constant, copy, quorl_producer or "
                          "vistrel_plus: \"" + sKind + "\"");
   } else {

@@ -65,6 +65,15 @@ struct CLIENT {
     }
     return s.size() == 256 ? s : std::vector<uint8_t>();
   }
+  /* What n reads of the data channel give, one after the other. */
+  std::vector<uint8_t> Records(int n) {
+    std::vector<uint8_t> Rec;
+    for (int i = 0; i < n; ++i) {
+      std::vector<uint8_t> v = L.ReadBytes(Up, 4096);
+      Rec.insert(Rec.end(), v.begin(), v.end());
+    }
+    return Rec;
+  }
   std::string StatusText() {
     std::vector<uint8_t> s = Status();
     return s.empty() ? "(none)" : std::string((const char*)s.data());
@@ -107,11 +116,7 @@ TEST(QuorlPlus, TheConfiguredTargetAnswersThenSendsTheValuesInOrder) {
   std::vector<uint8_t> St = C.Status();
   ASSERT_EQ(St.size(), 256u);
   EXPECT_EQ(St[0], 0) << (const char*)St.data();
-  std::vector<uint8_t> Rec;
-  for (int i = 0; i < 3; ++i) {
-    std::vector<uint8_t> v = L.ReadBytes(C.Up, 4096);
-    Rec.insert(Rec.end(), v.begin(), v.end());
-  }
+  std::vector<uint8_t> Rec = C.Records(3);
   ASSERT_EQ(Rec.size() % 10, 0u);
   ASSERT_GE(Rec.size(), 250u);
   for (size_t o = 0; o < Rec.size(); o += 10) {
@@ -188,11 +193,7 @@ TEST(QuorlPlus, TheSamplingFirmwareSpeaksTheSameProtocol) {
   std::vector<uint8_t> St = C.Status();
   ASSERT_EQ(St.size(), 256u);
   EXPECT_EQ(St[0], 0) << (const char*)St.data();
-  std::vector<uint8_t> Rec;
-  for (int i = 0; i < 3; ++i) {
-    std::vector<uint8_t> v = L.ReadBytes(C.Up, 4096);
-    Rec.insert(Rec.end(), v.begin(), v.end());
-  }
+  std::vector<uint8_t> Rec = C.Records(3);
   ASSERT_EQ(Rec.size() % 12, 0u);
   ASSERT_GE(Rec.size() / 12, 250u) << "a record per 100 µs";
   for (size_t o = 12; o < Rec.size(); o += 12) {
