@@ -28,6 +28,7 @@ TEST(Hss, StartResultsFollowTheCapabilitiesAndTheBlocks) {
     int Result;
   } aCase[] = {
       {"more blocks than the probe takes", {Ok, Ok, Ok, Ok}, 4, 100, -3},
+      {"a count of 2^31 - 1 (the list is not read)", {Ok}, 0x7FFFFFFF, 100, -3},
       {"more bytes than a sample holds", {Ok, Ok, {SL_RAM, 5, 0, 0}}, 3, 100, -2},
       {"no block", {Ok}, 0, 100, -1},
       {"a negative count", {Ok}, -1, 100, -1},
@@ -55,10 +56,16 @@ TEST(Hss, StartResultsFollowTheCapabilitiesAndTheBlocks) {
   }
   std::vector<uint8_t> ab(8);
   EXPECT_EQ(SIM_ZFN(L.Lib, HSS_Read)(ab.data(), 8), -1) << "not started";
+  ASSERT_EQ(L.HssStart({Ok}, 1, 100), 0);
+  EXPECT_EQ(SIM_ZFN(L.Lib, HSS_Read)(nullptr, 8), -1) << "into null";
+  EXPECT_EQ(SIM_ZFN(L.Lib, HSS_Read)(nullptr, 0), 0) << "nothing asked";
+  EXPECT_EQ(SIM_ZFN(L.Lib, HSS_Read)(ab.data(), 7), 0) << "room for no record";
+  EXPECT_EQ(SIM_ZFN(L.Lib, HSS_Stop)(), 0);
   /* the start's trace line: the blocks as counted, period and flags as given, the clock */
   std::vector<std::string> v = L.TraceWith("\"fn\":\"ZELVO_HSS_Start\"");
-  ASSERT_FALSE(v.empty());
-  EXPECT_NE(v.back().find(",\"blocks\":[[536870912,4]],\"period_us\":25,\"flags\":7,\"t_us\":"), std::string::npos) << v.back();
+  ASSERT_GE(v.size(), 2u);
+  const std::string& sLine = v[v.size() - 2];
+  EXPECT_NE(sLine.find(",\"blocks\":[[536870912,4]],\"period_us\":25,\"flags\":7,\"t_us\":"), std::string::npos) << sLine;
 }
 
 TEST(Hss, AProbeWithoutTheCapabilityRefuses) {
