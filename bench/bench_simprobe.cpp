@@ -416,11 +416,22 @@ BENCHMARK(BM_SpiRead16MiB)->Unit(benchmark::kMillisecond);
  */
 constexpr uint32_t kHssRecords = 104857, kHssBytes = 20 * kHssRecords;
 
+/* A copy of the library, closed and unloaded again after each run (the
+ * benchmark's function runs more than once). */
 struct HSS_LIB {
   void* h = nullptr;
   ZELVO_PF_HSS_Read* pfRead = nullptr;
   std::string sCopy;
   ~HSS_LIB() {
+    if (h != nullptr) {
+      auto pfStop = (ZELVO_PF_HSS_Stop*)dlsym(h, "ZELVO_HSS_Stop");
+      auto pfClose = (ZELVO_PF_Close*)dlsym(h, "VEZOREVI_Close");
+      if (pfStop != nullptr && pfClose != nullptr) {
+        pfStop();
+        pfClose();
+      }
+      dlclose(h);
+    }
     if (!sCopy.empty()) {
       unlink(sCopy.c_str());
     }
@@ -428,8 +439,8 @@ struct HSS_LIB {
 };
 
 /* A library copy opened on the target sTarget (JSON) and connected, HSS
- * started on the four blocks; false on failure. */
-bool OpenHss(HSS_LIB* p, const std::string& sTarget, const uint32_t aAddr[4]) {
+ * started on the four blocks; "" or what failed. */
+std::string OpenHss(HSS_LIB* p, const std::string& sTarget, const uint32_t aAddr[4]) {
   std::string sBase = "/tmp/bench_simprobe_hss_" + std::to_string(getpid());
   p->sCopy = sBase + ".so";
   std::ifstream In(BinDir() + "/libZelvo_x64.so", std::ios::binary);
@@ -440,7 +451,7 @@ bool OpenHss(HSS_LIB* p, const std::string& sTarget, const uint32_t aAddr[4]) {
   unsetenv("SIMPROBE_CONFIG");
   unlink((sBase + ".json").c_str());
   if (p->h == nullptr) {
-    return false;
+    return std::string("cannot load a copy of the library: ") + dlerror();
   }
   auto pfOpen = (ZELVO_PF_OpenEx*)dlsym(p->h, "VEZOREVI_OpenEx");
   auto pfConnect = (ZELVO_PF_Connect*)dlsym(p->h, "VEZOREVI_Connect");
@@ -450,14 +461,25 @@ bool OpenHss(HSS_LIB* p, const std::string& sTarget, const uint32_t aAddr[4]) {
   for (int i = 0; i < 4; ++i) {
     aDesc[i] = {aAddr[i], 4, 0, 0};
   }
-  return pfOpen != nullptr && pfConnect != nullptr && pfStart != nullptr && p->pfRead != nullptr &&
-         pfOpen(nullptr, nullptr) == nullptr && pfConnect() == 0 && pfStart(aDesc, 4, 1, 1) == 0;
+  if (pfOpen == nullptr || pfConnect == nullptr || pfStart == nullptr || p->pfRead == nullptr) {
+    return "the library copy lacks a function";
+  }
+  const char* sErr = pfOpen(nullptr, nullptr);
+  if (sErr != nullptr) {
+    return sErr;
+  }
+  if (pfConnect() != 0) {
+    return "cannot connect";
+  }
+  int r = pfStart(aDesc, 4, 1, 1);
+  return r == 0 ? std::string() : "HSS_Start answers " + std::to_string(r);
 }
 
 void HssRead2MiB(benchmark::State& State, const std::string& sTarget, const uint32_t aAddr[4]) {
   HSS_LIB Lib;
-  if (!OpenHss(&Lib, sTarget, aAddr)) {
-    State.SkipWithError("cannot open a library copy and start sampling");
+  std::string sWhy = OpenHss(&Lib, sTarget, aAddr);
+  if (!sWhy.empty()) {
+    State.SkipWithError(sWhy.c_str());
     return;
   }
   std::vector<uint8_t> Buf(2u << 20);

@@ -15,7 +15,7 @@ namespace {
 uint64_t _Mask(uint32_t Bits) { return Bits >= 64 ? ~0ull : (1ull << Bits) - 1; }
 
 /* The bit pattern of v in the type (a field of Bits bits when 1..63). */
-uint64_t _Raw(double v, const SP_VALUE_TYPE& T, uint32_t Bits) {
+inline __attribute__((always_inline)) uint64_t _Raw(double v, const SP_VALUE_TYPE& T, uint32_t Bits) {
   if (T.Float) {
     if (T.Size == 4) {
       float f = (float)v;
@@ -35,12 +35,29 @@ uint64_t _Raw(double v, const SP_VALUE_TYPE& T, uint32_t Bits) {
     return 0;
   }
   if (T.Signed) {
-    double Lim = std::ldexp(1.0, (int)n - 1);  /* 2^(n-1) */
+    double Lim = (double)(1ull << (n - 1));  /* 2^(n-1) */
     int64_t r = v >= Lim ? (int64_t)(_Mask(n - 1)) : v <= -Lim ? -(int64_t)(_Mask(n - 1)) - 1 : (int64_t)v;
     return (uint64_t)r & _Mask(n);
   }
-  double Lim = std::ldexp(1.0, (int)n);  /* 2^n */
+  double Lim = n >= 64 ? 18446744073709551616.0 : (double)(1ull << n);  /* 2^n */
   return v <= 0 ? 0 : v >= Lim ? _Mask(n) : (uint64_t)v;
+}
+
+/* The formulas of SP_FormulaValue, for the activities' own use without a call. */
+inline __attribute__((always_inline)) double _Value(const SP_FORMULA& F, uint64_t j, uint64_t dtUs) {
+  switch (F.Kind) {
+    case SP_FORMULA_COUNTER:
+      return F.A + F.B * (double)j;
+    case SP_FORMULA_RAMP:
+      return F.A + (F.B - F.A) * (double)(dtUs % F.CycleUs) / (double)F.CycleUs;
+    case SP_FORMULA_SINE:
+      return F.A + F.B * std::sin(2.0 * M_PI * (double)dtUs / (double)F.CycleUs);
+    case SP_FORMULA_SQUARE:
+      return (double)(dtUs % F.CycleUs) < (double)F.CycleUs / 2.0 ? F.B : F.A;
+    case SP_FORMULA_CONSTANT:
+    default:
+      return F.A;
+  }
 }
 
 class SP_MEMORY_ACTIVITY : public SP_TIMED {
@@ -69,9 +86,21 @@ class SP_MEMORY_ACTIVITY : public SP_TIMED {
   }
   bool _Write(SP_TARGET* pT) {
     bool BE = SP_TargetIsBigEndian(pT);
-    double v = SP_FormulaValue(m_C.Formula, m_J, NextUs - m_C.StartUs);
+    double v = _Value(m_C.Formula, m_J, NextUs - m_C.StartUs);
     uint32_t Size = m_C.Type.Size;
     uint8_t ab[8];
+    uint8_t* pDirect = _Direct(pT);
+    if (m_C.BitSize == 0 && !BE && pDirect != nullptr) {  /* the common case, without a call */
+      uint64_t Raw = _Raw(v, m_C.Type, 0);
+      switch (Size) {
+        case 1: *pDirect = (uint8_t)Raw; break;
+        case 2: { uint16_t w = (uint16_t)Raw; std::memcpy(pDirect, &w, 2); break; }
+        case 4: { uint32_t w = (uint32_t)Raw; std::memcpy(pDirect, &w, 4); break; }
+        default: std::memcpy(pDirect, &Raw, 8); break;
+      }
+      pT->Bus.Changed(m_C.Addr, Size);
+      return true;
+    }
     if (m_C.BitSize == 0) {
       SP_StoreBytes(_Raw(v, m_C.Type, 0), Size, BE, ab);
     } else {
@@ -83,32 +112,36 @@ class SP_MEMORY_ACTIVITY : public SP_TIMED {
       Word |= (_Raw(v, m_C.Type, m_C.BitSize) << m_C.BitOffset) & Field;
       SP_StoreBytes(Word, Size, BE, ab);
     }
-    return pT->Bus.Write(m_C.Addr, Size, ab) == Size;
+    if (pDirect == nullptr) {
+      return pT->Bus.Write(m_C.Addr, Size, ab) == Size;
+    }
+    std::memcpy(pDirect, ab, Size);
+    pT->Bus.Changed(m_C.Addr, Size);  /* as a write through the bus tells it */
+    return true;
+  }
+  /* The bytes of a value wholly in plain RAM, found once; null otherwise. */
+  uint8_t* _Direct(SP_TARGET* pT) {
+    if (!m_Resolved) {
+      m_Resolved = true;
+      SP_BUS_REGION* r = pT->Bus.Find(m_C.Addr);
+      bool Plain = r != nullptr && r->Win.Kind == SP_WIN_RAM &&
+                   (uint64_t)m_C.Addr + m_C.Type.Size <= (uint64_t)r->Win.Base + r->Win.Size;
+      m_pDirect = Plain ? r->Data.data() + (m_C.Addr - r->Win.Base) : nullptr;
+    }
+    return m_pDirect;
   }
 
   const SP_ACTIVITY_CONF& m_C;
   uint64_t m_J = 0;              /* index of the next instant */
   std::vector<uint8_t> m_Buf;    /* copy: the bytes in flight */
   bool m_Reported = false;
+  bool m_Resolved = false;       /* m_pDirect looked up */
+  uint8_t* m_pDirect = nullptr;
 };
 
 }  // namespace
 
-double SP_FormulaValue(const SP_FORMULA& F, uint64_t j, uint64_t dtUs) {
-  switch (F.Kind) {
-    case SP_FORMULA_COUNTER:
-      return F.A + F.B * (double)j;
-    case SP_FORMULA_RAMP:
-      return F.A + (F.B - F.A) * (double)(dtUs % F.CycleUs) / (double)F.CycleUs;
-    case SP_FORMULA_SINE:
-      return F.A + F.B * std::sin(2.0 * M_PI * (double)dtUs / (double)F.CycleUs);
-    case SP_FORMULA_SQUARE:
-      return (double)(dtUs % F.CycleUs) < (double)F.CycleUs / 2.0 ? F.B : F.A;
-    case SP_FORMULA_CONSTANT:
-    default:
-      return F.A;
-  }
-}
+double SP_FormulaValue(const SP_FORMULA& F, uint64_t j, uint64_t dtUs) { return _Value(F, j, dtUs); }
 
 void SP_StoreBytes(uint64_t v, uint32_t n, bool BigEndian, uint8_t* p) {
   for (uint32_t i = 0; i < n; ++i) {

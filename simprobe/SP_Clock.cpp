@@ -25,9 +25,18 @@ uint64_t _CyclesToUs(const SP_TARGET* pT, uint64_t Cycles) {
 }
 
 /* n cycles of time: the core runs them, or they pass idle (halted, or an
- * executing core that halts on the way). */
-void _Move(SP_TARGET* pT, uint64_t n) {
+ * executing core that halts on the way); the cycles that passed (more than
+ * n when the core ran on to a block boundary). */
+uint64_t _Move(SP_TARGET* pT, uint64_t n, bool Executes) {
   SP_CORE& C = *pT->pCore;
+  if (!Executes) {  /* the virtual core counts what it is given, running or not */
+    if (C.IsHalted()) {
+      pT->Time.IdleCycles += n;
+    } else {
+      C.Advance(n);
+    }
+    return n;
+  }
   uint64_t Before = C.InstCount();
   if (!C.IsHalted()) {
     C.Advance(n);
@@ -35,7 +44,9 @@ void _Move(SP_TARGET* pT, uint64_t n) {
   uint64_t Ran = C.InstCount() - Before;
   if (Ran < n) {
     pT->Time.IdleCycles += n - Ran;
+    return n;
   }
+  return Ran;
 }
 
 void _Schedule(SP_TARGET* pT, SP_TIMED* p) {
@@ -124,7 +135,11 @@ uint64_t SP_ClockCycles(SP_TARGET* pT) { return pT->pCore->InstCount() + pT->Tim
 uint64_t SP_ClockUs(SP_TARGET* pT) { return _CyclesToUs(pT, SP_ClockCycles(pT)); }
 
 uint64_t SP_UsToCycles(const SP_TARGET* pT, uint64_t Us) {
-  unsigned __int128 c = ((unsigned __int128)Us * _Hz(pT) + 999999u) / 1000000u;
+  uint64_t Hz = _Hz(pT);
+  if (Hz % 1000000u == 0 && Us < (1ull << 50)) {
+    return Us * (Hz / 1000000u);  /* whole MHz (at most 4295), the common case: no division per instant */
+  }
+  unsigned __int128 c = ((unsigned __int128)Us * Hz + 999999u) / 1000000u;
   return c > UINT64_MAX ? UINT64_MAX : (uint64_t)c;
 }
 
@@ -134,52 +149,69 @@ void SP_PassTime(SP_TARGET* pT, uint64_t End) {
   uint64_t C = SP_ClockCycles(pT);
   if (Acts.empty() && pHss == nullptr) {
     if (End > C) {
-      _Move(pT, End - C);
+      _Move(pT, End - C, pT->pCore->Executes());
     }
     return;
   }
-  for (std::unique_ptr<SP_TIMED>& a : Acts) {
-    a->BeginSpan(pT);
-    _Schedule(pT, a.get());
+  /* the sources in the order they act at one instant: activities, then the sample */
+  SP_TIMED* apSource[64];
+  std::vector<SP_TIMED*> vMore;
+  SP_TIMED** ppSource = apSource;
+  size_t n = Acts.size() + (pHss != nullptr ? 1 : 0);
+  if (n > 64) {
+    vMore.resize(n);
+    ppSource = vMore.data();
+  }
+  for (size_t i = 0; i < Acts.size(); ++i) {
+    ppSource[i] = Acts[i].get();
   }
   if (pHss != nullptr) {
-    _Schedule(pT, pHss);
+    ppSource[n - 1] = pHss;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    ppSource[i]->BeginSpan(pT);
+    _Schedule(pT, ppSource[i]);
   }
   uint64_t LimitUs = _CyclesToUs(pT, End);
+  bool Executes = pT->pCore->Executes();
   for (;;) {
-    C = SP_ClockCycles(pT);
-    /* the sources due now, earliest first; at one instant the activities
-     * in their order, then the sample */
-    for (;;) {
-      SP_TIMED* pNext = nullptr;
-      for (std::unique_ptr<SP_TIMED>& a : Acts) {
-        if (a->NextCycles <= C && a->NextUs < LimitUs && (pNext == nullptr || a->NextUs < pNext->NextUs)) {
-          pNext = a.get();
-        }
-      }
-      if (pHss != nullptr && pHss->NextCycles <= C && pHss->NextUs < LimitUs &&
-          (pNext == nullptr || pHss->NextUs < pNext->NextUs)) {
-        pNext = pHss;
-      }
-      if (pNext == nullptr) {
-        break;
-      }
-      pNext->Fire(pT);
-      _Schedule(pT, pNext);
+    /* the earliest instant of this span; without branches, as which
+     * source comes next alternates */
+    uint64_t Best = LimitUs;
+    size_t iBest = n;
+    for (size_t i = 0; i < n; ++i) {
+      uint64_t Us = ppSource[i]->NextUs;
+      bool Earlier = Us < Best;
+      Best = Earlier ? Us : Best;
+      iBest = Earlier ? i : iBest;
     }
-    if (C >= End) {
+    if (iBest == n) {  /* nothing more in this span */
+      if (End > C) {
+        _Move(pT, End - C, Executes);
+      }
       break;
     }
-    uint64_t Next = End;
-    for (std::unique_ptr<SP_TIMED>& a : Acts) {
-      if (a->NextUs < LimitUs) {
-        Next = std::min(Next, a->NextCycles);
+    uint64_t At = ppSource[iBest]->NextCycles;
+    if (At > C) {
+      if (C >= End) {
+        break;  /* the rest of the instants belong to the next span */
+      }
+      C += _Move(pT, std::min(End, At) - C, Executes);
+      if (At > C) {
+        continue;
       }
     }
-    if (pHss != nullptr && pHss->NextUs < LimitUs) {
-      Next = std::min(Next, pHss->NextCycles);
+    /* every source of that instant, in their order: iBest, then the later
+     * ones of the same instant */
+    ppSource[iBest]->Fire(pT);
+    _Schedule(pT, ppSource[iBest]);
+    for (size_t i = iBest + 1; i < n; ++i) {
+      SP_TIMED* p = ppSource[i];
+      if (p->NextUs == Best) {
+        p->Fire(pT);
+        _Schedule(pT, p);
+      }
     }
-    _Move(pT, Next > C ? Next - C : 1);
   }
 }
 

@@ -13,6 +13,17 @@ namespace {
 
 constexpr uint32_t kCapHSS = 53;  /* caps_ex bit of a probe that samples */
 
+/* A block's bytes; the sizes of variables without a call. */
+inline void _Copy(uint8_t* p, const uint8_t* q, uint32_t n) {
+  switch (n) {
+    case 1: *p = *q; break;
+    case 2: std::memcpy(p, q, 2); break;
+    case 4: std::memcpy(p, q, 4); break;
+    case 8: std::memcpy(p, q, 8); break;
+    default: std::memcpy(p, q, n); break;
+  }
+}
+
 }  // namespace
 
 class SP_HSS : public SP_TIMED {
@@ -37,11 +48,12 @@ class SP_HSS : public SP_TIMED {
     (void)pT;
     uint8_t* p = _Slot();
     if (p != nullptr) {
-      SP_StoreBytes((uint32_t)(NextUs - m_StartUs), 4, false, p);  /* little endian, whatever the target */
+      uint32_t Stamp = (uint32_t)(NextUs - m_StartUs);
+      std::memcpy(p, &Stamp, 4);  /* little endian (the host's), whatever the target */
       p += 4;
       for (const BLOCK& b : m_Blocks) {
         if (b.pDirect != nullptr) {
-          std::memcpy(p, b.pDirect, b.NumBytes);
+          _Copy(p, b.pDirect, b.NumBytes);
         } else {
           uint32_t Got = SP_ReadTarget(b.Addr, b.NumBytes, p);
           std::memset(p + Got, 0, b.NumBytes - Got);
@@ -86,11 +98,12 @@ class SP_HSS : public SP_TIMED {
       return nullptr;
     }
     if (m_Count == m_Alloc) {
-      m_Head = (m_Head + 1) % m_Alloc;
+      m_Head = m_Head + 1 == m_Alloc ? 0 : m_Head + 1;
       --m_Count;
       _Drop();
     }
-    uint64_t Tail = (m_Head + m_Count) % m_Alloc;
+    uint64_t Tail = m_Head + m_Count;
+    Tail -= Tail >= m_Alloc ? m_Alloc : 0;
     ++m_Count;
     return m_Buf.data() + Tail * m_RecSize;
   }
