@@ -4,7 +4,7 @@
 # settings and registry stores, the simulated library's configuration,
 # text commands and SPI chip, the project reader, the SVF reader, the GDB server's packet layer and monitor commands, the ITM packet walk) with clang into build-fuzz/ (AddressSanitizer and
 # UndefinedBehaviorSanitizer, coverage for the whole tree) and runs each for
-# a bounded time, starting from the committed seeds (ELF seeds are made here
+# a bounded time (the targets side by side), starting from the committed seeds (ELF seeds are made here
 # with the host toolchains, loader seeds from the built target code).
 #   fuzz/run.sh [SECONDS_PER_TARGET]      (default 20; ZELVO_WERROR=ON makes warnings errors)
 # Exit code 0 when no target found a crash, leak or out-of-bounds access.
@@ -53,8 +53,14 @@ for OPT in "" --literal --swap "--load 0x20000000"; do
   "$BUILD/bin/kflc_pack" $OPT "$TARGET/flash_algo.elf" "$LOADERS/kflc/algo$(echo "$OPT" | tr -dc a-z0-9).kflc"
 done
 
-RESULT=0
-for T in $TARGETS; do
+# The targets run side by side, up to eight at a time or as many as there are
+# cores (ZELVO_FUZZ_JOBS sets the number), each writing its own log; a failing
+# target's log is printed whole.
+JOBS=${ZELVO_FUZZ_JOBS:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}
+LOGS="$BUILD/logs"
+mkdir -p "$LOGS"
+run_target() {
+  T=$1
   WORK="$BUILD/corpus-$T"
   mkdir -p "$WORK"
   case "$T" in
@@ -64,10 +70,29 @@ for T in $TARGETS; do
     project) SEED="$ROOT/app/tests/data" ;;
     *) SEED="$ROOT/fuzz/corpus/$T" ;;
   esac
-  echo "== fuzz_$T for ${SECONDS_PER_TARGET}s"
-  if ! "$BUILD/bin/fuzz_$T" -max_total_time="$SECONDS_PER_TARGET" -timeout=10 -rss_limit_mb=2048 \
-      -print_final_stats=1 -artifact_prefix="$BUILD/crash-$T-" "$WORK" "$SEED"; then
+  if "$BUILD/bin/fuzz_$T" -max_total_time="$SECONDS_PER_TARGET" -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="$BUILD/crash-$T-" "$WORK" "$SEED" >"$LOGS/$T.log" 2>&1; then
+    echo "== fuzz_$T: ${SECONDS_PER_TARGET}s, no finding"
+  else
+    cat "$LOGS/$T.log"
     echo "fuzz_$T FAILED (artifacts: $BUILD/crash-$T-*)"
+    touch "$LOGS/$T.failed"
+  fi
+}
+rm -f "$LOGS"/*.failed
+RUNNING=0
+for T in $TARGETS; do
+  run_target "$T" &
+  RUNNING=$((RUNNING + 1))
+  if [ "$RUNNING" -ge "$JOBS" ]; then
+    wait -n
+    RUNNING=$((RUNNING - 1))
+  fi
+done
+wait
+RESULT=0
+for T in $TARGETS; do
+  if [ -f "$LOGS/$T.failed" ]; then
     RESULT=1
   fi
 done
