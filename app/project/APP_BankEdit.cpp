@@ -165,7 +165,7 @@ void APP_GetBankSectorSummary(int BankIndex, const PROJ_FLASH_BANK* pBank, APP_B
   acText[0] = 0;
   for (uint32_t r = 0; r < FLASH_MAX_REGIONS && pResult->paRegions[r].NumSectors != 0; ++r) {
     const FLASH_SECTOR_REGION& g = pResult->paRegions[r];
-    if (g.Offset != 0) {
+    if (g.Offset != 0 && Base + g.Offset > Addr) {  /* an offset where the region before ends is no gap */
       UTIL_AppendString(acText, "Gap\n", sizeof(acText));
       Addr = Base + g.Offset;
     }

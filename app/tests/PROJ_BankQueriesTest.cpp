@@ -302,6 +302,9 @@ TEST_F(BankTest, SizeTextsAndSectorSummaries) {
   APP_GetBankSectorSummary(0, &p->aBanks[0], &r);
   EXPECT_STREQ(r.acSectorLayout,
                "0x0800_0000 - 0x0800_FFFF 4 * 16 KB\nGap\n0x0802_0000 - 0x0802_03FF 2 * 512 Bytes\n");
+  r.aRegions[1] = {2, 0x200, 0x10000};  /* the offset where the region before ends: no gap */
+  APP_GetBankSectorSummary(0, &p->aBanks[0], &r);
+  EXPECT_STREQ(r.acSectorLayout, "0x0800_0000 - 0x0800_FFFF 4 * 16 KB\n0x0801_0000 - 0x0801_03FF 2 * 512 Bytes\n");
   PROJ_FLASH_BANK Auto = External(0x60000000, 0, 1);
   APP_GetBankSectorSummary(0, &Auto, &r);
   EXPECT_STREQ(r.acSectorLayout, "");

@@ -103,7 +103,7 @@ int _ItemsToRegions(const MCUDB_PARSE_PARA* pPara, const std::vector<ITEM>& Item
         break;  /* the bound ends at this region's start */
       }
     }
-    paRegions[i] = {(uint32_t)Count, It.Size, 0};
+    paRegions[i] = {(uint32_t)Count, It.Size, It.Offset};  /* the region's own start: the bank log names it */
     Total += Count * It.Size;
     if (Last) {
       break;

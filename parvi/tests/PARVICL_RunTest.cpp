@@ -119,6 +119,7 @@ const RUN_CASE _aRun[] = {
      {"-openprj", "{prj}", "-open", "{fw}", "-auto", "-exit"},
      0,
      {kAutoDone, "Application log started", "[1]: -openprj", "List of flash devices read successfully (",
+      "Flash bank info:\n - 8 * 16 KB @ 0x00000000\n - 1 * 128 KB @ 0x00020000\n",
       "List of MCU devices read successfully (15 Devices)", "Opening project file [{prj}] ...",
       "Data file opened successfully"},
      {},
@@ -180,6 +181,19 @@ const RUN_CASE _aRun[] = {
                  0)
            << sOut;
        EXPECT_TRUE(TestReadFile(t.P("out.bin")) == t.Flash().substr(0, kSector));
+     }},
+    {"ProgramTheSectorAfterTheSmallOnes",
+     {"-openprj", "{prj}", "-open", "{dir}/high.bin,0x20010", "-auto", "-exit"},
+     0,
+     {"1 * 128 KB @ 0x00020000", "Programming range 0x00020000 - 0x0003FFFF (  1 Sector, 128 KB)", kAutoDone},
+     {},
+     [](ParviRun& t) { TestWriteFile(t.P("high.bin"), std::string(64, '\x5A')); },
+     [](ParviRun& t) {
+       std::string sFlash = t.Flash();
+       ASSERT_EQ(sFlash.size(), 0x40000u);
+       EXPECT_EQ(sFlash.substr(0x20000, 0x10), std::string(0x10, '\xFF'));
+       EXPECT_EQ(sFlash.substr(0x20010, 64), std::string(64, '\x5A'));
+       EXPECT_EQ(sFlash.substr(0, 0x20000), std::string(0x20000, '\xFF')) << "the small sectors stay erased";
      }},
     {"SaveARangeUnderTheFilesOwnName",
      {"-open", "{dir}/data.bin,0", "-save0x10,0x1F", "-exit"},

@@ -95,7 +95,7 @@ TEST(McudbLoaderElf, TheBuiltFlashAlgorithmParsesToItsFlashDevice) {
   EXPECT_EQ(I.ProgramTimeout, 100u);
   EXPECT_EQ(I.EraseTimeout, 3000u);
   EXPECT_EQ(I.IsAArch64, 0);
-  EXPECT_EQ(RegionsOf(I), (Regions{{8, 0x4000, 0}, {1, 0x20000, 0}}));
+  EXPECT_EQ(RegionsOf(I), (Regions{{8, 0x4000, 0}, {1, 0x20000, 0x20000}}));
 
   std::map<std::string, uint32_t> Nm = NmSymbols(sElf);
   std::map<std::string, SectionRow> Sec = ReadelfSections(sElf);
@@ -221,15 +221,17 @@ TEST(McudbLoaderElf, SectorListsInRelativeAndAbsoluteForm) {
     Regions aExpect;
   } const aCase[] = {
       {"relative", {{0x1000, 0}, {0x1000, 0x1000}, {0x1000, 0x2000}, {0x10000, 0x8000}}, {},
-       {{8, 0x1000, 0}, {1, 0x10000, 0}}},
+       {{8, 0x1000, 0}, {1, 0x10000, 0x8000}}},
       {"absolute", {{0x1000, 0x08000000}, {0x1000, 0x08001000}, {0x1000, 0x08002000}, {0x10000, 0x08008000}}, {},
-       {{8, 0x1000, 0}, {1, 0x10000, 0}}},
+       {{8, 0x1000, 0}, {1, 0x10000, 0x8000}}},
+      {"a first sector above the base", {{0x1000, 0x2000}, {0x4000, 0x4000}}, {},
+       {{2, 0x1000, 0x2000}, {5, 0x4000, 0x4000}}},
       {"a bound of 0x6000 cuts the first region", {{0x1000, 0}, {0x10000, 0x8000}}, {{6, 0x1000, 0}},
        {{6, 0x1000, 0}}},
       {"a bound in the second region", {{0x1000, 0}, {0x10000, 0x8000}}, {{1, 0x8000, 0}, {0, 0, 0}},
        {{8, 0x1000, 0}}},
       {"a bound above the device", {{0x1000, 0}, {0x10000, 0x8000}}, {{1, 0x40000, 0}},
-       {{8, 0x1000, 0}, {1, 0x10000, 0}}},
+       {{8, 0x1000, 0}, {1, 0x10000, 0x8000}}},
   };
   for (const Case& c : aCase) {
     LoaderSpec s;
@@ -298,7 +300,7 @@ TEST(McudbLoaderElf, ImageEntriesAndKflAdditions) {
   s.Is64 = true;
   ASSERT_EQ(Parse(BuildLoader(s), &I, &Rep), 0) << Rep.Joined();
   EXPECT_EQ(I.IsAArch64, 1);
-  EXPECT_EQ(RegionsOf(I), (Regions{{8, 0x1000, 0}, {1, 0x10000, 0}}));
+  EXPECT_EQ(RegionsOf(I), (Regions{{8, 0x1000, 0}, {1, 0x10000, 0x8000}}));
   MCUDB_FreeCMSISInfo(&I);
 }
 
