@@ -62,7 +62,8 @@ typedef struct LINE_CONTEXT {
   uint8_t    IsAllocated;  /* pBuf (and paAttr) exist */
 } LINE_CONTEXT;
 
-/* A place in the text: line number (0 = oldest) and column (byte). */
+/* A place in the text: line number (0 = oldest) and column (cell: one per
+ * character, see CustTextArea_Cells.cpp). */
 typedef struct CUSTTEXTVIEW_POS {
   uint32_t Line;
   uint32_t Col;
@@ -112,6 +113,9 @@ public:
    * lock (the slot array itself moves when the ring grows). */
   int              IsUsable(void) const { return m_Usable; }
   int              GetLocal8Bit(void) const { return m_Local8Bit; }
+  /* Cells that NumBytes bytes of text take in the current mode (one per
+   * character). */
+  uint32_t         CountCells(const char* p, uint32_t NumBytes) const;
 
   /* The display work that AddTextAsync leaves for the GUI thread: minimum
    * size, scrolling, SignalTextUpdated when text was added, repaint. */
@@ -189,6 +193,13 @@ private:
   int      _ApplySequence(LINE_CONTEXT* pLine, const char* pSeq, uint32_t SeqLen, int Append);
   void     _RecordRun(LINE_CONTEXT* pLine);
   void     _ResetAttr(void);
+
+  /* Cells (CustTextArea_Cells.cpp). */
+  uint32_t _CharLen(const char* p, uint32_t NumBytes) const;   /* bytes of the character at p, at least 1 */
+  QString  _CharText(const char* p, uint32_t NumBytes) const;  /* what the character's cell shows */
+  uint32_t _NumCells(const LINE_CONTEXT* pLine) const;
+  uint32_t _CellToByte(const LINE_CONTEXT* pLine, uint32_t Cell) const;  /* the line length past the end */
+  uint32_t _ByteToCell(const LINE_CONTEXT* pLine, uint32_t Byte) const;  /* characters that begin before Byte */
 
   /* Painting (CustTextArea_Paint.cpp). */
   void   _PaintPlain(const LINE_CONTEXT* pLine, int y, uint32_t SelStart, uint32_t SelEnd);

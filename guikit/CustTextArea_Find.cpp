@@ -4,7 +4,7 @@
  * ASCII letters match in either case. Going on from a hit starts one
  * character after it, so repeated searches walk every occurrence and come
  * back to the first; a scan of n + 1 lines visits the start line again
- * whole at its end.
+ * whole at its end. Positions count cells; the search compares bytes.
  */
 #include "CustTextArea.h"
 
@@ -44,7 +44,7 @@ int CustTextArea::FindNextString(const char* sText, unsigned Len, int Backward, 
   }
   uint32_t NumScan = Backward ? NumLines + 1 : NumLines;
   if (Continue && !Backward) {
-    uint32_t LineLen = _Line(Pos.Line)->NumBytes;
+    uint32_t LineLen = _NumCells(_Line(Pos.Line));
     if (LineLen != 0 && Pos.Col == LineLen - 1) {
       Pos.Line = Pos.Line + 1 < NumLines ? Pos.Line + 1 : 0;
       Pos.Col = 0;
@@ -53,6 +53,7 @@ int CustTextArea::FindNextString(const char* sText, unsigned Len, int Backward, 
     }
     NumScan = NumLines + 1;
   }
+  Pos.Col = _CellToByte(_Line(Pos.Line), Pos.Col);
   uint32_t Line = Pos.Line;
   for (uint32_t k = 0; k < NumScan; k++) {
     const LINE_CONTEXT* pLine = _Line(Line);
@@ -74,7 +75,7 @@ int CustTextArea::FindNextString(const char* sText, unsigned Len, int Backward, 
         uint32_t Col = Backward ? Last - i : From + i;
         if (_MatchesAt(pLine->pBuf + Col, acLower, Len)) {
           pPos->Line = Line;
-          pPos->Col = Col;
+          pPos->Col = _ByteToCell(pLine, Col);
           _Unlock();
           return 0;
         }

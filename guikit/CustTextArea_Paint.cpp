@@ -1,12 +1,10 @@
 /*
  * CustTextArea: painting. Only the lines that meet the paint rectangle are
  * drawn (one more above, three more below), with the lock held so a paint
- * never sees a half-stored text. Every byte of a line is one cell of
- * CharWidth at x = 5 + column x CharWidth; runs are drawn at those
- * positions in floating point, so glyphs and cell arithmetic agree. In
- * local 8-bit mode a UTF-8 character is drawn in the cell of its first
- * byte and its other cells stay blank; a byte that is no valid UTF-8 shows
- * U+FFFD in its own cell.
+ * never sees a half-stored text. Every character of a line is one cell of
+ * CharWidth at x = 5 + cell x CharWidth (CustTextArea_Cells.cpp); runs
+ * are drawn at those positions in floating point, so glyphs and cell
+ * arithmetic agree.
  */
 #include "CustTextArea.h"
 
@@ -18,80 +16,36 @@
 
 #include "CustTextView.h"
 
-/* Length of the valid UTF-8 character at p (1 for ASCII), or 0. */
-static uint32_t _Utf8Length(const uint8_t* p, uint32_t NumBytes) {
-  uint8_t b = p[0];
-  if (b < 0x80) {
-    return 1;
-  }
-  uint32_t Len;
-  uint32_t Min;
-  uint32_t Value;
-  if (b >= 0xC2 && b <= 0xDF) {
-    Len = 2, Min = 0x80, Value = b & 0x1Fu;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    Len = 3, Min = 0x800, Value = b & 0x0Fu;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    Len = 4, Min = 0x10000, Value = b & 0x07u;
-  } else {
-    return 0;
-  }
-  if (Len > NumBytes) {
-    return 0;
-  }
-  for (uint32_t i = 1; i < Len; i++) {
-    if ((p[i] & 0xC0u) != 0x80u) {
-      return 0;
-    }
-    Value = (Value << 6) | (p[i] & 0x3Fu);
-  }
-  if (Value < Min || Value > 0x10FFFF || (Value >= 0xD800 && Value <= 0xDFFF)) {
-    return 0;
-  }
-  return Len;
-}
-
-/* What cell Col of a local 8-bit line shows; empty for the other bytes of
- * a character. */
-static QString _Utf8Cell(const uint8_t* p, uint32_t NumBytes, uint32_t Col) {
-  uint32_t Len = _Utf8Length(p + Col, NumBytes - Col);
-  if (Len != 0) {
-    return QString::fromUtf8((const char*)p + Col, (int)Len);
-  }
-  if ((p[Col] & 0xC0u) == 0x80u) {
-    for (uint32_t Back = 1; Back <= 3 && Back <= Col; Back++) {
-      if (_Utf8Length(p + Col - Back, NumBytes - (Col - Back)) > Back) {
-        return QString();
-      }
-    }
-  }
-  return QString(QChar(0xFFFD));
-}
-
-/* Draws cells From..To of the line (text only) in the colour. */
+/* Draws the characters that begin in bytes From..To of the line (text
+ * only) in the colour, each in its cell. */
 void CustTextArea::_DrawCells(const LINE_CONTEXT* pLine, uint32_t From, uint32_t To, int y, const QColor& Colour) {
-  const uint8_t* p = (const uint8_t*)pLine->pBuf;
+  const char* p = pLine->pBuf;
+  uint32_t n = pLine->NumBytes;
   qreal Baseline = y + m_LineHeight - m_Descent;
   m_pPainter->setPen(Colour);
-  uint32_t i = From;
+  uint32_t i = 0;
+  uint32_t Cell = 0;
+  while (i < From) {  /* cells are counted from the line's start */
+    i += _CharLen(p + i, n - i);
+    Cell++;
+  }
   while (i < To) {
     uint32_t Start = i;
-    while (i < To && p[i] >= 0x20 && p[i] <= 0x7E) {
+    while (i < To && (uint8_t)p[i] >= 0x20 && (uint8_t)p[i] <= 0x7E) {
       i++;
     }
     if (i > Start) {  /* printable ASCII: one glyph run */
-      m_pPainter->drawText(QPointF(5 + Start * m_CharWidth, Baseline),
-                           QString::fromLatin1((const char*)p + Start, (int)(i - Start)));
+      m_pPainter->drawText(QPointF(5 + Cell * m_CharWidth, Baseline), QString::fromLatin1(p + Start, (int)(i - Start)));
+      Cell += i - Start;
       continue;
     }
-    QString Cell = m_Local8Bit ? _Utf8Cell(p, pLine->NumBytes, i) : QString(QChar((ushort)p[i]));
-    if (!Cell.isEmpty()) {
-      m_pPainter->drawText(QPointF(5 + i * m_CharWidth, Baseline), Cell);
-    }
-    i++;
+    m_pPainter->drawText(QPointF(5 + Cell * m_CharWidth, Baseline), _CharText(p + i, n - i));
+    i += _CharLen(p + i, n - i);
+    Cell++;
   }
 }
 
+/* SelStart, SelEnd: the selected cells. */
 void CustTextArea::_DrawSelection(const LINE_CONTEXT* pLine, int y, uint32_t SelStart, uint32_t SelEnd) {
   if (SelEnd <= SelStart) {
     return;
@@ -99,7 +53,7 @@ void CustTextArea::_DrawSelection(const LINE_CONTEXT* pLine, int y, uint32_t Sel
   int Focused = m_pView->hasFocus() ? 1 : 0;
   m_pPainter->fillRect(QRectF(5 + SelStart * m_CharWidth, y, (SelEnd - SelStart) * m_CharWidth, m_LineHeight),
                        m_aSelColour[Focused][0]);
-  _DrawCells(pLine, SelStart, SelEnd, y, m_aSelColour[Focused][1]);
+  _DrawCells(pLine, _CellToByte(pLine, SelStart), _CellToByte(pLine, SelEnd), y, m_aSelColour[Focused][1]);
 }
 
 void CustTextArea::_PaintPlain(const LINE_CONTEXT* pLine, int y, uint32_t SelStart, uint32_t SelEnd) {
@@ -121,7 +75,9 @@ void CustTextArea::_PaintRuns(const LINE_CONTEXT* pLine, int y, uint32_t SelStar
     }
     QColor Bg = _RunColour(Run.BgIndex, Run.BgBright);
     if (Bg != Background) {
-      m_pPainter->fillRect(QRectF(5 + Start * m_CharWidth, y, (End - Start) * m_CharWidth, m_LineHeight), Bg);
+      uint32_t First = _ByteToCell(pLine, Start);
+      uint32_t Cells = _ByteToCell(pLine, End) - First;
+      m_pPainter->fillRect(QRectF(5 + First * m_CharWidth, y, Cells * m_CharWidth, m_LineHeight), Bg);
     }
     _DrawCells(pLine, Start, End, y, _RunColour(Run.FgIndex, Run.FgBright));
   }
@@ -134,7 +90,7 @@ struct PAINT_LINE {
   size_t       TextOfs;
   size_t       RunOfs;
   int          y;
-  uint32_t     SelStart;  /* selected columns */
+  uint32_t     SelStart;  /* selected cells */
   uint32_t     SelEnd;
 };
 
@@ -166,9 +122,10 @@ void CustTextArea::paintEvent(QPaintEvent* pEvent) {
       PAINT_LINE p = {};
       p.y = (int)(i * m_LineHeight + 5);
       if (Selected && i >= Start.Line && i <= End.Line) {
+        uint32_t NumCells = _NumCells(pLine);
         p.SelStart = i == Start.Line ? Start.Col : 0;
-        p.SelEnd = i == End.Line ? End.Col : pLine->NumBytes;
-        p.SelEnd = p.SelEnd < pLine->NumBytes ? p.SelEnd : pLine->NumBytes;
+        p.SelEnd = i == End.Line ? End.Col : NumCells;
+        p.SelEnd = p.SelEnd < NumCells ? p.SelEnd : NumCells;
       }
       if (m_FindHighlight && i == m_FindPos.Line) {
         FindRect = QRect((int)(m_FindPos.Col * m_CharWidth + 5), p.y, (int)(m_FindLen * m_CharWidth), (int)m_LineHeight);

@@ -2,7 +2,7 @@
  * CustTextArea: positions, the selection (mouse, word, all), the selected
  * text and copying it. A selection is two positions, anchor and moving
  * end, in the order the mouse set them; it is empty when they are equal.
- * Columns count bytes.
+ * Columns count cells (characters), the texts taken out are bytes.
  */
 #include "CustTextArea.h"
 
@@ -25,7 +25,7 @@ CUSTTEXTVIEW_POS CustTextArea::PosFromPoint(int x, int y) {
     qreal Line = (y > 5 ? y - 5 : 0) / m_LineHeight;
     Pos.Line = Line < NumLines - 1 ? (uint32_t)Line : NumLines - 1;
     qreal Col = (x > 5 ? x - 5 : 0) / m_CharWidth;
-    uint32_t Len = _Line(Pos.Line)->NumBytes;
+    uint32_t Len = _NumCells(_Line(Pos.Line));
     Pos.Col = Col < Len ? (uint32_t)Col : Len;
   }
   _Unlock();
@@ -86,19 +86,20 @@ void CustTextArea::SelectWord(int x, int y) {
   CUSTTEXTVIEW_POS Pos = PosFromPoint(x, y);
   if (Pos.Line < _NumLines()) {
     const LINE_CONTEXT* pLine = _Line(Pos.Line);
-    uint32_t End = Pos.Col;
+    uint32_t At = _CellToByte(pLine, Pos.Col);  /* the word ends are ASCII: bytes are looked at */
+    uint32_t End = At;
     while (End < pLine->NumBytes && !_IsWordEnd(pLine->pBuf[End])) {
       End++;
     }
     uint32_t Start = 0;
-    for (uint32_t k = Pos.Col < pLine->NumBytes ? Pos.Col : pLine->NumBytes; k >= 1; k--) {
+    for (uint32_t k = At < pLine->NumBytes ? At : pLine->NumBytes; k >= 1; k--) {
       if (k < pLine->NumBytes && _IsWordEnd(pLine->pBuf[k])) {
         Start = k + 1;
         break;
       }
     }
-    m_aSel[0] = {Pos.Line, Start};
-    m_aSel[1] = {Pos.Line, End};
+    m_aSel[0] = {Pos.Line, _ByteToCell(pLine, Start)};
+    m_aSel[1] = {Pos.Line, _ByteToCell(pLine, End)};
   }
   _Unlock();
 }
@@ -121,7 +122,7 @@ unsigned CustTextArea::GetSelectedText(char* sBuffer, unsigned BufferSize) {
   uint32_t NumLines = _NumLines();
   if (End.Line >= NumLines) {
     End.Line = NumLines - 1;
-    End.Col = _Line(End.Line)->NumBytes;
+    End.Col = _NumCells(_Line(End.Line));
   }
   unsigned Len = 0;
   auto Put = [&](const char* p, uint32_t n) {
@@ -134,9 +135,8 @@ unsigned CustTextArea::GetSelectedText(char* sBuffer, unsigned BufferSize) {
   };
   for (uint32_t i = Start.Line; i <= End.Line; i++) {
     const LINE_CONTEXT* pLine = _Line(i);
-    uint32_t From = i == Start.Line ? Start.Col : 0;
-    uint32_t To = i == End.Line ? End.Col : pLine->NumBytes;
-    To = To < pLine->NumBytes ? To : pLine->NumBytes;
+    uint32_t From = i == Start.Line ? _CellToByte(pLine, Start.Col) : 0;
+    uint32_t To = i == End.Line ? _CellToByte(pLine, End.Col) : pLine->NumBytes;
     if (i != Start.Line) {
       Put("\r\n", 2);
     }
@@ -186,7 +186,7 @@ void CustTextArea::SelectAll(void) {
   m_aSel[1] = {0, 0};
   uint32_t NumLines = _NumLines();
   if (NumLines != 0) {
-    m_aSel[1] = {NumLines - 1, _Line(NumLines - 1)->NumBytes};
+    m_aSel[1] = {NumLines - 1, _NumCells(_Line(NumLines - 1))};
   }
   _Unlock();
   update();

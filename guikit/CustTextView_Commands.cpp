@@ -203,9 +203,10 @@ void CustTextView::_Find(int Backward) {
     m_pArea->SetFindHighlight(0, Pos, 0);
     return;
   }
-  CUSTTEXTVIEW_POS End = {Pos.Line, Pos.Col + (uint32_t)Text.size()};
+  uint32_t Cells = m_pArea->CountCells(Text.constData(), (uint32_t)Text.size());
+  CUSTTEXTVIEW_POS End = {Pos.Line, Pos.Col + Cells};
   m_pArea->SetSelection(Pos, End);
-  m_pArea->SetFindHighlight(m_pFindBar->isVisible(), Pos, (uint32_t)Text.size());
+  m_pArea->SetFindHighlight(m_pFindBar->isVisible(), Pos, Cells);
   m_Found = 1;
   m_FindPos = Pos;
   m_pArea->_Unlock();

@@ -161,9 +161,13 @@ TEST_F(QTUTIL_Factory, FailedConnectionAbortsNamingTheSlot) {
 #else
 TEST_F(QTUTIL_Factory, FailedConnectionIsReportedOnStderr) {
   Receiver r;
+  guitest::ExpectWarnings Expected({"No such slot"});  /* Qt's own warning of the failed connect */
   testing::internal::CaptureStderr();
   delete QTUTIL_CreatePushButton(nullptr, "OK", &r, "1_SlotOnNothing()");
-  EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("_SlotOnNothing()"));
+  EXPECT_NE(std::string::npos,
+            testing::internal::GetCapturedStderr().find(
+                "QTUTIL: connection failed: QPushButton signal released() -> Receiver slot _SlotOnNothing()"));
+  EXPECT_EQ(Expected.count(), 1);
 }
 #endif
 

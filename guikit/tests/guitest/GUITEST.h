@@ -169,6 +169,22 @@ private:
 };
 
 /*********************************************************************
+ * Qt warnings
+ */
+/* While alive, Qt warnings that contain one of the texts are expected by
+ * the running case: they are printed and counted instead of failing it
+ * (the bench fails a case on warnings of broken connections, painter
+ * misuse and cross-thread objects; the handler of the bench's main()). */
+class ExpectWarnings {
+public:
+  explicit ExpectWarnings(std::vector<std::string> Texts);
+  ~ExpectWarnings();
+  ExpectWarnings(const ExpectWarnings&) = delete;
+  ExpectWarnings& operator=(const ExpectWarnings&) = delete;
+  int count() const;  /* expected warnings seen so far */
+};
+
+/*********************************************************************
  * Environment (used by both mains)
  */
 /* Sets QT_QPA_PLATFORM to offscreen when unset, and HOME, XDG_CONFIG_HOME,

@@ -5,7 +5,8 @@
  * programs' silent one.
  *
  * - Qt warnings that show a broken connection, a painter misuse or a
- *   cross-thread object fail the running test; other warnings are printed.
+ *   cross-thread object fail the running test unless the test declared
+ *   them (guitest::ExpectWarnings); other warnings are printed.
  * - A watchdog aborts with the running test's name after 60 s without any
  *   test event, so a hang fails fast and names itself.
  */
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 
@@ -25,8 +27,28 @@ namespace {
 const char* const _aFailingWarning[] = {"QObject::connect", "No such slot", "No such signal", "QPainter::",
                                         "another thread", "different thread"};
 
+/* The texts of the live guitest::ExpectWarnings and the warnings they matched. */
+std::mutex _ExpectedMutex;
+std::vector<std::string> _aExpected;
+int _NumExpectedSeen = 0;
+
+bool _IsExpected(const QByteArray& Text) {
+  std::lock_guard<std::mutex> Lock(_ExpectedMutex);
+  for (const std::string& s : _aExpected) {
+    if (Text.contains(s.c_str())) {
+      ++_NumExpectedSeen;
+      return true;
+    }
+  }
+  return false;
+}
+
 void _TestMessageHandler(QtMsgType Type, const QMessageLogContext&, const QString& Message) {
   QByteArray Text = Message.toLocal8Bit();
+  if (_IsExpected(Text)) {
+    fprintf(stderr, "Qt (expected): %s\n", Text.constData());
+    return;
+  }
   if (Type != QtDebugMsg && Type != QtInfoMsg) {
     for (const char* s : _aFailingWarning) {
       if (Text.contains(s)) {
@@ -82,6 +104,22 @@ private:
 };
 
 }  // namespace
+
+guitest::ExpectWarnings::ExpectWarnings(std::vector<std::string> Texts) {
+  std::lock_guard<std::mutex> Lock(_ExpectedMutex);
+  _aExpected = std::move(Texts);
+  _NumExpectedSeen = 0;
+}
+
+guitest::ExpectWarnings::~ExpectWarnings() {
+  std::lock_guard<std::mutex> Lock(_ExpectedMutex);
+  _aExpected.clear();
+}
+
+int guitest::ExpectWarnings::count() const {
+  std::lock_guard<std::mutex> Lock(_ExpectedMutex);
+  return _NumExpectedSeen;
+}
 
 /* ThreadSanitizer: the system's Qt libraries (and the glib their event
  * loop runs on) are not instrumented, so the heap and memory calls that
