@@ -17,7 +17,8 @@ CEditOverlay::CEditOverlay(QWidget* pParent) : QLineEdit(pParent) {
   m_Quiet = 0;
   m_ItemAddr = 0;
   setObjectName(QStringLiteral("pEditOverlay"));
-  setStyleSheet(QStringLiteral("QLineEdit {border: 1px solid dark gray; border-radius: 0px;}"));
+  /* "darkgray": a colour name with a blank is no colour, and the frame stayed invisible */
+  setStyleSheet(QStringLiteral("QLineEdit {border: 1px solid darkgray; border-radius: 0px; padding: 0px;}"));
   setMaxLength(maxLength() & 0xFF);
   QTUTIL_Connect(this, SIGNAL(editingFinished()), this, SLOT(OnEditingFinished()));
   QTUTIL_Connect(this, SIGNAL(cursorPositionChanged(int,int)), this, SLOT(OnCursorPosChanged(int,int)));

@@ -29,6 +29,14 @@ class QKeyEvent;
 class CEditOverlay : public QLineEdit {
   Q_OBJECT
 public:
+  /* Pixels between the editor's edge and its text: the frame (kFrame on
+   * every side, no padding) and, to the left and right, the line edit's
+   * own margin. The window places the editor this much up and left of the
+   * item's cell, so that the digits stand on the item's digits and the
+   * frame runs just outside the cell. */
+  static const int kFrame = 1;
+  static const int kTextInsetX = kFrame + 2;
+
   explicit CEditOverlay(QWidget* pParent);
   ~CEditOverlay() override;
 

@@ -117,13 +117,15 @@ void CHexEditor::OpenItemEditor(uint64_t Addr, uint8_t Nibble, const QString& Ty
   if (t >= 0 && t < Text.size() && !Typed.isEmpty()) {
     Text[t] = Typed[0];
   }
+  /* The editor's text covers exactly the item's cell, its frame runs just outside. */
   CEditOverlay* o = m_pOverlay;
-  o->setFixedSize((o->textMargins().left() + (int)S * m_CharWidth) * 2 + 5, m_LineHeight + 4);
+  o->setFixedSize((int)(2 * S) * m_CharWidth + 2 * CEditOverlay::kTextInsetX, m_LineHeight + 2 * CEditOverlay::kFrame);
   o->SetUp(QString((int)(2 * S), QLatin1Char('H')), (int)(2 * S), Text, t + 1);
   o->ShowAt((uint32_t)I);
   o->setFocus(Qt::OtherFocusReason);
   QPoint Origin = m_pTextEditor->viewport()->geometry().topLeft();
-  o->move(Origin + QPoint(Left * m_CharWidth + m_LeftMargin, (int)Line * m_LineHeight));
+  o->move(Origin + QPoint(Left * m_CharWidth + m_LeftMargin - CEditOverlay::kTextInsetX,
+                          (int)Line * m_LineHeight - CEditOverlay::kFrame));
 }
 
 void CHexEditor::CloseItemEditor(void) {
@@ -159,7 +161,8 @@ void CHexEditor::OnItemEditingFinished(void) {
   m_AddrBoxReady = 0;
   QString Result = o->GetResultText();
   HEXEDIT_LINE_LAYOUT L = _Layout();
-  QPoint Pos = o->pos() - m_pTextEditor->viewport()->geometry().topLeft();
+  QPoint Pos = o->pos() + QPoint(CEditOverlay::kTextInsetX, CEditOverlay::kFrame) -
+               m_pTextEditor->viewport()->geometry().topLeft();  /* the item's cell */
   int Column = (Pos.x() - m_LeftMargin) / m_CharWidth + o->cursorPosition();
   uint64_t LineAddr = m_pView->Top + (uint64_t)_LineAt(Pos.y()) * L.BytesPerLine;
   uint64_t Item = o->GetItemAddr();

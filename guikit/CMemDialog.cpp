@@ -192,7 +192,7 @@ void CMemDialog::SetStartAddr(uint64_t Addr) {
 
 void CMemDialog::SetNumBytes(uint64_t NumBytes) {
   char ac[24];
-  UTIL_Snprintf(ac, sizeof(ac), "%llx", (unsigned long long)NumBytes);
+  UTIL_Snprintf(ac, sizeof(ac), "%llX", (unsigned long long)NumBytes);  /* upper case, as every hexadecimal text of the kit */
   m_pEditSize->setText(QString::fromLatin1(ac));
   OnEditboxNumBytesTextChanged(m_pEditSize->text());
 }

@@ -37,6 +37,12 @@ protected:
     return v;
   }
   CEditOverlay* Overlay() const { return pEdit->GetOverlay(); }
+  /* The rectangle of the overlay's text (inside frame and margins), in viewport pixels. */
+  QRect OverlayText() const {
+    QRect r = Overlay()->geometry().translated(-Viewport()->geometry().topLeft());
+    return r.adjusted(CEditOverlay::kTextInsetX, CEditOverlay::kFrame, -CEditOverlay::kTextInsetX,
+                      -CEditOverlay::kFrame);
+  }
   /* Keys as the user types them: to the text area, or to the focus widget
    * while the overlay is open. '\r' Return, '\x1b' Escape, '\b' Backspace,
    * '@' a click on another line, '~' a wheel notch. */
@@ -74,10 +80,8 @@ TEST_F(CHexEditorEditingTest, DigitByDigitAndOnIntoTheNextByte) {
   EXPECT_EQ(pEdit->GetTextArea(), Overlay()->parentWidget());
   EXPECT_EQ(QStringLiteral("HH"), Overlay()->inputMask().section(QLatin1Char(';'), 0, 0));
   EXPECT_EQ(2, Overlay()->maxLength());
-  /* Over the item's cells, one line high plus the frame. */
-  QPoint Pos = Overlay()->pos() - Viewport()->geometry().topLeft();
-  EXPECT_EQ(Cell(0, 11).topLeft(), Pos);
-  EXPECT_EQ(QSize(2 * pEdit->GetCharWidth() + 5, pEdit->GetLineHeight() + 4), Overlay()->size());
+  /* Over the item's cells, the frame just outside them. */
+  EXPECT_EQ(Cell(0, 11, 2), OverlayText());
   Type("5");
   EXPECT_EQ(QStringLiteral("75"), Overlay()->text());
   EXPECT_EQ(1, Overlay()->cursorPosition());  /* back on the last digit: armed */
@@ -92,7 +96,7 @@ TEST_F(CHexEditorEditingTest, DigitByDigitAndOnIntoTheNextByte) {
   EXPECT_EQ(B + 1, Overlay()->GetItemAddr());
   EXPECT_EQ(QStringLiteral("1F"), Overlay()->text());
   EXPECT_EQ(1, Overlay()->cursorPosition());
-  EXPECT_EQ(Cell(0, 14).topLeft(), Overlay()->pos() - Viewport()->geometry().topLeft());
+  EXPECT_EQ(Cell(0, 14, 2), OverlayText());
   Type("2\r");
   EXPECT_FALSE(Overlay()->isVisible());
   EXPECT_EQ((std::vector<uint8_t>{0x75, 0x12}), Bytes(B, 2));
@@ -114,6 +118,65 @@ struct EDIT_CASE {
   std::vector<uint8_t> After;
   uint64_t             CursorAfter;  /* 0: not checked */
 };
+
+/* The overlay over the second item of line 0, in each item width and a
+ * small, the default and a large font: its text lies exactly on the
+ * item's cell (the digits it shows have the ink of the same digits one
+ * line below, which the window draws), its frame is visible just outside
+ * the cell, and it stays off the neighbouring items and lines. */
+TEST_F(CHexEditorEditingTest, TheOverlayCoversExactlyItsItemsCell) {
+  MEMAREA* pImage = HexImageBuffer(0, 0x10000);
+  const std::vector<uint8_t> Same(32, 0x3C);  /* lines 0 and 1 alike: "3C3C...", no change marks */
+  MEMAREA_WriteData(pImage, B, Same.size(), Same.data());
+  OpenAt(pImage);
+  const QFont Default = pEdit->font();
+  for (int Points : {6, Default.pointSize(), 14}) {
+    for (uint8_t S : {1, 2, 4}) {
+      SCOPED_TRACE(testing::Message() << Points << " pt, item size " << (int)S);
+      QFont Font(Default);
+      Font.setPointSize(Points);
+      pEdit->ApplyFont(Font);
+      pEdit->SetItemFormat(S);
+      Layout(80, 10);
+      int CW = pEdit->GetCharWidth();
+      int Col = 11 + 2 * S + 1;  /* the second item's first digit */
+      QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::NoModifier, Cell(0, Col).center());
+      Type("3");  /* the digit that is there: the item's text stays */
+      ASSERT_TRUE(Overlay()->isVisible());
+      QRect Item = Cell(0, Col, 2 * S);
+      EXPECT_EQ(Item, OverlayText());
+      QRect Outer = Overlay()->geometry().translated(-Viewport()->geometry().topLeft());
+      EXPECT_GT(Outer.left(), Item.left() - CW) << "off the item before";
+      EXPECT_LT(Outer.right(), Item.right() + CW) << "off the item after";
+      EXPECT_GE(Outer.top(), Item.top() - 1);
+      EXPECT_LE(Outer.bottom(), Item.bottom() + 1) << "off the next line's digits";
+      QImage Image = guitest::img(pEdit->GetTextArea());
+      QPoint Origin = Viewport()->geometry().topLeft();
+      const QColor Frame(169, 169, 169);  /* "darkgray" */
+      QRect o = Outer.translated(Origin);
+      for (QPoint p : {QPoint(o.center().x(), o.top()), QPoint(o.center().x(), o.bottom()), QPoint(o.left(), o.center().y()),
+                       QPoint(o.right(), o.center().y())}) {
+        EXPECT_EQ(Frame, Image.pixelColor(p)) << "frame at " << p.x() << "," << p.y();
+      }
+      /* The digits' ink, pixel by pixel, but for the block cursor on the digit after the typed one. */
+      int Differ = 0;
+      QRect Text = Item.translated(Origin);
+      for (int y = Text.top(); y <= Text.bottom(); y++) {
+        for (int x = Text.left(); x <= Text.right(); x++) {
+          if (x >= Text.left() + CW - 1 && x <= Text.left() + 2 * CW) {
+            continue;
+          }
+          bool Ink = qGray(Image.pixel(x, y)) < 128;
+          bool Below = qGray(Image.pixel(x, y + pEdit->GetLineHeight())) < 128;
+          Differ += Ink != Below ? 1 : 0;
+        }
+      }
+      EXPECT_EQ(0, Differ) << "pixels where the overlay's digits differ from the window's";
+      Type("\x1b");
+      ASSERT_FALSE(Overlay()->isVisible());
+    }
+  }
+}
 
 TEST_F(CHexEditorEditingTest, EditingTable) {
   OpenAt(HexImageBuffer(0, 0x10000));

@@ -92,11 +92,11 @@ TEST_F(CMemDialogTest, FieldsKeepEachOtherConsistent) {
     EXPECT_EQ(QString::fromLatin1(s.sEnd), Text("pEditBoxEndAddr"));
     EXPECT_EQ(QString::fromLatin1(s.sSize), Text("pEditBoxSize"));
   }
-  /* The setters: 8 digits of the low 32 bits, the size in lower case. */
+  /* The setters: 8 digits of the low 32 bits, the size in upper case as every hexadecimal text. */
   pDialog->SetStartAddr(0x123456789ull);
   pDialog->SetNumBytes(0x12C);
   EXPECT_EQ(QStringLiteral("23456789"), Text("pEditBoxAddr"));
-  EXPECT_EQ(QStringLiteral("12c"), Text("pEditBoxSize"));
+  EXPECT_EQ(QStringLiteral("12C"), Text("pEditBoxSize"));
   EXPECT_EQ(0x12Cu, pDialog->GetNumBytes());
   pDialog->SetNumBytes(0x1000000000ull);
   EXPECT_EQ(QStringLiteral("1000000000"), Text("pEditBoxSize"));
@@ -169,7 +169,7 @@ TEST_F(CMemDialogTest, FileButtonsAndTheFilesLoadMayRead) {
             HexFileDialog::Last().Filter);
   EXPECT_EQ(QString::fromStdString(File300), Text("pEditBoxGenVal"));
   EXPECT_EQ(QString::fromStdString(File300), Field("pEditBoxGenVal")->toolTip());
-  EXPECT_EQ(QStringLiteral("12c"), Text("pEditBoxSize"));
+  EXPECT_EQ(QStringLiteral("12C"), Text("pEditBoxSize"));
   EXPECT_TRUE(OK()->isEnabled());
   /* Cancelling the file dialog keeps the name. */
   HexFileDialog::Answer(QString());

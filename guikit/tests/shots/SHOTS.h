@@ -49,8 +49,8 @@ std::vector<SHOT> SHOTS_TextViewGroup(void);
 std::vector<SHOT> SHOTS_HexcmdGroup(void);
 
 /* The widget's picture with a strip above it that shows its window title
- * (the X server of the screenshots runs no window manager, so windows have
- * no title bars of their own); *pExpected gets the composed size. */
+ * (a widget's own picture holds no title bar: the window manager draws
+ * that around it); *pExpected gets the composed size. */
 QImage SHOTS_WithTitle(QWidget* pWindow, const QImage& Picture, QSize* pExpected);
 /* Shows the window, grabs it after settling and adds the title strip. */
 bool SHOTS_ShowAndGrab(QWidget* pWidget, QImage* pImage, QSize* pExpected);

@@ -110,9 +110,11 @@ std::vector<SHOT> SHOTS_HexcmdGroup(void) {
                      }
                      return SHOTS_ShowAndGrab(pEdit, pImage, pExpected);
                    }});
-  aShot.push_back({"overlay-item4", "4-byte items; a framed editor over the item at 2000_0020 holding \"5\" as its "
-                                    "first digit followed by the item's other seven digits, the text cursor behind "
-                                    "the 5",
+  aShot.push_back({"overlay-item4", "4-byte items; over the item at 2000_0020 an editor with a grey frame just "
+                                    "around the item, holding \"5\" as its first digit and the item's other seven "
+                                    "digits (\"53726574\") exactly where the item's digits stand, the block cursor on "
+                                    "the digit after the 5; the next item (6167202C) and the line 2000_0030 below "
+                                    "show whole",
                    [](QImage* pImage, QSize* pExpected, std::string* pError) {
                      CHexEditor* pEdit = _Window();
                      pEdit->SetItemFormat(4);
@@ -132,7 +134,7 @@ std::vector<SHOT> SHOTS_HexcmdGroup(void) {
                    }});
   aShot.push_back(_RangeShot(CMEMDIALOG_MODE_LOAD, "range-load",
                              "title strip \"Load Memory Data\"; rows File: (the chosen file and the \"...\" button), "
-                             "Start Address: 20000040, End Address and Size (12c) greyed; buttons \"Load\" (enabled) "
+                             "Start Address: 20000040, End Address (2000016B) and Size (12C) greyed; buttons \"Load\" (enabled) "
                              "and Cancel"));
   aShot.push_back(_RangeShot(CMEMDIALOG_MODE_SAVE, "range-save",
                              "title strip \"Save Memory Data\"; File: readback.hex with the \"...\" button, Start "

@@ -60,7 +60,9 @@ std::vector<SHOT> SHOTS_KitGroup(void) {
   aShot.push_back(_MessageBoxShot("information", CUSTMSGBOX_ICON_INFORMATION, "Information",
                                   "Programming done.\n[https://www.kovren.example/manual The manual] has more."));
   aShot.push_back({"msgbox-countdown",
-                   "title strip reads \"Target voltage (closing in 4 seconds)\"; information icon, one button \"OK\"",
+                   "after the first tick of 4 s: the title strip reads \"Target voltage (closing in 4 seconds)\"; "
+                   "information icon, \"The target voltage is too low (1.2 V).\" and \"The box closes by itself.\", "
+                   "one button \"OK\"",
                    [](QImage* pImage, QSize* pExpected, std::string*) {
                      static CUSTMSGBOX_PARA Para;
                      Para = {};
@@ -68,20 +70,22 @@ std::vector<SHOT> SHOTS_KitGroup(void) {
                      Para.sText = "The target voltage is too low (1.2 V).\nThe box closes by itself.";
                      Para.sBtn0 = "OK";
                      Para.Icon = CUSTMSGBOX_ICON_INFORMATION;
-                     Para.TimeoutMs = 5000;
+                     Para.TimeoutMs = 4000;
                      DIALOG_CustMsgBox* pBox = new DIALOG_CustMsgBox(nullptr, &Para);
-                     for (int i = 0; i < 100; i++) {
-                       QMetaObject::invokeMethod(pBox, "_SlotOnTimer");
-                     }
+                     QMetaObject::invokeMethod(pBox, "_SlotOnTimer");  /* the first tick: 3990 ms left */
                      return SHOTS_ShowAndGrab(pBox, pImage, pExpected);
                    }});
   aShot.push_back({"msgbox-over-parent",
-                   "the whole X screen: a question box in front of its parent window \"Parvi\"",
+                   "the whole X screen: the parent window with its title bar \"Parvi\" and its label \"Parent window "
+                   "of the message box\" at the top; in front of it the question box in a frame of its own with the "
+                   "title bar \"Question\", the question icon, \"Save the changed project?\", buttons \"Save\" "
+                   "(default) and \"Discard\"",
                    [](QImage* pImage, QSize* pExpected, std::string* pError) {
                      QMainWindow Parent;
                      Parent.setWindowTitle(QStringLiteral("Parvi"));
                      QLabel* pCentre = new QLabel(QStringLiteral("Parent window of the message box"));
-                     pCentre->setAlignment(Qt::AlignCenter);
+                     pCentre->setAlignment(Qt::AlignHCenter | Qt::AlignTop);  /* above the box */
+                     pCentre->setMargin(20);
                      Parent.setCentralWidget(pCentre);
                      Parent.setGeometry(100, 100, 700, 450);
                      Parent.show();

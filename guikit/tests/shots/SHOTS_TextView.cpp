@@ -96,9 +96,10 @@ std::vector<SHOT> SHOTS_TextViewGroup(void) {
                    [](QImage* pImage, QSize* pExpected, std::string*) {
                      return _FindShot("voltage", pImage, pExpected);
                    }});
-  aShot.push_back({"local-8bit", "file paths with \"\xE9\" and \"\xFC\" drawn right, each character in the cell of its "
-                                 "first byte (the second byte's cell blank); last line: an invalid byte as a "
-                                 "replacement mark in its own cell",
+  aShot.push_back({"local-8bit", "three lines, every character in one cell and the next one right behind it: "
+                                 "\"Opening C:/Projekte/Pfad fw/\xC3\xA9.hex\", \"Saved D:/Daten/gr\xC3\xBCn/"
+                                 "\xC3\xBC" "bersicht.mot\" (no gap after \"\xC3\xBC\" or \"\xC3\xA9\"), and \"raw byte "
+                                 "[\xEF\xBF\xBD] in its own cell|\" with the invalid byte as the replacement mark",
                    [](QImage* pImage, QSize* pExpected, std::string*) {
                      CustTextView* pView =
                          _View("Local 8-bit text", CUSTTEXTVIEW_MODE_ANSI, CUSTTEXTVIEW_SCHEME_WHITE, QSize(520, 100));
