@@ -130,7 +130,7 @@ TEST_F(CHexEditorRangeTest, FillTheSelectionOrTheView) {
   Fill.sValue = "zz";
   Seen = Run(HEXEDIT_ACTION_FILL, Fill);
   EXPECT_EQ(QStringLiteral("00000100"), Seen.Start);
-  EXPECT_EQ(QStringLiteral("a0"), Seen.Size);
+  EXPECT_EQ(QStringLiteral("A0"), Seen.Size);
   EXPECT_EQ(std::string(0xA0, '\0'), Bytes(0x100, 0xA0));
   EXPECT_NE('\0', Bytes(0x1A0, 1)[0]);
   /* Cancel fills nothing. */
@@ -223,7 +223,7 @@ TEST_F(CHexEditorRangeTest, LoadWritesTheFileAtTheItemStart) {
   Seen = Run(HEXEDIT_ACTION_LOAD, Load);
   EXPECT_EQ(QStringLiteral("00000003"), Seen.Start);
   EXPECT_EQ(QString::fromStdString(File), Seen.Value);
-  EXPECT_EQ(QStringLiteral("12c"), Seen.Size);
+  EXPECT_EQ(QStringLiteral("12C"), Seen.Size);
   EXPECT_EQ(Data, Bytes(3, 300));
 }
 
