@@ -25,6 +25,12 @@ namespace {
 const char _sSessionDesc[] = "RSRV: Client session";
 const char _sAdapterDesc[] = "RSRV: Adapter list";
 const int  _AcceptMs       = 10;
+/* Connections that arrive together wait here until accepted. With room for
+ * one, the system answered the others with SYN cookies and dropped the end
+ * of a handshake while the queue was full: such a client stood connected
+ * and was never accepted, so it waited for a greeting that never came.
+ * Every waiting connection is accepted, served or turned away (254). */
+const int  _ListenBacklog  = 64;
 
 /* A session with the thread that serves it. */
 struct CLIENT {
@@ -161,7 +167,7 @@ int RSRV_ServeLAN(void) {
     RSRV_PrintText("Failed to create listener socket.");
     return -1;
   }
-  if (SYS_SOCKET_Listen(Listener, 0, RSRV_Settings.LANPort, 1) != 0) {
+  if (SYS_SOCKET_Listen(Listener, 0, RSRV_Settings.LANPort, _ListenBacklog) != 0) {
     RSRV_PrintText("Failed to put socket into listening state.");
     SYS_SOCKET_Close(Listener);
     return -1;

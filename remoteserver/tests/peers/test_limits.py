@@ -2,9 +2,12 @@
 client rejected with code 254 and its message, and a new cycle (probe
 closed and opened again) when the last client has left."""
 import re
+import select
+import socket
 import time
 
 from harness import SLOW, Failure, Server, check, run
+from lanclient import LanClient
 
 REJECTED = re.compile(r"^Connection (\d+): Rejected\. Max\. number of connections exceeded\.\x00$")
 
@@ -37,6 +40,36 @@ def case_fifth_client():
         check(c.read(2) == bytes(2), "the new client is served")
         four.append(c)
         for c in four:
+            c.close()
+        s.ready()
+        s.quit()
+
+
+def case_burst():
+    """Twelve clients that connect at the same moment all get their greeting
+    in time: four sessions, eight refusals (none left hanging in a full
+    listen queue)."""
+    with Server(trace=False) as s:
+        s.ready()
+        socks = [socket.socket(socket.AF_INET, socket.SOCK_STREAM) for _ in range(12)]
+        for k in socks:  # all handshakes under way together
+            k.setblocking(False)
+            k.connect_ex(("127.0.0.1", s.port))
+        for k in socks:
+            _, writable, _ = select.select([], [k], [], 10 * SLOW)
+            check(writable and k.getsockopt(socket.SOL_SOCKET, socket.SO_ERROR) == 0, "a connection failed")
+            k.setblocking(True)
+        clients = [LanClient(s.port, timeout=10 * SLOW, sock=k) for k in socks]
+        codes = []
+        for c in clients:
+            try:
+                codes.append(c.connect()["code"])
+            except socket.timeout:
+                codes.append("no greeting")
+                for later in clients:  # the others had that time too
+                    later.sock.settimeout(1)
+        check(sorted(codes, key=str) == sorted([0] * 4 + [254] * 8, key=str), "greetings %r" % codes)
+        for c in clients:
             c.close()
         s.ready()
         s.quit()

@@ -8,7 +8,7 @@ import random
 import threading
 import time
 
-from harness import RAM, RAM_SIZE, Server, check, run
+from harness import RAM, RAM_SIZE, SLOW, Server, check, run
 from lanclient import read_mem_request, write_mem_request
 
 AREA = RAM_SIZE // 4
@@ -45,8 +45,8 @@ def _client_loop(s, index, seconds, max_len, errors, counts):
                     raise AssertionError("client %d: unlocked read of %d bytes differs" % (index, m))
             counts[index] += 1
         c.close()
-    except Exception as e:  # reported by the main thread
-        errors.append(e)
+    except Exception as e:  # reported by the main thread, with the client's own text
+        errors.append("client %d after %d brackets: %s: %s" % (index, counts[index], type(e).__name__, e))
 
 
 def _run_clients(s, seconds, max_len, fifth=True):
@@ -58,13 +58,18 @@ def _run_clients(s, seconds, max_len, fifth=True):
         t.start()
     if fifth:
         time.sleep(min(1.0, seconds / 2))
-        while s.output().count("Client connected.") < 4 and not errors:
+        deadline = time.monotonic() + 10 * SLOW
+        while s.output().count("Client connected.") < 4 and not errors and time.monotonic() < deadline:
             time.sleep(0.05)
+        check(not errors, "before the fifth client: " + "; ".join(errors))
+        check(s.output().count("Client connected.") >= 4,
+              "four clients not connected within %.0f s:\n%s" % (10 * SLOW, s.output()))
         g = s.client().connect()
+        check(not errors, "while the fifth client connected: " + "; ".join(errors))
         check(g["code"] == 254, "a fifth client during the run: %r" % g)
     for t in threads:
         t.join(seconds + 60)
-    check(not errors, "; ".join(str(e) for e in errors))
+    check(not errors, "; ".join(errors))
     check(all(n > 0 for n in counts), "brackets per client: %r" % counts)
     return counts
 
