@@ -116,9 +116,15 @@ const char* GDBSRV_GetExitMessage(int Code, char* sBuffer, uint32_t BufferSize) 
   }
 }
 
+/* The message as one line on standard error: ended by a line feed, so the
+ * shell's prompt starts on a line of its own. */
 void GDBSRV_PrintExitMessage(int Code) {
   char ac[96];
   const char* s = GDBSRV_GetExitMessage(Code, ac, sizeof(ac));
   std::fputs(s, stderr);
+  size_t n = std::strlen(s);
+  if (n == 0 || s[n - 1] != '\n') {
+    std::fputc('\n', stderr);
+  }
   std::fflush(stderr);
 }

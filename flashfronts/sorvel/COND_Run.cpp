@@ -103,6 +103,7 @@ int COND_Run(int argc, char** argv) {
   if (NumArgs == 0) {
     CONSOLE_Printf("\n\nPress any key to exit");
     SYS_WaitKey();
+    CONSOLE_Printf("\n");  /* the shell's prompt on a line of its own */
   }
   return r == 0 ? COND_EXIT_OK : COND_EXIT_FAILED;
 }

@@ -80,9 +80,9 @@ std::vector<CLI_CASE> Cases() {
 
       // Arguments the program refuses
       {"no arguments, input at its end", "", "", "/dev/null", 1,
-       "No source file specified.\n\n\nPress any key to exit", nullptr, ""},
+       "No source file specified.\n\n\nPress any key to exit\n", nullptr, ""},
       {"no arguments, one key piped in", "printf k > key", "", "key", 1,
-       "No source file specified.\n\n\nPress any key to exit", nullptr, ""},
+       "No source file specified.\n\n\nPress any key to exit\n", nullptr, ""},
       {"six arguments", _sGen40, "-a 0 -a 0 -a in.bin", "/dev/null", 1, "Too many arguments.\n", "in.srec",
        _sMissing},
       {"unknown option", _sGen40, "-x 1 in.bin", "/dev/null", 1, "Invalid argument specified.\n", "in.srec",
@@ -182,7 +182,7 @@ TEST_F(CondTest, BannerAndUsageLines) {
             "Accepts hex / mot / srec / bin files as <InputFile>\n"
             "and creates a conditioned *.srec in the directory of <InputFile>.\n"
             "<Addr> is only required for *.bin input files to specify the start address.\n\n"
-            "No source file specified.\n\n\nPress any key to exit",
+            "No source file specified.\n\n\nPress any key to exit\n",
             Out.substr(Head.size() + 20));
 }
 

@@ -9,7 +9,7 @@ import re
 import signal
 import time
 
-from gdbtest import (Server, Workdir, blob_bytes, check, check_absent, check_equal, check_ordered, finish_gdb,
+from gdbtest import (BIN, Server, Workdir, blob_bytes, check, check_absent, check_equal, check_ordered, finish_gdb,
                      ipv6_available, main, run_gdb, start_gdb)
 
 
@@ -195,9 +195,32 @@ def fault():
         check_ordered(srv.out(), [r"\.\.\.Target halted \(Vector catch, PC = 0x"])
 
 
+def defaults():
+    """The README's session: the library without a configuration (its
+    built-in SIM-CM4F executes code), the simulated probe's test firmware
+    loaded, reset, a breakpoint on the function its loop calls, continue,
+    one instruction and the registers."""
+    firmware = os.path.join(BIN, "simprobe-target", "firmware.elf")
+    with Workdir() as w:
+        srv = Server(w, env={"SIMPROBE_CONFIG": ""}).start()
+        res = run_gdb(w, srv.port, ["load", "monitor reset", "break Fw_Tick", "continue", "stepi", "info registers",
+                                    "detach"], elf=firmware)
+        srv.expect_exit(0)
+        check_ordered(res.stdout, [r"^Loading section \.text, size 0x[0-9a-f]+ lma 0x0$",
+                                   r"^Start address 0x[0-9a-f]+, load size \d+$",
+                                   r"^Breakpoint 1 at 0x[0-9a-f]+: file .*firmware\.c, line \d+\.$",
+                                   r"^Breakpoint 1, Fw_Tick \(\) at .*firmware\.c:\d+$",
+                                   r"^0x[0-9a-f]+\s+\d+\s",  # stepi: one instruction on, the same line
+                                   r"^pc +0x[0-9a-f]+ +0x[0-9a-f]+ <Fw_Tick\+\d+>$",
+                                   r"^\[Inferior 1 \(Remote target\) detached\]"], "gdb's stdout")
+        check_absent(res.stdout + res.stderr, [r"Cannot insert breakpoint", r"^Error", r"Remote failure"], "gdb's output")
+        check_ordered(srv.out(), [r"^Downloading \d+ bytes @ address 0x00000000$", r"^Resetting target$",
+                                  r"Breakpoint \(set by 'GDB'\) reached @ address 0x"])
+
+
 CASES = {f.__name__: f for f in [negotiation, load_and_verify, breakpoints_and_stepping, breakpoint_left_at_disconnect,
                                  watchpoints, watchpoint_limits, memory_and_registers, big_endian, break_in, ipv6,
-                                 fault]}
+                                 fault, defaults]}
 
 if __name__ == "__main__":
     raise SystemExit(main(CASES))

@@ -438,7 +438,7 @@ def vtref_lost_while_waiting():
         srv.expect_exit(252, 20)
         check_ordered(srv.out(), [r"Target connection lost\. Resetting server\.",
                                   r"^ERROR: Failed to open remote socket\. GDBServer will be closed\.$"])
-        check_equal(srv.err(), "Remote connection failed.", "stderr")
+        check_equal(srv.err(), "Remote connection failed.\n", "stderr")
 
 
 def vtref_lost_while_connected():

@@ -67,7 +67,7 @@ def cmdline_errors():
             srv = Server(w, args=args, standard=False).start(ready=None)
             srv.expect_exit(251)
             check_ordered(srv.out(), [pattern, r"^GDB Server will close\.$"], "stdout of %s" % args)
-            check(srv.err() == "Command line error. Please check command line parameters and options.",
+            check(srv.err() == "Command line error. Please check command line parameters and options.\n",
                   "stderr of %s: %r" % (args, srv.err()))
 
 
@@ -81,12 +81,12 @@ def unknown_option_warns():
 def failed_starts():
     cases = [
         ({"probes": [{"present": False}]}, [], 249, [r"Connecting to Zelvo failed\. Connected correctly\?"],
-         "Could not connect to Zelvo.\nPlease check power, connection and settings."),
+         "Could not connect to Zelvo.\nPlease check power, connection and settings.\n"),
         ({"targets": {"board": {"vtref_mv": 0}}}, [], 253, [r"^Checking target voltage\.\.\.$",
                                                            r"Connecting to target failed\. Connected correctly\?"],
-         "Could not connect to target.\nPlease check power, connection and settings."),
+         "Could not connect to target.\nPlease check power, connection and settings.\n"),
         (None, ["-strict", "-device", "NOPE"], 250, [r"Failed to get index for device name 'NOPE'"],
-         "Strict limitation error. Please check for correct device name and settings."),
+         "Strict limitation error. Please check for correct device name and settings.\n"),
     ]
     for patch, args, status, patterns, message in cases:
         with Workdir() as w:
