@@ -25,6 +25,7 @@ struct Case {
   int         VerifyType;            /* 1 CRC, 2 read back */
   const char* sEraseTrace;           /* a trace line of the chip erase, or null */
 };
+void PrintTo(const Case& c, std::ostream* pOut) { *pOut << c.sName; }  /* the CTest name shows the case's name */
 
 const uint32_t kNor = 0x60000000;
 

@@ -209,6 +209,7 @@ struct ChunkCase {
   uint32_t              Buffer;  /* the buffer it gives */
   std::vector<uint32_t> Chunks;
 };
+void PrintTo(const ChunkCase& c, std::ostream* pOut) { *pOut << c.sName; }  /* the CTest name shows the case's name */
 
 /* One process per case: the emulator is not restarted between them. */
 class RamCodeLoaderRead : public RamCodeLoader, public ::testing::WithParamInterface<ChunkCase> {};

@@ -12,6 +12,7 @@ struct INPUT {
   const char* sName;
   std::string sPieces;  /* fdn gen pieces */
 };
+void PrintTo(const INPUT& In, std::ostream* pOut) { *pOut << In.sName; }  /* the CTest name shows the input's name */
 
 /* Many small ranges: 1 to 7 bytes, 1 to 40 bytes apart, around 0x10000. */
 std::string ManySmallRanges() {
