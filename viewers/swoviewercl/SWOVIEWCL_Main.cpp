@@ -87,6 +87,7 @@ int _ShutDown(int Code) {
   _Write("\nShutting down...");
   SWOVIEWCL_StopThread(1);
   SYS_Sleep(kExitWaitMs);
+  _Write("\n");  /* the last line ends: the shell's prompt starts a line of its own */
   return Code;
 }
 
@@ -111,6 +112,7 @@ int _Run(SWOVIEW_STATE* s) {
         _Write("\nShutting down...");
         int Stopped = SWOVIEWCL_StopThread(0);
         SYS_Sleep(kExitWaitMs);
+        _Write("\n");
         if (Stopped != 0) {
           _exit(SWOVIEWCL_EXIT_OK);  /* the thread is inside the library: nothing may be torn down */
         }

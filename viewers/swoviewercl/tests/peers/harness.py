@@ -134,6 +134,8 @@ class Viewer:
         """What came after the header_count-th port list, up to the next one
         or the end."""
         out = self.output()
+        if b"\nShutting down..." in out and out.endswith(b"\n"):
+            out = out[:-1]  # the line feed that ends the program's last line
         parts = out.split(HEADER_END.encode())
         check(len(parts) > header_count, "no port list %d in %r" % (header_count, out))
         body = parts[header_count].split(b"\nShowing data from stimulus port(s): ")[0]

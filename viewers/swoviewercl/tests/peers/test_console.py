@@ -80,7 +80,7 @@ def case_keys_toggle_and_restart():
             check_equal(v.text().count("\nShowing data from stimulus port(s): "), n + 1, "port lists after " + key)
         v.close_input()
         check_equal(v.wait_exit(), 0, "exit status at the end of input")
-        check(v.text().endswith("\nShutting down..."), "the last words: %r" % v.text()[-100:])
+        check(v.text().endswith("\nShutting down...\n"), "the last words: %r" % v.text()[-100:])
         check_equal([r["args"][:1] + r["args"][3:] for r in v.calls("SWO_EnableTarget")],
                     [[64000000, 4294967295]] * 5, "every start enables every port at the given clock")
         check_equal({r["args"][1] for r in v.calls("SWO_EnableTarget")}, {5000000}, "the SWO speed")
@@ -93,7 +93,7 @@ def case_sigint():
         v.wait_for(port_list(""))
         v.proc.send_signal(signal.SIGINT)
         check_equal(v.wait_exit(), 0, "exit status")
-        check(v.text().endswith("\nShutting down..."), "the last words: %r" % v.text()[-100:])
+        check(v.text().endswith("\nShutting down...\n"), "the last words: %r" % v.text()[-100:])
 
 
 def case_output_file():
@@ -202,7 +202,7 @@ def case_exit_no_device():
         v.wait_for("Device > ")
         v.close_input()
         check_equal(v.wait_exit(), 254, "exit status")
-        check(v.text().endswith("\nERROR: Failed to get Device name.\nShutting down..."), "the end: " + v.text()[-200:])
+        check(v.text().endswith("\nERROR: Failed to get Device name.\nShutting down...\n"), "the end: " + v.text()[-200:])
 
 
 def case_exit_measurement_fault():
@@ -210,7 +210,7 @@ def case_exit_measurement_fault():
     faults = {"faults": [{"call": "MeasureCPUSpeed", "result": -1}]}
     with Viewer(config(library=faults), ["-device", "SIM-CM4F"]) as v:
         check_equal(v.wait_exit(), 253, "exit status")
-        check(v.text().endswith("\nShutting down..."), "the end: " + v.text()[-200:])
+        check(v.text().endswith("\nShutting down...\n"), "the end: " + v.text()[-200:])
         check_equal(v.calls("SWO_EnableTarget"), [], "SWO starts")
 
 
@@ -218,7 +218,7 @@ def case_exit_attach_without_speed():
     """-swoattach without -swofreq (-1, status 255)."""
     with Viewer(config(), ["-swoattach", "1"]) as v:
         check_equal(v.wait_exit(), 255, "exit status")
-        check(v.text().endswith("\nERROR: -swoattach cannot be specified without -swofreq.\n\nShutting down..."),
+        check(v.text().endswith("\nERROR: -swoattach cannot be specified without -swofreq.\n\nShutting down...\n"),
               "the end: " + v.text()[-200:])
         check_equal(v.calls(), [], "probe calls")
 
