@@ -22,6 +22,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import termios
 import threading
 import time
 
@@ -76,11 +77,13 @@ class Server:
         stdin_arg = subprocess.PIPE
         self._devnull = None
         self.pty = None  # (master, slave) descriptors with stdin="pty"
+        self.pty_mode = None  # the terminal's attributes before the program started
         if stdin == "devnull":
             self._devnull = open(os.devnull, "rb")
             stdin_arg = self._devnull
         elif stdin == "pty":
             self.pty = os.openpty()
+            self.pty_mode = termios.tcgetattr(self.pty[1])
             stdin_arg = self.pty[1]
         self.proc = subprocess.Popen(self.argv, cwd=self.dir, env=env, stdin=stdin_arg, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE)

@@ -106,7 +106,7 @@ def case_terminal():
     mode is put back on every way out, signals included."""
     for stop in ("q", signal.SIGINT, signal.SIGTERM):
         with Server(stdin="pty") as s:
-            before = termios.tcgetattr(s.pty[1])
+            before = s.pty_mode  # read before the start: the program may have switched it by now
             s.ready()
             now = termios.tcgetattr(s.pty[1])
             check(now[3] & (termios.ICANON | termios.ECHO) == 0, "non-canonical without echo")
