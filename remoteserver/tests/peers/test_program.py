@@ -108,10 +108,10 @@ def case_terminal():
         with Server(stdin="pty") as s:
             before = s.pty_mode  # read before the start: the program may have switched it by now
             s.ready()
+            s.key("?")  # answered only once the key loop reads keys: the terminal is switched by then
+            s.wait_for("-TunnelPort  - ")
             now = termios.tcgetattr(s.pty[1])
             check(now[3] & (termios.ICANON | termios.ECHO) == 0, "non-canonical without echo")
-            s.key("?")
-            s.wait_for("-TunnelPort  - ")
             if stop == "q":
                 s.key("q")
             else:
