@@ -84,21 +84,13 @@ int _GetDefaultReadRange(uint64_t* pStart, uint64_t* pEnd) {
 int _GetSNFields(APP_SN_FIELDS* pFields) {
   bool Open = PROJ_IsOpen() == 1;
   std::unique_ptr<PROJ_PRODUCTION> p = _Production();  /* without a project: zeros, after the box */
-  pFields->ProgramSN = p->ProgramSN;
-  pFields->SNAddr = p->SNAddr;
-  pFields->SNLen = p->SNLen;
-  pFields->SNValue = p->SNValue;
-  pFields->SNInc = p->SNInc;
+  SNFILE_GetFields(*p, pFields);
   return Open ? 0 : -1;
 }
 
 void _SetSNFields(const APP_SN_FIELDS* pFields) {
   std::unique_ptr<PROJ_PRODUCTION> p = _Production();
-  p->ProgramSN = pFields->ProgramSN;
-  p->SNAddr = pFields->SNAddr;
-  p->SNLen = pFields->SNLen;
-  p->SNValue = pFields->SNValue;
-  p->SNInc = pFields->SNInc;
+  SNFILE_SetFields(*pFields, p.get());
   PROJ_SetProductionSettings(p.get());
 }
 
@@ -118,6 +110,8 @@ const APP_PROGRAM* _MakeProgram(void) {
   p.sStartActionValue = "DontShowAgainStartParvi";
   p.sProjectExt = ".parvi";
   p.sProjectFilter = "Parvi project files (*.parvi)";
+  p.sErrorBoxSuffix = "Error";  /* "Parvi V9.64 Error" */
+  p.sBoxButton = "O.K.";
   p.pfOnOperationFailed = TARGET_Disconnect;  /* an operation that failed leaves no connection behind */
   p.pfDisconnectTarget = TARGET_Disconnect;
   p.pfOpenProbe = APP_OpenProbe;

@@ -1,6 +1,6 @@
 # The shape of every module and program of the suite.
 #
-# zelvo_module(<name> [OBJECT] [WORKER] [NO_TESTS] [DEPS <targets...>]
+# zelvo_module(<name> [OBJECT] [WORKER] [REPORTING] [NO_TESTS] [DEPS <targets...>]
 #              [TEST_DEPS <targets...>] [TEST_LABELS <labels...>]
 #              [TSAN | TSAN_FILTER <gtest filter>])
 #   One library from the folder's *.cpp (except *_main.cpp), static unless
@@ -8,8 +8,10 @@
 #   named *_Internal.h live in the folder's internal/ subfolder, which only the
 #   module and its own tests see, so another module including one of them
 #   fails to build. DEPS are linked PUBLIC. WORKER marks one of the worker
-#   implementations: a program may link only one of them (checked when the
-#   project is configured). Unless NO_TESTS is given, the folder's tests/*.cpp
+#   implementations, REPORTING one of the implementations of the flash
+#   programmers' reporting functions (APP.h): a program may link only one of
+#   each kind (checked when the project is configured). Unless NO_TESTS is
+#   given, the folder's tests/*.cpp
 #   become <name>_tests (see zelvo_tests).
 #     zelvo_module(netbase DEPS foundation TSAN_FILTER "FIFO*:LOG*")
 #
@@ -68,7 +70,7 @@ if(ZELVO_TSAN AND ZELVO_TESTS AND NOT TARGET tsan_tests)
 endif()
 
 function(zelvo_module name)
-  cmake_parse_arguments(ARG "OBJECT;WORKER;NO_TESTS;TSAN" "TSAN_FILTER" "DEPS;TEST_DEPS;TEST_LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "OBJECT;WORKER;REPORTING;NO_TESTS;TSAN" "TSAN_FILTER" "DEPS;TEST_DEPS;TEST_LABELS" ${ARGN})
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "zelvo_module(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
   endif()
@@ -94,6 +96,9 @@ function(zelvo_module name)
   _zelvo_defer_checks()
   if(ARG_WORKER)
     set_target_properties(${name} PROPERTIES ZELVO_WORKER ON)
+  endif()
+  if(ARG_REPORTING)
+    set_target_properties(${name} PROPERTIES ZELVO_REPORTING ON)
   endif()
   if(NOT ARG_NO_TESTS)
     set(tsan "")
@@ -244,8 +249,9 @@ function(zelvo_use_reduced_printf target)
 endfunction()
 
 # Every executable made here is checked, once all folders are read, for
-# linking more than one worker implementation: both export the same names, so
-# a static link would silently take whichever comes first.
+# linking more than one worker implementation or more than one reporting
+# implementation: two of a kind export the same names, so a static link would
+# silently take whichever comes first.
 function(_zelvo_register_executable target)
   set_property(GLOBAL APPEND PROPERTY ZELVO_EXECUTABLES ${target})
   _zelvo_defer_checks()
@@ -377,17 +383,22 @@ function(_zelvo_check_workers)
   get_property(executables GLOBAL PROPERTY ZELVO_EXECUTABLES)
   foreach(exe ${executables})
     _zelvo_link_closure(${exe} closure)
-    set(workers "")
-    foreach(t ${closure})
-      get_target_property(is_worker ${t} ZELVO_WORKER)
-      if(is_worker)
-        list(APPEND workers ${t})
+    foreach(kind "WORKER|worker" "REPORTING|reporting implementation")
+      string(REPLACE "|" ";" kind "${kind}")
+      list(GET kind 0 property)
+      list(GET kind 1 what)
+      set(found "")
+      foreach(t ${closure})
+        get_target_property(is_one ${t} ZELVO_${property})
+        if(is_one)
+          list(APPEND found ${t})
+        endif()
+      endforeach()
+      list(LENGTH found n)
+      if(n GREATER 1)
+        list(JOIN found ", " names)
+        message(FATAL_ERROR "${exe} links more than one ${what} (${names}); a program links exactly one of them")
       endif()
     endforeach()
-    list(LENGTH workers n)
-    if(n GREATER 1)
-      list(JOIN workers ", " names)
-      message(FATAL_ERROR "${exe} links more than one worker (${names}); a program links exactly one of them")
-    endif()
   endforeach()
 endfunction()

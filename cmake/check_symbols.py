@@ -16,8 +16,13 @@ per program) are the exception.
 
 With --forbid LIB PREFIX..., LIB must leave no symbol undefined whose name
 begins with one of the prefixes or (with --not-from LIB...) that one of
-those libraries defines. Exit 0 when every check holds, 1 with one line per
+those libraries defines. With --exe FILE --not-from LIB..., the executable
+must hold no symbol that only those libraries define (a symbol another
+library of the suite defines too, such as a program's own function of the
+same name, is allowed). Exit 0 when every check holds, 1 with one line per
 fault otherwise.
+
+  check_symbols.py <build>/zelvo_libraries.txt --exe bin/spiflash_linkcheck --not-from parviproj flash
 """
 import argparse
 import subprocess
@@ -69,6 +74,7 @@ def main():
     ap.add_argument("list")
     ap.add_argument("--forbid", nargs="+", metavar=("LIB", "PREFIX"))
     ap.add_argument("--not-from", nargs="+", default=[], metavar="LIB")
+    ap.add_argument("--exe", metavar="FILE")
     a = ap.parse_args()
     libs, objs, chosen = read_list(a.list)
     units = dict(libs)
@@ -82,7 +88,17 @@ def main():
         for s in defined:
             owners.setdefault(s, set()).add(name)
     faults = []
-    if a.forbid:
+    if a.exe:
+        banned = set(a.not_from)
+        missing = sorted(banned - set(table))
+        if missing:
+            sys.exit("check_symbols: no library %s" % ", ".join(missing))
+        held, _ = symbols([a.exe])
+        inside = sorted(s for s in held if owners.get(s) and owners[s] <= banned)
+        names = demangle(inside)
+        for s in inside:
+            faults.append("%s holds %s, defined only by %s" % (a.exe, names[s], ", ".join(sorted(owners[s]))))
+    elif a.forbid:
         lib, prefixes = a.forbid[0], a.forbid[1:]
         if lib not in table:
             sys.exit("check_symbols: no library %s" % lib)
@@ -111,7 +127,9 @@ def main():
     if faults:
         print("check_symbols: %d symbol(s) reach a library outside the link graph" % len(faults))
         return 1
-    if a.forbid:
+    if a.exe:
+        print("check_symbols: %s holds nothing of %s" % (a.exe, ", ".join(a.not_from)))
+    elif a.forbid:
         print("check_symbols: %s uses nothing it must not know" % a.forbid[0])
     else:
         print("check_symbols: %d libraries, every symbol from below" % len(libs))

@@ -105,12 +105,15 @@ void APP_ErrorOutEx(const char* sText, int Force);
 void APP_ErrorOutf(const char* sFormat, ...);
 void APP_ErrorOutCtx(void* pContext, const char* sFormat, ...);
 void APP_WarnOut(const char* sText);
+/* The text into the log view as it stands, whatever the log level. */
+void APP_LogRaw(const char* sText);
 /* Report callback form (context, level 0 progress, 1 warning, 2 error,
  * text) for the modules that take a MEMAREA_REPORT_FUNC: level 2 becomes
  * APP_ErrorOut, 1 a warning line without a box, 0 APP_LogOut. */
 void APP_Report(void* pContext, int Level, const char* sText);
 int  APP_HasError(void);
 int  APP_GetOperationDepth(void);
+int  APP_GetOperationCount(void);   /* operations begun since the reporting started over */
 int  APP_GetLogIndent(void);
 int  APP_CheckLogLevel(int Weight);  /* 1 when a line of that weight is shown */
 /* The collection of the current outermost operation (errors, completion). */
@@ -121,8 +124,14 @@ int APP_MessageBox(const char* sTitleBase, const char* sTitleSuffix, const char*
                    int TimeoutAnswer, int TimeoutMs);
 int APP_ShowMsgBox(const char* sText, const char* sBtn0, const char* sBtn1, int DefaultAnswer, int Kind,
                    int TimeoutAnswer);
-int APP_ShowErrorBox(const char* sText);  /* the command-line error flag afterwards */
+/* The error box (titled and labelled as the program's table says, kind
+ * APP_BOX_ERROR); while the command line runs it is logged and sets the
+ * command-line error flag. Returns that flag afterwards. */
+int APP_ShowErrorBox(const char* sText);
 void APP_ShowWarningBox(const char* sText);
+/* The same box for a notice: the box's answer (0 for its one button; the
+ * default while the command line runs). The error flag is not touched. */
+int APP_ShowInfoBox(const char* sText);
 
 /* The product log file (path from SETUP_GetParviLogFile): 0 on, -1 when it
  * could not be opened (a warning box, stays off). */
@@ -134,6 +143,7 @@ SYS_MUTEX* APP_CreateSemaphore(void);  /* null after "Failed to create semaphore
 
 /* Flags of the command line. */
 int  APP_GetCmdLineError(void);
+int  APP_HasCmdLineError(void);  /* the same flag: the program's exit code */
 void APP_SetCmdLineError(int On);
 int  APP_IsCmdLinePass(void);
 void APP_SetCmdLinePass(int On);

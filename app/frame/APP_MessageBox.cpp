@@ -1,11 +1,13 @@
 /*
- * The program's message boxes, titled with its product version. While the
+ * The program's message boxes, titled with its product version (the error
+ * box's suffix and the one button's text are the program's). While the
  * command line runs no box is shown: the box becomes a log line and its
  * default answer is taken, and an error box sets the command-line error
  * flag (the program's exit code).
  */
 #include "APP.h"
 
+#include "APP_PROGRAM.h"
 #include "GUI_SERVICES.h"
 #include "UTIL.h"
 
@@ -42,8 +44,18 @@ int APP_ShowMsgBox(const char* sText, const char* sBtn0, const char* sBtn1, int 
                         TimeoutAnswer, -1);
 }
 
+namespace {
+
+const char* _Button(void) {
+  const char* s = APP_GetProgram()->sBoxButton;
+  return s != nullptr ? s : "OK";
+}
+
+}  // namespace
+
 int APP_ShowErrorBox(const char* sText) {
-  APP_MessageBox(APP_GetProductVersion(), "Error", sText, "O.K.", nullptr, 0, nullptr, nullptr, APP_BOX_ERROR, -1, -1);
+  APP_MessageBox(APP_GetProductVersion(), APP_GetProgram()->sErrorBoxSuffix, sText, _Button(), nullptr, 0, nullptr,
+                 nullptr, APP_BOX_ERROR, -1, -1);
   if (APP_IsCmdLinePass()) {
     APP_SetCmdLineError(1);
   }
@@ -51,6 +63,11 @@ int APP_ShowErrorBox(const char* sText) {
 }
 
 void APP_ShowWarningBox(const char* sText) {
-  APP_MessageBox(APP_GetProductVersion(), "Warning", sText, "O.K.", nullptr, 0, nullptr, nullptr, APP_BOX_ERROR, -1,
+  APP_MessageBox(APP_GetProductVersion(), "Warning", sText, _Button(), nullptr, 0, nullptr, nullptr, APP_BOX_ERROR, -1,
                  -1);
+}
+
+int APP_ShowInfoBox(const char* sText) {
+  return APP_MessageBox(APP_GetProductVersion(), nullptr, sText, _Button(), nullptr, 0, nullptr, nullptr, APP_BOX_ERROR,
+                        -1, -1);
 }

@@ -58,6 +58,11 @@ typedef struct APP_PROGRAM {
   const char* sStartActionValue;  /* "DontShowAgainStartParvi": the start action's registry value */
   const char* sProjectExt;        /* ".parvi": a path of this extension is opened as a project */
   const char* sProjectFilter;     /* "Parvi project files (*.parvi)": its file-dialog filter */
+  /* The error box is titled "<box title> <suffix>" (Parvi: "Error"; null:
+   * the box title alone); the error, warning and info boxes have one
+   * button with this text (Parvi: "O.K."; null: "OK"). */
+  const char* sErrorBoxSuffix;
+  const char* sBoxButton;
 
   /* The target */
   /* The end of an outermost operation that failed, after its error box

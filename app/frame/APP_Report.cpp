@@ -21,6 +21,7 @@ struct REPORT_STATE {
   MainWindow* pWindow;
   int         Depth;
   int         Indent;
+  int         NumBegun;      /* operations begun since the last start over */
   int         NumErrors;     /* since the outermost operation began, never cut to a byte */
   uint32_t    StartMs;
   char        acCollection[APP_COLLECTION_SIZE];
@@ -95,6 +96,7 @@ void APP_BeginOperation(const char* sText) {
   }
   ++_State.Depth;
   ++_State.Indent;
+  ++_State.NumBegun;
 }
 
 void APP_EndOperationEx(const char* sFinalText) {
@@ -180,6 +182,12 @@ void APP_LogOutCtx(void* pContext, const char* sFormat, ...) {
   GUI_Log(_State.pWindow, ac);
 }
 
+void APP_LogRaw(const char* sText) {
+  if (sText != nullptr) {
+    GUI_Log(_State.pWindow, sText);
+  }
+}
+
 void APP_LogOutResult(const char* sText) {
   _LogWeighted(_Weight2dMinus1(), sText);
 }
@@ -254,6 +262,10 @@ int APP_GetOperationDepth(void) {
   return _State.Depth;
 }
 
+int APP_GetOperationCount(void) {
+  return _State.NumBegun;
+}
+
 int APP_GetLogIndent(void) {
   return _State.Indent;
 }
@@ -263,6 +275,10 @@ const char* APP_GetCollection(void) {
 }
 
 int APP_GetCmdLineError(void) {
+  return _State.CmdLineError;
+}
+
+int APP_HasCmdLineError(void) {
   return _State.CmdLineError;
 }
 

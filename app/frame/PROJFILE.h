@@ -12,7 +12,7 @@
  *   PROJFILE_WriteInt("JTAG", "Speed0", 4000);  PROJFILE_Save(NULL);
  *
  * Written forms: "[%s]\r\n", "  %s = %d", "  %s = 0x%08X", "  %s = \"%s\"",
- * "  %s[%d] = a,b,c" (bytes) and "  %s[%d] = 0-3,8" (ranges), each line
+ * "  %s = 0x%02X", "  %s[%d] = a,b,c" (bytes), "  %s[%d] = 0x0A,0x0B" (hex bytes) and "  %s[%d] = 0-3,8" (ranges), each line
  * ended by CR LF. Keys of ordinary sections stand in ascending order
  * without regard to case; the block before the first section (section null)
  * and section "CPU" keep the order in which keys were first written.
@@ -67,6 +67,11 @@ void PROJFILE_Shutdown(void);
 int  PROJFILE_ReadInt(const char* sSection, const char* sKey, uint32_t* pValue);
 int  PROJFILE_ReadString(const char* sSection, const char* sKey, char* sBuf, uint32_t BufSize);
 int  PROJFILE_ReadByteArray(const char* sSection, const char* sKey, uint8_t* pBuf, uint32_t BufSize);
+/* Up to BufSize items (and at most the count in the key's brackets) of a
+ * list of decimal or "0x" numbers 0..255, separated by commas or by blanks
+ * alone; the buffer is zero-filled first and keeps the items before a
+ * malformed one. */
+int  PROJFILE_ReadHexByteArray(const char* sSection, const char* sKey, uint8_t* pBuf, uint32_t BufSize);
 int  PROJFILE_ReadBitArray(const char* sSection, const char* sKey, uint8_t* pBits, uint32_t NumBits);
 /* Ranges "a" and "a-b" (decimal, 0..65535, a negative number counts as 0,
  * a span written backwards as its first number) set their bits; a range
@@ -79,11 +84,14 @@ int  PROJFILE_ReadRangeList(const char* sSection, const char* sKey, uint8_t* pBi
  * to save until it is cleared). */
 int  PROJFILE_WriteInt(const char* sSection, const char* sKey, int32_t Value);
 int  PROJFILE_WriteHex(const char* sSection, const char* sKey, uint32_t Value);
+int  PROJFILE_WriteHexByte(const char* sSection, const char* sKey, uint8_t Value);  /* "  %s = 0x%02X" */
 /* Null writes nothing (0); a text with a double quote, CR or LF, or a line
  * longer than PROJFILE_MAX_TEXT_LINE, is refused with an error box naming
  * the key. */
 int  PROJFILE_WriteString(const char* sSection, const char* sKey, const char* sText);
 int  PROJFILE_WriteByteArray(const char* sSection, const char* sKey, const uint8_t* pBytes, uint32_t Count);
+/* "  %s[n] = 0x%02X,0x%02X,..." (nothing for null or Count 0). */
+int  PROJFILE_WriteHexByteArray(const char* sSection, const char* sKey, const uint8_t* pBytes, uint32_t Count);
 /* The runs of set bits among the first NumBits; PROJFILE_ERR_TOO_LONG (no
  * box, nothing written) when the list exceeds PROJFILE_MAX_RANGE_LIST. */
 int  PROJFILE_WriteRangeList(const char* sSection, const char* sKey, const uint8_t* pBits, uint32_t NumBits);

@@ -299,6 +299,31 @@ int PROJFILE_ReadByteArray(const char* sSection, const char* sKey, uint8_t* pBuf
   return _ReadList(Op, K, BufSize, 255, [&](uint32_t i, int32_t v) { pBuf[i] = (uint8_t)v; });
 }
 
+int PROJFILE_ReadHexByteArray(const char* sSection, const char* sKey, uint8_t* pBuf, uint32_t BufSize) {
+  if (pBuf == nullptr) {
+    return PROJFILE_ERR_GENERAL;
+  }
+  std::memset(pBuf, 0, BufSize);
+  PROJFILE_OP Op;
+  KEY_LINE K;
+  if (_Reader(Op, sSection, sKey, &K) != 0) {
+    return PROJFILE_ERR_GENERAL;
+  }
+  for (uint32_t i = 0; i < BufSize && i < (uint32_t)K.Count; ++i) {
+    PARSE_SkipSpaces(&K.pCursor);
+    if (i > 0 && *K.pCursor == ',') {
+      ++K.pCursor;  /* items are separated by a comma or by blanks alone */
+    }
+    int64_t v = 0;
+    PARSE_GetI64(K.acErr, sizeof(K.acErr), &K.pCursor, &v, 0, 255);
+    if (K.acErr[0] != 0) {
+      return _Malformed(Op, K);
+    }
+    pBuf[i] = (uint8_t)v;
+  }
+  return 0;
+}
+
 int PROJFILE_ReadBitArray(const char* sSection, const char* sKey, uint8_t* pBits, uint32_t NumBits) {
   if (pBits == nullptr) {
     return PROJFILE_ERR_GENERAL;
@@ -374,6 +399,13 @@ int PROJFILE_WriteHex(const char* sSection, const char* sKey, uint32_t Value) {
                 PROJFILE_MAX_TEXT_LINE);
 }
 
+int PROJFILE_WriteHexByte(const char* sSection, const char* sKey, uint8_t Value) {
+  char ac[8];
+  PRINTF_Snprintf(ac, sizeof(ac), "0x%02X", Value);
+  return _Write(sSection, sKey, std::string("  ") + (sKey != nullptr ? sKey : "") + " = " + ac,
+                PROJFILE_MAX_TEXT_LINE);
+}
+
 int PROJFILE_WriteString(const char* sSection, const char* sKey, const char* sText) {
   if (sText == nullptr) {
     return 0;
@@ -393,15 +425,30 @@ int PROJFILE_WriteString(const char* sSection, const char* sKey, const char* sTe
   return _Write(sSection, sKey, sLine, PROJFILE_MAX_TEXT_LINE);
 }
 
-int PROJFILE_WriteByteArray(const char* sSection, const char* sKey, const uint8_t* pBytes, uint32_t Count) {
+namespace {
+
+/* "  key[n] = " and the items in the given form, joined by ",". */
+int _WriteList(const char* sSection, const char* sKey, const uint8_t* pBytes, uint32_t Count, const char* sForm) {
   if (Count == 0 || pBytes == nullptr) {
     return 0;
   }
   std::string sLine = std::string("  ") + (sKey != nullptr ? sKey : "") + "[" + std::to_string(Count) + "] = ";
   for (uint32_t i = 0; i < Count; ++i) {
-    sLine += (i > 0 ? "," : "") + std::to_string(pBytes[i]);
+    char ac[8];
+    PRINTF_Snprintf(ac, sizeof(ac), sForm, pBytes[i]);
+    sLine += (i > 0 ? "," : "") + std::string(ac);
   }
   return _Write(sSection, sKey, sLine, PROJFILE_MAX_BYTES_LINE);
+}
+
+}  // namespace
+
+int PROJFILE_WriteByteArray(const char* sSection, const char* sKey, const uint8_t* pBytes, uint32_t Count) {
+  return _WriteList(sSection, sKey, pBytes, Count, "%d");
+}
+
+int PROJFILE_WriteHexByteArray(const char* sSection, const char* sKey, const uint8_t* pBytes, uint32_t Count) {
+  return _WriteList(sSection, sKey, pBytes, Count, "0x%02X");
 }
 
 int PROJFILE_WriteRangeList(const char* sSection, const char* sKey, const uint8_t* pBits, uint32_t NumBits) {

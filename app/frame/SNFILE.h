@@ -35,6 +35,12 @@ typedef struct APP_SN_FIELDS {
   uint32_t SNInc;      /* added after each successful cycle */
 } APP_SN_FIELDS;
 
+/* The path of a serial-number file beside a project file: the project's
+ * name with the suffix and the extension ".txt", in its folder
+ * ("/w/board.parvi", "_Serial" -> "/w/board_Serial.txt"). 0, or -1 with an
+ * empty buffer for an empty project name (an unnamed project has no such
+ * files) or a path that does not fit. */
+int  SNFILE_MakePath(const char* sProjectFile, const char* sSuffix, char* sBuf, uint32_t BufSize);
 /* Writes the current number's data at SNAddr (nothing with ProgramSN off): 0, or -1. */
 int  SNFILE_PrepareSNData(MEMAREA* pImg);
 /* SNValue += SNInc, stored and written to the serial file: 0, or -1. */
@@ -52,6 +58,25 @@ int  SNFILE_ReadListData(const APP_SN_FIELDS* pProd, int32_t Offset, uint8_t* pB
 int  SNFILE_ParseListLine(const char* pChunk, uint32_t Len, uint32_t SNLen, uint8_t* pBuf);
 
 #ifdef __cplusplus
+}
+
+/* The serial-number fields of a program's production record (one with
+ * members ProgramSN, SNAddr, SNLen, SNValue and SNInc), out and back in. */
+template <typename PRODUCTION>
+void SNFILE_GetFields(const PRODUCTION& Prod, APP_SN_FIELDS* pFields) {
+  pFields->ProgramSN = Prod.ProgramSN;
+  pFields->SNAddr = Prod.SNAddr;
+  pFields->SNLen = Prod.SNLen;
+  pFields->SNValue = Prod.SNValue;
+  pFields->SNInc = Prod.SNInc;
+}
+template <typename PRODUCTION>
+void SNFILE_SetFields(const APP_SN_FIELDS& Fields, PRODUCTION* pProd) {
+  pProd->ProgramSN = Fields.ProgramSN;
+  pProd->SNAddr = Fields.SNAddr;
+  pProd->SNLen = Fields.SNLen;
+  pProd->SNValue = Fields.SNValue;
+  pProd->SNInc = Fields.SNInc;
 }
 #endif
 

@@ -37,6 +37,24 @@ int _HexDigit(char c) {
 
 }  // namespace
 
+int SNFILE_MakePath(const char* sProjectFile, const char* sSuffix, char* sBuf, uint32_t BufSize) {
+  if (sBuf == nullptr || BufSize == 0) {
+    return -1;
+  }
+  sBuf[0] = 0;
+  if (sProjectFile == nullptr || sProjectFile[0] == 0) {
+    return -1;
+  }
+  char acDrive[4], acDir[SYS_MAX_PATH], acName[SYS_MAX_PATH + 16];
+  SYS_SplitPath(sProjectFile, acDrive, sizeof(acDrive), acDir, sizeof(acDir), acName, SYS_MAX_PATH, nullptr, 0);
+  UTIL_AppendString(acName, sSuffix != nullptr ? sSuffix : "", sizeof(acName));
+  if (SYS_MakePath(sBuf, BufSize, acDrive, acDir, acName, "txt") != 0) {
+    sBuf[0] = 0;  /* a cut name would name another file */
+    return -1;
+  }
+  return 0;
+}
+
 void SNFILE_ReadSerialFile(APP_SN_FIELDS* pProd) {
   char acPath[1024];
   if (APP_PROG_GetSNFileName(APP_SN_FILE_SERIAL, acPath, sizeof(acPath)) != 0) {

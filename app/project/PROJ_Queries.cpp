@@ -13,6 +13,7 @@
 #include "GUI_SERVICES.h"
 #include "PROJFILE.h"
 #include "SETUP.h"
+#include "SNFILE.h"
 #include "UTIL.h"
 
 namespace {
@@ -98,22 +99,11 @@ uint8_t PROJ_GetTargetIF(void) {
 }
 
 int PROJ_MakeSNFilePath(const char* sSuffix, char* sBuf, uint32_t BufSize) {
-  if (sBuf == nullptr || BufSize == 0) {
-    return PROJ_ERR_GENERAL;
-  }
-  sBuf[0] = 0;
   char acFile[PROJFILE_NAME_SIZE];
-  if (!_IsOpen() || PROJFILE_GetFileName(acFile, sizeof(acFile)) != 0 || acFile[0] == 0) {
-    return PROJ_ERR_GENERAL;
+  if (!_IsOpen() || PROJFILE_GetFileName(acFile, sizeof(acFile)) != 0) {
+    acFile[0] = 0;
   }
-  char acDrive[4], acDir[PROJFILE_NAME_SIZE], acName[PROJFILE_NAME_SIZE + 16];
-  SYS_SplitPath(acFile, acDrive, sizeof(acDrive), acDir, sizeof(acDir), acName, PROJFILE_NAME_SIZE, nullptr, 0);
-  UTIL_AppendString(acName, sSuffix != nullptr ? sSuffix : "", sizeof(acName));
-  if (SYS_MakePath(sBuf, BufSize, acDrive, acDir, acName, "txt") != 0) {
-    sBuf[0] = 0;  /* a cut name would name another file */
-    return PROJ_ERR_GENERAL;
-  }
-  return 0;
+  return SNFILE_MakePath(acFile, sSuffix, sBuf, BufSize) == 0 ? 0 : PROJ_ERR_GENERAL;
 }
 
 int PROJ_GetSNListFileName(char* sBuf, uint32_t BufSize) {

@@ -40,6 +40,8 @@ inline const APP_PROGRAM* TestFrameProgram(void) {
     s_Program.sStartActionValue = "DontShowAgainStartFrameTest";
     s_Program.sProjectExt = ".frame";
     s_Program.sProjectFilter = "Frame Test projects (*.frame)";
+    s_Program.sErrorBoxSuffix = "Error";
+    s_Program.sBoxButton = "O.K.";
   }
   return &s_Program;
 }
