@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets (data-file readers, flash databases, the
 # remote server's firmware-command rules, number parsers, XML writer,
 # settings and registry stores, the simulated library's configuration,
-# text commands and SPI chip, the project reader, the SVF reader, the GDB server's packet layer and monitor commands, the ITM packet walk) with clang into build-fuzz/ (AddressSanitizer and
+# text commands and SPI chip, the project readers (Parvi's and the SPI programmer's), the SVF reader, the GDB server's packet layer and monitor commands, the ITM packet walk) with clang into build-fuzz/ (AddressSanitizer and
 # UndefinedBehaviorSanitizer, coverage for the whole tree) and runs each for
 # a bounded time (the targets side by side), starting from the committed seeds (ELF seeds are made here
 # with the host toolchains, loader seeds from the built target code).
@@ -17,7 +17,7 @@ SAN="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
 CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DZELVO_FUZZ=ON -DZELVO_TESTS=OFF -DZELVO_WERROR="${ZELVO_WERROR:-OFF}" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS="$SAN" -DCMAKE_CXX_FLAGS="$SAN" >/dev/null
 TARGETS="elf hex mot txt kflc cmsis_elf pcv2 flashcsv fwprot trackwrite parse xml settings regstore simprobe_config
-  simprobe_commands simprobe_script spi_model project rsp mon itm svf"
+  simprobe_commands simprobe_script spi_model project spiproject rsp mon itm svf"
 # shellcheck disable=SC2046
 cmake --build "$BUILD" --target $(for T in $TARGETS; do printf 'fuzz_%s ' "$T"; done) simprobe simprobe_target kflc_pack
 
@@ -68,6 +68,7 @@ run_target() {
     kflc) SEED="$LOADERS/kflc" ;;
     cmsis_elf) SEED="$LOADERS/elf" ;;
     project) SEED="$ROOT/app/tests/data" ;;
+    spiproject) SEED="$ROOT/spiflash/tests/data" ;;
     *) SEED="$ROOT/fuzz/corpus/$T" ;;
   esac
   if "$BUILD/bin/fuzz_$T" -max_total_time="$SECONDS_PER_TARGET" -timeout=10 -rss_limit_mb=2048 \
