@@ -264,64 +264,62 @@ int PROJFILE_ReadString(const char* sSection, const char* sKey, char* sBuf, uint
 
 namespace {
 
-/* Reads up to Max comma-separated decimal numbers of a key line (their
- * magnitude limited to Limit, a leading "-" negates), each handed to Put: 0,
- * or -1 after the parser's message. */
+/* How the items of a list are written. */
+enum LIST_FORM { LIST_DECIMAL, LIST_HEX };
+
+/* Reads up to Max numbers of a key line, each handed to Put: 0, or -1
+ * after the parser's message. Decimal lists have commas between their
+ * items and limit a magnitude to Limit (a leading "-" negates); hex lists
+ * take decimal or "0x" items of 0..Limit, separated by commas or by blanks
+ * alone. */
 template <typename PUT>
-int _ReadList(PROJFILE_OP& Op, KEY_LINE& K, uint32_t Max, int32_t Limit, PUT&& Put) {
+int _ReadList(PROJFILE_OP& Op, KEY_LINE& K, uint32_t Max, int32_t Limit, LIST_FORM Form, PUT&& Put) {
   for (uint32_t i = 0; i < Max && i < (uint32_t)K.Count; ++i) {
     if (i > 0) {
       PARSE_SkipSpaces(&K.pCursor);
-      PARSE_ExpectChar(K.acErr, sizeof(K.acErr), &K.pCursor, ',');
+      if (Form == LIST_DECIMAL) {
+        PARSE_ExpectChar(K.acErr, sizeof(K.acErr), &K.pCursor, ',');
+      } else if (*K.pCursor == ',') {
+        ++K.pCursor;
+      }
     }
-    int32_t v = 0;
-    PARSE_GetInt(K.acErr, sizeof(K.acErr), &K.pCursor, &v, 0, Limit);
+    int64_t v = 0;
+    if (Form == LIST_DECIMAL) {
+      int32_t v32 = 0;
+      PARSE_GetInt(K.acErr, sizeof(K.acErr), &K.pCursor, &v32, 0, Limit);
+      v = v32;
+    } else {
+      PARSE_GetI64(K.acErr, sizeof(K.acErr), &K.pCursor, &v, 0, Limit);
+    }
     if (K.acErr[0] != 0) {
       return _Malformed(Op, K);
     }
-    Put(i, v);
+    Put(i, (int32_t)v);
   }
   return 0;
+}
+
+int _ReadBytes(const char* sSection, const char* sKey, uint8_t* pBuf, uint32_t BufSize, LIST_FORM Form) {
+  if (pBuf == nullptr) {
+    return PROJFILE_ERR_GENERAL;
+  }
+  std::memset(pBuf, 0, BufSize);
+  PROJFILE_OP Op;
+  KEY_LINE K;
+  if (_Reader(Op, sSection, sKey, &K) != 0) {
+    return PROJFILE_ERR_GENERAL;
+  }
+  return _ReadList(Op, K, BufSize, 255, Form, [&](uint32_t i, int32_t v) { pBuf[i] = (uint8_t)v; });
 }
 
 }  // namespace
 
 int PROJFILE_ReadByteArray(const char* sSection, const char* sKey, uint8_t* pBuf, uint32_t BufSize) {
-  if (pBuf == nullptr) {
-    return PROJFILE_ERR_GENERAL;
-  }
-  std::memset(pBuf, 0, BufSize);
-  PROJFILE_OP Op;
-  KEY_LINE K;
-  if (_Reader(Op, sSection, sKey, &K) != 0) {
-    return PROJFILE_ERR_GENERAL;
-  }
-  return _ReadList(Op, K, BufSize, 255, [&](uint32_t i, int32_t v) { pBuf[i] = (uint8_t)v; });
+  return _ReadBytes(sSection, sKey, pBuf, BufSize, LIST_DECIMAL);
 }
 
 int PROJFILE_ReadHexByteArray(const char* sSection, const char* sKey, uint8_t* pBuf, uint32_t BufSize) {
-  if (pBuf == nullptr) {
-    return PROJFILE_ERR_GENERAL;
-  }
-  std::memset(pBuf, 0, BufSize);
-  PROJFILE_OP Op;
-  KEY_LINE K;
-  if (_Reader(Op, sSection, sKey, &K) != 0) {
-    return PROJFILE_ERR_GENERAL;
-  }
-  for (uint32_t i = 0; i < BufSize && i < (uint32_t)K.Count; ++i) {
-    PARSE_SkipSpaces(&K.pCursor);
-    if (i > 0 && *K.pCursor == ',') {
-      ++K.pCursor;  /* items are separated by a comma or by blanks alone */
-    }
-    int64_t v = 0;
-    PARSE_GetI64(K.acErr, sizeof(K.acErr), &K.pCursor, &v, 0, 255);
-    if (K.acErr[0] != 0) {
-      return _Malformed(Op, K);
-    }
-    pBuf[i] = (uint8_t)v;
-  }
-  return 0;
+  return _ReadBytes(sSection, sKey, pBuf, BufSize, LIST_HEX);
 }
 
 int PROJFILE_ReadBitArray(const char* sSection, const char* sKey, uint8_t* pBits, uint32_t NumBits) {
@@ -334,7 +332,7 @@ int PROJFILE_ReadBitArray(const char* sSection, const char* sKey, uint8_t* pBits
   if (_Reader(Op, sSection, sKey, &K) != 0) {
     return PROJFILE_ERR_GENERAL;
   }
-  return _ReadList(Op, K, NumBits, 0x7FFFFFFF, [&](uint32_t i, int32_t v) {
+  return _ReadList(Op, K, NumBits, 0x7FFFFFFF, LIST_DECIMAL, [&](uint32_t i, int32_t v) {
     if (v != 0) {
       UTIL_SetBits(pBits, i, 1);
     }
