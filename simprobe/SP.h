@@ -78,6 +78,11 @@ struct SP_PROBE_CONF {
   uint8_t  abMAC[6] = {2, 0, 0, 0, 0, 1};
   bool     Present = true;
   std::string sOpenError;            /* fault: OpenEx fails with this text */
+  uint64_t ReactionUs = 1000;        /* "reaction_us": the listed reaction time (SP_ProbeListing.cpp) */
+  int      Dhcp = -1;                /* "dhcp": 1 DHCP, 0 manual, -1 not reported */
+  int      NumConnections = -1;      /* "connections": open connections, -1 not reported */
+  std::string sListName;             /* "list_name": the name EMU_GetList reports; empty = product_name */
+  std::vector<std::string> VCOMPorts;/* "vcom_ports": names of the virtual COM ports */
   std::string sTarget;               /* target name; empty = the first target */
   std::vector<uint8_t> ConfigMem = std::vector<uint8_t>(2048, 0xFF);
   uint32_t NumModules = 0;           /* gang modules */

@@ -45,6 +45,11 @@ typedef uint64_t SIMPROBE_PF_GetClockUs(void);
 /* Records high-speed sampling dropped from its full queue since the last
  * HSS_Start (kept after the stop). */
 typedef uint64_t SIMPROBE_PF_GetHSSDropped(void);
+/* Plugs the probe with the serial number in (Present 1) or pulls it out
+ * (0), like the control file's "probe <serial> present|absent": an absent
+ * probe is not listed and cannot be opened. Lasts until SIMPROBE_Restart.
+ * 0, or -1 when no probe has the serial number. */
+typedef int SIMPROBE_PF_SetProbePresent(uint32_t SerialNo, int Present);
 
 /* The SPI flash of the open probe's target (else of the first built target
  * that has one), past the chip's rules: bytes at Off of the array; the

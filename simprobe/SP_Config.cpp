@@ -13,6 +13,7 @@
 #include "SP.h"
 #include "SP_Script.h"
 #include "SP_ConfigRead.h"
+#include "SP_ProbeListing.h"
 
 using nlohmann::json;
 
@@ -192,6 +193,7 @@ std::vector<uint8_t> _HexBytes(const json& h, const std::string& sWhere) {
 void _ParseProbe(const json& j, const std::string& sBase, SP_PROBE_CONF* p) {
   _CheckKeys(j, {"serial", "nickname", "connection", "usb_address", "product_name", "product_id", "hw_version",
                  "swo_max_div",
+                 "reaction_us", "dhcp", "connections", "list_name", "vcom_ports",
                  "firmware", "host_firmware", "oem", "emu_caps", "caps_ex", "interfaces", "max_speed_khz",
                  "adaptive", "ip", "hosts", "mac", "present", "open_error", "target", "config_mem", "fs_root",
                  "modules", "update_result", "secure_area", "secure_area_refuse", "protocol_kind",
@@ -275,6 +277,7 @@ void _ParseProbe(const json& j, const std::string& sBase, SP_PROBE_CONF* p) {
     p->SecureArea = j["secure_area"].get<bool>() ? 1 : 0;
   }
   _Get(j, "secure_area_refuse", &p->SecureAreaRefuse);
+  SP_ParseListingKeys(j, p);
   _GetNum(j, "protocol_kind", &p->ProtocolKind);
   _GetNum(j, "swo_base_freq", &p->SWOBaseFreq);
   _GetNum(j, "swo_min_div", &p->SWOMinDiv);
@@ -1001,6 +1004,7 @@ void SP_LoadConfig(SP_CONFIG* c) {
       if (!sState.empty() && SP_ReadFile(sState, &Mem)) {
         std::copy(Mem.begin(), Mem.begin() + std::min(Mem.size(), p.ConfigMem.size()), p.ConfigMem.begin());
       }
+      SP_LoadFirmwareState(Loaded.sStateDir, &p);
     }
     *c = std::move(Loaded);
   } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
  * rename, so it is never read half-written. Lines:
  *   vtref <mV>     the target voltage GetHWStatus reports (and Connect checks)
  *   vtref config   back to the configured voltage
+ *   probe <serial> present|absent   plugs the probe in or pulls it out
  *   # ...          a comment (also after a command)
  * A line that cannot be read goes to the error handler and is ignored. */
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "SP.h"
+#include "SP_ProbeListing.h"
 
 namespace {
 
@@ -38,6 +40,11 @@ std::string _Apply(SP_SESSION& S, const std::string& sLine) {
   std::string sValue;
   std::string sExtra;
   In >> sCmd >> sValue >> sExtra;
+  if (SP_IEquals(sCmd, "probe")) {
+    std::string sMore;
+    In >> sMore;
+    return SP_ControlProbeLine(sValue, sExtra, sMore);
+  }
   if (!SP_IEquals(sCmd, "vtref")) {
     return "unknown command \"" + sCmd + "\"";
   }

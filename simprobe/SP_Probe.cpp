@@ -217,13 +217,6 @@ int SPI_INDICATORS_SetState(uint32_t NumStates, const void* paStates) {
   return 0;
 }
 
-int SPI_UpdateReplaceFirmware(uint32_t Replace, char* sInfo) {
-  (void)Replace;
-  const SP_PROBE_CONF* p = SP_OpenProbeConf();
-  SP_CopyText(sInfo, 256, "");
-  return p != nullptr ? p->UpdateResult : -1;
-}
-
 int SPI_UpdateFirmwareIfNewer(void) {
   const SP_PROBE_CONF* p = SP_OpenProbeConf();
   return p != nullptr ? 0 : -1;

@@ -10,6 +10,7 @@
 
 #include "SP.h"
 #include "SP_Script.h"
+#include "SP_ProbeListing.h"
 
 namespace {
 
@@ -418,8 +419,7 @@ int SPI_EMU_GetList(uint32_t HostIFMask, ZELVO_EMU_CONNECT_INFO* paInfo, uint32_
       SP_CopyText(r.acProduct, sizeof(r.acProduct), p.sProductName);
       SP_CopyText(r.acNickName, sizeof(r.acNickName), p.sNickname);
       SP_CopyText(r.acFWString, sizeof(r.acFWString), p.sFirmware);
-      r.NumIPConnections = 0;
-      r.NumIPConnectionsIsValid = p.IsIP ? 1 : 0;
+      SP_FillListing(&r, p);
     }
     ++Count;
   }

@@ -49,7 +49,7 @@
     (sNickname), -1, Z, _)  /* 0, <0: no probe with that nickname */ \
   X(SelectIP, char, (const char* sHost, uint32_t Port), (sHost, Port), 1, V, _)  /* 0 = selected, 1 = failed (char) */ \
   X(EMU_SelectIPBySN, int, (uint32_t SerialNo), \
-    (SerialNo), -1, _, _)  /* 0, <0: no IP probe with that serial number */ \
+    (SerialNo), -1, V, _)  /* 0, <0: no IP probe with that serial number */ \
   X(EMU_GetList, int, (uint32_t HostIFMask, ZELVO_EMU_CONNECT_INFO* paInfo, uint32_t MaxInfos), \
     (HostIFMask, paInfo, MaxInfos), -1, _, V)  /* probes found (may exceed MaxInfos); fills paInfo */ \
   X(EMU_GetNumConnections, int, (void), (), 0, V, _)  /* connections to the open probe */ \
@@ -75,7 +75,7 @@
   X(GetCompileDateTime, const char*, (void), (), 0, V, _)  /* library-owned text */ \
   X(GetFirmwareString, void, (char* sBuf, uint32_t BufSize), (sBuf, BufSize), 0, V, _)  /* text into sBuf (bounded) */ \
   X(GetEmbeddedFWString, int, (const char* sFW, char* sBuf, uint32_t BufSize), \
-    (sFW, sBuf, BufSize), -1, _, _)  /* 0 and the text into sBuf (bounded), <0: unknown */ \
+    (sFW, sBuf, BufSize), -1, V, _)  /* 0 and the text into sBuf (bounded), <0: unknown */ \
   X(GetHardwareVersion, uint32_t, (void), (), 0, Z, V)  /* major * 10000 + minor * 100 */ \
   X(GetSN, int, (void), (), -1, V, _)  /* serial number, <0 without a probe */ \
   X(GetOEMString, int, (char* sBuf), (sBuf), -1, _, V)  /* 0 and the text into sBuf, <0 */ \
@@ -104,14 +104,14 @@
   X(ReadEmuConfigMem, int, (uint8_t* pData, uint32_t Off, uint32_t NumBytes), \
     (pData, Off, NumBytes), -1, V, _)  /* 0 and the bytes into pData, <0 */ \
   X(WriteEmuConfigMem, int, (const uint8_t* pData, uint32_t Off, uint32_t NumBytes), \
-    (pData, Off, NumBytes), -1, _, _)  /* 0, <0 (nothing written) */ \
+    (pData, Off, NumBytes), -1, V, _)  /* 0, <0 (nothing written) */ \
   X(EMU_GetVCOMPorts, int, (void* pConnectInfo, ZELVO_VCOM_PORT* paPorts, uint32_t MaxPorts), \
-    (pConnectInfo, paPorts, MaxPorts), -1, _, _)  /* ports found, fills paPorts; <0 */ \
+    (pConnectInfo, paPorts, MaxPorts), -1, Z, _)  /* ports found, fills paPorts; <0 */ \
   X(INDICATORS_SetState, int, (uint32_t NumStates, const void* paStates), \
     (NumStates, paStates), -1, V, _)  /* 0, <0 */ \
   X(UpdateFirmwareIfNewer, int, (void), (), -1, _, _)  /* 0, <0: no probe or the update failed */ \
   X(UpdateReplaceFirmware, int, (uint32_t Replace, char* sInfo), \
-    (Replace, sInfo), -1, _, _)  /* update result, <0; text into sInfo */ \
+    (Replace, sInfo), -1, V, _)  /* update result, <0; text into sInfo */ \
   X(BMI_Get, int, (uint32_t* pMode), (pMode), -1, _, _)  /* 0 and the mode into *pMode, <0 */ \
   X(BMI_Set, int, (uint32_t Mode), (Mode), -1, _, _)  /* 0, <0 */ \
   /* Target interface, speed, chain, connect */ \
