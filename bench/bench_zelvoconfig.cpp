@@ -75,6 +75,41 @@ double PlainLoop() {
   return Now() - t0;
 }
 
+/* Every library call the refresh makes for a probe, in a plain loop: what
+ * the refresh costs without its list work. */
+double RefreshCalls() {
+  double t0 = Now();
+  std::vector<ZELVO_EMU_CONNECT_INFO> aCI(kNumProbes);
+  VEZOREVI_EMU_GetList(1, aCI.data(), 50);
+  int n = VEZOREVI_EMU_GetList(1, aCI.data(), kNumProbes);
+  for (int i = 0; i < n; i++) {
+    const char* const asCmd[] = {"DisableAutoUpdateFW", "SuppressControlPanel", "SuppressBGThread",
+                                 "SuppressEmuUSBDialog"};
+    for (const char* s : asCmd) {
+      VEZOREVI_ExecCommand(s, nullptr, 0);
+    }
+    VEZOREVI_EMU_SelectByUSBSN(aCI[i].SerialNumber);
+    VEZOREVI_OpenEx(nullptr, nullptr);
+    VEZOREVI_ClrError();
+    VEZOREVI_EMU_HasCapEx(67);
+    VEZOREVI_GetSN();
+    uint8_t ab[256];
+    VEZOREVI_ReadEmuConfigMem(ab, 0, sizeof(ab));
+    VEZOREVI_EMU_HasCapEx(48);
+    char ac[256];
+    VEZOREVI_GetFirmwareString(ac, sizeof(ac));
+    char acHost[256];
+    VEZOREVI_GetEmbeddedFWString(ac, acHost, sizeof(acHost));
+    VEZOREVI_GetHardwareVersion();
+    VEZOREVI_EMU_HasCapEx(61);
+    VEZOREVI_EMU_HasCapEx(77);
+    VEZOREVI_HasError();
+    VEZOREVI_Close();
+  }
+  VEZOREVI_EMU_GetList(2, aCI.data(), 50);
+  return Now() - t0;
+}
+
 double Refresh(EMU_LIST_SET* paSet, GUI_OWNER* pOwner) {
   CFG_JOB Job;
   memset(&Job, 0, sizeof(Job));
@@ -112,26 +147,29 @@ int main(int argc, char** argv) {
   GUI_OWNER Owner;
   static const GUI_OWNER_FUNCS Funcs = {nullptr, nullptr, nullptr};
   GUI_InitOwner(&Owner, &Funcs, nullptr);
-  std::vector<double> aPlain, aFirst, aAgain;
+  std::vector<double> aPlain, aCalls, aFirst, aAgain;
   for (int r = 0; r < NumRuns; r++) {
     EMU_LIST_SET aSet[2];
     EMULIST_Init(&aSet[0]);
     EMULIST_Init(&aSet[1]);
     aPlain.push_back(PlainLoop());
+    aCalls.push_back(RefreshCalls());
     aFirst.push_back(Refresh(aSet, &Owner));
     aAgain.push_back(Refresh(aSet, &Owner));
     EMULIST_Exit(&aSet[0]);
     EMULIST_Exit(&aSet[1]);
-    printf("run %d: plain loop %.3f s, first refresh %.3f s, second refresh %.3f s\n", r + 1, aPlain.back(),
-           aFirst.back(), aAgain.back());
+    printf("run %d: plain loop %.4f s, the refresh's calls alone %.4f s, first refresh %.4f s, second refresh %.4f s\n",
+           r + 1, aPlain.back(), aCalls.back(), aFirst.back(), aAgain.back());
   }
   double Plain = Median(aPlain);
+  double Calls = Median(aCalls);
   double First = Median(aFirst);
   double Again = Median(aAgain);
   double Ratio = std::max(First, Again) / Plain;
-  printf("median of %d runs, %u USB probes: plain loop %.3f s, first refresh %.3f s (%.2f x), "
-         "second refresh %.3f s (%.2f x); goal <= 1.5 x: %s\n",
-         NumRuns, kNumProbes, Plain, First, First / Plain, Again, Again / Plain, Ratio <= 1.5 ? "met" : "NOT met");
+  printf("median of %d runs, %u USB probes: plain loop %.4f s; the refresh's calls alone %.4f s (%.2f x); "
+         "first refresh %.4f s (%.2f x); second refresh %.4f s (%.2f x); goal refresh <= 1.5 x plain loop: %s\n",
+         NumRuns, kNumProbes, Plain, Calls, Calls / Plain, First, First / Plain, Again, Again / Plain,
+         Ratio <= 1.5 ? "met" : "NOT met");
   GUI_ExitOwner(&Owner);
   return 0;
 }

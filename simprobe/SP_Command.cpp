@@ -4,6 +4,7 @@
  * into the reply, failure a reason. */
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include "SP.h"
@@ -290,7 +291,7 @@ const CMD _aCmd[] = {
 int SPI_ExecCommand(const char* sCmd, char* sReply, int32_t ReplySize) {
   SP_SESSION& S = SP_Session();
   std::string sLine = _Trim(sCmd != nullptr ? sCmd : "");
-  {
+  if (SP_TraceIsOn()) {
     std::string s = "{\"command\":";
     SP_JsonString(s, sLine.c_str());
     s += "}";
@@ -309,7 +310,7 @@ int SPI_ExecCommand(const char* sCmd, char* sReply, int32_t ReplySize) {
   int r = -1;
   bool Known = false;
   for (const CMD& c : _aCmd) {
-    if (SP_IEquals(sName, c.sName)) {
+    if (strcasecmp(sName.c_str(), c.sName) == 0) {  /* no text made per row */
       Known = true;
       r = c.pfHandler(c.sName, sValue, &sError);
       break;

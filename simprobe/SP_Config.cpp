@@ -941,6 +941,8 @@ void _Parse(const json& Root, const std::string& sBase, SP_CONFIG* c) {
 
 }  // namespace
 
+bool SP_TextNumber(const std::string& s, uint64_t* pValue) { return _TextNum(s, pValue); }
+
 uint32_t SP_BANK_CONF::Size() const {
   uint32_t End = 0;
   for (const ZELVO_FLASH_SECTOR_REGION& r : Regions) {

@@ -2,8 +2,6 @@
  * identity, probes that come and go while the library runs, and the virtual
  * COM ports of a probe (EMU_GetVCOMPorts). Presence lives in the probe's
  * configuration record, so a restart of the library reads it afresh. */
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -19,18 +17,6 @@ using nlohmann::json;
 
 namespace {
 
-/* A whole unsigned decimal or "0x" text; false when it is none. */
-bool _TextU64(const std::string& s, uint64_t* pValue) {
-  char* pEnd = nullptr;
-  errno = 0;
-  unsigned long long v = std::strtoull(s.c_str(), &pEnd, 0);
-  if (s.empty() || s[0] == '-' || pEnd == nullptr || *pEnd != '\0' || errno != 0) {
-    return false;
-  }
-  *pValue = v;
-  return true;
-}
-
 std::string _Where(const SP_PROBE_CONF* p) { return "probe " + std::to_string(p->SerialNo); }
 
 }  // namespace
@@ -41,7 +27,7 @@ void SP_ParseListingKeys(const json& j, SP_PROBE_CONF* p) {
     uint64_t Us = 0;
     if (v.is_number_unsigned() || (v.is_number_integer() && v.get<long long>() >= 0)) {
       Us = v.get<uint64_t>();
-    } else if (!v.is_string() || !_TextU64(v.get<std::string>(), &Us)) {
+    } else if (!v.is_string() || !SP_TextNumber(v.get<std::string>(), &Us)) {
       throw std::runtime_error(_Where(p) + ": \"reaction_us\" must be a number of microseconds: " + v.dump());
     }
     p->ReactionUs = Us;
@@ -104,7 +90,7 @@ int SP_SetProbePresent(uint32_t SerialNo, bool Present) {
 
 std::string SP_ControlProbeLine(const std::string& sSerial, const std::string& sState, const std::string& sExtra) {
   uint64_t Serial = 0;
-  if (!_TextU64(sSerial, &Serial) || Serial > 0xFFFFFFFFull || !sExtra.empty() ||
+  if (!SP_TextNumber(sSerial, &Serial) || Serial > 0xFFFFFFFFull || !sExtra.empty() ||
       !(SP_IEquals(sState, "present") || SP_IEquals(sState, "absent"))) {
     return "expected \"probe <serial number> present\" or \"probe <serial number> absent\"";
   }

@@ -8,10 +8,13 @@
 
 namespace {
 
-CFG_JOB* _NewJob(uint32_t Id, const char* sAllocName, GUI_OWNER* pOwner, CFG_COMPLETION_FUNC* pfCompletion) {
+/* Allocates the record, fills it, posts it (waiting while the ring is full)
+ * and then wakes the worker, which may wait inside the refresh's cleanup. */
+int _Submit(uint32_t Id, const char* sAllocName, GUI_OWNER* pOwner, CFG_COMPLETION_FUNC* pfCompletion, void* pData,
+            uint32_t Value = 0, uint8_t Flag = 0) {
   CFG_JOB* pJob = (CFG_JOB*)SYS_MEM_Alloc(sizeof(CFG_JOB), sAllocName);
   if (pJob == NULL) {
-    return NULL;
+    return APP_ERR_GENERAL;
   }
   memset(pJob, 0, sizeof(*pJob));
   pJob->Head.pfCleanup = Id == APP_JOB_GET_LIST ? APP_CleanupGetList : APP_CleanupJob;
@@ -20,15 +23,9 @@ CFG_JOB* _NewJob(uint32_t Id, const char* sAllocName, GUI_OWNER* pOwner, CFG_COM
   pJob->Head.Id = Id;
   APP_SetJobResult(pJob, APP_ERR_GENERAL);
   pJob->pfCompletion = pfCompletion;
-  return pJob;
-}
-
-/* Posts the record (waiting while the ring is full), then wakes the
- * worker, which may wait inside the refresh's cleanup. */
-int _Post(CFG_JOB* pJob) {
-  if (pJob == NULL) {
-    return APP_ERR_GENERAL;
-  }
+  pJob->pData = pData;
+  pJob->Value = Value;
+  pJob->Flag = Flag;
   int r = WORKER_PostJob(&pJob->Head);
   if (r != WORKER_POST_OK) {
     SYS_MEM_Free(pJob);
@@ -41,65 +38,36 @@ int _Post(CFG_JOB* pJob) {
 }  // namespace
 
 int APP_GetList(GUI_OWNER* pOwner, EMU_LIST_SET* paLists, CFG_COMPLETION_FUNC* pfCompletion) {
-  CFG_JOB* pJob = _NewJob(APP_JOB_GET_LIST, "APP: Job (GetList)", pOwner, pfCompletion);
-  if (pJob != NULL) {
-    pJob->pData = paLists;
-  }
-  return _Post(pJob);
+  return _Submit(APP_JOB_GET_LIST, "APP: Job (GetList)", pOwner, pfCompletion, paLists);
 }
 
 int APP_UpdateFW(GUI_OWNER* pOwner, EMU_INFO* paInfo, uint32_t NumRecords, int Replace,
                  CFG_COMPLETION_FUNC* pfCompletion) {
-  CFG_JOB* pJob = _NewJob(APP_JOB_UPDATE_FW, "APP: Job (UpdateFW)", pOwner, pfCompletion);
-  if (pJob != NULL) {
-    pJob->pData = paInfo;
-    pJob->Value = NumRecords;
-    pJob->Flag = Replace ? 1 : 0;
-  }
-  return _Post(pJob);
+  return _Submit(APP_JOB_UPDATE_FW, "APP: Job (UpdateFW)", pOwner, pfCompletion, paInfo, NumRecords, Replace ? 1 : 0);
 }
 
 int APP_GetConfig(GUI_OWNER* pOwner, EMU_INFO* pInfo, CFG_COMPLETION_FUNC* pfCompletion) {
-  CFG_JOB* pJob = _NewJob(APP_JOB_GET_CONFIG, "APP: Job (GetConfig)", pOwner, pfCompletion);
-  if (pJob != NULL) {
-    pJob->pData = pInfo;
-  }
-  return _Post(pJob);
+  return _Submit(APP_JOB_GET_CONFIG, "APP: Job (GetConfig)", pOwner, pfCompletion, pInfo);
 }
 
 int APP_SetConfig(GUI_OWNER* pOwner, EMU_INFO* pInfo, CFG_COMPLETION_FUNC* pfCompletion) {
-  CFG_JOB* pJob = _NewJob(APP_JOB_SET_CONFIG, "APP: Job (SetConfig)", pOwner, pfCompletion);
-  if (pJob != NULL) {
-    pJob->pData = pInfo;
-  }
-  return _Post(pJob);
+  return _Submit(APP_JOB_SET_CONFIG, "APP: Job (SetConfig)", pOwner, pfCompletion, pInfo);
 }
 
 int APP_SortRows(GUI_OWNER* pOwner, EMU_LIST_SET* paLists, uint32_t ListSel, CFG_COMPLETION_FUNC* pfCompletion) {
-  CFG_JOB* pJob = _NewJob(APP_JOB_SORT_ROWS, "APP: Job (SortRows)", pOwner, pfCompletion);
-  if (pJob != NULL) {
-    pJob->pData = paLists;
-    pJob->Value = ListSel;
-  }
-  return _Post(pJob);
+  return _Submit(APP_JOB_SORT_ROWS, "APP: Job (SortRows)", pOwner, pfCompletion, paLists, ListSel);
 }
 
 int APP_GetSysSettings(GUI_OWNER* pOwner, APP_SYS_SETTINGS* pSettings, CFG_COMPLETION_FUNC* pfCompletion) {
-  CFG_JOB* pJob = _NewJob(APP_JOB_GET_SYS, "APP: Job (GetSysSettings)", pOwner, pfCompletion);
-  if (pJob != NULL) {
-    pJob->pData = pSettings;
-  }
-  return _Post(pJob);
+  return _Submit(APP_JOB_GET_SYS, "APP: Job (GetSysSettings)", pOwner, pfCompletion, pSettings);
 }
 
 static_assert(sizeof(APP_SYS_SETTINGS) <= sizeof(void*), "the settings value travels in the data field");
 
 int APP_SetSysSettings(GUI_OWNER* pOwner, APP_SYS_SETTINGS Settings, CFG_COMPLETION_FUNC* pfCompletion) {
-  CFG_JOB* pJob = _NewJob(APP_JOB_SET_SYS, "APP: Job (SetSysSettings)", pOwner, pfCompletion);
-  if (pJob != NULL) {
-    memcpy(&pJob->pData, &Settings, sizeof(Settings));
-  }
-  return _Post(pJob);
+  void* pValue = NULL;
+  memcpy(&pValue, &Settings, sizeof(Settings));
+  return _Submit(APP_JOB_SET_SYS, "APP: Job (SetSysSettings)", pOwner, pfCompletion, pValue);
 }
 
 APP_SYS_SETTINGS APP_GetJobSysSettings(const CFG_JOB* pJob) {
@@ -109,5 +77,5 @@ APP_SYS_SETTINGS APP_GetJobSysSettings(const CFG_JOB* pJob) {
 }
 
 int APP_ResetDoNotShowAgain(GUI_OWNER* pOwner, CFG_COMPLETION_FUNC* pfCompletion) {
-  return _Post(_NewJob(APP_JOB_RESET_DNSA, "APP: Job (ResetDoNotShowAgain)", pOwner, pfCompletion));
+  return _Submit(APP_JOB_RESET_DNSA, "APP: Job (ResetDoNotShowAgain)", pOwner, pfCompletion, NULL);
 }

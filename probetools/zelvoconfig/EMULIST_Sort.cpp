@@ -3,10 +3,11 @@
  * numbers, addresses and times beyond 2^31) and falls back to the position,
  * so the order is total; a descending list swaps the operands of every
  * comparison, the tie-break included. A date that cannot be compared sorts
- * after every date that can. */
+ * after every date that can. Sorting runs under the display set's lock. */
 #include <string.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "EMULIST.h"
 #include "FWINFO.h"
@@ -56,13 +57,17 @@ int EMULIST_CompareColumn(uint32_t Column, const EMU_INFO* pA, const EMU_INFO* p
   }
 }
 
+/* Records are large: the order is found on their indexes, then each record
+ * moves once (cycle by cycle, through one spare record). A list in order
+ * already, as after every refresh by position, is left as it is. */
 void EMULIST_Sort(EMU_LIST* pList) {
   if (pList->paInfo == NULL || pList->Count < 2) {
     return;
   }
+  EMU_INFO* pa = pList->paInfo;
   const uint32_t Column = pList->SortColumn;
   const bool Descending = pList->IsDescending != 0;
-  std::sort(pList->paInfo, pList->paInfo + pList->Count, [Column, Descending](const EMU_INFO& x, const EMU_INFO& y) {
+  auto Less = [Column, Descending](const EMU_INFO& x, const EMU_INFO& y) {
     const EMU_INFO& a = Descending ? y : x;
     const EMU_INFO& b = Descending ? x : y;
     int r = EMULIST_CompareColumn(Column, &a, &b);
@@ -70,5 +75,30 @@ void EMULIST_Sort(EMU_LIST* pList) {
       r = _Cmp(a.Position, b.Position);
     }
     return r < 0;
-  });
+  };
+  if (std::is_sorted(pa, pa + pList->Count, Less)) {
+    return;
+  }
+  std::vector<uint32_t> aFrom(pList->Count);  /* new position i takes the record at aFrom[i] */
+  for (uint32_t i = 0; i < pList->Count; i++) {
+    aFrom[i] = i;
+  }
+  std::sort(aFrom.begin(), aFrom.end(), [pa, &Less](uint32_t i, uint32_t j) { return Less(pa[i], pa[j]); });
+  EMU_INFO Spare;
+  for (uint32_t i = 0; i < pList->Count; i++) {
+    if (aFrom[i] == i) {
+      continue;
+    }
+    Spare = pa[i];
+    uint32_t j = i;
+    while (aFrom[j] != i) {
+      uint32_t k = aFrom[j];
+      pa[j] = pa[k];
+      aFrom[j] = j;
+      j = k;
+    }
+    pa[j] = Spare;
+    aFrom[j] = j;
+  }
+  explicit_bzero(&Spare, sizeof(Spare));
 }
