@@ -9,7 +9,7 @@
  * bytes of configuration memory, a target on the virtual core, no state
  * folder and no trace. Per run: the plain loop, the first refresh into
  * fresh lists, and a second refresh into the same lists (all probes found
- * again); wall-clock seconds, median of the runs.
+ * again); CPU seconds of the process, median of the runs.
  *
  *   bench_zelvoconfig [runs]     (default 5)
  */
@@ -35,7 +35,7 @@ const uint32_t kNumProbes = 2048;
 
 double Now() {
   timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);  /* CPU time: the shared machine's load does not count */
   return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
 }
 

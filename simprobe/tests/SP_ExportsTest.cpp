@@ -49,7 +49,8 @@ TEST(SimprobeExports, OnlyPrefixedNamesAreExportedEachUnderBothPrefixes) {
                                           "SIMPROBE_ReadSpi",      "SIMPROBE_WriteSpi",
                                           "SIMPROBE_GetSpiStatus", "SIMPROBE_SetSpiStatus",
                                           "SIMPROBE_GetSpiTimeNs", "SIMPROBE_SaveState",
-                                          "SIMPROBE_GetClockUs",   "SIMPROBE_GetHSSDropped"};
+                                          "SIMPROBE_GetClockUs",   "SIMPROBE_GetHSSDropped",
+                                          "SIMPROBE_SetProbePresent"};
   for (const std::string& s : BackDoor) {
     EXPECT_EQ(Names.erase(s), 1u) << s;
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CFG_TestSupport.h"
+#include "SYS_MEM.h"
 #include "UTIL.h"
 
 namespace {
@@ -199,6 +200,45 @@ TEST_F(Refresh, UnreadableProbesAreLeftOutAndTheNextIsListed) {
   ASSERT_EQ(v.size(), 2u);
   EXPECT_EQ(v[0].SerialNo, 222u);
   EXPECT_EQ(v[1].SerialNo, 333u);
+}
+
+/* An enumeration the library refuses leaves that interface's fresh list
+ * empty: every probe shown counts as missing once, and is back after. */
+TEST_F(Refresh, ARefusedEnumerationCountsEveryProbeMissingOnce) {
+  Sim.Config["probes"] = {UsbProbe(100001, 1), UsbProbe(200002, 2), IpProbe(300003, "10.0.0.3")};
+  /* the first refresh asks twice (USB, TCP/IP); the second's USB ask fails */
+  Sim.Config["library"]["faults"] = {{{"call", "EMU_GetList"}, {"after", 2}, {"once", true}, {"result", -1}}};
+  StartSim();
+  StartWorker();
+  RunRefreshes(2);
+  std::vector<EMU_INFO> v = Display(EMULIST_IF_USB);
+  ASSERT_EQ(v.size(), 2u);
+  EXPECT_EQ(v[0].MissingCount, 1);
+  EXPECT_EQ(v[1].MissingCount, 1);
+  EXPECT_EQ(Display(EMULIST_IF_IP)[0].MissingCount, 0);
+  RunRefreshes(1);
+  v = Display(EMULIST_IF_USB);
+  EXPECT_EQ(v[0].MissingCount, 0);
+  EXPECT_EQ(v[1].MissingCount, 0);
+}
+
+/* No room for the records beyond the first 50: the list stays empty. */
+TEST_F(Refresh, NoRoomForTheSecondAskLeavesTheListEmpty) {
+  nlohmann::json Probes = nlohmann::json::array();
+  for (uint32_t i = 0; i < 51; i++) {
+    Probes.push_back(UsbProbe(1000 + i));
+  }
+  Sim.Config["probes"] = Probes;
+  StartSim();
+  StartWorker();
+  SYS_TEST_FailAllocationsAfter(1, 1);  /* the job record, then the 51 connect-info records */
+  RunRefreshes(1);
+  SYS_TEST_FailAllocations(0);
+  EXPECT_EQ(Display(EMULIST_IF_USB).size(), 0u);
+  EXPECT_EQ(Calls("EMU_GetList").size(), 2u);  /* USB once, TCP/IP once */
+  EXPECT_EQ(Rec.Statuses().back(), "0 probes/ programmers found");
+  RunRefreshes(1);
+  EXPECT_EQ(Display(EMULIST_IF_USB).size(), 51u);
 }
 
 TEST_F(Refresh, SameSerialNumberTwiceIsListedOnceAsFirstReported) {
