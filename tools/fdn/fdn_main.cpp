@@ -17,7 +17,7 @@ const FDN_COMMAND _aCommand[] = {
   {"selfcheck", FDN_CmdSelfCheck, "selfcheck              run a quick check of the foundation"},
   {"crc32", FDN_CmdCrc32, "crc32 FILE             print the CRC-32 of the file (start 0, no inversion) as 8 hex digits"},
   {"crc32c", FDN_CmdCrc32C, "crc32c FILE            print the CRC-32C of the file (start 0, no inversion) as 8 hex digits"},
-  {"probedll", FDN_CmdProbeDLL, "probedll STEP...       load the probe library and call it (host PATH, load, fatal, open, sn, date)"},
+  {"probedll", FDN_CmdProbeDLL, "probedll STEP...       load the probe library and call it (host PATH, load, fatal, open, usb SN, sn, fw, date, devsel, devindex NAME)"},
   {"gen", FDN_CmdGen, "gen ADDR:LEN:PATTERN... -o OUT  write an image (PATTERN: hex byte, inc, rand:SEED) by OUT's extension"},
   {"convert", FDN_CmdConvert, "convert IN OUT [--base ADDR]  read IN by its extension (.bin at ADDR), write OUT by its extension"},
   {"ranges", FDN_CmdRanges, "ranges IN              print start and end address of every range of IN's image"},

@@ -7,7 +7,8 @@
  * Steps, run in order: "host PATH" (loads the shared object PATH and makes
  * it the host module), "load" (PROBEDLL_Load, not fatal), "fatal"
  * (PROBEDLL_Load, fatal), "open" (VEZOREVI_OpenEx without handlers: "ok" or
- * the error text), "sn" (VEZOREVI_GetSN), "date"
+ * the error text), "usb SN" (VEZOREVI_EMU_SelectByUSBSN: "usb SN result"),
+ * "sn" (VEZOREVI_GetSN), "fw" (VEZOREVI_GetFirmwareString), "date"
  * (VEZOREVI_GetCompileDateTime), "devsel" (VEZOREVI_DEVICE_SelectDialog
  * without parent and record), "devindex NAME" (ZELVO_DEVICE_GetIndex). Each
  * prints one line on stdout; messages of the binding go to stderr. */
@@ -15,6 +16,7 @@
 #include <link.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "PROBEDLL.h"
@@ -22,7 +24,7 @@
 
 int FDN_CmdProbeDLL(int argc, char** argv) {
   if (argc < 1) {
-    std::fprintf(stderr, "fdn probedll: give at least one step (host PATH, load, fatal, open, sn, date, devsel, devindex NAME)\n");
+    std::fprintf(stderr, "fdn probedll: give at least one step (host PATH, load, fatal, open, usb SN, sn, fw, date, devsel, devindex NAME)\n");
     return 2;
   }
   for (int i = 0; i < argc; ++i) {
@@ -44,6 +46,13 @@ int FDN_CmdProbeDLL(int argc, char** argv) {
     } else if (std::strcmp(s, "open") == 0) {
       const char* sErr = VEZOREVI_OpenEx(nullptr, nullptr);
       std::printf("open %s\n", sErr == nullptr ? "ok" : sErr);
+    } else if (std::strcmp(s, "usb") == 0 && i + 1 < argc) {
+      unsigned long SN = std::strtoul(argv[++i], nullptr, 0);
+      std::printf("usb %lu %d\n", SN, VEZOREVI_EMU_SelectByUSBSN((uint32_t)SN));
+    } else if (std::strcmp(s, "fw") == 0) {
+      char ac[256] = "";
+      VEZOREVI_GetFirmwareString(ac, sizeof(ac));
+      std::printf("fw %s\n", ac);
     } else if (std::strcmp(s, "sn") == 0) {
       std::printf("sn %d\n", VEZOREVI_GetSN());
     } else if (std::strcmp(s, "date") == 0) {

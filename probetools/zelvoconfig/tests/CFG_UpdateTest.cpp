@@ -3,8 +3,6 @@
  * selection failures, and the new firmware in the next refresh and in a
  * fresh library process. */
 #include <gtest/gtest.h>
-#include <limits.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -142,21 +140,6 @@ TEST_F(Update, NetworkProbeIsSelectedByItsAddress) {
 const char kOldFW[] = "Zelvo SIM V11 compiled Mar 21 2024 14:05:33";
 const char kNewFW[] = "Zelvo SIM V11 compiled Apr 02 2024 09:00:00";
 
-/* Run by the case below in a process of its own: the firmware string a
- * freshly loaded library reports for the probe. */
-TEST(UpdateChild, PrintsTheProbesFirmware) {
-  const char* sSN = getenv("CFG_TEST_CHILD_SN");
-  if (sSN == nullptr) {
-    GTEST_SKIP() << "run by Update.NewFirmwareInTheNextRefreshAndANewProcess";
-  }
-  ASSERT_EQ(VEZOREVI_EMU_SelectByUSBSN((uint32_t)atoi(sSN)), 0);
-  ASSERT_EQ(VEZOREVI_OpenEx(nullptr, nullptr), nullptr);
-  char ac[256] = "";
-  VEZOREVI_GetFirmwareString(ac, sizeof(ac));
-  printf("FIRMWARE=%s\n", ac);
-  VEZOREVI_Close();
-}
-
 TEST_F(Update, NewFirmwareInTheNextRefreshAndANewProcess) {
   Sim.Config["probes"] = {{{"serial", 123456}, {"firmware", kOldFW}, {"host_firmware", kNewFW}, {"update_result", 0}}};
   StartSim();
@@ -174,15 +157,11 @@ TEST_F(Update, NewFirmwareInTheNextRefreshAndANewProcess) {
   EXPECT_STREQ(ac, "2024 Apr 2 09:00");
   EXPECT_EQ(TestReadFile(P("state/probe_123456_firmware.txt")), kNewFW);
 
-  char acExe[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", acExe, sizeof(acExe) - 1);
-  ASSERT_GT(n, 0);
-  acExe[n] = '\0';
+  /* a library loaded by another process reads the state folder afresh */
   std::string Out;
-  std::string Cmd = "CFG_TEST_CHILD_SN=123456 SIMPROBE_TRACE= '" + std::string(acExe) +
-                    "' --gtest_filter=UpdateChild.PrintsTheProbesFirmware";
+  std::string Cmd = "SIMPROBE_TRACE= " ZELVO_BIN_DIR "/fdn probedll load usb 123456 open fw";
   ASSERT_EQ(TestRunCommand(Cmd, &Out), 0) << Out;
-  EXPECT_NE(Out.find(std::string("FIRMWARE=") + kNewFW + "\n"), std::string::npos) << Out;
+  EXPECT_NE(Out.find(std::string("usb 123456 0\nopen ok\nfw ") + kNewFW + "\n"), std::string::npos) << Out;
 }
 
 }  // namespace
