@@ -506,9 +506,6 @@ bool SP_CheckFault(const char* sCall, long long* pResult);
 void SP_JsonString(std::string& s, const char* sText);  /* appends a JSON string (or null) */
 
 /* Helpers */
-/* An unsigned number written as text ("0x4000", "123"), the whole text and
- * nothing else, as the configuration reads numbers: true with *pValue. */
-bool SP_TextNumber(const std::string& s, uint64_t* pValue);
 bool SP_IEquals(const std::string& a, const std::string& b);
 std::string SP_Lower(const std::string& s);
 int  SP_CopyText(char* sBuf, uint64_t BufSize, const std::string& sText);  /* bounded; length copied */

@@ -941,8 +941,6 @@ void _Parse(const json& Root, const std::string& sBase, SP_CONFIG* c) {
 
 }  // namespace
 
-bool SP_TextNumber(const std::string& s, uint64_t* pValue) { return _TextNum(s, pValue); }
-
 uint32_t SP_BANK_CONF::Size() const {
   uint32_t End = 0;
   for (const ZELVO_FLASH_SECTOR_REGION& r : Regions) {
@@ -1024,3 +1022,4 @@ void SP_ConfCheckKeys(const json& j, std::initializer_list<const char*> Known, c
 }
 std::vector<uint8_t> SP_ConfHexBytes(const json& h, const std::string& sWhere) { return _HexBytes(h, sWhere); }
 std::string SP_ConfResolve(const std::string& sBase, const std::string& sPath) { return _Resolve(sBase, sPath); }
+bool SP_ConfTextNum(const std::string& s, uint64_t* pValue) { return _TextNum(s, pValue); }

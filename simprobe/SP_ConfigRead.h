@@ -25,6 +25,9 @@ uint32_t SP_ConfSize(const nlohmann::json& j, const char* sWhat);   /* a size th
 void SP_ConfCheckKeys(const nlohmann::json& j, std::initializer_list<const char*> Known, const std::string& sWhere);
 std::vector<uint8_t> SP_ConfHexBytes(const nlohmann::json& h, const std::string& sWhere);  /* "EF 40 18" */
 std::string SP_ConfResolve(const std::string& sBase, const std::string& sPath);  /* relative to the file */
+/* A whole unsigned number text ("0x4000", "123"), as the reader takes numbers
+ * written as texts: true with *pValue, false for anything else. */
+bool SP_ConfTextNum(const std::string& s, uint64_t* pValue);
 
 /* "spi_flash" of a target and the SPI keys of a probe (SP_SpiConfig.cpp). */
 void SP_ParseSpiFlash(const nlohmann::json& j, const std::string& sBase, const std::string& sWhere, SP_SPI_CONF* pConf);

@@ -9,6 +9,7 @@
 
 #include "SP.h"
 #include "SP_BackDoor.h"
+#include "SP_ConfigRead.h"
 #include "SP_ProbeListing.h"
 
 #define SP_BACKDOOR_EXPORT extern "C" __attribute__((visibility("default")))
@@ -27,7 +28,7 @@ void SP_ParseListingKeys(const json& j, SP_PROBE_CONF* p) {
     uint64_t Us = 0;
     if (v.is_number_unsigned() || (v.is_number_integer() && v.get<long long>() >= 0)) {
       Us = v.get<uint64_t>();
-    } else if (!v.is_string() || !SP_TextNumber(v.get<std::string>(), &Us)) {
+    } else if (!v.is_string() || !SP_ConfTextNum(v.get<std::string>(), &Us)) {
       throw std::runtime_error(_Where(p) + ": \"reaction_us\" must be a number of microseconds: " + v.dump());
     }
     p->ReactionUs = Us;
@@ -90,7 +91,7 @@ int SP_SetProbePresent(uint32_t SerialNo, bool Present) {
 
 std::string SP_ControlProbeLine(const std::string& sSerial, const std::string& sState, const std::string& sExtra) {
   uint64_t Serial = 0;
-  if (!SP_TextNumber(sSerial, &Serial) || Serial > 0xFFFFFFFFull || !sExtra.empty() ||
+  if (!SP_ConfTextNum(sSerial, &Serial) || Serial > 0xFFFFFFFFull || !sExtra.empty() ||
       !(SP_IEquals(sState, "present") || SP_IEquals(sState, "absent"))) {
     return "expected \"probe <serial number> present\" or \"probe <serial number> absent\"";
   }
