@@ -75,10 +75,7 @@ struct ConfigMem : public CfgTest {
     }
     WriteConfigFile(kSN, Mem);
     StartSim();
-    EMU_INFO r;
-    memset(&r, 0, sizeof(r));
-    r.SerialNo = kSN;
-    r.Connection = Probe.value("connection", "usb") == "ip" ? EMU_CONN_IP : EMU_CONN_USB;
+    EMU_INFO r = ProbeRecord(kSN, Probe.value("connection", "usb") == "ip" ? EMU_CONN_IP : EMU_CONN_USB);
     if (Probe.contains("list_name")) {
       UTIL_CopyString(r.acProduct, Probe["list_name"].get<std::string>().c_str(), sizeof(r.acProduct));
     }
@@ -104,10 +101,7 @@ struct ConfigMem : public CfgTest {
       c.CheckTrace(*this);
     }
     if (c.CheckReread) {
-      EMU_INFO Again;
-      memset(&Again, 0, sizeof(Again));
-      Again.SerialNo = kSN;
-      Again.Connection = r.Connection;
+      EMU_INFO Again = ProbeRecord(kSN, r.Connection);
       ASSERT_EQ(RunJob(APP_JOB_GET_CONFIG, [&] { return APP_GetConfig(pOwner, &Again, RecordingOwner::OnDone); }), 0);
       c.CheckReread(Again);
     }
@@ -310,10 +304,7 @@ TEST_F(ConfigMem, UnknownUSBProbeIsWarnedAbout) {
   Sim.Config["probes"] = {UsbProbe(kSN)};
   StartSim();
   StartWorker();
-  EMU_INFO r;
-  memset(&r, 0, sizeof(r));
-  r.SerialNo = 999;
-  r.Connection = EMU_CONN_USB;
+  EMU_INFO r = ProbeRecord(999);
   Rec.AnswerDelayMs = 30;
   EXPECT_EQ(RunJob(APP_JOB_GET_CONFIG, [&] { return APP_GetConfig(pOwner, &r, RecordingOwner::OnDone); }), -1);
   EXPECT_EQ(RunJob(APP_JOB_SET_CONFIG, [&] { return APP_SetConfig(pOwner, &r, RecordingOwner::OnDone); }), -1);

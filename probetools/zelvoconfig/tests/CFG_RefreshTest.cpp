@@ -224,11 +224,7 @@ TEST_F(Refresh, ARefusedEnumerationCountsEveryProbeMissingOnce) {
 
 /* No room for the records beyond the first 50: the list stays empty. */
 TEST_F(Refresh, NoRoomForTheSecondAskLeavesTheListEmpty) {
-  nlohmann::json Probes = nlohmann::json::array();
-  for (uint32_t i = 0; i < 51; i++) {
-    Probes.push_back(UsbProbe(1000 + i));
-  }
-  Sim.Config["probes"] = Probes;
+  Sim.Config["probes"] = UsbProbes(1000, 51);
   StartSim();
   StartWorker();
   SYS_TEST_FailAllocationsAfter(1, 1);  /* the job record, then the 51 connect-info records */
@@ -255,11 +251,7 @@ TEST_F(Refresh, SameSerialNumberTwiceIsListedOnceAsFirstReported) {
 }
 
 TEST_F(Refresh, MoreThanFiftyProbesAreAskedForAgain) {
-  nlohmann::json Probes = nlohmann::json::array();
-  for (uint32_t i = 0; i < 51; i++) {
-    Probes.push_back(UsbProbe(1000 + i));
-  }
-  Sim.Config["probes"] = Probes;
+  Sim.Config["probes"] = UsbProbes(1000, 51);
   StartSim();
   StartWorker();
   RunRefreshes(1);
@@ -274,11 +266,10 @@ TEST_F(Refresh, MoreThanFiftyProbesAreAskedForAgain) {
 }
 
 TEST_F(Refresh, TheUSBLimitIsLoggedOnce) {
-  nlohmann::json Probes = nlohmann::json::array();
-  for (uint32_t i = 0; i < 2049; i++) {
-    Probes.push_back({{"serial", 10000 + i}, {"config_mem", {{"size", 256}}}});
+  Sim.Config["probes"] = UsbProbes(10000, 2049);
+  for (nlohmann::json& p : Sim.Config["probes"]) {
+    p["config_mem"] = {{"size", 256}};
   }
-  Sim.Config["probes"] = Probes;
   Sim.Config["library"].erase("state_dir");  /* 4098 closes without state files to save */
   StartSim();
   StartWorker();

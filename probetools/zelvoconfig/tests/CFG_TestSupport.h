@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -163,6 +164,23 @@ inline nlohmann::json UsbProbe(uint32_t SN, uint32_t USBAddr = 0) {
 }
 inline nlohmann::json IpProbe(uint32_t SN, const std::string& sIP) {
   return {{"serial", SN}, {"connection", "ip"}, {"ip", sIP}};
+}
+/* Count USB probes with the serial numbers from First on. */
+inline nlohmann::json UsbProbes(uint32_t First, uint32_t Count) {
+  nlohmann::json v = nlohmann::json::array();
+  for (uint32_t i = 0; i < Count; i++) {
+    v.push_back(UsbProbe(First + i));
+  }
+  return v;
+}
+/* A record as the window hands it to a job: the probe's serial number and
+ * connection, everything else zero. */
+inline EMU_INFO ProbeRecord(uint32_t SN, uint32_t Connection = EMU_CONN_USB) {
+  EMU_INFO r;
+  memset(&r, 0, sizeof(r));
+  r.SerialNo = SN;
+  r.Connection = Connection;
+  return r;
 }
 
 class CfgTest : public TempDirTest {

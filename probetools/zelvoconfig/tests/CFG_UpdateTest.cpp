@@ -12,14 +12,6 @@
 
 namespace {
 
-EMU_INFO _Usb(uint32_t SN) {
-  EMU_INFO r;
-  memset(&r, 0, sizeof(r));
-  r.SerialNo = SN;
-  r.Connection = EMU_CONN_USB;
-  return r;
-}
-
 struct Update : public CfgTest {
   /* Runs job 1 over the records and returns the lines it logged. */
   std::vector<std::string> RunUpdate(std::vector<EMU_INFO> Recs, int Replace) {
@@ -57,7 +49,7 @@ TEST_F(Update, EachResultHasItsLine) {
     SCOPED_TRACE(std::to_string(c.Result) + (c.Replace ? " replace" : " update"));
     Sim.Config["probes"] = {{{"serial", 123456}, {"update_result", c.Result}}};
     StartSim();
-    std::vector<std::string> Lines = RunUpdate({_Usb(123456)}, c.Replace);
+    std::vector<std::string> Lines = RunUpdate({ProbeRecord(123456)}, c.Replace);
     std::vector<std::string> Expected = {c.Replace ? kReplacing : kUpdating};
     if (c.sLine != nullptr) {
       Expected.push_back(c.sLine);
@@ -74,7 +66,7 @@ TEST_F(Update, ProbesInTurnCommandsBeforeTheSelection) {
   Sim.Config["probes"][1]["update_result"] = 4;
   StartSim();
   StartWorker();
-  std::vector<std::string> Lines = RunUpdate({_Usb(123456), _Usb(200002)}, 0);
+  std::vector<std::string> Lines = RunUpdate({ProbeRecord(123456), ProbeRecord(200002)}, 0);
   EXPECT_EQ(Lines, (std::vector<std::string>{
                        "Updating firmware of probe/ programmer 1 of 2 via USB (SN: 123456)...\r\n",
                        "Not updated, probe/ programmer firmware is already up to date.\r\n",
@@ -106,7 +98,7 @@ TEST_F(Update, OpenErrorAndUnknownProbeGoOnWithTheNext) {
   StartSim();
   StartWorker();
   Rec.AnswerDelayMs = 20;
-  std::vector<std::string> Lines = RunUpdate({_Usb(111), _Usb(999), _Usb(123456)}, 0);
+  std::vector<std::string> Lines = RunUpdate({ProbeRecord(111), ProbeRecord(999), ProbeRecord(123456)}, 0);
   EXPECT_EQ(Lines, (std::vector<std::string>{
                        "Updating firmware of probe/ programmer 1 of 3 via USB (SN: 111)...\r\n",
                        "  Error, busy.\r\n",
@@ -126,10 +118,7 @@ TEST_F(Update, NetworkProbeIsSelectedByItsAddress) {
   Sim.Config["probes"][0]["update_result"] = 6;
   StartSim();
   StartWorker();
-  EMU_INFO r;
-  memset(&r, 0, sizeof(r));
-  r.SerialNo = 400004;
-  r.Connection = EMU_CONN_IP;
+  EMU_INFO r = ProbeRecord(400004, EMU_CONN_IP);
   r.IPAddr = 10 | 4u << 24;
   EXPECT_EQ(RunUpdate({r}, 1), (std::vector<std::string>{
                                    "Replacing firmware of probe/ programmer 1 of 1 via TCP/IP (10.0.0.4)...\r\n",

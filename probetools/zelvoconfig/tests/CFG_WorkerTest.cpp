@@ -72,12 +72,7 @@ TEST_F(Worker, CloseWaitsForTheRunningUpdate) {
   Sim.Config["library"]["faults"] = {{{"call", "UpdateReplaceFirmware"}, {"delay_ms", 500}}};
   StartSim();
   StartWorker();
-  std::vector<EMU_INFO> Recs(3);
-  memset(Recs.data(), 0, Recs.size() * sizeof(EMU_INFO));
-  for (uint32_t i = 0; i < 3; i++) {
-    Recs[i].SerialNo = 1001 + i;
-    Recs[i].Connection = EMU_CONN_USB;
-  }
+  std::vector<EMU_INFO> Recs = {ProbeRecord(1001), ProbeRecord(1002), ProbeRecord(1003)};
   ASSERT_EQ(APP_UpdateFW(pOwner, Recs.data(), 3, 0, RecordingOwner::OnDone), 0);
   ASSERT_TRUE(Rec.WaitFor([&] { return !Rec.Logs().empty(); }));
   _Bounded("APP_CloseWorker", [&] { APP_CloseWorker(pOwner); });
@@ -98,10 +93,7 @@ TEST_F(Worker, CloseWhileAWarningIsUnanswered) {
   StartSim();
   StartWorker();
   Rec.AnswerDelayMs = -1;  /* the GUI never answers */
-  std::vector<EMU_INFO> Recs(2);
-  memset(Recs.data(), 0, Recs.size() * sizeof(EMU_INFO));
-  Recs[0].SerialNo = 999;  /* not connected: the selection warning */
-  Recs[1].SerialNo = 123456;
+  std::vector<EMU_INFO> Recs = {ProbeRecord(999) /* not connected: the selection warning */, ProbeRecord(123456)};
   ASSERT_EQ(APP_UpdateFW(pOwner, Recs.data(), 2, 0, RecordingOwner::OnDone), 0);
   ASSERT_TRUE(Rec.WaitFor([&] { return !Rec.Boxes().empty(); }));
   _Bounded("APP_CloseWorker", [&] { APP_CloseWorker(pOwner); });
