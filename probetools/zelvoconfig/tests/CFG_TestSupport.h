@@ -272,11 +272,23 @@ public:
     ASSERT_TRUE(Rec.WaitFor([&] { return m_Refreshes.load() >= m_StopAfter.load() && m_Idle.load() > Idle; }, 60000))
         << "refreshes " << m_Refreshes.load() << " of " << m_StopAfter.load();
   }
+  /* Whether the pass refreshed is told by its closing status text, not by
+   * the period now: the test may switch auto refresh on between the
+   * handler's look at the period and this completion. */
   static void OnRefresh(CFG_JOB* pJob) {
-    if (APP_GetRefreshPeriod() == SYS_INFINITE) {
+    int Totals = 0;
+    for (const std::string& s : s_pSelf->Rec.Statuses()) {
+      if (s.size() > 6 && s.compare(s.size() - 6, 6, " found") == 0) {
+        Totals++;  /* "%d probes/ programmers found": the end of a refresh */
+      }
+    }
+    if (Totals == s_pSelf->m_Totals) {
       s_pSelf->m_Idle++;  /* the pass after the last refresh: nothing done */
-    } else if (++s_pSelf->m_Refreshes >= s_pSelf->m_StopAfter.load()) {
-      APP_SetAutoRefresh(0);
+    } else {
+      s_pSelf->m_Totals = Totals;
+      if (++s_pSelf->m_Refreshes >= s_pSelf->m_StopAfter.load()) {
+        APP_SetAutoRefresh(0);
+      }
     }
     RecordingOwner::OnDone(pJob);
   }
@@ -284,6 +296,7 @@ public:
   std::atomic<int> m_Refreshes{0};
   std::atomic<int> m_Idle{0};
   std::atomic<int> m_StopAfter{0};
+  int m_Totals = 0;  /* closing status texts seen (worker thread) */
   bool Posted = false;
   /* Runs one job through its submitter and waits for its completion. */
   int RunJob(uint32_t Id, const std::function<int()>& Submit) {
