@@ -138,7 +138,8 @@ int main(int argc, char** argv) {
   if (NumRuns < 1) {
     NumRuns = 1;
   }
-  setenv("SIMPROBE_CONFIG", WriteConfig().c_str(), 1);
+  std::string sConfig = WriteConfig();
+  setenv("SIMPROBE_CONFIG", sConfig.c_str(), 1);
   unsetenv("SIMPROBE_TRACE");
   if (PROBEDLL_Load(0) == PROBEDLL_LOAD_NOT_FOUND) {
     fprintf(stderr, "no probe library beside the benchmark\n");
@@ -171,5 +172,7 @@ int main(int argc, char** argv) {
          NumRuns, kNumProbes, Plain, Calls, Calls / Plain, First, First / Plain, Again, Again / Plain,
          Ratio <= 1.5 ? "met" : "NOT met");
   GUI_ExitOwner(&Owner);
+  unlink(sConfig.c_str());  /* the library has read it; the folder goes too */
+  rmdir(sConfig.substr(0, sConfig.rfind('/')).c_str());
   return 0;
 }
