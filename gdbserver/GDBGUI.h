@@ -22,6 +22,8 @@
 
 #include "GDBSRV.h"
 
+struct ZELVO_DEVICE_INFO;
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -57,6 +59,13 @@ void GDBGUI_LoadSettings(void);
  * one batch of the store saved once. */
 void GDBGUI_SaveSettings(void);
 
+/* The record of a device the probe library knows, read through its
+ * VEZOREVI_ names (ZelvoNames 0) or its ZELVO_ names: the device's index,
+ * or -1 for an unknown device or a failing read. */
+int  GDBGUI_ReadDeviceInfo(const char* sDevice, struct ZELVO_DEVICE_INFO* pInfo, int ZelvoNames);
+/* Its flash banks: the list ends at the first without a name, at most 16. */
+uint32_t GDBGUI_CountBanks(const struct ZELVO_DEVICE_INFO* pInfo);
+
 /*********************************************************************
  * Start-up and threads
  */
@@ -74,6 +83,20 @@ uint32_t GDBGUI_MainBGThread(void* pParam);
 void GDBGUI_RequestExit(void);
 /* 0 "little", 1 "big", 2 "little + big", other "unknown". */
 const char* GDBGUI_GetEndianName(int Endian);
+
+/*********************************************************************
+ * Questions (the edition's GDBSRV_UI entries pfOnUnusedSWI and
+ * pfOnUnsupportedSemihosting; asked through GDBSRV_UIAsk)
+ */
+/* A foreign SWI halted the core: with the settings' SemiUnusedSWI set,
+ * GDBSRV_SWI_RESUME without asking; else "Software interrupt (SWI) 0x%X
+ * occured in ..." with "Yes" (set the switch, resume), "No" (the line
+ * "...Target halted @ semihosting vector (PC = ...)", stay halted) and a
+ * close without an answer (resume, ask again next time). */
+int  GDBGUI_AskSWIRestart(uint32_t SWI, int Thumb, uint64_t InstrAddr, uint64_t PC);
+/* An unsupported semihosting operation: unless SemiSuppressWarnings is set,
+ * asks whether to suppress the question next time ("Yes" sets it). */
+void GDBGUI_AskUnsupportedSemihosting(const char* sOpReg, uint64_t Op);
 
 #ifdef __cplusplus
 }

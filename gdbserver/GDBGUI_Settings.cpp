@@ -165,34 +165,14 @@ void _ReadSelection(GDBSRV_SETTINGS& S) {
   GDBGUI_GetHexSetting("DIALOG", "USBSerialNo", &S.SerialNumber);
 }
 
-/* The device record of a device the library knows: its index, or -1. */
-int _GetDeviceInfo(const char* sDevice, ZELVO_DEVICE_INFO* pInfo, bool ForSave) {
-  int Index = ForSave ? ZELVO_DEVICE_GetIndex(sDevice) : VEZOREVI_DEVICE_GetIndex(sDevice);
-  if (Index < 0) {
-    return -1;
-  }
-  std::memset(pInfo, 0, sizeof(*pInfo));
-  pInfo->SizeOfStruct = sizeof(*pInfo);
-  int r = ForSave ? ZELVO_DEVICE_GetInfo(Index, pInfo) : VEZOREVI_DEVICE_GetInfo(Index, pInfo);
-  return r == 0 ? Index : -1;
-}
-
-uint32_t _CountBanks(const ZELVO_DEVICE_INFO& Info) {
-  uint32_t n = 0;
-  while (n < GDBSRV_MAX_FLASH_BANKS && Info.aBank[n].sName != nullptr) {
-    ++n;
-  }
-  return n;
-}
-
 /* The loader named in FLASH<n> LoaderName (case ignored) per bank. */
 void _ReadLoaders(GDBSRV_SETTINGS& S) {
   ZELVO_DEVICE_INFO Info;
-  int Index = _GetDeviceInfo(S.acDeviceName, &Info, false);
+  int Index = GDBGUI_ReadDeviceInfo(S.acDeviceName, &Info, 0);
   if (Index < 0) {
     return;
   }
-  S.NumFlashBanks = (int32_t)_CountBanks(Info);
+  S.NumFlashBanks = (int32_t)GDBGUI_CountBanks(&Info);
   for (int32_t n = 0; n < S.NumFlashBanks; ++n) {
     char acSection[16];
     UTIL_Snprintf(acSection, sizeof(acSection), "FLASH%d", (int)n);
@@ -221,11 +201,11 @@ void _WriteLoaders(const GDBSRV_SETTINGS& S) {
     GDBGUI_DeleteSection(acSection);
   }
   ZELVO_DEVICE_INFO Info;
-  int Index = _GetDeviceInfo(S.acDeviceName, &Info, true);
+  int Index = GDBGUI_ReadDeviceInfo(S.acDeviceName, &Info, 1);
   if (Index < 0) {
     return;
   }
-  uint32_t NumBanks = _CountBanks(Info);
+  uint32_t NumBanks = GDBGUI_CountBanks(&Info);
   for (int32_t n = 0; n < S.NumFlashBanks && (uint32_t)n < NumBanks; ++n) {
     if (S.aFlashLoaderIndex[n] < 0) {
       continue;
@@ -240,6 +220,25 @@ void _WriteLoaders(const GDBSRV_SETTINGS& S) {
 }
 
 }  // namespace
+
+int GDBGUI_ReadDeviceInfo(const char* sDevice, ZELVO_DEVICE_INFO* pInfo, int ZelvoNames) {
+  int Index = ZelvoNames ? ZELVO_DEVICE_GetIndex(sDevice) : VEZOREVI_DEVICE_GetIndex(sDevice);
+  if (Index < 0) {
+    return -1;
+  }
+  std::memset(pInfo, 0, sizeof(*pInfo));
+  pInfo->SizeOfStruct = sizeof(*pInfo);
+  int r = ZelvoNames ? ZELVO_DEVICE_GetInfo(Index, pInfo) : VEZOREVI_DEVICE_GetInfo(Index, pInfo);
+  return r == 0 ? Index : -1;
+}
+
+uint32_t GDBGUI_CountBanks(const ZELVO_DEVICE_INFO* pInfo) {
+  uint32_t n = 0;
+  while (n < GDBSRV_MAX_FLASH_BANKS && pInfo->aBank[n].sName != nullptr) {
+    ++n;
+  }
+  return n;
+}
 
 int GDBGUI_GetSettingsPath(char* sBuffer, uint32_t BufferSize) {
   char acDir[SYS_MAX_PATH];

@@ -169,12 +169,26 @@ void GDBSRV_ApplyTargetSettings(void);
  * speed in effect). */
 void GDBSRV_UpdateStatus(void);
 
+/* The fields monitor commands change while the server runs (device,
+ * endian, target interface): once the threads run, they are written and
+ * read only through these calls, under one lock. */
+typedef struct GDBSRV_TARGET_FIELDS {
+  char    acDeviceName[128];
+  int32_t Endian;
+  int32_t TargetInterface;
+} GDBSRV_TARGET_FIELDS;
+void GDBSRV_GetTargetFields(GDBSRV_TARGET_FIELDS* pFields);
+void GDBSRV_StoreDeviceName(const char* sName);  /* cut to 127 characters */
+void GDBSRV_StoreEndian(int32_t Endian);
+void GDBSRV_StoreTargetInterface(int32_t Interface);
+
 /* PrintToConsole of the settings (the console's output switch, the GUI
  * edition's log window), read by every thread that prints. */
 int  GDBSRV_IsConsoleOn(void);
 void GDBSRV_SetConsoleOn(int OnOff);
 /* VerifyDownload of the settings and of the target layer (any thread). */
 void GDBSRV_SetVerifyDownload(int OnOff);
+int  GDBSRV_IsVerifyDownloadOn(void);
 
 void GDBSRV_SetExitCode(int Code);
 int  GDBSRV_GetExitCode(void);
@@ -229,7 +243,20 @@ typedef struct GDBSRV_UI {
   /* The target's voltage was lost: tell the user (may block until
    * answered); the log lines and the listener reset follow. */
   void (*pfOnTargetLost)(void);
+  /* A software interrupt that is not semihosting's halted the core at the
+   * SVC vector (SWI number, 1 for Thumb, address of the SWI instruction,
+   * the halt address): GDBSRV_SWI_RESUME or GDBSRV_SWI_STAY_HALTED. Runs
+   * under the probe lock. */
+  int  (*pfOnUnusedSWI)(uint32_t SWI, int Thumb, uint64_t InstrAddr, uint64_t PC);
+  /* A semihosting operation was answered as unsupported: tell the user.
+   * sOpReg names the register of the operation number ("R0", "a0"), null
+   * for the Xtensa call numbers. Runs under the probe lock. */
+  void (*pfOnUnsupportedSemihosting)(const char* sOpReg, uint64_t Op);
 } GDBSRV_UI;
+
+/* GDBSRV_OnUnusedSWI results. */
+#define GDBSRV_SWI_RESUME      1  /* resume the core: the halt is handled */
+#define GDBSRV_SWI_STAY_HALTED 0  /* keep it halted: the halt is reported to GDB */
 
 /* Installs the table (null: the console behaviour); the previous one. */
 const GDBSRV_UI* GDBSRV_SetUI(const GDBSRV_UI* pUI);
@@ -246,6 +273,16 @@ void GDBSRV_RequestExit(void);
  * exit flag is set). */
 void GDBSRV_PauseBeforeFatalExit(void);
 void GDBSRV_OnTargetLost(void);      /* nothing without an entry */
+/* A fatal error the server ends with, after its log line: an "Error" box
+ * with one button "O.K." (waits for the answer); nothing without a way to
+ * ask. */
+void GDBSRV_ShowFatalError(const char* sText);
+/* Without an entry: the warning "Software interrupt (SWI) 0x%X occured in
+ * ..." once per process, and GDBSRV_SWI_RESUME. */
+int  GDBSRV_OnUnusedSWI(uint32_t SWI, int Thumb, uint64_t InstrAddr, uint64_t PC);
+/* Without an entry: the warning "Unsupported semihosting functionality
+ * (R0 = 0x30)." (with sOpReg) or "(0x30)." (Xtensa, sOpReg null). */
+void GDBSRV_OnUnsupportedSemihosting(const char* sOpReg, uint64_t Op);
 
 /*********************************************************************
  * Program

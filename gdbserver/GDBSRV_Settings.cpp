@@ -1,8 +1,10 @@
 /* GDBSRV_Settings: the server's settings and status records, their
  * defaults, the process-wide flags (exit code, shutdown request, exit
  * flag) and the hand-over of the connection settings to the target layer.
- * The settings are written before any thread starts; everything other
- * threads poll is atomic. */
+ * The settings are written before any thread starts, except the target
+ * fields monitor commands change (device, endian, interface), which are
+ * then written and read under their own lock; everything other threads
+ * poll is atomic. */
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -38,6 +40,7 @@ struct SHUTDOWN_SEM {
 };
 SHUTDOWN_SEM _ShutdownSem;
 
+std::mutex _TargetFieldsLock;       /* device name, endian, interface while threads run */
 std::mutex _ExitLock;               /* the exit flag's waiters */
 std::condition_variable _ExitCond;
 
@@ -126,13 +129,40 @@ void GDBSRV_UpdateStatus(void) {
   _Status.ActualSpeed.store(TGT_GetSpeedInEffect());
 }
 
+void GDBSRV_GetTargetFields(GDBSRV_TARGET_FIELDS* p) {
+  std::lock_guard<std::mutex> Guard(_TargetFieldsLock);
+  static_assert(sizeof(p->acDeviceName) == sizeof(_Settings.acDeviceName), "one size of device names");
+  std::memcpy(p->acDeviceName, _Settings.acDeviceName, sizeof(p->acDeviceName));
+  p->acDeviceName[sizeof(p->acDeviceName) - 1] = '\0';
+  p->Endian = _Settings.Endian;
+  p->TargetInterface = _Settings.TargetInterface;
+}
+
+void GDBSRV_StoreDeviceName(const char* sName) {
+  std::lock_guard<std::mutex> Guard(_TargetFieldsLock);
+  UTIL_CopyString(_Settings.acDeviceName, sName != nullptr ? sName : "", sizeof(_Settings.acDeviceName));
+}
+
+void GDBSRV_StoreEndian(int32_t Endian) {
+  std::lock_guard<std::mutex> Guard(_TargetFieldsLock);
+  _Settings.Endian = Endian;
+}
+
+void GDBSRV_StoreTargetInterface(int32_t Interface) {
+  std::lock_guard<std::mutex> Guard(_TargetFieldsLock);
+  _Settings.TargetInterface = Interface;
+}
+
 int GDBSRV_IsConsoleOn(void) { return __atomic_load_n(&_Settings.PrintToConsole, __ATOMIC_RELAXED); }
 void GDBSRV_SetConsoleOn(int OnOff) { __atomic_store_n(&_Settings.PrintToConsole, OnOff, __ATOMIC_RELAXED); }
 
 void GDBSRV_SetVerifyDownload(int OnOff) {
-  TGT_GetSettings()->VerifyDownload = OnOff != 0 ? 1 : 0;
-  _Settings.VerifyDownload = OnOff != 0 ? 1 : 0;
+  /* the GUI thread and monitor commands write it, downloads read it */
+  __atomic_store_n(&TGT_GetSettings()->VerifyDownload, (uint8_t)(OnOff != 0 ? 1 : 0), __ATOMIC_RELAXED);
+  __atomic_store_n(&_Settings.VerifyDownload, OnOff != 0 ? 1 : 0, __ATOMIC_RELAXED);
 }
+
+int GDBSRV_IsVerifyDownloadOn(void) { return __atomic_load_n(&_Settings.VerifyDownload, __ATOMIC_RELAXED); }
 
 void GDBSRV_SetExitCode(int Code) { _Status.ExitCode.store(Code); }
 int GDBSRV_GetExitCode(void) { return _Status.ExitCode.load(); }

@@ -5,9 +5,15 @@
 
 #include <atomic>
 
+#include "OUT.h"
+#include "UTIL.h"
+#include "UTIL_NET.h"
+
 namespace {
 
 std::atomic<const GDBSRV_UI*> _pUI{nullptr};
+std::atomic<bool> _SWIWarned{false};  /* the console warns about a foreign SWI once */
+
 
 }  // namespace
 
@@ -53,5 +59,38 @@ void GDBSRV_OnTargetLost(void) {
   const GDBSRV_UI* p = _pUI.load();
   if (p != nullptr && p->pfOnTargetLost != nullptr) {
     p->pfOnTargetLost();
+  }
+}
+
+void GDBSRV_ShowFatalError(const char* sText) {
+  if (sText != nullptr && GDBSRV_UIHasAsk()) {
+    GDBSRV_UIAsk(sText, "Error", "O.K.", nullptr, 0, GDBSRV_ICON_CRITICAL, -1);
+  }
+}
+
+int GDBSRV_OnUnusedSWI(uint32_t SWI, int Thumb, uint64_t InstrAddr, uint64_t PC) {
+  const GDBSRV_UI* p = _pUI.load();
+  if (p != nullptr && p->pfOnUnusedSWI != nullptr) {
+    return p->pfOnUnusedSWI(SWI, Thumb, InstrAddr, PC);
+  }
+  if (!_SWIWarned.exchange(true)) {
+    char acAt[24];
+    UTIL_FormatAddr0x(acAt, sizeof(acAt), InstrAddr);
+    OUT_Warning("Software interrupt (SWI) 0x%X occured in %s mode @ address %s.\n\nThis SWI is not used for "
+                "semihosting, but caused the CPU core to be halted.\nExecution will be resumed. Further warnings "
+                "will be suppressed.\n",
+                SWI, Thumb ? "THUMB" : "ARM", acAt);
+  }
+  return GDBSRV_SWI_RESUME;
+}
+
+void GDBSRV_OnUnsupportedSemihosting(const char* sOpReg, uint64_t Op) {
+  const GDBSRV_UI* p = _pUI.load();
+  if (p != nullptr && p->pfOnUnsupportedSemihosting != nullptr) {
+    p->pfOnUnsupportedSemihosting(sOpReg, Op);
+  } else if (sOpReg != nullptr) {
+    OUT_Warning("Unsupported semihosting functionality (%s = 0x%.2llX).\n", sOpReg, (unsigned long long)Op);
+  } else {
+    OUT_Warning("Unsupported semihosting functionality (0x%.2X).\n", (uint32_t)(Op & 0xFFu));
   }
 }

@@ -69,33 +69,37 @@ void GDB_AddClient(GDB_CONTEXT* pCtx) {
 void GDB_RemoveClient(GDB_CONTEXT* pCtx) {
   GDBSRV_STATUS& St = *GDBSRV_GetStatus();
   bool Last = false;
-  bool Unlinked = true;
+  bool Unlinked = false;
   {
     std::lock_guard<std::mutex> Guard(_Lock);
     GDB_CONTEXT** pp = &_pHead;
     while (*pp != nullptr && *pp != pCtx) {
       pp = &(*pp)->pNext;
     }
-    if (*pp == nullptr) {
-      Unlinked = false;
-    } else {
+    if (*pp != nullptr) {
+      Unlinked = true;
       *pp = pCtx->pNext;
       pCtx->pNext = nullptr;
       --_NumConnections;
+      if (pCtx->Slot < GDBSRV_MAX_CLIENTS && St.aClient[pCtx->Slot].Used) {
+        St.aClient[pCtx->Slot].Used = 0;
+        St.NumClients.fetch_sub(1);
+      }
+      pCtx->Slot = GDBSRV_MAX_CLIENTS;
+      Last = St.NumClients.load() == 0;
     }
-    if (pCtx->Slot < GDBSRV_MAX_CLIENTS && St.aClient[pCtx->Slot].Used) {
-      St.aClient[pCtx->Slot].Used = 0;
-      St.NumClients.fetch_sub(1);
-    }
-    pCtx->Slot = GDBSRV_MAX_CLIENTS;
-    Last = St.NumClients.load() == 0;
   }
   if (!Unlinked) {
-    /* outside the lock: the pause must not hold up the other clients */
+    /* The list is broken: it stays as it is (the slot may be another
+     * connection's by now). Told and ended outside the lock: the panel
+     * reads the slots under it, and the pause must not hold up the other
+     * clients. */
     OUT_Error("Internal Error: GDB-Unlink. GDB Server will be closed...");
     GDBSRV_SetExitCode(GDBSRV_EXIT_REMOTE_FAILED);
     GDBSRV_PauseBeforeFatalExit();
     GDBSRV_RequestExit();
+    GDBSRV_RequestGUIUpdate();
+    return;
   }
   if (!Last) {
     GDBSRV_RequestGUIUpdate();

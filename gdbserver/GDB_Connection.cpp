@@ -179,6 +179,7 @@ void _PacketLoop(GDB_CONTEXT* pCtx) {
       Timeout = 10;  /* the halt poll */
       if (pCtx->StopReplyDue && TGT_PollHalted() == 1) {
         GDB_SendStopReply(pCtx, 0);
+        GDBSRV_RequestGUIUpdate();  /* the run is over: the panel shows the halt */
         Timeout = -1;
       }
     }

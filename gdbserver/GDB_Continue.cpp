@@ -1,11 +1,13 @@
-/* GDB_Continue: "c" and "C" (a GUI edition has its own; nothing else
- * lives in this file, so its version replaces this one at link time). The
- * target runs on; the connection loop sends the stop reply once it halts. */
+/* GDB_Continue: "c" and "C". The target runs on; the connection loop sends
+ * the stop reply once it halts. Each packet ends with a status update
+ * request (the GUI edition's Device row shows the run state). */
 #include "GDB.h"
 #include "GDB_Internal.h"
 #include "TGT.h"
 
-void GDB_HandleContinue(GDB_CONTEXT* pCtx, const char* sAddr) {
+namespace {
+
+void _Continue(GDB_CONTEXT* pCtx, const char* sAddr) {
   if (GDB_IsFakeHalt()) {
     pCtx->StopReplyDue = 1;
     pCtx->HaltPending = 0;
@@ -18,6 +20,13 @@ void GDB_HandleContinue(GDB_CONTEXT* pCtx, const char* sAddr) {
   pCtx->StopReplyDue = 1;
   pCtx->HaltPending = 0;
   TGT_Continue();
+}
+
+}  // namespace
+
+void GDB_HandleContinue(GDB_CONTEXT* pCtx, const char* sAddr) {
+  _Continue(pCtx, sAddr);
+  GDBSRV_RequestGUIUpdate();
 }
 
 void GDB_HandleContinueSig(GDB_CONTEXT* pCtx, const char* sText) { GDB_HandleContinue(pCtx, GDB_SkipSignal(sText)); }

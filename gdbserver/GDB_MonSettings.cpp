@@ -123,6 +123,7 @@ void MON_VerifyDownload(GDB_CONTEXT*, const char* s, char* o, uint32_t n) {
   }
   GDBSRV_SetVerifyDownload(v != 0);
   MON_Reply(o, n, "VerifyDownload %s", v != 0 ? "ON" : "OFF");
+  GDBSRV_RequestGUIUpdate();  /* the GUI edition's "Verify download" follows */
 }
 
 void MON_Device(GDB_CONTEXT*, const char* s, char* o, uint32_t n) {
@@ -133,7 +134,11 @@ void MON_Device(GDB_CONTEXT*, const char* s, char* o, uint32_t n) {
   char acCmd[80];
   snprintf(acCmd, sizeof(acCmd), "Device = %s", acName);
   _Command(acCmd);
+  TGT_AcquireLock();  /* the next probe connect reads it */
   UTIL_CopyString(TGT_GetSettings()->acDevice, acName, sizeof(TGT_GetSettings()->acDevice));
+  TGT_ReleaseLock();
+  GDBSRV_StoreDeviceName(acName);
+  GDBSRV_RequestGUIUpdate();  /* the GUI edition's Device row follows */
 }
 
 void MON_FlashErase(GDB_CONTEXT* pCtx, const char*, char* o, uint32_t n) {
@@ -234,14 +239,18 @@ void MON_Exec(GDB_CONTEXT* pCtx, const char* s, char* o, uint32_t n) {
 }
 
 void MON_Interface(GDB_CONTEXT*, const char* s, char* o, uint32_t n) {
-  struct IF { const char* sWord; int (*pfSelect)(void); };
-  static const IF aIF[] = {{"JTAG", TGT_SelectJTAG}, {"cJTAG", TGT_SelectCJTAG}, {"SWD", TGT_SelectSWD},
-                           {"FINE", TGT_SelectFINE}, {"2-wire-JTAG-PIC32", TGT_SelectICSP}};
+  struct IF { const char* sWord; int (*pfSelect)(void); int32_t Interface; };
+  static const IF aIF[] = {{"JTAG", TGT_SelectJTAG, UTIL_TIF_JTAG},
+                           {"cJTAG", TGT_SelectCJTAG, UTIL_TIF_CJTAG},
+                           {"SWD", TGT_SelectSWD, UTIL_TIF_SWD},
+                           {"FINE", TGT_SelectFINE, UTIL_TIF_FINE},
+                           {"2-wire-JTAG-PIC32", TGT_SelectICSP, UTIL_TIF_ICSP}};
   o[0] = '\0';
   for (const IF& i : aIF) {
     const char* p = s;
     if (_Word(&p, i.sWord)) {
       i.pfSelect();
+      GDBSRV_StoreTargetInterface(i.Interface);
       MON_Reply(o, n, "Select %s as target interface", i.sWord);
       return;
     }
@@ -334,12 +343,14 @@ void MON_Endian(GDB_CONTEXT*, const char* s, char* o, uint32_t n) {
   const char* p = s;
   if (_Word(&p, "big")) {
     TGT_SetEndian(1);
+    GDBSRV_StoreEndian(1);
     MON_Reply(o, n, "Target endianess set to \"big endian\"");
     return;
   }
   p = s;
   if (_Word(&p, "little")) {
     TGT_SetEndian(0);
+    GDBSRV_StoreEndian(0);
     MON_Reply(o, n, "Target endianess set to \"little endian\"");
   }
 }

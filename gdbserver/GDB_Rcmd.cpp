@@ -1,5 +1,9 @@
-/* GDB_Rcmd: the console edition's entry of "qRcmd," (a GUI edition has
- * its own, which shows the command in its window first). */
+/* GDB_Rcmd: "qRcmd,": the monitor packet, then a status update request
+ * whatever its outcome (a command may have changed what the GUI edition's
+ * panel shows). */
 #include "GDB.h"
 
-void GDB_HandleRcmd(GDB_CONTEXT* pCtx, const char* sHex) { GDB_HandleMonitorPacket(pCtx, sHex); }
+void GDB_HandleRcmd(GDB_CONTEXT* pCtx, const char* sHex) {
+  GDB_HandleMonitorPacket(pCtx, sHex);
+  GDBSRV_RequestGUIUpdate();
+}

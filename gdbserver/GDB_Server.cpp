@@ -231,6 +231,7 @@ NEXT _Serve(bool* pListening) {
   if (GDB_OpenListeners() == 0) {
     OUT_Error("Failed to open listener port %d", (int)S.GDBPort);
     GDBSRV_SetExitCode(GDBSRV_EXIT_LISTEN_FAILED);
+    GDBSRV_ShowFatalError("Failed to open listener port. GDBServer will be closed.");
     return TO_SHUTDOWN;
   }
   *pListening = true;
@@ -268,9 +269,13 @@ NEXT _Serve(bool* pListening) {
     }
     if (r == -1) {
       OUT_Error("Failed to open remote socket. GDBServer will be closed.");
-      _Sleep(2000);
       GDBSRV_SetExitCode(GDBSRV_EXIT_REMOTE_FAILED);
-      return TO_END_NOW;  /* paused already */
+      if (GDBSRV_UIHasAsk()) {
+        GDBSRV_ShowFatalError("Failed to open remote socket. GDBServer will be closed.");
+      } else {
+        _Sleep(2000);
+      }
+      return TO_END_NOW;  /* the user has read it */
     }
     _Sleep(100);
     if (!_WhileFull()) {

@@ -1,12 +1,13 @@
-/* GDB_Step: "s" and "S" (a GUI edition has its own, which replaces this
- * file at link time). One instruction, and
- * the stop reply at once; a break-in that came while halted is reported
- * instead of stepping. */
+/* GDB_Step: "s" and "S". One instruction, and the stop reply at once; a
+ * break-in that came while halted is reported instead of stepping. Each
+ * packet ends with a status update request. */
 #include "GDB.h"
 #include "GDB_Internal.h"
 #include "TGT.h"
 
-void GDB_HandleStep(GDB_CONTEXT* pCtx, const char* sAddr) {
+namespace {
+
+void _Step(GDB_CONTEXT* pCtx, const char* sAddr) {
   int Fake = GDB_IsFakeHalt();
   if (!Fake && !GDB_ApplyResumeAddr(pCtx, sAddr)) {
     return;
@@ -24,6 +25,13 @@ void GDB_HandleStep(GDB_CONTEXT* pCtx, const char* sAddr) {
   }
   pCtx->HaltPending = 0;
   GDB_SendStopReply(pCtx, Fake);
+}
+
+}  // namespace
+
+void GDB_HandleStep(GDB_CONTEXT* pCtx, const char* sAddr) {
+  _Step(pCtx, sAddr);
+  GDBSRV_RequestGUIUpdate();
 }
 
 void GDB_HandleStepSig(GDB_CONTEXT* pCtx, const char* sText) { GDB_HandleStep(pCtx, GDB_SkipSignal(sText)); }

@@ -146,7 +146,6 @@ void _Enable(const char* sArgs, char* sOut, uint32_t OutSize) {
 }
 
 int _OnHalt(uint32_t r, uint64_t PC) {
-  SEMI_STATE& S = SEMI_GetState();
   uint32_t Family = TGT_GetFamily();
   bool v8 = _IsV8A32();
   bool SVCHalt = false;
@@ -179,24 +178,30 @@ int _OnHalt(uint32_t r, uint64_t PC) {
     bool Thumb = (SPSR & 0x20u) != 0;
     uint32_t Imm = 0;
     uint64_t At = LR - (Thumb ? 2u : 4u);
+    bool Read = false;
     if (Thumb) {
       uint16_t h = 0;
-      TGT_ReadU16(At, &h);
+      Read = TGT_ReadU16(At, &h) == 0;
       Imm = h & 0xFFu;
     } else {
       uint32_t w = 0;
-      TGT_ReadU32(At, &w);
+      Read = TGT_ReadU32(At, &w) == 0;
       Imm = w & 0xFFFFFFu;
     }
+    if (!Read) {
+      /* no number to tell or ask about: the SWI handler of the target runs */
+      char acAt[24];
+      SEMI_FormatAddr(acAt, sizeof(acAt), At);
+      OUT_Warning("Software interrupt (SWI) occured @ address %s, but its instruction could not be read.\n"
+                  "Execution will be resumed.\n",
+                  acAt);
+      TGT_ResumeFromPC();
+      return 0;
+    }
     if (Imm != (Thumb ? 0xABu : 0x123456u)) {
-      if (!S.SWIWarned) {
-        char acAt[24];
-        SEMI_FormatAddr(acAt, sizeof(acAt), At);
-        OUT_Warning("Software interrupt (SWI) 0x%X occured in %s mode @ address %s.\n\nThis SWI is not used for "
-                    "semihosting, but caused the CPU core to be halted.\nExecution will be resumed. Further warnings "
-                    "will be suppressed.\n",
-                    Imm, Thumb ? "THUMB" : "ARM", acAt);
-        S.SWIWarned = 1;
+      if (GDBSRV_OnUnusedSWI(Imm, Thumb ? 1 : 0, At, PC) == GDBSRV_SWI_STAY_HALTED) {
+        SEMI_StopHalted();
+        return 1;  /* reported to GDB as a halt */
       }
       TGT_ResumeFromPC();
       return 0;

@@ -107,7 +107,7 @@ int SEMI_DispatchOperation(uint64_t Op, uint64_t Param, const char* sOpReg, void
   if (r == SEMI_OP_UNSUPPORTED) {
     if (Op != 0x17) {
       SEMI_SetErrNo(SEMI_ERR_UNSUPPORTED);
-      OUT_Warning("Unsupported semihosting functionality (%s = 0x%.2llX).\n", sOpReg, (unsigned long long)Op);
+      GDBSRV_OnUnsupportedSemihosting(sOpReg, Op);  /* a warning, or the GUI edition's question */
     }
     return SEMI_OP_UNSUPPORTED;
   }

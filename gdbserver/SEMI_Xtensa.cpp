@@ -174,7 +174,7 @@ CALL_RESULT _Call(int32_t Num, const uint32_t a[4], bool Term, bool GDB) {
     UTIL_Snprintf(ac, sizeof(ac), c.sRequest, a[c.aArg[0]], a[c.aArg[1]], a[c.aArg[2]], a[c.aArg[3]]);
     return _Forward(c.Type, c.Type == SEMI_REQ_READ ? a[2] : 0, ac);
   }
-  OUT_Warning("Unsupported semihosting functionality (0x%.2X).\n", (uint32_t)Num & 0xFFu);
+  GDBSRV_OnUnsupportedSemihosting(nullptr, (uint32_t)Num & 0xFFu);
   return CALL_UNSUPPORTED;
 }
 

@@ -99,7 +99,7 @@ uint32_t TGT_Download(uint64_t Addr, const void* pData, uint32_t NumBytes) {
   /* after the write: the library's flash progress and error lines come
    * first, so they never split this line */
   OUT_Printf("Downloading %d bytes @ address %s", (int)NumBytes, acAddr);
-  if (TGT_GetSettings()->VerifyDownload) {
+  if (__atomic_load_n(&TGT_GetSettings()->VerifyDownload, __ATOMIC_RELAXED) != 0) {  /* the GUI may switch it */
     _Verify(Addr, static_cast<const uint8_t*>(pData), NumBytes);
   }
   OUT_Printf("\n");

@@ -20,7 +20,9 @@ constexpr uint32_t kFatalExitPauseMs = 2000;
 void _OnTargetLost(void) { GUI_WarningBox("Target connection lost.\nMake sure Zelvo and target are connected."); }
 
 const GDBSRV_UI _UI = {
-    GUI_MessageBox, GUI_RequestUpdate, GDBGUI_RequestExit, kFatalExitPauseMs, _OnTargetLost,
+    GUI_MessageBox, GUI_RequestUpdate,    GDBGUI_RequestExit,
+    kFatalExitPauseMs, _OnTargetLost,     GDBGUI_AskSWIRestart,
+    GDBGUI_AskUnsupportedSemihosting,
 };
 
 /* The system layer's boxes (the probe binding's messages). While the window

@@ -1,7 +1,8 @@
 /*
  * MainWindow_Status: the status panel from the server's records. The status
  * record's fields are atomics, its client slots are read under the client
- * list's lock; every field's start stays visible (cursor at 0). The window
+ * list's lock, the settings that monitor commands change (device, endian,
+ * interface) through their own lock (GDBSRV_GetTargetFields); every field's start stays visible (cursor at 0). The window
  * flag "stay on top" is changed, and the window shown again, only when the
  * switch differs from the window's flag: changing flags hides a window, and
  * this runs for every line of output.
@@ -75,6 +76,7 @@ void MainWindow::UpdateStatus(void) {
     return;  /* a nested call (a box's event loop) */
   }
   m_InUpdate = true;
+  GDBSRV_UpdateStatus();  /* run state and speed as the target layer has them now */
   _UpdateGDBRow();
   _UpdateTargetRows();
   _UpdateSwitches();
@@ -101,12 +103,13 @@ void MainWindow::_UpdateGDBRow(void) {
 
 void MainWindow::_UpdateTargetRows(void) {
   GDBSRV_STATUS& St = *GDBSRV_GetStatus();
-  GDBSRV_SETTINGS& S = *GDBSRV_GetSettings();
+  GDBSRV_TARGET_FIELDS T;  /* monitor commands change them meanwhile */
+  GDBSRV_GetTargetFields(&T);
   char ac[192];
   bool Connected = St.TargetState.load() == 2;
   _SetField(m_apField[MAINWINDOW_FIELD_PROBE], Connected ? "Connected" : "Not connected");
   GUI_SetStatusLight(m_apLight[1], Connected ? GUI_LIGHT_GOOD : GUI_LIGHT_BAD);
-  const char* sTIF = UTIL_GetTIFName(S.TargetInterface);
+  const char* sTIF = UTIL_GetTIFName(T.TargetInterface);
   _SetField(m_apField[MAINWINDOW_FIELD_INTERFACE], sTIF != nullptr ? sTIF : "");
   uint32_t Speed = St.ActualSpeed.load();
   if (Speed == 0) {
@@ -120,14 +123,14 @@ void MainWindow::_UpdateTargetRows(void) {
 
   uint32_t CPU = St.CPUState.load();
   if (CPU != 0) {
-    UTIL_Snprintf(ac, sizeof(ac), "%s (%s)", S.acDeviceName, _CPUStateText(CPU));
+    UTIL_Snprintf(ac, sizeof(ac), "%s (%s)", T.acDeviceName, _CPUStateText(CPU));
     _SetField(m_apField[MAINWINDOW_FIELD_DEVICE], ac);
     GUI_SetStatusLight(m_apLight[2], GUI_LIGHT_GOOD);
   } else {
     _SetField(m_apField[MAINWINDOW_FIELD_DEVICE], "Not selected");
     GUI_SetStatusLight(m_apLight[2], GUI_LIGHT_BAD);
   }
-  UTIL_Snprintf(ac, sizeof(ac), "%s endian", GDBGUI_GetEndianName(S.Endian));
+  UTIL_Snprintf(ac, sizeof(ac), "%s endian", GDBGUI_GetEndianName(T.Endian));
   _SetField(m_apField[MAINWINDOW_FIELD_ENDIAN], ac);
   uint32_t v = St.VTarget.load() + 5;  /* rounded to 10 mV */
   UTIL_Snprintf(ac, sizeof(ac), "%d.%.2dV", (int)(v / 1000), (int)(v / 10 % 100));
@@ -157,7 +160,7 @@ void MainWindow::_UpdateSwitches(void) {
     m_apCheckBox[2]->setChecked(false);
     _SetField(m_apField[MAINWINDOW_FIELD_LOGFILE], "(Not enabled)");
   }
-  m_apCheckBox[3]->setChecked(S.VerifyDownload != 0);
+  m_apCheckBox[3]->setChecked(GDBSRV_IsVerifyDownloadOn() != 0);
 }
 
 void MainWindow::_UpdateStatusBar(void) {

@@ -73,7 +73,6 @@ struct SEMI_STATE {
   uint64_t   SavedStatus = 0;
   uint32_t   SVCVectorMode = 0;
   uint32_t   BreakOnError = 0;
-  uint32_t   SWIWarned = 0;
   uint8_t    LastWasCR = 0;      /* SYS_WRITEC: the last character was a CR */
   uint64_t   WaitInputPC = ~0ull;  /* SYS_READC waits for input at this PC (printed once) */
 };

@@ -262,7 +262,7 @@ TEST_F(GdbGuiSettings, BannerNamesTheEditionAndTheLibraryVersion) {
 /* The voltage watch of both editions, with an edition table that counts. */
 std::atomic<int> g_NumLost{0};
 std::atomic<int> g_NumUpdates{0};
-const GDBSRV_UI kCountingUI = {nullptr, [] { ++g_NumUpdates; }, nullptr, 0, [] { ++g_NumLost; }};
+const GDBSRV_UI kCountingUI = {nullptr, [] { ++g_NumUpdates; }, nullptr, 0, [] { ++g_NumLost; }, nullptr, nullptr};
 
 class VoltageWatch : public TgtBench {
 protected:
