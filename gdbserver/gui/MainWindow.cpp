@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "AboutDialog.h"
+#include "ConfigDialog.h"
 #include "CustLineEdit.h"
 #include "CustTextView.h"
 #include "GDBGUI.h"
@@ -162,8 +163,11 @@ void MainWindow::_StartUp(int argc, char** argv) {
   }
   UpdateStatus();
   show();
-  /* Without "-device" the configuration dialog comes here; until it exists
-   * the server starts with the loaded settings. */
+  if (!pS->DeviceGiven) {
+    /* its result needs no look: OK has written the settings, Cancel left them */
+    ConfigDialog Dlg(this);
+    Dlg.exec();
+  }
   GDBGUI_StartServer();
   m_ServerStarted = true;
 }
