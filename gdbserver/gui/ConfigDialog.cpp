@@ -677,7 +677,7 @@ void ConfigDialog::UpdateFlashBanks(void) {
   for (int r = 0; r < NumBanks; ++r) {
     const CFGDLG_BANK& B = s_aBank[r];
     char ac[16];
-    UTIL_Snprintf(ac, sizeof(ac), "0x%08X", B.BaseAddr);
+    UTIL_Snprintf(ac, sizeof(ac), "0x%.8X", B.BaseAddr);
     m_pBankTable->setItem(r, 0, new QTableWidgetItem(QString::fromLatin1(ac)));
     m_pBankTable->setItem(r, 1, new QTableWidgetItem(QTUTIL_Local8BitToQString(B.sName != nullptr ? B.sName : "")));
     CustComboBox* pCombo = new CustComboBox(m_pBankTable, kLoaderNameLen);

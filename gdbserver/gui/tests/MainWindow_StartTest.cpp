@@ -7,7 +7,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTextEdit>
 
+#include "ConfigDialog.h"
 #include "CustLineEdit.h"
 #include "GDBGUI.h"
 #include "GDBGUI_TestBench.h"
@@ -83,7 +85,17 @@ TEST_F(GdbGuiStart, TheSettingsFileIsReadOnlyWithoutArguments) {
                       "\r\nSWOPort = " + std::to_string(m_aPort[1]) + "\r\nTelnetPort = " +
                       std::to_string(m_aPort[2]) + "\r\n[DIALOG]\r\nTargetIF = 1\r\nDeviceName=\"SIM-CM4F\"\r\n";
   TestWriteFile(sPath, sFile);
+  /* without "-device" the configuration dialog comes first: it shows the file */
+  std::string sPreview;
+  guitest::ModalAnswerer Config(
+      [&](QWidget* w) {
+        sPreview = static_cast<ConfigDialog*>(w)->GetCommandLineView()->toPlainText().toStdString();
+        guitest::clickButtonByText(w, QStringLiteral("Cancel"));
+      },
+      guitest::ModalAnswerer::ByClass("ConfigDialog"));
   Open({"ZelvoGDBServer"});
+  EXPECT_TRUE(Config.answered());
+  EXPECT_NE(sPreview.find(" -device SIM-CM4F -endian little -if SWD "), std::string::npos) << sPreview;
   WaitReady();
   GDBSRV_SETTINGS& S = *GDBSRV_GetSettings();
   EXPECT_EQ(S.StayOnTop, 1);

@@ -1,7 +1,7 @@
 /*
  * The GUI edition's voltage watch: a lost target is asked once in a box
  * and logged; while the server waits for GDB the server is also reset (and
- * ends as the console edition does, as no listener is left); a change of
+ * ends after an error box, as no listener is left); a change of
  * 100 mV or more shows in the panel by itself.
  */
 #include <QLabel>
@@ -67,7 +67,18 @@ TEST_F(GdbGuiVoltage, ALossWhileWaitingResetsTheServer) {
   EXPECT_TRUE(guitest::tryUntil(
       [this] { return LogText().find("\nWARNING: Target connection lost. Resetting server.\n") != std::string::npos; }))
       << LogText();
-  /* no listener is left: the server ends as the console edition does */
+  /* no listener is left: the server ends as the console edition does,
+   * after its error box */
+  std::string sError;
+  guitest::ModalAnswerer Error(
+      [&](QWidget* w) {
+        sError = w->windowTitle().toStdString() + ": " +
+                 static_cast<DIALOG_CustMsgBox*>(w)->GetTextLabel()->text().toStdString();
+        guitest::clickButtonByText(w, QStringLiteral("O.K."));
+      },
+      guitest::ModalAnswerer::ByClass("DIALOG_CustMsgBox"));
+  EXPECT_TRUE(guitest::tryUntil([&] { return Error.answered(); }, 15000)) << LogText();
+  EXPECT_EQ(sError, std::string(PROGINFO_GetFullName()) + " Error: Failed to open remote socket. GDBServer will be closed.");
   EXPECT_TRUE(guitest::tryUntil([this] { return !m_pWindow->isVisible(); }, 15000)) << LogText();
   EXPECT_EQ(GDBSRV_GetExitCode(), GDBSRV_EXIT_REMOTE_FAILED);
   EXPECT_EQ(NumBoxes, 1);
