@@ -6,8 +6,6 @@
  * the settings record and the settings file.
  */
 #include <cstring>
-#include <fstream>
-#include <nlohmann/json.hpp>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -46,15 +44,7 @@ protected:
     QTUTIL_TEST_SetFileDialogHook(nullptr);
     GdbGuiTest::TearDown();
   }
-  /* sim-twobank.json with the patch. */
-  void ConfigureTwoBank(const std::string& sPatch = "{}") {
-    std::ifstream f(std::string(GDBSERVER_FW_DIR) + "/sim-twobank.json");
-    ASSERT_TRUE(f.good());
-    nlohmann::json Config = nlohmann::json::parse(f);
-    Config.merge_patch(nlohmann::json::parse(sPatch));
-    setenv("SIMPROBE_CONFIG", m_Dir.Write("config.json", Config.dump(2)).c_str(), 1);
-    m_Configured = true;
-  }
+  void ConfigureTwoBank(const std::string& sPatch = "{}") { ConfigureFrom("sim-twobank.json", "SIM-TWOBANK", sPatch); }
   ConfigDialog* OpenDialog() {
     if (!m_Configured) {
       ConfigureTwoBank();

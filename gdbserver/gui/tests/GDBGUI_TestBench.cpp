@@ -50,6 +50,10 @@ void RawClient::Close() {
   }
 }
 
+bool RawClient::SendRaw(const std::string& sBytes) {
+  return m_Socket >= 0 && send(m_Socket, sBytes.data(), sBytes.size(), MSG_NOSIGNAL) == (ssize_t)sBytes.size();
+}
+
 std::string RawClient::Request(const std::string& sPayload, int TimeoutMs) {
   unsigned Sum = 0;
   for (char c : sPayload) {
@@ -57,18 +61,22 @@ std::string RawClient::Request(const std::string& sPayload, int TimeoutMs) {
   }
   char acSum[4];
   snprintf(acSum, sizeof(acSum), "%02x", Sum & 0xFF);
-  std::string sFrame = "$" + sPayload + "#" + acSum;
-  if (m_Socket < 0 || send(m_Socket, sFrame.data(), sFrame.size(), MSG_NOSIGNAL) != (ssize_t)sFrame.size()) {
+  if (!SendRaw("$" + sPayload + "#" + acSum)) {
     return "";
   }
-  std::string sIn;
+  return Receive(TimeoutMs);
+}
+
+std::string RawClient::Receive(int TimeoutMs) {
   uint32_t Start = SYS_GetTickMs();
-  while (SYS_GetTickMs() - Start < (uint32_t)TimeoutMs) {
-    size_t Dollar = sIn.find('$');
-    size_t Hash = Dollar == std::string::npos ? std::string::npos : sIn.find('#', Dollar);
-    if (Hash != std::string::npos && sIn.size() >= Hash + 3) {
+  while (m_Socket >= 0 && SYS_GetTickMs() - Start < (uint32_t)TimeoutMs) {
+    size_t Dollar = m_sIn.find('$');
+    size_t Hash = Dollar == std::string::npos ? std::string::npos : m_sIn.find('#', Dollar);
+    if (Hash != std::string::npos && m_sIn.size() >= Hash + 3) {
       send(m_Socket, "+", 1, MSG_NOSIGNAL);
-      return sIn.substr(Dollar + 1, Hash - Dollar - 1);
+      std::string sPayload = m_sIn.substr(Dollar + 1, Hash - Dollar - 1);
+      m_sIn.erase(0, Hash + 3);
+      return sPayload;
     }
     pollfd P = {m_Socket, POLLIN, 0};
     if (poll(&P, 1, 50) == 1) {
@@ -77,10 +85,28 @@ std::string RawClient::Request(const std::string& sPayload, int TimeoutMs) {
       if (n <= 0) {
         break;
       }
-      sIn.append(ac, (size_t)n);
+      m_sIn.append(ac, (size_t)n);
     }
   }
   return "";
+}
+
+std::string RawClient::Monitor(const std::string& sText, int TimeoutMs) {
+  std::string sHex;
+  char ac[4];
+  for (unsigned char c : sText) {
+    snprintf(ac, sizeof(ac), "%02x", c);
+    sHex += ac;
+  }
+  std::string sReply = Request("qRcmd," + sHex, TimeoutMs);
+  if (sReply.empty() || sReply == "OK" || sReply.size() % 2 != 0) {
+    return sReply;
+  }
+  std::string s;
+  for (size_t i = 0; i + 1 < sReply.size(); i += 2) {
+    s += (char)std::stoi(sReply.substr(i, 2), nullptr, 16);
+  }
+  return s.size() >= 2 && s.compare(s.size() - 2, 2, "\r\n") == 0 ? s.substr(0, s.size() - 2) : s;
 }
 
 void GdbGuiTest::SetUp() {
@@ -93,23 +119,45 @@ void GdbGuiTest::SetUp() {
 void GdbGuiTest::TearDown() {
   GuiTest::TearDown();  /* deletes the window: the server ends */
   unsetenv("SIMPROBE_CONFIG");
+  unsetenv("SIMPROBE_TRACE");
 }
 
 void GdbGuiTest::Configure(const std::string& sPatch) {
   std::string sFw = GDBSERVER_FW_DIR;
-  std::ifstream f(sFw + "/sim-m4f.json");
-  ASSERT_TRUE(f.good()) << sFw;
-  nlohmann::json Config = nlohmann::json::parse(f);
-  Config["targets"]["board"]["flash_image"] = sFw + "/gdbtest.bin";
-  Config["targets"]["board"]["core"] = "cortex-m";
   nlohmann::json Patch = nlohmann::json::parse(sPatch);
-  Config.merge_patch(Patch);
+  nlohmann::json Board = {{"flash_image", sFw + "/gdbtest.bin"}, {"core", "cortex-m"}};
+  nlohmann::json Firmware = {{"targets", {{"board", Board}}}};
+  Firmware.merge_patch(Patch);
+  ConfigureFrom("sim-m4f.json", "SIM-CM4F", Firmware.dump());
+}
+
+void GdbGuiTest::ConfigureFrom(const std::string& sBase, const std::string& sDevice, const std::string& sPatch) {
+  std::ifstream f(std::string(GDBSERVER_FW_DIR) + "/" + sBase);
+  ASSERT_TRUE(f.good()) << sBase;
+  nlohmann::json Config = nlohmann::json::parse(f);
+  Config.merge_patch(nlohmann::json::parse(sPatch));
   setenv("SIMPROBE_CONFIG", m_Dir.Write("config.json", Config.dump(2)).c_str(), 1);
+  m_sDevice = sDevice;
   m_Configured = true;
 }
 
+void GdbGuiTest::EnableTrace() { setenv("SIMPROBE_TRACE", m_Dir.Path("trace.jsonl").c_str(), 1); }
+
+std::vector<std::string> GdbGuiTest::TracedCalls() const {
+  std::vector<std::string> v;
+  std::ifstream f(m_Dir.Path("trace.jsonl"));
+  std::string sLine;
+  while (std::getline(f, sLine)) {
+    nlohmann::json r = nlohmann::json::parse(sLine, nullptr, false);
+    if (r.is_object() && r.contains("fn") && r["fn"].is_string()) {
+      v.push_back(r["fn"].get<std::string>());
+    }
+  }
+  return v;
+}
+
 std::vector<std::string> GdbGuiTest::Args(const std::vector<std::string>& Extra, bool SingleRun) const {
-  std::vector<std::string> v = {"ZelvoGDBServer", "-device", "SIM-CM4F", "-if", "SWD",
+  std::vector<std::string> v = {"ZelvoGDBServer", "-device", m_sDevice, "-if", "SWD",
                                 "-port", std::to_string(m_aPort[0]), "-SWOPort", std::to_string(m_aPort[1]),
                                 "-TelnetPort", std::to_string(m_aPort[2]), "-nogui"};
   if (SingleRun) {

@@ -29,10 +29,18 @@ public:
   bool IsOpen() const { return m_Socket >= 0; }
   /* Sends "$<payload>#cs" and returns the reply's payload ("" on time-out). */
   std::string Request(const std::string& sPayload, int TimeoutMs = 5000);
+  /* The next packet's payload ("" on time-out), acknowledged. */
+  std::string Receive(int TimeoutMs = 5000);
+  /* Bytes as they stand (0x03: the break-in). */
+  bool SendRaw(const std::string& sBytes);
+  /* "qRcmd," with the text: the reply's text without its line end, "OK"
+   * for none, "" for an unknown command. */
+  std::string Monitor(const std::string& sText, int TimeoutMs = 5000);
   void Close();
 
 private:
   int m_Socket = -1;
+  std::string m_sIn;  /* bytes after the last packet taken */
 };
 
 class GdbGuiTest : public GuiTest {
@@ -42,6 +50,14 @@ protected:
 
   /* The configuration with the patch; call before the library loads. */
   void Configure(const std::string& sPatch);
+  /* Another configuration of the test firmware's folder (sBase, for example
+   * "sim-arm-classic.json") with the patch, its target's device sDevice
+   * (what Args() passes with "-device"). */
+  void ConfigureFrom(const std::string& sBase, const std::string& sDevice, const std::string& sPatch);
+  /* SIMPROBE_TRACE into the case's folder; the names of the traced calls
+   * so far, in order. */
+  void EnableTrace();
+  std::vector<std::string> TracedCalls() const;
   /* The standard arguments (device, SWD, the three ports, "-singlerun",
    * "-nogui") followed by sExtra. */
   std::vector<std::string> Args(const std::vector<std::string>& Extra = {}, bool SingleRun = true) const;
@@ -71,6 +87,7 @@ protected:
   MainWindow* m_pWindow = nullptr;
   int m_aPort[3] = {0, 0, 0};
   bool m_Configured = false;
+  std::string m_sDevice = "SIM-CM4F";
   std::vector<std::string> m_Args;
   std::vector<char*> m_Argv;
 };

@@ -24,6 +24,8 @@
  *   13 48 KiB to the console in 4 KiB SYS_WRITEs ('A' + offset % 26);
  *      SYS_EXIT (normal)
  *   14 BKPT 0xAC (no semihosting trap)
+ *   15 two semihosting operations 0x30 (no such operation), their results
+ *      into unsupported_results; SYS_EXIT (normal)
  * counter is the first word of RAM (0x20000000): watchpoint tests watch it;
  * ro_value is read and aw_value read and written on every pass. wide is a
  * 64-bit object no hardware watchpoint covers. blob (blob.c, generated at
@@ -38,6 +40,7 @@ volatile uint32_t ro_value;
 volatile uint32_t aw_value;
 uint8_t ram_buf[4096];
 volatile int test_mode;
+volatile int32_t unsupported_results[2];
 volatile uint64_t wide;
 volatile int fib_result;
 volatile int32_t flen_result;
@@ -253,6 +256,12 @@ static void run_mode(int mode) {
     case 14:
       test_mode = 0;
       __asm volatile("bkpt 0xac");
+      break;
+    case 15:
+      test_mode = 0;
+      unsupported_results[0] = semihost(0x30, 0);
+      unsupported_results[1] = semihost(0x30, 0);
+      sh_exit(0x20026);
       break;
     default:
       break;
