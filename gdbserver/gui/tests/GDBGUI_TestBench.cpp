@@ -54,17 +54,18 @@ bool RawClient::SendRaw(const std::string& sBytes) {
   return m_Socket >= 0 && send(m_Socket, sBytes.data(), sBytes.size(), MSG_NOSIGNAL) == (ssize_t)sBytes.size();
 }
 
-std::string RawClient::Request(const std::string& sPayload, int TimeoutMs) {
+bool RawClient::Send(const std::string& sPayload) {
   unsigned Sum = 0;
   for (char c : sPayload) {
     Sum += (unsigned char)c;
   }
   char acSum[4];
   snprintf(acSum, sizeof(acSum), "%02x", Sum & 0xFF);
-  if (!SendRaw("$" + sPayload + "#" + acSum)) {
-    return "";
-  }
-  return Receive(TimeoutMs);
+  return SendRaw("$" + sPayload + "#" + acSum);
+}
+
+std::string RawClient::Request(const std::string& sPayload, int TimeoutMs) {
+  return Send(sPayload) ? Receive(TimeoutMs) : "";
 }
 
 std::string RawClient::Receive(int TimeoutMs) {

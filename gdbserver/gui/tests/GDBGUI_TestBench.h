@@ -29,6 +29,8 @@ public:
   bool IsOpen() const { return m_Socket >= 0; }
   /* Sends "$<payload>#cs" and returns the reply's payload ("" on time-out). */
   std::string Request(const std::string& sPayload, int TimeoutMs = 5000);
+  /* Sends "$<payload>#cs" only. */
+  bool Send(const std::string& sPayload);
   /* The next packet's payload ("" on time-out), acknowledged. */
   std::string Receive(int TimeoutMs = 5000);
   /* Bytes as they stand (0x03: the break-in). */

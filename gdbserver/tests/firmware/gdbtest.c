@@ -24,8 +24,8 @@
  *   13 48 KiB to the console in 4 KiB SYS_WRITEs ('A' + offset % 26);
  *      SYS_EXIT (normal)
  *   14 BKPT 0xAC (no semihosting trap)
- *   15 two semihosting operations 0x30 (no such operation), their results
- *      into unsupported_results; SYS_EXIT (normal)
+ *   15 two semihosting operations 0x40 (no such operation), their results
+ *      into unsupported_results; then the loop goes on
  * counter is the first word of RAM (0x20000000): watchpoint tests watch it;
  * ro_value is read and aw_value read and written on every pass. wide is a
  * 64-bit object no hardware watchpoint covers. blob (blob.c, generated at
@@ -259,9 +259,8 @@ static void run_mode(int mode) {
       break;
     case 15:
       test_mode = 0;
-      unsupported_results[0] = semihost(0x30, 0);
-      unsupported_results[1] = semihost(0x30, 0);
-      sh_exit(0x20026);
+      unsupported_results[0] = semihost(0x40, 0);
+      unsupported_results[1] = semihost(0x40, 0);
       break;
     default:
       break;
