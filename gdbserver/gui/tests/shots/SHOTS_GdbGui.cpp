@@ -1,13 +1,16 @@
 /*
  * SHOTS_GdbGui: the main window of the GDB server GUI on a running server
  * (the simulated probe, free loopback ports, raw RSP clients), the
- * target-lost box, and the IP information dialog. The main window is kept
- * across the shots of a group and ended by the last one.
+ * target-lost box, the IP information dialog, the configuration dialog
+ * over crafted settings records, and the questions of the server threads.
+ * The main window is kept across the shots of a group and ended by the
+ * last one.
  */
 #include <stdlib.h>
 
 #include <dlfcn.h>
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QTest>
 
@@ -15,7 +18,10 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "CFGDLG.h"
+#include "ConfigDialog.h"
 #include "CustLineEdit.h"
+#include "GDBGUI.h"
 #include "GDBGUI_TestBench.h"
 #include "GDBSRV.h"
 #include "GUITEST.h"
@@ -25,6 +31,7 @@
 #include "SHOTS_GDBGUI.h"
 #include "SP_BackDoor.h"
 #include "TESTSUPPORT.h"
+#include "UTIL.h"
 
 namespace {
 
@@ -179,6 +186,155 @@ std::vector<SHOT> SHOTS_GdbGuiIPInfoGroup(void) {
                                 "to connect via TCP/IP tunnel.\" above the OK button",
                [](QImage* pImage, QSize* pExpected, std::string*) {
                  return SHOTS_ShowAndGrab(new IPInfoDialog(nullptr, 1), pImage, pExpected);
+               }});
+  return a;
+}
+
+namespace {
+
+/* The configuration dialog's data: the two-bank devices, once per process. */
+std::unique_ptr<TestTempFolder> _pConfigDir;
+
+void _UseTwoBankDevices() {
+  if (_pConfigDir != nullptr) {
+    return;
+  }
+  _pConfigDir = std::make_unique<TestTempFolder>("gdbgui-shots-");
+  std::ifstream f(std::string(GDBSERVER_FW_DIR) + "/sim-twobank.json");
+  nlohmann::json Config = nlohmann::json::parse(f);
+  setenv("SIMPROBE_CONFIG", _pConfigDir->Write("config.json", Config.dump(2)).c_str(), 1);
+  setenv("XDG_CONFIG_HOME", _pConfigDir->Path("config").c_str(), 1);  /* no settings file of the user */
+}
+
+/* Settings from the defaults with the shot's changes, then the dialog. */
+ConfigDialog* _Dialog(const std::function<void(GDBSRV_SETTINGS&)>& Change) {
+  _UseTwoBankDevices();
+  GDBSRV_SETTINGS& S = *GDBSRV_GetSettings();
+  GDBGUI_InitSettings(&S);
+  UTIL_CopyString(S.acDeviceName, "SIM-TWOBANK", sizeof(S.acDeviceName));
+  S.GDBPort = 2331;
+  S.SWOPort = 2332;
+  S.TerminalPort = 2333;
+  Change(S);
+  return new ConfigDialog(nullptr);
+}
+
+QAbstractButton* _Button(QWidget* pRoot, const char* sText) {
+  for (QAbstractButton* p : pRoot->findChildren<QAbstractButton*>()) {
+    if (p->text() == QString::fromLatin1(sText) && p->isVisible()) {
+      return p;
+    }
+  }
+  return nullptr;
+}
+
+/* A question of a server thread, asked through the window's bridge. */
+bool _QuestionShot(const std::function<void()>& Ask, QImage* pImage, QSize* pExpected, std::string* pError) {
+  if (!_Start({}, pError)) {
+    return false;
+  }
+  std::unique_ptr<guitest::TestThread> pThread;
+  bool Ok = SHOTS_ModalShot(
+      [&] {
+        pThread = std::make_unique<guitest::TestThread>(Ask, "Asker");
+        pThread->Join(20000);  /* the box closed: the question answered with its cancel value */
+      },
+      pImage, nullptr, pExpected, pError);
+  return Ok;
+}
+
+}  // namespace
+
+std::vector<SHOT> SHOTS_GdbGuiConfigGroup(void) {
+  std::vector<SHOT> a;
+  a.push_back({"config-usb-serial", "title \"Kovren Zelvo GDB Server V9.64 Config\": USB checked, \"SN / Nickname\" "
+                                    "ticked with 123456; device SIM-TWOBANK, Little Endian; the bank table with "
+                                    "0x00000000 Code Flash and 0x10000000 Data Flash, each with a \"Default\" loader "
+                                    "combo; SWD, \"Auto Selection\" checked and the kHz list greyed; script empty; "
+                                    "Localhost only ticked; ports 2331/2332/2333 each with a \"?\" link; the preview "
+                                    "\"-USB 123456 -device SIM-TWOBANK -endian little -if SWD -speed auto ...\"; OK "
+                                    "and Cancel at the right",
+               [](QImage* pImage, QSize* pExpected, std::string*) {
+                 return SHOTS_ShowAndGrab(_Dialog([](GDBSRV_SETTINGS& S) {
+                                            S.SelectMode = 1;
+                                            S.SerialNumber = 123456;
+                                            S.TargetInterface = 1;
+                                            S.UseMaxSpeed = 1;
+                                          }),
+                                          pImage, pExpected);
+               }});
+  a.push_back({"config-banks-adaptive", "two banks with \"LoaderB\" in both loader combos; the preview reads "
+                                        "\"-device SIM-TWOBANK?BankAddr=0x0&Loader=LoaderB&BankAddr=0x10000000&"
+                                        "Loader=LoaderB\"; \"Adaptive clocking\" checked, the kHz list greyed; "
+                                        "Generate logfile ticked with its path and \"...\" shown",
+               [](QImage* pImage, QSize* pExpected, std::string*) {
+                 return SHOTS_ShowAndGrab(_Dialog([](GDBSRV_SETTINGS& S) {
+                                            S.aFlashLoaderIndex[0] = 1;
+                                            S.aFlashLoaderIndex[1] = 1;
+                                            S.UseAdaptive = 1;
+                                            S.LogToFile = 1;
+                                            UTIL_CopyString(S.acDefaultLogPath, "/tmp/gdbserver.log",
+                                                            sizeof(S.acDefaultLogPath));
+                                          }),
+                                          pImage, pExpected);
+               }});
+  a.push_back({"config-fixed-custom", "\"Fixed\" checked with the kHz list enabled showing 3700 (a speed the list "
+                                      "lacks, its first entry); JTAG; Big Endian; a script path; the preview ends "
+                                      "\"-speed 3700 ... -scriptfile \\\"/opt/board.ZelvoScript\\\" -port 2331 ...\"",
+               [](QImage* pImage, QSize* pExpected, std::string*) {
+                 return SHOTS_ShowAndGrab(_Dialog([](GDBSRV_SETTINGS& S) {
+                                            S.SpeedKHz = 3700;
+                                            S.UseMaxSpeed = 0;
+                                            S.UseAdaptive = 0;
+                                            S.TargetInterface = 0;
+                                            S.Endian = 1;
+                                            UTIL_CopyString(S.acProbeScriptFile, "/opt/board.ZelvoScript",
+                                                            sizeof(S.acProbeScriptFile));
+                                          }),
+                                          pImage, pExpected);
+               }});
+  a.push_back({"config-tcpip", "TCP/IP checked: the host line edit with 192.168.2.17 and the \"Info\" button "
+                               "instead of the serial-number row; the preview starts \"-IP 192.168.2.17 -device\"",
+               [](QImage* pImage, QSize* pExpected, std::string*) {
+                 return SHOTS_ShowAndGrab(_Dialog([](GDBSRV_SETTINGS& S) {
+                                            S.HostInterface = 2;
+                                            UTIL_CopyString(S.acIPHost, "192.168.2.17", sizeof(S.acIPHost));
+                                          }),
+                                          pImage, pExpected);
+               }});
+  a.push_back({"config-ipinfo", "\"Info\" pressed in the TCP/IP form: the IP information dialog (Blank, Name, "
+                                "Serial number, IP address with examples, OK)",
+               [](QImage* pImage, QSize* pExpected, std::string* pError) {
+                 ConfigDialog* pDlg = _Dialog([](GDBSRV_SETTINGS& S) { S.HostInterface = 2; });
+                 pDlg->show();
+                 guitest::settle();
+                 QAbstractButton* pInfo = _Button(pDlg, "Info");
+                 if (pInfo == nullptr) {
+                   return _Fail(pError, "no Info button");
+                 }
+                 return SHOTS_ModalShot([&] { pInfo->click(); }, pImage, nullptr, pExpected, pError);
+               }});
+  return a;
+}
+
+std::vector<SHOT> SHOTS_GdbGuiQuestionsGroup(void) {
+  std::vector<SHOT> a;
+  a.push_back({"swi-question", "\"Kovren Zelvo GDB Server V9.64 Warning\" with the warning icon: \"Software "
+                               "interrupt (SWI) 0x12 occured in THUMB mode @ address 0x00200110.\", the explanation "
+                               "and NOTE lines, the closing line about the ARM ADS debug target guide; buttons "
+                               "\"Yes\" (default) and \"No\"",
+               [](QImage* pImage, QSize* pExpected, std::string* pError) {
+                 return _QuestionShot([] { GDBGUI_AskSWIRestart(0x12, 1, 0x00200110, 8); }, pImage, pExpected,
+                                      pError);
+               }});
+  a.push_back({"semihosting-question", "the same caption and icon: \"Unsupported semihosting functionality (R0 = "
+                                       "0x40).\", a blank line, \"Do you want to suppress this warning next time "
+                                       "when this happens?\"; buttons \"Yes\" and \"No\" (default)",
+               [](QImage* pImage, QSize* pExpected, std::string* pError) {
+                 bool Ok = _QuestionShot([] { GDBGUI_AskUnsupportedSemihosting("R0", 0x40); }, pImage, pExpected,
+                                         pError);
+                 _End();
+                 return Ok;
                }});
   return a;
 }
