@@ -322,14 +322,14 @@ std::vector<SHOT> SHOTS_GdbGuiQuestionsGroup(void) {
   a.push_back({"swi-question", "\"Kovren Zelvo GDB Server V9.64 Warning\" with the warning icon: \"Software "
                                "interrupt (SWI) 0x12 occured in THUMB mode @ address 0x00200110.\", the explanation "
                                "and NOTE lines, the closing line about the ARM ADS debug target guide; buttons "
-                               "\"Yes\" (default) and \"No\"",
+                               "\"Yes\" and \"No\"",
                [](QImage* pImage, QSize* pExpected, std::string* pError) {
                  return _QuestionShot([] { GDBGUI_AskSWIRestart(0x12, 1, 0x00200110, 8); }, pImage, pExpected,
                                       pError);
                }});
   a.push_back({"semihosting-question", "the same caption and icon: \"Unsupported semihosting functionality (R0 = "
                                        "0x40).\", a blank line, \"Do you want to suppress this warning next time "
-                                       "when this happens?\"; buttons \"Yes\" and \"No\" (default)",
+                                       "when this happens?\"; buttons \"Yes\" and \"No\"",
                [](QImage* pImage, QSize* pExpected, std::string* pError) {
                  bool Ok = _QuestionShot([] { GDBGUI_AskUnsupportedSemihosting("R0", 0x40); }, pImage, pExpected,
                                          pError);
