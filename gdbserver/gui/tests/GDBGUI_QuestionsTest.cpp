@@ -131,16 +131,21 @@ protected:
     ConfigureFrom("sim-arm-classic.json", "SIM-ARM7", R"({"targets": {"board": {"halt_script": [)" + sEvents + "]}}}");
     EnableTrace();
   }
+  /* The classic ARM server, a client and semihosting on the SVC vector. */
+  RawClient StartClassic() {
+    Open(Args({"-if", "JTAG"}));
+    WaitReady();
+    RawClient c(Port());
+    EXPECT_EQ(c.Request("?"), "S05");
+    EXPECT_EQ(c.Monitor("semihosting enable 8"), "Semi-hosting enabled (Break on 0x00000008)");
+    return c;
+  }
 };
 
 TEST_F(GdbGuiQuestions, AForeignSWIIsAskedNoKeepsTheCoreHaltedYesResumesFromThenOn) {
   ConfigureSWIs(3);
   ScriptedAnswers Answers({"No", "Yes"});
-  Open(Args({"-if", "JTAG"}));
-  WaitReady();
-  RawClient c(Port());
-  ASSERT_EQ(c.Request("?"), "S05");
-  ASSERT_EQ(c.Monitor("semihosting enable 8"), "Semi-hosting enabled (Break on 0x00000008)");
+  RawClient c = StartClassic();
 
   /* "No": the core stays halted at the vector, GDB gets the stop */
   std::string sStop = Await(c, "c");
@@ -165,11 +170,7 @@ TEST_F(GdbGuiQuestions, AForeignSWIIsAskedNoKeepsTheCoreHaltedYesResumesFromThen
 TEST_F(GdbGuiQuestions, ASWIQuestionClosedWithoutAnAnswerResumesAndAsksAgain) {
   ConfigureSWIs(2);
   ScriptedAnswers Answers({"", "No"});
-  Open(Args({"-if", "JTAG"}));
-  WaitReady();
-  RawClient c(Port());
-  ASSERT_EQ(c.Request("?"), "S05");
-  ASSERT_EQ(c.Monitor("semihosting enable 8"), "Semi-hosting enabled (Break on 0x00000008)");
+  RawClient c = StartClassic();
   std::string sStop = Await(c, "c");
   EXPECT_EQ(sStop.rfind("T05", 0), 0u) << sStop;
   ASSERT_EQ(Answers.Seen.size(), 2u);  /* closed: resumed; the second SWI asks again */
@@ -187,10 +188,7 @@ TEST_F(GdbGuiQuestions, AnSWIWhoseInstructionCannotBeReadIsLoggedNotAsked) {
            kRAM + 0x400, kRAM + 0x400);
   ConfigureFrom("sim-arm-classic.json", "SIM-ARM7", ac);
   std::unique_ptr<guitest::ModalAnswerer> pNone(guitest::ModalAnswerer::ExpectNone());
-  Open(Args({"-if", "JTAG"}));
-  WaitReady();
-  RawClient c(Port());
-  ASSERT_EQ(c.Monitor("semihosting enable 8"), "Semi-hosting enabled (Break on 0x00000008)");
+  RawClient c = StartClassic();
   std::string sStop = Await(c, "c");
   EXPECT_EQ(sStop.rfind("T05", 0), 0u) << sStop;
   EXPECT_EQ(c.Request("pf"), "00042000");  /* resumed to the plain halt */

@@ -25,6 +25,11 @@
 class RawClient {
 public:
   explicit RawClient(int Port);
+  RawClient(RawClient&& Other) noexcept : m_Socket(Other.m_Socket), m_sIn(std::move(Other.m_sIn)) {
+    Other.m_Socket = -1;
+  }
+  RawClient(const RawClient&) = delete;
+  RawClient& operator=(const RawClient&) = delete;
   ~RawClient() { Close(); }
   bool IsOpen() const { return m_Socket >= 0; }
   /* Sends "$<payload>#cs" and returns the reply's payload ("" on time-out). */
