@@ -62,23 +62,26 @@ TEST_F(GdbGuiVoltage, ALossWhileWaitingResetsTheServer) {
   WaitReady();
   int NumBoxes = 0;
   auto pAnswer = AnswerLost(&NumBoxes);
-  ASSERT_EQ(SetVTref()(900), 0);
-  EXPECT_TRUE(guitest::tryUntil([&] { return pAnswer->answered(); }, 10000));
-  EXPECT_TRUE(guitest::tryUntil(
-      [this] { return LogText().find("\nWARNING: Target connection lost. Resetting server.\n") != std::string::npos; }))
-      << LogText();
-  /* no listener is left: the server ends as the console edition does,
-   * after its error box */
+  /* no listener is left: the server ends after its error box (answered
+   * from here on: it may open while the lost box's answer is delivered) */
   std::string sError;
   guitest::ModalAnswerer Error(
       [&](QWidget* w) {
-        sError = w->windowTitle().toStdString() + ": " +
-                 static_cast<DIALOG_CustMsgBox*>(w)->GetTextLabel()->text().toStdString();
+        sError = w->windowTitle().toStdString();
         guitest::clickButtonByText(w, QStringLiteral("O.K."));
       },
-      guitest::ModalAnswerer::ByClass("DIALOG_CustMsgBox"));
+      [](QWidget* w) {
+        auto p = qobject_cast<DIALOG_CustMsgBox*>(w);
+        return p != nullptr &&
+               p->GetTextLabel()->text().toStdString() == "Failed to open remote socket. GDBServer will be closed.";
+      });
+  ASSERT_EQ(SetVTref()(900), 0);
+  EXPECT_TRUE(guitest::tryUntil([&] { return pAnswer->answered() || NumBoxes > 0; }, 10000));
+  EXPECT_TRUE(guitest::tryUntil(
+      [this] { return LogText().find("\nWARNING: Target connection lost. Resetting server.\n") != std::string::npos; }))
+      << LogText();
   EXPECT_TRUE(guitest::tryUntil([&] { return Error.answered(); }, 15000)) << LogText();
-  EXPECT_EQ(sError, std::string(PROGINFO_GetFullName()) + " Error: Failed to open remote socket. GDBServer will be closed.");
+  EXPECT_EQ(sError, std::string(PROGINFO_GetFullName()) + " Error");
   EXPECT_TRUE(guitest::tryUntil([this] { return !m_pWindow->isVisible(); }, 15000)) << LogText();
   EXPECT_EQ(GDBSRV_GetExitCode(), GDBSRV_EXIT_REMOTE_FAILED);
   EXPECT_EQ(NumBoxes, 1);
