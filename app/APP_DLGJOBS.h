@@ -23,6 +23,7 @@
 
 #include "APP.h"
 #include "APP_JOBS_PARVI.h"
+#include "DEVSEL.h"
 #include "FLASHDEV.h"
 #include "PROJ.h"
 #include "WORKER.h"
@@ -70,18 +71,13 @@ typedef struct PROJDLG_INFO {
   uint8_t   abBankKind[PROJ_MAX_BANKS];  /* 1: bank i of the device has the loader type 12 */
 } PROJDLG_INFO;
 
-/* One entry of the MCU device list, as the device chooser reads it. */
-typedef struct APP_MCU_LIST_ENTRY {
-  char     acDeviceName[128];
-  char     acManufacturer[128];
-  char     acFlashSize[256];  /* the banks' sizes joined with " + ", "-" without banks */
-  uint32_t Core;              /* the library's core code */
-  uint32_t FlashAddr;         /* the word after the expected core id: the first bank's base */
-  uint32_t Reserved;          /* 0 */
-  uint32_t RAMAddr;
-  uint32_t RAMSize;
-  int32_t  DeviceIndex;       /* MCU database */
-} APP_MCU_LIST_ENTRY;
+/* One entry of the MCU device list: the device chooser's row itself
+ * (guikit/DEVSEL.h), filled by job 14: acDevice, acManufacturer, acFlashSize
+ * (the banks' sizes joined with " + ", "-" without banks), CoreId (the
+ * library's core code), Spare (the word after the expected core id: the
+ * first bank's base), FlashSize (the sum of the banks' sizes, at most
+ * 0xFFFFFFFF), RAMAddr, RAMSize, DeviceId (the MCU database index). */
+typedef DEVSEL_DEVICE APP_MCU_LIST_ENTRY;
 
 /* One row of the interface list of job 19. */
 typedef struct APP_TIF_ENTRY {

@@ -36,7 +36,7 @@ std::atomic<int32_t>              _NumFlashEntries{0};
 /* The position of the MCU-database index in the list, 0 when it is not listed. */
 int32_t _Position(int32_t DeviceIndex) {
   for (int32_t i = 0; i < _Mcu.NumEntries; ++i) {
-    if (_Mcu.paEntries[i].DeviceIndex == DeviceIndex) {
+    if (_Mcu.paEntries[i].DeviceId == DeviceIndex) {
       return i;
     }
   }
@@ -44,21 +44,25 @@ int32_t _Position(int32_t DeviceIndex) {
 }
 
 /* "<size> + <size> ..." of the device's banks (each the sum of its first
- * regions), "-" without banks. */
-void _FlashSizeText(const MCUDB_DEVICE_INFO& Dev, char* sBuf, uint32_t Size) {
+ * regions), "-" without banks; the sum of the sizes shown (64-bit, at most
+ * 0xFFFFFFFF) is the function's result. */
+uint32_t _FlashSizeText(const MCUDB_DEVICE_INFO& Dev, char* sBuf, uint32_t Size) {
   std::string s;
+  uint64_t Total = 0;
   for (int b = 0; b < MCUDB_MAX_BANKS && Dev.aBank[b].AlgoType != 0; ++b) {
     uint32_t Bytes = 0;
     const FLASH_SECTOR_REGION* pr = Dev.aBank[b].paRegions;
     for (int r = 0; pr != nullptr && r < FLASH_MAX_REGIONS && pr[r].NumSectors != 0; ++r) {
       Bytes += pr[r].NumSectors * pr[r].SectorSize;
     }
+    Total += Bytes;
     char ac[32];
     APP_FormatSize(ac, sizeof(ac), Bytes);
     s += (b == 0 ? "" : " + ");
     s += ac;
   }
   UTIL_CopyString(sBuf, s.empty() ? "-" : s.c_str(), Size);
+  return Total > 0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)Total;
 }
 
 /* The number of entries a list takes: at most Max, with the INFO line
@@ -95,18 +99,18 @@ void _BuildMCUList(void) {
     const ZELVO_DEVICE_INFO& L = pDev->Lib;
     APP_MCU_LIST_ENTRY& e = pa[k++];
     std::memset(&e, 0, sizeof(e));
-    UTIL_CopyString(e.acDeviceName, L.sName != nullptr ? L.sName : "", sizeof(e.acDeviceName));
+    UTIL_CopyString(e.acDevice, L.sName != nullptr ? L.sName : "", sizeof(e.acDevice));
     UTIL_CopyString(e.acManufacturer, L.sManu != nullptr ? L.sManu : "", sizeof(e.acManufacturer));
-    _FlashSizeText(*pDev, e.acFlashSize, sizeof(e.acFlashSize));
-    e.Core = L.Core;
+    e.FlashSize = _FlashSizeText(*pDev, e.acFlashSize, sizeof(e.acFlashSize));  /* the chooser's sort key */
+    e.CoreId = L.Core;
     std::memset(pLib.get(), 0, sizeof(*pLib));
     pLib->SizeOfStruct = sizeof(*pLib);
     if (VEZOREVI_DEVICE_GetInfo((int32_t)pDev->DLLIndex, pLib.get()) >= 0) {
-      e.FlashAddr = pLib->FlashAddr;  /* the word after the expected core id in the library's record */
+      e.Spare = pLib->FlashAddr;  /* the word after the expected core id in the library's record */
     }
     e.RAMAddr = L.RAMAddr;
     e.RAMSize = L.RAMSize;
-    e.DeviceIndex = i;
+    e.DeviceId = i;
   }
   _Mcu.paEntries = pa;
   _Mcu.NumEntries = k;

@@ -50,18 +50,18 @@ void APP_OnVerifyJTAGScanChain(WORKER_JOB* pJob) {
       std::memset(&Id, 0, sizeof(Id));
       VEZOREVI_GetIdData(&Id);
       int Found = Id.NumDevices > 0 ? Id.NumDevices : 0;
-      if ((uint32_t)Found != Jtag.NumDevices) {
+      if ((uint32_t)Found != Jtag.Chain.NumDevices) {
         PRINTF_Snprintf(acText, sizeof(acText),
                         "Number of devices does not match configuration. (Expected = %d, Found = %d)",
-                        (int)Jtag.NumDevices, Found);
+                        (int)Jtag.Chain.NumDevices, Found);
       } else {
         acText[0] = 0;
         for (int i = 0; i < Found && i < PROJ_MAX_JTAG_DEVICES; ++i) {
           uint32_t IdFound = VEZOREVI_JTAG_GetDeviceId((uint32_t)i);
-          if (IdFound != Jtag.aDevices[i].ID) {
+          if (IdFound != Jtag.Chain.aDevices[i].ID) {
             PRINTF_Snprintf(acText, sizeof(acText),
                             "Id of device %d does not match configuration. (Expected = 0x%08X, Found = 0x%08X)", i,
-                            Jtag.aDevices[i].ID, IdFound);
+                            Jtag.Chain.aDevices[i].ID, IdFound);
             break;
           }
         }
@@ -88,9 +88,9 @@ void APP_OnDetectJTAGScanChain(WORKER_JOB* pJob) {
     if (sError != nullptr) {
       UTIL_CopyString(acText, sError, sizeof(acText));
     } else {
-      Jtag.TAP_Number = 0;
-      Jtag.IRLen = 0;
-      Jtag.NumDevices = 0;
+      Jtag.Chain.TAP_Number = 0;
+      Jtag.Chain.IRLen = 0;
+      Jtag.Chain.NumDevices = 0;
       ZELVO_ID_DATA Id;
       std::memset(&Id, 0, sizeof(Id));
       VEZOREVI_GetIdData(&Id);
@@ -101,17 +101,17 @@ void APP_OnDetectJTAGScanChain(WORKER_JOB* pJob) {
                         APP_MAX_SCAN_CHAIN_DEVICES, Found);
         n = APP_MAX_SCAN_CHAIN_DEVICES;
       }
-      std::memset(Jtag.aDevices, 0, sizeof(Jtag.aDevices));
+      std::memset(Jtag.Chain.aDevices, 0, sizeof(Jtag.Chain.aDevices));
       for (int i = 0; i < n; ++i) {
         ZELVO_JTAG_DEVICE_INFO Info;
         std::memset(&Info, 0, sizeof(Info));
         VEZOREVI_JTAG_GetDeviceInfo((uint32_t)i, &Info);
-        PROJ_JTAG_DEVICE& d = Jtag.aDevices[i];
+        PROJ_JTAG_DEVICE& d = Jtag.Chain.aDevices[i];
         UTIL_CopyString(d.Name, Info.sName != nullptr ? Info.sName : "", sizeof(d.Name));
         d.ID = VEZOREVI_JTAG_GetDeviceId((uint32_t)i);
         d.IRLen = Info.IRLen;
       }
-      Jtag.NumDevices = (uint32_t)n;
+      Jtag.Chain.NumDevices = (uint32_t)n;
     }
     if (acText[0] != 0) {
       _ShowBox(pJob, acTitle, acText, APP_BOX_ERROR);

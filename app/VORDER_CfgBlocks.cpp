@@ -47,12 +47,12 @@ int _AddGeneral(DYNBUFFER* pBuf, const VORDER_CFG_INFO& I) {
   if (J.UseMaxSpeed0 != 0 || J.UseMaxSpeed1 != 0) {
     sRefuse = "Auto speed is not supported by Vorder. You have to select a fixed speed.";
   } else if (J.TargetIF == 0 || J.TargetIF == 7) {
-    if (J.MultipleTargets == 0) {
+    if (J.Chain.MultipleTargets == 0) {
       sRefuse = "Auto detection of JTAG scan chain is not supported by Vorder. Please use detailed configuration.";
-    } else if (J.MultipleTargets == 1) {
+    } else if (J.Chain.MultipleTargets == 1) {
       sRefuse = "Simple configuration of JTAG scan chain is not supported by Vorder. Please use detailed "
                 "configuration.";
-    } else if (J.NumDevices == 0) {
+    } else if (J.Chain.NumDevices == 0) {
       sRefuse = "The JTAG scan chain is not configured. Please configure the JTAG scan chain.";
     }
   }
@@ -60,19 +60,20 @@ int _AddGeneral(DYNBUFFER* pBuf, const VORDER_CFG_INFO& I) {
     I.pfError(I.pContext, "%s", sRefuse);
     return -1;
   }
-  uint32_t NumDevices = J.NumDevices < PROJ_MAX_JTAG_DEVICES ? J.NumDevices : PROJ_MAX_JTAG_DEVICES;
+  uint32_t NumDevices = J.Chain.NumDevices < PROJ_MAX_JTAG_DEVICES ? J.Chain.NumDevices : PROJ_MAX_JTAG_DEVICES;
   uint32_t SumIR = 0;
   for (uint32_t i = 0; i < NumDevices; ++i) {
-    SumIR += J.aDevices[i].IRLen;
+    SumIR += J.Chain.aDevices[i].IRLen;
   }
-  uint32_t TapIR = J.TAP_Number < NumDevices ? J.aDevices[J.TAP_Number].IRLen : 0;
+  uint32_t Tap = (uint32_t)J.Chain.TAP_Number;
+  uint32_t TapIR = Tap < NumDevices ? J.Chain.aDevices[Tap].IRLen : 0;
   int r = _Para8(pBuf, 100, J.TargetIF);
   r |= _Para32(pBuf, 101, J.UseAdaptive0 != 0 ? 0xFFFFFFFFu : J.Speed0 * 1000u);
   r |= _Para32(pBuf, 102, J.UseAdaptive1 != 0 ? 0xFFFFFFFFu : J.Speed1 * 1000u);
-  r |= _Para32(pBuf, 110, J.IRLen);
-  r |= _Para32(pBuf, 111, J.TAP_Number);
+  r |= _Para32(pBuf, 110, J.Chain.IRLen);
+  r |= _Para32(pBuf, 111, Tap);
   r |= _Para32(pBuf, 112, SumIR);
-  r |= _Para32(pBuf, 113, J.NumDevices);
+  r |= _Para32(pBuf, 113, J.Chain.NumDevices);
   r |= _Para32(pBuf, 114, TapIR);
   return r != 0 ? -1 : 0;
 }

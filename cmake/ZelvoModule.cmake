@@ -379,6 +379,15 @@ function(_zelvo_check_layers)
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/zelvo_libraries.txt CONTENT "${lines}")
 endfunction()
 
+# Likewise for the implementations of the program-chosen functions
+# (ZELVO_PROGRAM_CHOSEN_SYMBOLS): a library that defines them carries the
+# property ZELVO_CHOSEN_IMPL (zelvo_chosen_implementation), and a program
+# links at most one such library; with two, the linker would take whichever
+# definition it meets first, or fail on duplicate symbols.
+function(zelvo_chosen_implementation target)
+  set_target_properties(${target} PROPERTIES ZELVO_CHOSEN_IMPL ON)
+endfunction()
+
 function(_zelvo_check_workers)
   get_property(executables GLOBAL PROPERTY ZELVO_EXECUTABLES)
   foreach(exe ${executables})
@@ -400,5 +409,19 @@ function(_zelvo_check_workers)
         message(FATAL_ERROR "${exe} links more than one ${what} (${names}); a program links exactly one of them")
       endif()
     endforeach()
+    set(impls "")
+    foreach(t ${closure})
+      get_target_property(is_impl ${t} ZELVO_CHOSEN_IMPL)
+      if(is_impl)
+        list(APPEND impls ${t})
+      endif()
+    endforeach()
+    list(LENGTH impls n)
+    if(n GREATER 1)
+      list(JOIN impls " and " names)
+      message(FATAL_ERROR "${exe} links both ${names}, which both define the PROGRESS_* and the any-thread "
+                          "HEXEDIT_* functions; a program links exactly one of them (app_headless without a GUI, "
+                          "guikit with Qt)")
+    endif()
   endforeach()
 endfunction()

@@ -41,18 +41,18 @@ void _SetBoth(uint16_t Indicator, bool On) {
 void TARGET_ConfigJTAG(void) {
   auto pJtag = _New<PROJ_JTAG>();
   PROJ_GetJTAGSettings(pJtag.get());
-  if (pJtag->MultipleTargets == 2) {
-    uint32_t n = pJtag->NumDevices < PROJ_MAX_JTAG_DEVICES ? pJtag->NumDevices : PROJ_MAX_JTAG_DEVICES;
+  if (pJtag->Chain.MultipleTargets == 2) {
+    uint32_t n = pJtag->Chain.NumDevices < PROJ_MAX_JTAG_DEVICES ? pJtag->Chain.NumDevices : PROJ_MAX_JTAG_DEVICES;
     ZELVO_JTAG_DEVICE_CONF aConf[PROJ_MAX_JTAG_DEVICES];
-    char aacName[PROJ_MAX_JTAG_DEVICES][sizeof(pJtag->aDevices[0].Name) + 1];
+    char aacName[PROJ_MAX_JTAG_DEVICES][sizeof(pJtag->Chain.aDevices[0].Name) + 1];
     for (uint32_t i = 0; i < n; ++i) {
-      UTIL_CopyString(aacName[i], pJtag->aDevices[i].Name, sizeof(aacName[i]));
-      aConf[i] = {sizeof(ZELVO_JTAG_DEVICE_CONF), pJtag->aDevices[i].IRLen, 0, pJtag->aDevices[i].ID, aacName[i]};
+      UTIL_CopyString(aacName[i], pJtag->Chain.aDevices[i].Name, sizeof(aacName[i]));
+      aConf[i] = {sizeof(ZELVO_JTAG_DEVICE_CONF), pJtag->Chain.aDevices[i].IRLen, 0, pJtag->Chain.aDevices[i].ID, aacName[i]};
     }
     VEZOREVI_JTAG_ConfigDevices(n, aConf);
   }
-  if (pJtag->MultipleTargets == 1 || pJtag->MultipleTargets == 2) {
-    VEZOREVI_ConfigJTAG((int32_t)pJtag->IRLen, (int32_t)pJtag->TAP_Number);
+  if (pJtag->Chain.MultipleTargets == 1 || pJtag->Chain.MultipleTargets == 2) {
+    VEZOREVI_ConfigJTAG((int32_t)pJtag->Chain.IRLen, (int32_t)pJtag->Chain.TAP_Number);
   }
 }
 

@@ -141,8 +141,16 @@ void QTUTIL_SetClipboardData(const void* pData, unsigned NumBytes, const char* s
 /* Copies at most DestSize bytes of the clipboard's data in that format;
  * the full size of the data, or -1 when the format is absent. */
 int  QTUTIL_GetClipboardData(void* pDest, int DestSize, const char* sFormat);
+/* A fixed-size record from the clipboard: 0 when it holds exactly Size
+ * bytes of that format (copied into pRecord), else -1 with pRecord
+ * unchanged. The bytes come from any program: the caller terminates its
+ * text fields and checks its indices. */
+int  QTUTIL_GetClipboardRecord(const char* sFormat, void* pRecord, int Size);
 QString QTUTIL_Local8BitToQString(const char* sText);
 void QTUTIL_QStringToBuffer(char* sDest, const QString& Text, int DestSize);
+/* A GUI text back into its Latin-1 bytes (characters beyond Latin-1 become
+ * "?"), cut to DestSize - 1 and terminated. */
+void QTUTIL_QStringToLatin1(char* sDest, const QString& Text, int DestSize);
 
 /*********************************************************************
  * File dialogs. Results are local 8-bit paths with native separators; 0

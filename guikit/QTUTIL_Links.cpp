@@ -59,3 +59,17 @@ int QTUTIL_GetClipboardData(void* pDest, int DestSize, const char* sFormat) {
   }
   return (int)Data.size();
 }
+
+int QTUTIL_GetClipboardRecord(const char* sFormat, void* pRecord, int Size) {
+  const QMimeData* pMime = QApplication::clipboard()->mimeData(QClipboard::Clipboard);
+  QString Format = QString::fromLatin1(sFormat != nullptr ? sFormat : "");
+  if (pRecord == nullptr || Size <= 0 || pMime == nullptr || !pMime->hasFormat(Format)) {
+    return -1;
+  }
+  QByteArray Data = pMime->data(Format);
+  if (Data.size() != (qsizetype)Size) {
+    return -1;
+  }
+  memcpy(pRecord, Data.constData(), (size_t)Size);
+  return 0;
+}

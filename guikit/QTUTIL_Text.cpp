@@ -21,6 +21,12 @@ void QTUTIL_QStringToBuffer(char* sDest, const QString& Text, int DestSize) {
   }
 }
 
+void QTUTIL_QStringToLatin1(char* sDest, const QString& Text, int DestSize) {
+  if (DestSize > 0) {
+    UTIL_CopyString(sDest, Text.toLatin1().constData(), (uint32_t)DestSize);
+  }
+}
+
 void QTUTIL_SetMonospaceFont(QFont* pFont) {
   pFont->setStyleHint(QFont::TypeWriter, QFont::PreferDefault);
   pFont->setFamily(QStringLiteral("Consolas"));

@@ -23,8 +23,10 @@
 #ifndef PROJ_H
 #define PROJ_H
 
+#include <stddef.h>
 #include <stdint.h>
 
+#include "JTAGCHAIN.h"
 #include "MCUDB.h"
 
 #ifdef __cplusplus
@@ -72,11 +74,9 @@ typedef struct PROJ_GENERAL {
   uint8_t  aPad[2];                  /* always 0 */
 } PROJ_GENERAL;
 
-typedef struct PROJ_JTAG_DEVICE {
-  char     Name[64];
-  uint32_t ID;     /* JTAG IDCODE */
-  uint32_t IRLen;  /* instruction-register length */
-} PROJ_JTAG_DEVICE;
+/* A device of the scan chain: the kit's record, so that the project file
+ * and the clipboard format "ParviARM_JTAG_Device" carry the same 72 bytes. */
+typedef JTAGCHAIN_DEVICE PROJ_JTAG_DEVICE;
 
 typedef struct PROJ_JTAG {
   uint8_t  TargetIF;        /* 0 JTAG, 1 SWD, 3 FINE, 4 ICSP, 6 C2, 7 CJTAG (0..17); stored in GENERAL */
@@ -87,11 +87,10 @@ typedef struct PROJ_JTAG {
   uint8_t  aPad[3];         /* always 0 */
   uint32_t Speed0;          /* kHz at connect (1..100000) */
   uint32_t Speed1;          /* kHz after the init steps */
-  uint32_t MultipleTargets; /* 0 no chain setup, 1 TAP_Number/IRLen, 2 the device list */
-  uint32_t TAP_Number;      /* TAPs in front of the target (0..32) */
-  uint32_t IRLen;           /* IR bits in front of the target (0..255) */
-  uint32_t NumDevices;      /* entries used in aDevices (0..32) */
-  PROJ_JTAG_DEVICE aDevices[PROJ_MAX_JTAG_DEVICES];
+  /* The scan chain, which JTAGWidget edits in place: MultipleTargets 0 no
+   * chain setup, 1 TAP_Number/IRLen, 2 the device list; TAP_Number 0..32,
+   * IRLen 0..255 (IR bits in front of the target), NumDevices 0..32. */
+  JTAGCHAIN_CONFIG Chain;
 } PROJ_JTAG;
 
 typedef struct PROJ_STEP {
@@ -100,6 +99,16 @@ typedef struct PROJ_STEP {
   uint32_t Value1;
   uint32_t Action;        /* index into the action table (0..41); stored as its display name */
 } PROJ_STEP;
+
+#ifdef __cplusplus
+/* A step is also the clipboard record "ParviARM_CPU_InitStep", byte for byte. */
+static_assert(sizeof(PROJ_STEP) == 284 && offsetof(PROJ_STEP, Value0) == 272 && offsetof(PROJ_STEP, Value1) == 276 &&
+                  offsetof(PROJ_STEP, Action) == 280,
+              "PROJ_STEP is the 284-byte clipboard record");
+static_assert(sizeof(PROJ_JTAG_DEVICE) == 72 && offsetof(PROJ_JTAG, Chain) == 16 &&
+                  PROJ_MAX_JTAG_DEVICES == JTAGCHAIN_MAX_DEVICES,
+              "the scan chain follows the interface and speed fields");
+#endif
 
 typedef struct PROJ_CPU {
   uint32_t  DeviceIndex;     /* MCU database (= probe library) device index; stored as ChipName */

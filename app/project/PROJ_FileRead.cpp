@@ -93,24 +93,24 @@ void _ReadJtag(void) {
   const char* S = "JTAG";
   p->TargetIF = _U8("GENERAL", "TargetIF", 0, 17, 0);  /* first: the speeds' default depends on it */
   uint32_t Speed = p->TargetIF == UTIL_TIF_FINE ? 1000 : 4000;
-  p->MultipleTargets = _U32(S, "MultipleTargets", 0, 2, 0);
+  p->Chain.MultipleTargets = _U32(S, "MultipleTargets", 0, 2, 0);
   p->UseMaxSpeed0 = _U8(S, "UseMaxSpeed0", 0, 1, 0);
   p->UseMaxSpeed1 = _U8(S, "UseMaxSpeed1", 0, 1, 0);
   p->UseAdaptive0 = _U8(S, "UseAdaptive0", 0, 1, 0);
   p->UseAdaptive1 = _U8(S, "UseAdaptive1", 0, 1, 0);
   p->Speed0 = _U32(S, "Speed0", 1, 100000, Speed);
   p->Speed1 = _U32(S, "Speed1", 1, 100000, Speed);
-  p->TAP_Number = _U32(S, "TAP_Number", 0, 32, 0);
-  p->IRLen = _U32(S, "IRLen", 0, 255, 0);
-  p->NumDevices = _U32(S, "NumDevices", 0, PROJ_MAX_JTAG_DEVICES, 0);
-  for (uint32_t i = 0; i < p->NumDevices; ++i) {
+  p->Chain.TAP_Number = _U32(S, "TAP_Number", 0, 32, 0);
+  p->Chain.IRLen = _U32(S, "IRLen", 0, 255, 0);
+  p->Chain.NumDevices = _U32(S, "NumDevices", 0, PROJ_MAX_JTAG_DEVICES, 0);
+  for (uint32_t i = 0; i < p->Chain.NumDevices; ++i) {
     char acKey[32];
     PRINTF_Snprintf(acKey, sizeof(acKey), "Device%d_Name", (int)i);
-    _ReadText(S, acKey, p->aDevices[i].Name);
+    _ReadText(S, acKey, p->Chain.aDevices[i].Name);
     PRINTF_Snprintf(acKey, sizeof(acKey), "Device%d_ID", (int)i);
-    p->aDevices[i].ID = _U32(S, acKey, 0, 0xFFFFFFFFu, 0);
+    p->Chain.aDevices[i].ID = _U32(S, acKey, 0, 0xFFFFFFFFu, 0);
     PRINTF_Snprintf(acKey, sizeof(acKey), "Device%d_IRLen", (int)i);
-    p->aDevices[i].IRLen = _U32(S, acKey, 0, 0xFFFFFFFFu, 0);
+    p->Chain.aDevices[i].IRLen = _U32(S, acKey, 0, 0xFFFFFFFFu, 0);
   }
   PROJ_SetJTAGSettings(p.get());
 }

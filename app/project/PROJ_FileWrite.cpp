@@ -134,24 +134,24 @@ int PROJ_WriteProjectFile(void) {
   W.Bytes("GENERAL", "aATEModuleSel", g.aATEModuleSel, sizeof(g.aATEModuleSel));
 
   const PROJ_JTAG& j = d.Jtag;
-  W.Int("JTAG", "MultipleTargets", (int32_t)j.MultipleTargets);
+  W.Int("JTAG", "MultipleTargets", (int32_t)j.Chain.MultipleTargets);
   W.Int("JTAG", "UseMaxSpeed0", j.UseMaxSpeed0);
   W.Int("JTAG", "UseMaxSpeed1", j.UseMaxSpeed1);
   W.Int("JTAG", "UseAdaptive0", j.UseAdaptive0);
   W.Int("JTAG", "UseAdaptive1", j.UseAdaptive1);
   W.Int("JTAG", "Speed0", (int32_t)j.Speed0);
   W.Int("JTAG", "Speed1", (int32_t)j.Speed1);
-  W.Int("JTAG", "TAP_Number", (int32_t)j.TAP_Number);
-  W.Int("JTAG", "IRLen", (int32_t)j.IRLen);
-  W.Int("JTAG", "NumDevices", (int32_t)j.NumDevices);
-  for (uint32_t i = 0; i < j.NumDevices && i < PROJ_MAX_JTAG_DEVICES; ++i) {
+  W.Int("JTAG", "TAP_Number", (int32_t)j.Chain.TAP_Number);
+  W.Int("JTAG", "IRLen", (int32_t)j.Chain.IRLen);
+  W.Int("JTAG", "NumDevices", (int32_t)j.Chain.NumDevices);
+  for (uint32_t i = 0; i < j.Chain.NumDevices && i < PROJ_MAX_JTAG_DEVICES; ++i) {
     char acKey[32];
     PRINTF_Snprintf(acKey, sizeof(acKey), "Device%d_Name", (int)i);
-    W.Field("JTAG", acKey, j.aDevices[i].Name);
+    W.Field("JTAG", acKey, j.Chain.aDevices[i].Name);
     PRINTF_Snprintf(acKey, sizeof(acKey), "Device%d_ID", (int)i);
-    W.Hex("JTAG", acKey, j.aDevices[i].ID);
+    W.Hex("JTAG", acKey, j.Chain.aDevices[i].ID);
     PRINTF_Snprintf(acKey, sizeof(acKey), "Device%d_IRLen", (int)i);
-    W.Hex("JTAG", acKey, j.aDevices[i].IRLen);
+    W.Hex("JTAG", acKey, j.Chain.aDevices[i].IRLen);
   }
   W.Int("GENERAL", "TargetIF", j.TargetIF);
 

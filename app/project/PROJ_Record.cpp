@@ -158,12 +158,12 @@ void PROJ_NormaliseJTAG(PROJ_JTAG* p) {
   p->UseAdaptive0 = p->UseMaxSpeed0 ? 0 : p->UseAdaptive0;  /* maximum speed wins */
   p->UseAdaptive1 = p->UseMaxSpeed1 ? 0 : p->UseAdaptive1;
   std::memset(p->aPad, 0, sizeof(p->aPad));
-  p->NumDevices = p->NumDevices > PROJ_MAX_JTAG_DEVICES ? PROJ_MAX_JTAG_DEVICES : p->NumDevices;
+  p->Chain.NumDevices = p->Chain.NumDevices > PROJ_MAX_JTAG_DEVICES ? PROJ_MAX_JTAG_DEVICES : p->Chain.NumDevices;
   for (uint32_t i = 0; i < PROJ_MAX_JTAG_DEVICES; ++i) {
-    if (i >= p->NumDevices) {
-      std::memset(&p->aDevices[i], 0, sizeof(p->aDevices[i]));
+    if (i >= p->Chain.NumDevices) {
+      std::memset(&p->Chain.aDevices[i], 0, sizeof(p->Chain.aDevices[i]));
     } else {
-      _ClearTail(p->aDevices[i].Name);
+      _ClearTail(p->Chain.aDevices[i].Name);
     }
   }
 }

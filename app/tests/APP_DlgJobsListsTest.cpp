@@ -5,11 +5,15 @@
  * full ring that must not lock up the MCU list. */
 #include <atomic>
 #include <thread>
+#include <type_traits>
 
 #include "APP_DlgJobsTestSupport.h"
 #include "APP_JOBS.h"
 #include "SYS_MEM.h"
 #include "TESTSUPPORT.h"
+
+/* The list's record is the device chooser's row. */
+static_assert(std::is_same<APP_MCU_LIST_ENTRY, DEVSEL_DEVICE>::value, "job 14 fills the chooser's rows");
 
 namespace {
 
@@ -84,18 +88,19 @@ TEST_F(ListsTest, MCUListLeavesOutCoreTypes17And18) {
   ASSERT_EQ(n, MCUDB_GetNumDevices() - 2);
   EXPECT_EQ(Index, 1);  /* SIM-CM4F, SIM-DUAL, ... */
   const APP_MCU_LIST_ENTRY& e = pa[Index];
-  EXPECT_STREQ(e.acDeviceName, "SIM-DUAL");
+  EXPECT_STREQ(e.acDevice, "SIM-DUAL");
   EXPECT_STREQ(e.acManufacturer, "SimChip");
   EXPECT_STREQ(e.acFlashSize, "256 KB + 32 KB");
-  EXPECT_EQ(e.Core, 0x0E0000FFu);
+  EXPECT_EQ(e.FlashSize, (256u + 32u) * 1024u);  /* the chooser's Flash Size sort key: what the text shows */
+  EXPECT_EQ(e.CoreId, 0x0E0000FFu);
   EXPECT_EQ(e.RAMAddr, 0x20000000u);
   EXPECT_EQ(e.RAMSize, 0x8000u);
-  EXPECT_EQ(e.DeviceIndex, 3);
-  EXPECT_EQ(e.Reserved, 0u);
+  EXPECT_EQ(e.DeviceId, 3);
   for (int32_t i = 0; i < n; ++i) {
-    EXPECT_NE(std::string(pa[i].acDeviceName).rfind("SIM-T1", 0), 0u) << pa[i].acDeviceName;
-    if (std::string(pa[i].acDeviceName) == "Cortex-M0") {
+    EXPECT_NE(std::string(pa[i].acDevice).rfind("SIM-T1", 0), 0u) << pa[i].acDevice;
+    if (std::string(pa[i].acDevice) == "Cortex-M0") {
       EXPECT_STREQ(pa[i].acFlashSize, "-");  /* no banks */
+      EXPECT_EQ(pa[i].FlashSize, 0u);
     }
   }
 

@@ -53,9 +53,9 @@ TEST_F(ScanChainTest, VerificationNamesTheFirstDifference) {
   for (const CASE& c : aCase) {
     auto pInfo = Info();
     PROJ_JTAG& j = pInfo->Project.Jtag;
-    j.NumDevices = c.NumDevices;
+    j.Chain.NumDevices = c.NumDevices;
     for (uint32_t i = 0; i < 3; ++i) {
-      j.aDevices[i].ID = (int)i == c.Changed ? 0x12345678u : 0x10000001u + 2 * i;
+      j.Chain.aDevices[i].ID = (int)i == c.Changed ? 0x12345678u : 0x10000001u + 2 * i;
     }
     Run(APP_OnVerifyJTAGScanChain, pInfo.get());
     ASSERT_EQ(Gui.Boxes().size(), 1u) << c.sHow;
@@ -71,20 +71,20 @@ TEST_F(ScanChainTest, DetectionTakesTheChainIntoTheCopy) {
   Chain(2);
   Open();
   auto pInfo = Info();
-  pInfo->Project.Jtag.TAP_Number = 3;
-  pInfo->Project.Jtag.IRLen = 12;
-  pInfo->Project.Jtag.NumDevices = 5;
-  UTIL_CopyString(pInfo->Project.Jtag.aDevices[4].Name, "stale", sizeof(pInfo->Project.Jtag.aDevices[4].Name));
+  pInfo->Project.Jtag.Chain.TAP_Number = 3;
+  pInfo->Project.Jtag.Chain.IRLen = 12;
+  pInfo->Project.Jtag.Chain.NumDevices = 5;
+  UTIL_CopyString(pInfo->Project.Jtag.Chain.aDevices[4].Name, "stale", sizeof(pInfo->Project.Jtag.Chain.aDevices[4].Name));
   Run(APP_OnDetectJTAGScanChain, pInfo.get());
   const PROJ_JTAG& j = pInfo->Project.Jtag;
   EXPECT_TRUE(Gui.Boxes().empty());
-  EXPECT_EQ(j.TAP_Number, 0u);
-  EXPECT_EQ(j.IRLen, 0u);
-  ASSERT_EQ(j.NumDevices, 2u);
-  EXPECT_STREQ(j.aDevices[0].Name, "TAP0");
-  EXPECT_EQ(j.aDevices[1].ID, 0x10000003u);
-  EXPECT_EQ(j.aDevices[1].IRLen, 5u);
-  EXPECT_STREQ(j.aDevices[4].Name, "");
+  EXPECT_EQ(j.Chain.TAP_Number, 0u);
+  EXPECT_EQ(j.Chain.IRLen, 0u);
+  ASSERT_EQ(j.Chain.NumDevices, 2u);
+  EXPECT_STREQ(j.Chain.aDevices[0].Name, "TAP0");
+  EXPECT_EQ(j.Chain.aDevices[1].ID, 0x10000003u);
+  EXPECT_EQ(j.Chain.aDevices[1].IRLen, 5u);
+  EXPECT_STREQ(j.Chain.aDevices[4].Name, "");
 }
 
 TEST_F(ScanChainTest, DetectionCutsALongChainAt32) {
@@ -93,9 +93,9 @@ TEST_F(ScanChainTest, DetectionCutsALongChainAt32) {
   auto pInfo = Info();
   Run(APP_OnDetectJTAGScanChain, pInfo.get());
   const PROJ_JTAG& j = pInfo->Project.Jtag;
-  ASSERT_EQ(j.NumDevices, 32u);
-  EXPECT_STREQ(j.aDevices[31].Name, "TAP31");
-  EXPECT_EQ(j.aDevices[31].ID, 0x10000001u + 62);
+  ASSERT_EQ(j.Chain.NumDevices, 32u);
+  EXPECT_STREQ(j.Chain.aDevices[31].Name, "TAP31");
+  EXPECT_EQ(j.Chain.aDevices[31].ID, 0x10000001u + 62);
   ASSERT_EQ(Gui.Boxes().size(), 1u);
   EXPECT_EQ(Gui.Boxes()[0].Text, "Too many devices in JTAG chain. Max. supported: 32, found: 40");
   EXPECT_EQ(Gui.Boxes()[0].Title, std::string(APP_GetAppTitle()) + " - Error");
@@ -108,12 +108,12 @@ TEST_F(ScanChainTest, RefusedConnectionIsShownAndTheProbeClosed) {
   Open();
   for (auto pf : {APP_OnVerifyJTAGScanChain, APP_OnDetectJTAGScanChain}) {
     auto pInfo = Info();
-    pInfo->Project.Jtag.NumDevices = 7;
+    pInfo->Project.Jtag.Chain.NumDevices = 7;
     Run(pf, pInfo.get());
     ASSERT_EQ(Gui.Boxes().size(), 1u);
     EXPECT_EQ(Gui.Boxes()[0].Text, "Could not connect to target.");
     EXPECT_EQ(Gui.Boxes()[0].Kind, APP_BOX_ERROR);
-    EXPECT_EQ(pInfo->Project.Jtag.NumDevices, 7u);  /* nothing read, nothing changed */
+    EXPECT_EQ(pInfo->Project.Jtag.Chain.NumDevices, 7u);  /* nothing read, nothing changed */
   }
 }
 

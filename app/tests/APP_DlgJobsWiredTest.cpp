@@ -44,7 +44,7 @@ TEST_F(JobTest, DialogRecordsAreFilledOnTheWorker) {
   EXPECT_NE(paChips, nullptr);
   ASSERT_NE(paMcus, nullptr);
   ASSERT_GT(NumMcus, Index);
-  EXPECT_STREQ(paMcus[Index].acDeviceName, "SIM-CM4F");
+  EXPECT_STREQ(paMcus[Index].acDevice, "SIM-CM4F");
   APP_FreeMCUListOnExit();
 }
 

@@ -45,8 +45,8 @@ TEST_F(FileFormat, TwoBankProjectReadsAndReadsBackEqual) {
   EXPECT_STREQ(p->General.CurrentFile, "data/board.hex");
   EXPECT_EQ(p->General.ConnectMode, 1u);
   EXPECT_EQ(p->General.aATEModuleSel[23], 255);
-  EXPECT_EQ(p->Jtag.NumDevices, 2u);
-  EXPECT_STREQ(p->Jtag.aDevices[1].Name, "Core");
+  EXPECT_EQ(p->Jtag.Chain.NumDevices, 2u);
+  EXPECT_STREQ(p->Jtag.Chain.aDevices[1].Name, "Core");
   EXPECT_EQ(p->Jtag.UseAdaptive1, 1);
   EXPECT_EQ(p->Cpu.NumInitSteps, 3u);
   EXPECT_EQ(p->Cpu.aInitSteps[1].Action, (uint32_t)INITSTEP_FindAction("Write 32bit"));
@@ -203,7 +203,7 @@ TEST_F(FileFormat, NumbersAreClampedAndBadValuesTakeTheirDefaults) {
   EXPECT_EQ(BoxesWith("Failed to read 'CurrentFile' in section 'GENERAL'.").size(), 1u);
   EXPECT_EQ(p->Jtag.Speed0, 1000u);  /* missing: the FINE default */
   EXPECT_EQ(p->Jtag.Speed1, 1u);
-  EXPECT_EQ(p->Jtag.NumDevices, 32u);
+  EXPECT_EQ(p->Jtag.Chain.NumDevices, 32u);
   EXPECT_EQ(p->Cpu.NumInitSteps, 256u);
   EXPECT_EQ(p->Cpu.RAMSize, 1024u);  /* clamped to the smallest; the RAM question's default kept it */
   EXPECT_EQ(BoxesWith("outdated RAM information").size(), 1u);

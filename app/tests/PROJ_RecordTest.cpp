@@ -18,7 +18,7 @@ TEST_F(Record, NormalisedCopiesCompareEqual) {
   PROJ_GetJTAGSettings(&Jtag);
   ASSERT_EQ(Jtag.UseMaxSpeed0, 1);
   Jtag.UseAdaptive0 = 1;  /* maximum speed wins */
-  std::memset(&Jtag.aDevices[5], 0x77, sizeof(Jtag.aDevices[5]));  /* beyond NumDevices */
+  std::memset(&Jtag.Chain.aDevices[5], 0x77, sizeof(Jtag.Chain.aDevices[5]));  /* beyond NumDevices */
   EXPECT_EQ(PROJ_IsJTAGChanged(&Jtag), 0);
   EXPECT_EQ(Jtag.UseAdaptive0, 0);  /* normalised in place */
   Jtag.Speed1 = 29999;

@@ -198,18 +198,18 @@ TEST_F(VorderCfgTest, RefusedSettingsNameTheirReason) {
       {[](PROJ_JTAG& j) { j.UseMaxSpeed0 = 1; }, "Auto speed is not supported by Vorder. You have to select a fixed speed."},
       {[](PROJ_JTAG& j) {
          j.TargetIF = 0;
-         j.MultipleTargets = 0;
+         j.Chain.MultipleTargets = 0;
        },
        "Auto detection of JTAG scan chain is not supported by Vorder. Please use detailed configuration."},
       {[](PROJ_JTAG& j) {
          j.TargetIF = 7;
-         j.MultipleTargets = 1;
+         j.Chain.MultipleTargets = 1;
        },
        "Simple configuration of JTAG scan chain is not supported by Vorder. Please use detailed configuration."},
       {[](PROJ_JTAG& j) {
          j.TargetIF = 0;
-         j.MultipleTargets = 2;
-         j.NumDevices = 0;
+         j.Chain.MultipleTargets = 2;
+         j.Chain.NumDevices = 0;
        },
        "The JTAG scan chain is not configured. Please configure the JTAG scan chain."},
   };

@@ -131,8 +131,19 @@ def logo():
     return render(140, 70, shapes)
 
 
+def plug_connect():
+    # A plug with two prongs meeting a socket: the device chooser's window icon.
+    shapes = [(BLUE, 1.4, rect_outline(2.5, 5.5, 8.5, 10.5)),
+              (BLUE, 1.4, polyline([(8.5, 6.8), (11, 6.8)])),
+              (BLUE, 1.4, polyline([(8.5, 9.2), (11, 9.2)])),
+              (BLUE, 1.4, polyline([(0.5, 8), (2.5, 8)])),
+              (GREEN, 1.4, polyline([(12.5, 4.5), (12.5, 11.5), (15.5, 11.5), (15.5, 4.5), (12.5, 4.5)]))]
+    return render(16, 16, shapes)
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
+    write_png(os.path.join(here, "plug-connect.png"), 16, 16, plug_connect())
     write_png(os.path.join(here, "dock-close.png"), 16, 16, dock_close())
     write_png(os.path.join(here, "dock-float.png"), 16, 16, dock_float())
     write_png(os.path.join(here, "find-up.png"), 30, 30, find_up())

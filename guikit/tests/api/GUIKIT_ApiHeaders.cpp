@@ -3,10 +3,12 @@
  * headers, so they must name Qt types only by forward declaration.
  */
 #include "CUSTMSGBOX.h"
+#include "DEVSEL.h"
 #include "EDITVALUE.h"
 #include "HEXEDIT.h"
 #include "HEXEDIT_Line.h"
 #include "HEXEDIT_Text.h"
+#include "JTAGCHAIN.h"
 #include "PROGRESS.h"
 
 #if defined(QT_VERSION) || defined(QOBJECT_H)
@@ -19,8 +21,12 @@ int GUIKIT_ApiHeadersCompile(void) {
   EDITVALUE_ITEM Item = {};
   HEXEDIT_CONFIG Config = {};
   HEXEDIT_LINE_LAYOUT Layout = {};
+  DEVSEL_DEVICE Device = {};
+  DEVSEL_RESULT Result = {};
+  JTAGCHAIN_CONFIG Chain = {};
   CHexEditor* pWindow = nullptr;
   HEXEDIT_SetReadOnly(pWindow, 1);  /* compiled against the declaration only: never linked */
   uint64_t Value = HEXEDIT_HexTextValue("0");
-  return (int)(sizeof(Inst) + sizeof(Para) + sizeof(Item) + sizeof(Config) + sizeof(Layout) + Value);
+  return (int)(sizeof(Inst) + sizeof(Para) + sizeof(Item) + sizeof(Config) + sizeof(Layout) + sizeof(Device) +
+               sizeof(Result) + sizeof(Chain) + Value);
 }

@@ -38,6 +38,7 @@
 #include <QWidget>
 
 #include "SYS.h"
+#include "TESTSUPPORT_WORKER.h"
 
 namespace guitest {
 
@@ -166,6 +167,28 @@ private:
   static uint32_t _Run(void* p);
   std::function<void()> m_Body;
   SYS_HANDLE            m_hThread;
+};
+
+/*********************************************************************
+ * The program's worker (the job side: tests/support/TESTSUPPORT_WORKER.h)
+ */
+/* Runs Fn (may be empty) on the worker once every job posted before it has
+ * finished, processing GUI events meanwhile (never blocking in a wait),
+ * then settle(): the queued signals of the earlier jobs have been handled.
+ * false when the post failed or the job did not run within Ms. */
+bool workerRun(const std::function<void()>& Fn, int Ms = 10000);
+/* workerRun with nothing to run. */
+bool workerBarrier(int Ms = 10000);
+/* Holds the worker until Open() (the destructor opens it): requests posted
+ * meanwhile stay queued, so a test can act while they are outstanding. */
+class WorkerGate {
+public:
+  WorkerGate() = default;
+  bool Posted() const { return m_Gate.Posted(); }
+  void Open() { m_Gate.Open(); }
+
+private:
+  TestWorkerGate m_Gate;
 };
 
 /*********************************************************************

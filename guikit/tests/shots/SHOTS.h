@@ -47,6 +47,7 @@ std::vector<SHOT> SHOTS_KitGroup(void);
 std::vector<SHOT> SHOTS_HexeditGroup(void);
 std::vector<SHOT> SHOTS_TextViewGroup(void);
 std::vector<SHOT> SHOTS_HexcmdGroup(void);
+std::vector<SHOT> SHOTS_ChoosersGroup(void);
 
 /* The widget's picture with a strip above it that shows its window title
  * (a widget's own picture holds no title bar: the window manager draws
