@@ -125,6 +125,12 @@ typedef struct APP_FLASH_LIST_PARA {       /* job 15 */
   APP_COMPLETION_FUNC*  pfDone;
 } APP_FLASH_LIST_PARA;
 
+typedef struct APP_CREATE_PROJ_PARA {      /* job 2 in Parvi's table */
+  APP_PARA_PATH        Path;         /* "": a project without a file */
+  uint32_t             HasSettings;  /* 1: Settings applied once the project was created */
+  APP_NEWPROJ_SETTINGS Settings;
+} APP_CREATE_PROJ_PARA;
+
 typedef struct APP_UPDATE_NEWPROJ_PARA {   /* job 19 */
   APP_TIF_ENTRY*        paList;
   int32_t               Capacity;
@@ -138,7 +144,16 @@ typedef struct APP_UPDATE_NEWPROJ_PARA {   /* job 19 */
  * APP_JOB_ERR_ARGUMENT at once and posts nothing; otherwise the result of
  * the post (WORKER_POST_OK, a negative WORKER_POST_* or APP_JOB_ERR_MEMORY).
  */
-/* Job 3 (owner: the main window); pSettings required. */
+/* Job 2 with the new-project dialog's record (a copy; owner: the main
+ * window): creates the project (sName null or "": without a file) and,
+ * only when a project was created, applies the record as job 3 does; when
+ * the question about the open project is cancelled or the creation fails,
+ * nothing is applied (the open project stays as it was). pSettings
+ * required. */
+int APP_CreateProjectEx(const char* sName, const APP_NEWPROJ_SETTINGS* pSettings);
+/* Job 3 (owner: the main window); pSettings required. It applies the
+ * record to whatever project is open: the new-project dialog uses
+ * APP_CreateProjectEx instead. */
 int APP_InitProjSettings(const APP_NEWPROJ_SETTINGS* pSettings);
 /* Jobs 4 and 5 (owner: the dialog); pInfo required. */
 int APP_GetProjDialogInfo(PROJDLG_INFO* pInfo, ProjSettingsDialog* pDlg, APP_COMPLETION_FUNC* pfDone);
@@ -170,6 +185,7 @@ int APP_UpdateProjSettings(void* pWidget, APP_NEWPROJ_SETTINGS* pSettings, APP_T
 /*********************************************************************
  * Handlers (worker thread), rows 3, 4, 5, 9 to 16 and 19 of the job table
  */
+void APP_OnCreateProjectEx(WORKER_JOB* pJob);          /* 2 (APP_CREATE_PROJ_PARA) */
 void APP_OnInitProjSettings(WORKER_JOB* pJob);          /* 3 */
 void APP_OnGetProjDialogInfo(WORKER_JOB* pJob);         /* 4 */
 void APP_OnUpdateProjDialogInfo(WORKER_JOB* pJob);      /* 5 */
@@ -182,6 +198,8 @@ void APP_OnGetMCUDeviceList(WORKER_JOB* pJob);          /* 14 */
 void APP_OnGetFlashDeviceList(WORKER_JOB* pJob);        /* 15 */
 void APP_OnSaveProjSettings(WORKER_JOB* pJob);          /* 16 */
 void APP_OnUpdateProjSettings(WORKER_JOB* pJob);        /* 19 */
+/* What job 3 does with the record, and job 2 after creating a project. */
+void APP_ApplyNewProjSettings(const APP_NEWPROJ_SETTINGS* pSettings);
 
 /*********************************************************************
  * The cached lists

@@ -15,6 +15,7 @@
 #include "APP_DATA.h"
 #include "APP_DLGJOBS_Internal.h"
 #include "APP_PARVI.h"
+#include "APP_PROGRAM.h"
 #include "INITSTEP_RUN.h"
 #include "PROBEDLL.h"
 #include "TARGET.h"
@@ -85,12 +86,26 @@ void APP__ApplyDeviceRules(const MCUDB_DEVICE_INFO* pDev, PROJ_CPU* pCpu) {
   }
 }
 
-/* Job 3: the new project from the new-project dialog's record. */
+/* Job 2: a new project, with the new-project dialog's record applied only
+ * when the project was created (the user may keep the open one). */
+void APP_OnCreateProjectEx(WORKER_JOB* pJob) {
+  const APP_CREATE_PROJ_PARA* p = APP__DlgPara<APP_CREATE_PROJ_PARA>(pJob);
+  int r = APP_PROG_CreateProject((p != nullptr && p->Path.acPath[0] != 0) ? p->Path.acPath : nullptr);
+  if (r == PROJ_RESULT_OK && p != nullptr && p->HasSettings != 0) {
+    APP_ApplyNewProjSettings(&p->Settings);
+  }
+  APP_PROG_UpdateMenuState();
+}
+
+/* Job 3: the new-project dialog's record into the open project. */
 void APP_OnInitProjSettings(WORKER_JOB* pJob) {
   const APP_NEWPROJ_SETTINGS* s = APP__DlgPara<APP_NEWPROJ_SETTINGS>(pJob);
-  if (s == nullptr) {
-    return;
+  if (s != nullptr) {
+    APP_ApplyNewProjSettings(s);
   }
+}
+
+void APP_ApplyNewProjSettings(const APP_NEWPROJ_SETTINGS* s) {
   PROJ_GENERAL General;
   std::memset(&General, 0, sizeof(General));
   APP_CopyField(General.HostName, sizeof(General.HostName), s->HostName, sizeof(s->HostName));

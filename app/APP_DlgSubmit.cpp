@@ -12,6 +12,7 @@
 
 #include "APP_DLGJOBS_Internal.h"
 #include "APP_JOBS_PARVI.h"
+#include "UTIL.h"
 
 namespace {
 
@@ -38,6 +39,31 @@ int _SubmitBankJob(uint32_t Id, const PROJ_FLASH_BANK* pBank, int BankIndex, APP
 }
 
 }  // namespace
+
+/* Job 2 in Parvi's table: the path, and the record when there is one. */
+static int _SubmitCreateProject(const char* sName, const APP_NEWPROJ_SETTINGS* pSettings) {
+  std::unique_ptr<APP_CREATE_PROJ_PARA> p(new APP_CREATE_PROJ_PARA);
+  std::memset(p.get(), 0, sizeof(*p));
+  if (sName != nullptr) {
+    UTIL_CopyString(p->Path.acPath, sName, sizeof(p->Path.acPath));
+  }
+  if (pSettings != nullptr) {
+    p->HasSettings = 1;
+    p->Settings = *pSettings;
+  }
+  return APP_SubmitJob(APP_JOB_CREATE_PROJECT, APP_GetMainWindow(), p.get(), sizeof(*p), APP_JOB_TAGS("Create project"));
+}
+
+int APP_CreateProject(const char* sName) {
+  return _SubmitCreateProject(sName, nullptr);
+}
+
+int APP_CreateProjectEx(const char* sName, const APP_NEWPROJ_SETTINGS* pSettings) {
+  if (pSettings == nullptr) {
+    return APP_JOB_ERR_ARGUMENT;
+  }
+  return _SubmitCreateProject(sName, pSettings);
+}
 
 int APP_InitProjSettings(const APP_NEWPROJ_SETTINGS* pSettings) {
   if (pSettings == nullptr) {

@@ -12,7 +12,7 @@ namespace {
 const APP_JOB_ENTRY _aJob[APP_NUM_JOBS] = {
     /*  0 */ {APP_OnInitApp, "Initialize application"},
     /*  1 */ {APP_OnExitApp, "Exit application"},
-    /*  2 */ {APP_OnCreateProject, "Create project"},
+    /*  2 */ {APP_OnCreateProjectEx, "Create project"},
     /*  3 */ {APP_OnInitProjSettings, "Initialize project settings"},
     /*  4 */ {APP_OnGetProjDialogInfo, "Get project dialog information"},
     /*  5 */ {APP_OnUpdateProjDialogInfo, "Update project dialog information"},

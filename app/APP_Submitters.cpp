@@ -31,13 +31,6 @@ int _Plain(uint32_t Id, void* pOwner, const char* sContextTag, const char* sPara
 /*********************************************************************
  * Project and data files
  */
-int APP_CreateProject(const char* sName) {
-  APP_PARA_PATH Para;
-  _CopyPath(Para.acPath, sName);
-  return APP_SubmitJob(APP_JOB_CREATE_PROJECT, APP_GetMainWindow(), &Para, sizeof(Para),
-                       APP_JOB_TAGS("Create project"));
-}
-
 int APP_OpenDataFile(const char* sPath, uint64_t StartAddr, int32_t Flag) {
   if (sPath == nullptr) {
     return APP_JOB_ERR_ARGUMENT;
