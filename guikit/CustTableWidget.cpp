@@ -17,7 +17,7 @@
 #include <QTableWidget>
 
 CustTableWidget::CustTableWidget(QWidget* pParent, const QTUTIL_COLUMN* paColumn, int NumColumns)
-    : QWidget(pParent), m_NumColumns(NumColumns > 0 ? NumColumns : 0) {
+    : QWidget(pParent), m_NumColumns(NumColumns > 0 ? NumColumns : 0), m_Batch(0) {
   QLabel* pSpacer = QTUTIL_CreateLabel(this, nullptr);
   m_pInfo0 = QTUTIL_CreateLabel(this, nullptr);
   m_pInfo1 = QTUTIL_CreateLabel(this, nullptr);
@@ -26,8 +26,6 @@ CustTableWidget::CustTableWidget(QWidget* pParent, const QTUTIL_COLUMN* paColumn
   m_pInfo1->hide();
 
   m_pTable = QTUTIL_CreateTableWidget(this, paColumn, m_NumColumns, 0);
-  m_pTable->verticalHeader()->hide();
-  m_pTable->setShowGrid(false);
   m_pTable->setContextMenuPolicy(Qt::CustomContextMenu);
   pSpacer->setFixedHeight(m_pTable->horizontalHeader()->sizeHint().height());  /* first info label level with row 0 */
   QTUTIL_Connect(m_pTable, SIGNAL(customContextMenuRequested(QPoint)), this, SLOT(_SlotOnTblMenu(QPoint)));
@@ -104,7 +102,15 @@ int CustTableWidget::GetCurrentRow(void) const { return m_pTable->currentRow(); 
 
 void CustTableWidget::SetItemText(int Row, int Column, const char* sText) {
   m_pTable->setItem(Row, Column, new QTableWidgetItem(QString::fromLatin1(sText != nullptr ? sText : "")));
-  m_pTable->resizeColumnsToContents();
+  if (m_Batch == 0) {
+    m_pTable->resizeColumnsToContents();
+  }
+}
+
+void CustTableWidget::EndBatch(void) {
+  if (m_Batch > 0 && --m_Batch == 0) {
+    m_pTable->resizeColumnsToContents();
+  }
 }
 
 void CustTableWidget::SelectRow(int Row) {

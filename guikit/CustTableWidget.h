@@ -42,8 +42,12 @@ public:
   void ClearRows(void);
   void SetRowCount(int Count);
   int  GetCurrentRow(void) const;  /* -1 when none */
-  /* A new item with the text in the cell; then the columns fit their contents. */
+  /* A new item with the text in the cell; then the columns fit their
+   * contents (between BeginBatch and EndBatch: once, at EndBatch). */
   void SetItemText(int Row, int Column, const char* sText);
+  /* Around the refill of many cells, so that the columns are fitted once. */
+  void BeginBatch(void) { m_Batch++; }
+  void EndBatch(void);
   /* Negative: nothing; past the end: the last row; an empty table: nothing. */
   void SelectRow(int Row);
   /* Each text that is not null goes into its label, which is shown. */
@@ -81,6 +85,7 @@ private:
   QLabel*       m_pInfo1;
   QTableWidget* m_pTable;
   int           m_NumColumns;
+  int           m_Batch;  /* open BeginBatch calls */
 };
 
 #endif

@@ -10,7 +10,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
 #include <QSpinBox>
 
 #include "CustLineEdit.h"
@@ -20,24 +19,6 @@
 /* A spin box holds the item unless its range leaves the signed 32-bit span. */
 static bool _NeedsDecimalEdit(const EDITVALUE_ITEM& Item) {
   return Item.Max > INT_MAX || Item.Min < INT_MIN;
-}
-
-/* Decimal text to a value clamped into [Min, Max]; no digits count as 0. */
-static int64_t _ParseDecimalClamped(const QByteArray& Text, int64_t Min, int64_t Max) {
-  const char* s = Text.constData();
-  bool Negative = *s == '-';
-  s += Negative ? 1 : 0;
-  uint64_t v = 0;
-  for (; *s >= '0' && *s <= '9'; s++) {
-    v = v > (UINT64_MAX - 9) / 10 ? UINT64_MAX : v * 10 + (uint64_t)(*s - '0');
-  }
-  int64_t Value;
-  if (Negative) {
-    Value = v > (uint64_t)INT64_MAX ? INT64_MIN : -(int64_t)v;
-  } else {
-    Value = v > (uint64_t)INT64_MAX ? INT64_MAX : (int64_t)v;
-  }
-  return Value < Min ? Min : (Value > Max ? Max : Value);
 }
 
 EditValueDialog::EditValueDialog(QWidget* pParent, const char* sTitle, EDITVALUE_ITEM* paItem, int NumItems)
@@ -61,11 +42,7 @@ EditValueDialog::EditValueDialog(QWidget* pParent, const char* sTitle, EDITVALUE
       pEdit->setText(QString::fromLatin1(ac));
       pField = pEdit;
     } else if (_NeedsDecimalEdit(Item)) {
-      CustLineEdit* pEdit = QTUTIL_CreateLineEdit(this, nullptr, 0);
-      QString Pattern = QString::fromLatin1(Item.Min < 0 ? "[-]{0,1}[0-9]{0,20}" : "[0-9]{0,20}");
-      pEdit->setValidator(new QRegularExpressionValidator(QRegularExpression(Pattern), pEdit));
-      pEdit->setText(QString::number(_ParseDecimalClamped(QByteArray::number(Value), Item.Min, Item.Max)));
-      pField = pEdit;
+      pField = QTUTIL_CreateDecimalEdit(this, Item.Min, Item.Max, Value);
     } else {
       int Min = (int)Item.Min;
       int Max = Item.Max < Item.Min ? Min : (int)Item.Max;
@@ -104,8 +81,8 @@ void EditValueDialog::_SlotOnBtnOK(void) {
       Value = 0;  /* stays 0 for an empty field */
       QTUTIL_GetLineEditValue(static_cast<QLineEdit*>(m_apWidget[(size_t)i]), &Value);
     } else if (_NeedsDecimalEdit(Item)) {
-      QByteArray Text = static_cast<QLineEdit*>(m_apWidget[(size_t)i])->text().toLatin1();
-      Value = (uint32_t)(uint64_t)_ParseDecimalClamped(Text, Item.Min, Item.Max);
+      Value = (uint32_t)(uint64_t)QTUTIL_GetDecimalEditValue(static_cast<QLineEdit*>(m_apWidget[(size_t)i]), Item.Min,
+                                                             Item.Max);
     } else {
       Value = (uint32_t)static_cast<QSpinBox*>(m_apWidget[(size_t)i])->value();
     }

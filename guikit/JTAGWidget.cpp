@@ -186,6 +186,7 @@ void JTAGWidget::_UpdateTable(void) {
   m_pTable->ClearRows();
   int n = _NumDevices();
   m_pTable->SetRowCount(n);
+  m_pTable->BeginBatch();
   for (int i = 0; i < n; i++) {
     const JTAGCHAIN_DEVICE& d = m_pConfig->aDevices[i];
     char ac[JTAGCHAIN_NAME_SIZE];
@@ -203,6 +204,7 @@ void JTAGWidget::_UpdateTable(void) {
       m_pTable->SetItemText(i, 3, ac);
     }
   }
+  m_pTable->EndBatch();
   m_pTable->SelectRow(r);
 }
 

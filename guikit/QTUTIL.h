@@ -86,6 +86,12 @@ CustLineEdit*   QTUTIL_CreateLineEdit(QWidget* pParent, const char* sText, int R
 /* Up to 8 hex digits (Signed: one leading minus too); editingFinished() -> slot. */
 CustLineEdit*   QTUTIL_CreateHexEditEx(QWidget* pParent, const QObject* pReceiver, int Signed, const char* sSlot);
 CustLineEdit*   QTUTIL_CreateHexEdit(QWidget* pParent, const QObject* pReceiver, const char* sSlot);
+/* A decimal field for a value of Min..Max that a spin box cannot hold (a
+ * range beyond the signed 32 bits): up to 20 digits, a leading minus when
+ * Min is negative; it shows Value (read unsigned) clamped into the range. */
+CustLineEdit*   QTUTIL_CreateDecimalEdit(QWidget* pParent, int64_t Min, int64_t Max, uint32_t Value);
+/* Its digits as a number clamped into Min..Max (no digits count as 0). */
+int64_t         QTUTIL_GetDecimalEditValue(const QLineEdit* pEdit, int64_t Min, int64_t Max);
 QLabel*         QTUTIL_CreateLabel(QWidget* pParent, const char* sText);
 QLabel*         QTUTIL_CreateFixedLabel(QWidget* pParent, const char* sText);  /* fixed to its minimum size hint */
 QFrame*         QTUTIL_CreateFrame(QWidget* pParent, QFrame::Shape Shape);      /* sunken line */

@@ -141,6 +141,36 @@ CustLineEdit* QTUTIL_CreateHexEdit(QWidget* pParent, const QObject* pReceiver, c
   return QTUTIL_CreateHexEditEx(pParent, pReceiver, 0, sSlot);
 }
 
+/* Decimal text to a value clamped into [Min, Max]; no digits count as 0. */
+static int64_t _ParseDecimalClamped(const QByteArray& Text, int64_t Min, int64_t Max) {
+  const char* s = Text.constData();
+  bool Negative = *s == '-';
+  s += Negative ? 1 : 0;
+  uint64_t v = 0;
+  for (; *s >= '0' && *s <= '9'; s++) {
+    v = v > (UINT64_MAX - 9) / 10 ? UINT64_MAX : v * 10 + (uint64_t)(*s - '0');
+  }
+  int64_t Value;
+  if (Negative) {
+    Value = v > (uint64_t)INT64_MAX ? INT64_MIN : -(int64_t)v;
+  } else {
+    Value = v > (uint64_t)INT64_MAX ? INT64_MAX : (int64_t)v;
+  }
+  return Value < Min ? Min : (Value > Max ? Max : Value);
+}
+
+CustLineEdit* QTUTIL_CreateDecimalEdit(QWidget* pParent, int64_t Min, int64_t Max, uint32_t Value) {
+  CustLineEdit* pEdit = QTUTIL_CreateLineEdit(pParent, nullptr, 0);
+  QString Pattern = QString::fromLatin1(Min < 0 ? "[-]{0,1}[0-9]{0,20}" : "[0-9]{0,20}");
+  pEdit->setValidator(new QRegularExpressionValidator(QRegularExpression(Pattern), pEdit));
+  pEdit->setText(QString::number(_ParseDecimalClamped(QByteArray::number(Value), Min, Max)));
+  return pEdit;
+}
+
+int64_t QTUTIL_GetDecimalEditValue(const QLineEdit* pEdit, int64_t Min, int64_t Max) {
+  return _ParseDecimalClamped(pEdit->text().toLatin1(), Min, Max);
+}
+
 QLabel* QTUTIL_CreateLabel(QWidget* pParent, const char* sText) {
   QLabel* pLabel = new QLabel(pParent);
   if (sText != nullptr) {
