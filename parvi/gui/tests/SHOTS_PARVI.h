@@ -1,0 +1,17 @@
+/*
+ * The groups of parvi_shots, and the Parvi program they run in: the job
+ * table on the worker with the simulated library, the MCU database and a
+ * copy of the SIM-CM4F project (set up once; the worker ends at exit).
+ */
+#ifndef SHOTS_PARVI_H
+#define SHOTS_PARVI_H
+
+#include <vector>
+
+#include "SHOTS.h"
+
+std::vector<SHOT> SHOTS_ParviDialogsGroup(void);
+/* Parvi's tables, the simulator and the worker: true once they run. */
+bool SHOTS_StartParvi(std::string* pError);
+
+#endif
