@@ -1,13 +1,17 @@
 /*
  * FlashDeviceSelectionDialog: one row per entry of the flash device list;
- * each cell is a label with a 2-pixel margin and its column's alignment.
- * An acceptance (OK or a double-click) stores the current row.
+ * each cell is a table item with its column's alignment, drawn with a
+ * 2-pixel margin on every side (label widgets per cell cost about 20 times
+ * as much to build for a list of some thousand chips). An acceptance (OK
+ * or a double-click) stores the current row.
  */
 #include "FlashDeviceSelectionDialog.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QGridLayout>
-#include <QLabel>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 
 #include "APP.h"
@@ -22,6 +26,28 @@ static const QTUTIL_COLUMN _aColumn[] = {{"Manufacturer", _kLeft}, {"Device", _k
                                          {"NumSectors", _kCentre}, {"8 bit ID", _kCentre}, {"16 bit ID", _kCentre},
                                          {"Buswidth", _kCentre}};
 
+/* The cell's background over the whole cell, its text inside the margin. */
+class _MarginDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* pPainter, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
+    QStyleOptionViewItem o(Option);
+    initStyleOption(&o, Index);
+    const QWidget* pWidget = o.widget;
+    QStyle* pStyle = pWidget != nullptr ? pWidget->style() : QApplication::style();
+    QStyleOptionViewItem Panel(o);
+    Panel.text.clear();
+    pStyle->drawControl(QStyle::CE_ItemViewItem, &Panel, pPainter, pWidget);
+    o.rect.adjust(FLASHDEVDLG_CELL_MARGIN, FLASHDEVDLG_CELL_MARGIN, -FLASHDEVDLG_CELL_MARGIN, -FLASHDEVDLG_CELL_MARGIN);
+    o.state &= ~QStyle::State_HasFocus;
+    o.backgroundBrush = QBrush();
+    pStyle->drawControl(QStyle::CE_ItemViewItem, &o, pPainter, pWidget);
+  }
+  QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
+    return QStyledItemDelegate::sizeHint(Option, Index) + QSize(2 * FLASHDEVDLG_CELL_MARGIN, 2 * FLASHDEVDLG_CELL_MARGIN);
+  }
+};
+
 FlashDeviceSelectionDialog::FlashDeviceSelectionDialog(QWidget* pParent, const FLASHDEV_INFO* paDevice,
                                                        uint32_t NumDevices)
     : QDialog(pParent), m_Selected(-1) {
@@ -31,6 +57,7 @@ FlashDeviceSelectionDialog::FlashDeviceSelectionDialog(QWidget* pParent, const F
   }
   const int NumColumns = (int)(sizeof(_aColumn) / sizeof(_aColumn[0]));
   m_pTable = QTUTIL_CreateTableWidget(this, _aColumn, NumColumns, 600);
+  m_pTable->setItemDelegate(new _MarginDelegate(m_pTable));
   m_pTable->setRowCount((int)NumDevices);
   for (uint32_t i = 0; i < NumDevices; i++) {
     const FLASHDEV_INFO& d = paDevice[i];
@@ -43,10 +70,9 @@ FlashDeviceSelectionDialog::FlashDeviceSelectionDialog(QWidget* pParent, const F
     const char* asText[NumColumns] = {d.sManu != nullptr ? d.sManu : "", d.sName != nullptr ? d.sName : "",
                                       aac[2], aac[3], aac[4], aac[5], aac[6]};
     for (int c = 0; c < NumColumns; c++) {
-      QLabel* pLabel = QTUTIL_CreateLabel(nullptr, asText[c]);
-      pLabel->setContentsMargins(2, 2, 2, 2);
-      pLabel->setAlignment(Qt::Alignment(_aColumn[c].Alignment));
-      m_pTable->setCellWidget((int)i, c, pLabel);
+      QTableWidgetItem* pItem = new QTableWidgetItem(QString::fromLatin1(asText[c]));
+      pItem->setTextAlignment(Qt::Alignment(_aColumn[c].Alignment));
+      m_pTable->setItem((int)i, c, pItem);
     }
   }
   m_pTable->resizeColumnsToContents();

@@ -22,6 +22,8 @@
 
 class QTableWidget;
 
+#define FLASHDEVDLG_CELL_MARGIN 2  /* pixels around a cell's text */
+
 class FlashDeviceSelectionDialog : public QDialog {
   Q_OBJECT
 public:

@@ -4,7 +4,7 @@
  * back, and the title.
  */
 #include <QDialogButtonBox>
-#include <QLabel>
+#include <QStyledItemDelegate>
 #include <QPushButton>
 #include <QTableWidget>
 #include <vector>
@@ -39,7 +39,7 @@ protected:
     ParviDialogTest::TearDown();
   }
   QString Cell(int r, int c) {
-    QLabel* p = qobject_cast<QLabel*>(pDlg->GetTable()->cellWidget(r, c));
+    QTableWidgetItem* p = pDlg->GetTable()->item(r, c);
     return p != nullptr ? p->text() : QString();
   }
   QPushButton* Button(QDialogButtonBox::StandardButton b) {
@@ -66,10 +66,16 @@ TEST_F(FlashDialogTest, CellsShowSizesAndIds) {
       EXPECT_EQ(Cell(c.Row, k), QString::fromLatin1(c.asCell[k])) << "row " << c.Row << " column " << k;
     }
   }
-  QLabel* pSize = qobject_cast<QLabel*>(pDlg->GetTable()->cellWidget(1, 2));
-  EXPECT_TRUE(pSize->alignment() & Qt::AlignRight);
-  EXPECT_EQ(pSize->contentsMargins(), QMargins(2, 2, 2, 2));
-  EXPECT_TRUE(qobject_cast<QLabel*>(pDlg->GetTable()->cellWidget(1, 4))->alignment() & Qt::AlignHCenter);
+  QTableWidget* p = pDlg->GetTable();
+  EXPECT_TRUE(p->item(1, 2)->textAlignment() & Qt::AlignRight);
+  EXPECT_TRUE(p->item(1, 4)->textAlignment() & Qt::AlignHCenter);
+  EXPECT_TRUE(p->item(1, 0)->textAlignment() & Qt::AlignLeft);
+  /* the margin: a cell is wider than its text by 2 pixels on each side */
+  QFontMetrics Metrics(p->font());
+  EXPECT_GE(p->columnWidth(2), Metrics.horizontalAdvance(QStringLiteral("2048 KB")) + 2 * FLASHDEVDLG_CELL_MARGIN);
+  EXPECT_EQ(p->itemDelegate()->sizeHint(QStyleOptionViewItem(), p->model()->index(1, 2)).height(),
+            QStyledItemDelegate().sizeHint(QStyleOptionViewItem(), p->model()->index(1, 2)).height() +
+                2 * FLASHDEVDLG_CELL_MARGIN);
 }
 
 TEST_F(FlashDialogTest, DoubleClickOnAnyCellOfARowAcceptsIt) {
