@@ -20,6 +20,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QSortFilterProxyModel>
@@ -45,6 +47,8 @@
 namespace {
 
 const int _NumDevices = 65536;
+
+double _Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 const int _NumChips = 4096;
 
 const std::vector<DEVSEL_DEVICE>& _Devices(void) {
@@ -136,7 +140,8 @@ void BM_ChooserKeystroke(benchmark::State& State) {
   }
   State.counters["rows"] = pDlg->GetTableView()->model()->rowCount();
 }
-BENCHMARK(BM_ChooserKeystroke)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(10);
+BENCHMARK(BM_ChooserKeystroke)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(10)
+    ->ComputeStatistics("min", _Min);
 
 void BM_PeerKeystroke(benchmark::State& State) {
   PEER p = _Peer(QSize(700, 600));
@@ -153,7 +158,8 @@ void BM_PeerKeystroke(benchmark::State& State) {
   State.counters["rows"] = p.pProxy->rowCount();
   _FreePeer(p);
 }
-BENCHMARK(BM_PeerKeystroke)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(10);
+BENCHMARK(BM_PeerKeystroke)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(10)
+    ->ComputeStatistics("min", _Min);
 
 void BM_ChooserBuildAndShow(benchmark::State& State) {
   QWidget Parent;
@@ -170,7 +176,8 @@ void BM_ChooserBuildAndShow(benchmark::State& State) {
     State.ResumeTiming();
   }
 }
-BENCHMARK(BM_ChooserBuildAndShow)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(3);
+BENCHMARK(BM_ChooserBuildAndShow)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(3)
+    ->ComputeStatistics("min", _Min);
 
 void BM_PeerBuildAndShow(benchmark::State& State) {
   _Devices();
@@ -182,7 +189,8 @@ void BM_PeerBuildAndShow(benchmark::State& State) {
     State.ResumeTiming();
   }
 }
-BENCHMARK(BM_PeerBuildAndShow)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(3);
+BENCHMARK(BM_PeerBuildAndShow)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(3)
+    ->ComputeStatistics("min", _Min);
 
 /* 4096 chips in a flash device list of the bench's own. */
 const std::vector<FLASHDEV_INFO>& _Chips(void) {
@@ -222,7 +230,8 @@ void BM_FlashDialog(benchmark::State& State) {
     State.ResumeTiming();
   }
 }
-BENCHMARK(BM_FlashDialog)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(2);
+BENCHMARK(BM_FlashDialog)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(2)
+    ->ComputeStatistics("min", _Min);
 
 void BM_PeerFlashTable(benchmark::State& State) {
   const std::vector<FLASHDEV_INFO>& a = _Chips();
@@ -249,7 +258,8 @@ void BM_PeerFlashTable(benchmark::State& State) {
     State.ResumeTiming();
   }
 }
-BENCHMARK(BM_PeerFlashTable)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(2);
+BENCHMARK(BM_PeerFlashTable)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(2)
+    ->ComputeStatistics("min", _Min);
 
 }  // namespace
 
