@@ -182,6 +182,55 @@ uint32_t SYS_GetCurrentThreadId(void);  /* the calling thread's id (kernel threa
 void SYS_Sleep(uint32_t Milliseconds);  /* suspends the calling thread */
 
 /*********************************************************************
+ * Processes
+ *
+ * A program started as a process of its own: its arguments are a list
+ * handed over one by one (never a command line that a shell or the child
+ * splits again), so a blank or a quote inside an argument stays in it.
+ *
+ *   const char* apArg[] = {"-USB", sIdent, "-IsChildServer", NULL};
+ *   SYS_PROCESS_START_INFO Info = {0};  Info.sPath = sExe;  Info.papArgv = apArg;
+ *   SYS_HANDLE hProc = SYS_PROCESS_Start(&Info);  ...  SYS_PROCESS_Wait(hProc, &ExitCode);
+ */
+#define SYS_PROCESS_STILL_ACTIVE 259u  /* exit code of a process that has not ended */
+
+typedef struct SYS_PROCESS_START_INFO {
+  const char*        sConsoleTitle;  /* title of a console of its own (no console is shown on this build) */
+  const char*        sPath;          /* the program file */
+  const char*        sArgs;          /* the argument text for messages (may be null); never parsed */
+  const char*        sWorkDir;       /* working folder, or null for the caller's */
+  uint8_t            ShowWindow;     /* 0: hidden window */
+  uint8_t            NewConsole1;    /* both set: a console of its own, i.e. a session of its own with */
+  uint8_t            NewConsole2;    /*   standard input, output and error on /dev/null (or sOutputFile) */
+  uint8_t            CloseHandle;    /* the caller keeps no handle; the process is reaped when it ends */
+  const char* const* papArgv;        /* the arguments after the program, ended by null; null = none */
+  const char* const* papEnv;         /* "NAME=value" entries that replace or add to the caller's
+                                        environment, ended by null; null = none */
+  const char*        sOutputFile;    /* with a console of its own: output and error appended to this
+                                        file instead of /dev/null; null = /dev/null */
+} SYS_PROCESS_START_INFO;
+
+/* Starts the program. The process handle (waited for and closed by
+ * SYS_PROCESS_Wait or SYS_PROCESS_Kill, never by both), or null when it
+ * could not be started (SYS_GetLastError says why). With CloseHandle the
+ * result is SYS_INVALID_HANDLE on success: no handle, only "started". */
+SYS_HANDLE SYS_PROCESS_Start(const SYS_PROCESS_START_INFO* pInfo);
+/* The process id behind a handle, 0 for anything else. */
+uint32_t   SYS_PROCESS_GetId(SYS_HANDLE hProcess);
+/* Waits until the process has ended, stores its exit code (the status it
+ * exited with, 128 + the signal number when a signal ended it) and closes
+ * the handle: 0, or -1 when the handle is none or the wait failed (the exit
+ * code is then SYS_PROCESS_STILL_ACTIVE). The handle is closed either way. */
+int        SYS_PROCESS_Wait(SYS_HANDLE hProcess, uint32_t* pExitCode);
+/* Ends the process at once (SIGKILL), waits for it so that nothing of it
+ * stays behind, and closes the handle: 0, or -1 for a handle that is none. */
+int        SYS_PROCESS_Kill(SYS_HANDLE hProcess);
+/* Flushes the standard streams and ends the calling process with the exit
+ * code at once: no exit handlers or destructors run, other threads stop
+ * where they are. */
+void       SYS_ExitProcess(uint32_t ExitCode) __attribute__((noreturn));
+
+/*********************************************************************
  * Clocks
  */
 typedef struct SYS_TIME {

@@ -58,6 +58,14 @@ void OUT_PrintfEx(int LogOnly, const char* sFormat, ...) OUT_PRINTF_ATTR(2, 3);
 void OUT_Error(const char* sFormat, ...) OUT_PRINTF_ATTR(1, 2);
 /* "WARNING: " + message + line feed when missing, with OUT_COLOR_WARNING. */
 void OUT_Warning(const char* sFormat, ...) OUT_PRINTF_ATTR(1, 2);
+/* A formatted line: the text (small engine, cut to 4094 characters) and a
+ * line feed, written with OUT_Write(0). Formats of 2048 characters or more
+ * print nothing. */
+void OUT_PrintLine(const char* sFormat, ...) OUT_PRINTF_ATTR(1, 2);
+/* The text (cut as OUT_PrintLine cuts) and a line feed; null: nothing. */
+void OUT_WriteLine(const char* sText);
+/* OUT_Error with "%s" and the text: a text holding "%" is printed as it is. */
+void OUT_ErrorText(const char* sText);
 /* Prints nothing (the debug entry of the service table for plug-ins). */
 void OUT_DebugPrintf(const char* sFormat, ...) OUT_PRINTF_ATTR(1, 2);
 

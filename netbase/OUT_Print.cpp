@@ -82,3 +82,31 @@ void OUT_Warning(const char* sFormat, ...) {
 
 void OUT_DebugPrintf(const char*, ...) {
 }
+
+void OUT_PrintLine(const char* sFormat, ...) {
+  if (!_IsFormatOk(sFormat)) {
+    return;
+  }
+  char ac[_BufSize];
+  va_list Args;
+  va_start(Args, sFormat);
+  char* pEnd = UTIL_Vsnprintf(ac, (int32_t)(_BufSize - 1), sFormat, Args);  /* room for the line feed */
+  va_end(Args);
+  *pEnd++ = '\n';
+  *pEnd = '\0';
+  OUT_Write(0, ac);
+}
+
+void OUT_WriteLine(const char* sText) {
+  if (sText == nullptr) {
+    return;
+  }
+  OUT_PrintLine("%s", sText);
+}
+
+void OUT_ErrorText(const char* sText) {
+  if (sText == nullptr) {
+    return;
+  }
+  OUT_Error("%s", sText);
+}

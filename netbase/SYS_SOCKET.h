@@ -300,8 +300,50 @@ int        SYS_SOCKET_GetPeerAddrIPv6(SYS_SOCKET s, uint8_t* pAddr16, int* pPort
  * close it from the thread that uses it. */
 void       SYS_SOCKET_Close(SYS_SOCKET s);
 
+/* The socket's own IPv4 address (host order) and port, as the system bound
+ * them (a listener on port 0 learns its port this way); either pointer may
+ * be null. 0, or -1. */
+int        SYS_SOCKET_GetLocalAddr(SYS_SOCKET s, uint32_t* pAddr, int* pPort);
+/* Waits without limit for the next connection and accepts it: the new
+ * socket (one start-up, TCP no-delay), or -1 on error, also when another
+ * thread closes the listener meanwhile. */
+SYS_SOCKET SYS_SOCKET_AcceptNoWait(SYS_SOCKET Listener);
+/* The user id of the process at the other end of a connection on this
+ * machine: for a TCP socket the owner of the peer's endpoint in
+ * /proc/net/tcp or /proc/net/tcp6, for a local (AF_UNIX) socket the peer's
+ * credentials. 0 and *pUid, or -1 when the peer is not on this machine,
+ * has gone or cannot be told. */
+int        SYS_SOCKET_GetPeerUid(SYS_SOCKET s, uint32_t* pUid);
+
+/* Connect with retry: attempts with a short wait each until one succeeds,
+ * the total time is used up or the abort callback gives up.
+ *
+ *   SYS_SOCKET_CONNECT_INFO Ci = {0};  Ci.Addr = 0x7F000001;  Ci.Port = 19700;  Ci.TotalMs = 1000;
+ *   if (SYS_SOCKET_ConnectRetry(&Ci) == 0) { ...Ci.Socket... }
+ */
+typedef int SYS_SOCKET_ABORT_FUNC(uint64_t UserData);  /* non-zero: give up */
+typedef struct SYS_SOCKET_CONNECT_INFO {
+  SYS_SOCKET_ABORT_FUNC* pfAbort;   /* asked after each failed attempt; may be null */
+  uint64_t   UserData;              /* handed to pfAbort */
+  SYS_SOCKET Socket;                /* out: the connected socket, -1 until connected */
+  uint32_t   Addr;                  /* IPv4 address in host order (0x7F000001 = 127.0.0.1) */
+  uint32_t   Port;
+  uint32_t   TotalMs;               /* no new attempt starts once more than this has passed since the first */
+  uint32_t   RetryMs;               /* period of the attempts; below 11 taken as 10 */
+} SYS_SOCKET_CONNECT_INFO;
+#define SYS_SOCKET_CONNECT_ERR_SOCKET  (-1)  /* no socket could be created */
+#define SYS_SOCKET_CONNECT_ERR_TIMEOUT (-2)  /* the total time is used up */
+#define SYS_SOCKET_CONNECT_ERR_ABORTED (-3)  /* the abort callback gave up */
+/* 0 with the socket in pInfo->Socket (blocking, TCP no-delay), or one of
+ * the errors above with pInfo->Socket -1. Each attempt waits 2 ms for the
+ * loopback address, one period for any other, and sleeps out the rest of
+ * its period before the next. */
+int        SYS_SOCKET_ConnectRetry(SYS_SOCKET_CONNECT_INFO* pInfo);
+
 /* Test seam: the number of start-ups not yet ended. */
 int        SYS_TEST_GetSocketStartups(void);
+/* Test seam: the number of SYS_SOCKET_Create calls so far in this process. */
+int        SYS_TEST_GetSocketCreateCount(void);
 
 #ifdef __cplusplus
 }

@@ -7,9 +7,12 @@
 #include "SYS_SOCKET_Internal.h"
 #include "SYS.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace {
+
+std::atomic<int> _NumCreated{0};  /* SYS_SOCKET_Create calls (test seam) */
 
 void _SplitTimeout(int TimeoutMs, SYS_TIMEVAL* pTv) {
   pTv->tv_sec  = TimeoutMs / 1000;
@@ -84,7 +87,12 @@ void SYS_SOCKET_Cleanup(void) {
 }
 
 SYS_SOCKET SYS_SOCKET_Create(void) {
+  _NumCreated++;
   return _Create(AF_INET);
+}
+
+int SYS_TEST_GetSocketCreateCount(void) {
+  return _NumCreated.load();
 }
 
 SYS_SOCKET SYS_SOCKET_CreateIPv6(void) {
@@ -144,6 +152,33 @@ SYS_SOCKET SYS_SOCKET_Accept(SYS_SOCKET Listener, int TimeoutMs) {
   SYS_SOCKET_Startup();
   _SetOptInt(c, IPPROTO_TCP, TCP_NODELAY);
   return c;
+}
+
+SYS_SOCKET SYS_SOCKET_AcceptNoWait(SYS_SOCKET Listener) {
+  SYS_SOCKET_IN_USE(Listener, SYS_SOCKET_ERR_GENERAL);
+  SYS_SOCKET c = WS2_accept(Listener, nullptr, nullptr);
+  if (c < 0) {
+    return -1;
+  }
+  SYS_SOCKET_Startup();
+  _SetOptInt(c, IPPROTO_TCP, TCP_NODELAY);
+  return c;
+}
+
+int SYS_SOCKET_GetLocalAddr(SYS_SOCKET s, uint32_t* pAddr, int* pPort) {
+  SYS_SOCKET_IN_USE(s, SYS_SOCKET_ERR_GENERAL);
+  struct sockaddr_in Sa;
+  int Len = (int)sizeof(Sa);
+  if (WS2_getsockname(s, (struct sockaddr*)&Sa, &Len) != 0 || Sa.sin_family != AF_INET) {
+    return -1;
+  }
+  if (pAddr != nullptr) {
+    *pAddr = WS2_ntohl(Sa.sin_addr.s_addr);
+  }
+  if (pPort != nullptr) {
+    *pPort = WS2_ntohs(Sa.sin_port);
+  }
+  return 0;
 }
 
 int SYS_SOCKET_Bind(SYS_SOCKET s, uint32_t Addr, int Port) {

@@ -172,6 +172,29 @@ TEST(OUT, NullAndOverlongFormatsAreDropped) {
   EXPECT_EQ(_ConsoleText(), Format2047);
 }
 
+TEST(OUT, LinesEndWithALineFeedAndAreCutOrDroppedAsFormattedText) {
+  const std::string Long(5000, 'q');
+  const std::string Format2048(2048, 'f');
+  OUT_WriteLine("plain");
+  OUT_WriteLine("");
+  OUT_WriteLine("50% of %s");             /* a text, not a format */
+  OUT_PrintLine("Port %u", 19700u);
+  OUT_PrintLine("%s", Long.c_str());
+  OUT_PrintLine(Format2048.c_str(), 0);  /* dropped */
+  OUT_WriteLine(nullptr);
+  OUT_ErrorText("100% sure");
+  OUT_ErrorText(nullptr);
+  std::vector<CONSOLE_LINE> Console = _TakeConsole();
+  ASSERT_EQ(Console.size(), 6u);
+  EXPECT_EQ(Console[0].sText, "plain\n");
+  EXPECT_EQ(Console[1].sText, "\n");
+  EXPECT_EQ(Console[2].sText, "50% of %s\n");
+  EXPECT_EQ(Console[3].sText, "Port 19700\n");
+  EXPECT_EQ(Console[4].sText, Long.substr(0, 4094) + "\n") << "cut at 4096 bytes with the NUL";
+  EXPECT_EQ(Console[5].sText, "ERROR: 100% sure\n");
+  EXPECT_EQ(Console[5].sColor, OUT_COLOR_ERROR);
+}
+
 TEST(OUT, FlashProgressBarsLineUp) {
   /* It is handed to the probe library as its flash-progress callback. */
   ZELVO_FLASH_PROGRESS_FUNC* pfProgress = OUT_FlashProgress;
