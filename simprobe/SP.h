@@ -47,6 +47,7 @@ struct SP_FAULT {
   int         AfterN;    /* calls that pass before the fault hits */
   bool        Once;      /* hit one time only */
   bool        SetsError; /* sets HasError (a lost connection) */
+  uint32_t    ConnServerMode;  /* 1 or 2: applies only once entry 81 set that mode; 0 = always */
   int         NumCalls;  /* calls seen so far */
   bool        Done;      /* a once-fault that hit */
 };
@@ -97,6 +98,7 @@ struct SP_PROBE_CONF {
   uint32_t SWOMinDiv = 1;            /* "swo_min_div": the smallest divider */
   uint32_t SWOMaxDiv = 0;            /* "swo_max_div": the largest divider, 0 = no limit */
   SP_SPI_PROBE_CONF Spi;             /* "spi_flashdl", "spi_jobs_busy_calls" */
+  uint32_t ConnServerPort = 0;       /* "conn_server_port": what entry 84 answers while the probe is open */
 };
 
 /* What a loader's algorithm description ("algo") or parameter container
@@ -214,6 +216,7 @@ struct SP_TARGET_CONF {
   } SWOGenerator;                    /* "swo_generator" (SP_SwoInput.cpp) */
   SP_SPI_CONF Spi;                         /* "spi_flash": the chip on the probe's SPI lines */
   SP_SAMPLER_CONF Sampler;           /* "sampling", "hss", "activities" (SP_Sampler.h) */
+  bool        IDCodeRequired = false;  /* "idcode_required": Connect needs an IDCODE from the unlock hook */
 };
 
 struct SP_CONFIG {
@@ -371,6 +374,17 @@ struct SP_SESSION_STATE {
 
   /* SPI bus and flash download mode (SP_SpiBus.cpp, SP_SpiFlashDL.cpp) */
   SP_SPI_STATE Spi;
+  /* connection-server mode (SP_ConnServer.cpp): entries 0 and 81 to 91 */
+  struct CONN_SERVER {
+    uint32_t Mode = 0;                            /* entry 81: 1 master, 2 child, 0 none */
+    uint32_t AppType = 0;                         /* entry 89: the application the calls are made for */
+    ZELVO_LOG_FUNC* apfOut[4] = {};               /* entry 85: output handlers 1 to 4 */
+    ZELVO_CONN_SRV_TEXT_FUNC* pfText = nullptr;   /* entry 87: asks the client for a text */
+    ZELVO_UNLOCK_IDCODE_FUNC* pfIDCode = nullptr; /* entry 0: asks the user for an unlock IDCODE */
+    int LockDepth = 0;                            /* entries 90 and 91 */
+    uint16_t PresetSpeedKHz = 0;                  /* SetSpeed without an open probe; 0 = none set (4000) */
+    bool Unplugged = false;                       /* "SimUnplug": EMU_IsConnected 0 until the next Open */
+  } ConnSrv;
 
   /* indicators of stand-alone programmers: the last record per indicator */
   std::map<uint16_t, ZELVO_INDICATOR_STATE> Indicators;
@@ -485,6 +499,43 @@ uint32_t SP_WriteTarget(uint64_t Addr, uint32_t n, const void* pData);
 void SP_ReportProgress(const char* sAction, const char* sText, int Percent);
 
 /*********************************************************************
+ * Numbered entries (SP_Entries.cpp, SP_ConnServer.cpp)
+ */
+/* One call of a numbered entry: the serialisation check, the API lock for
+ * the call's life, and its trace line {"entry":n[,"args":[...]],"result":r,"pid":p}. */
+class SP_ENTRY_CALL {
+ public:
+  explicit SP_ENTRY_CALL(uint32_t Num);
+  /* Writes the trace line (sArgs: the JSON list's members, or null) and returns Result. */
+  int Done(int Result, const char* sArgs = nullptr);
+  SP_ENTRY_CALL(const SP_ENTRY_CALL&) = delete;
+  SP_ENTRY_CALL& operator=(const SP_ENTRY_CALL&) = delete;
+
+ private:
+  SP_CALL_CHECK m_Check;
+  std::lock_guard<std::recursive_mutex> m_Guard;
+  uint32_t m_Num;
+};
+/* The function of a connection-server entry (0, 81 to 91), or null. */
+void* SP_ConnServerEntry(uint32_t Num);
+/* Output to the entry-85 handler 1 to 4, when the connection server set it. */
+void SP_ConnServerOut(int Handler, const std::string& sText);
+/* Before the first connection to a target: a device with a locked debug
+ * port asks the unlock-IDCODE hook, a secured one the unsecure hook (a yes
+ * mass-erases it). 0, or -1 with the reason to the error handler. */
+int  SP_ConnServerUnlock(SP_TARGET* pTarget);
+/* Speed of a probe about to be opened: the one set while none was open. */
+uint16_t SP_ConnServerOpenSpeed(const SP_PROBE_CONF& Probe);
+/* The text commands of the connection-server model; the answer goes into
+ * the command's reply text (SP_Command.cpp table rows). */
+int SP_CmdSimEmit(const std::string& sName, const std::string& sValue, std::string* psReply);
+int SP_CmdSimProgress(const std::string& sName, const std::string& sValue, std::string* psReply);
+int SP_CmdSimAskUnsecure(const std::string& sName, const std::string& sValue, std::string* psReply);
+int SP_CmdSimAskIDCode(const std::string& sName, const std::string& sValue, std::string* psReply);
+int SP_CmdSimAskText(const std::string& sName, const std::string& sValue, std::string* psReply);
+int SP_CmdSimUnplug(const std::string& sName, const std::string& sValue, std::string* psReply);
+
+/*********************************************************************
  * Trace (SP_Trace.cpp)
  */
 void SP_TraceLine(const std::string& sJson);   /* one line of $SIMPROBE_TRACE */
@@ -504,6 +555,9 @@ std::string SP_TakeTraceCallExtra();
  * the result to answer. */
 bool SP_CheckFault(const char* sCall, long long* pResult);
 void SP_JsonString(std::string& s, const char* sText);  /* appends a JSON string (or null) */
+/* ,"pid":<the calling process's id>: every call's trace line carries it, so
+ * processes that share one trace file can be told apart. */
+std::string SP_TracePid();
 
 /* Helpers */
 bool SP_IEquals(const std::string& a, const std::string& b);

@@ -1,7 +1,7 @@
 /* SP_Command: the text commands of ExecCommand. A command line is a name,
  * then " = ", "=", blanks or nothing, then the value; names are compared
  * ignoring case. Each command is one row of the table; success writes ""
- * into the reply, failure a reason. */
+ * into the reply (the "Sim..." commands their answer), failure a reason. */
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -284,6 +284,9 @@ const CMD _aCmd[] = {
     {"SetQuorlTelnetPort", _NumFlag}, {"setquorladdr", _NumFlag}, {"SetQuorlSearchRanges", _QuorlRanges},
     {"XTENSA_SetIRAM0", _Flag}, {"XTENSA_SetIRAM1", _Flag}, {"GetEmuSecureArea", _GetSecureArea},
     {"SetEmuSecureArea", _SetSecureArea},
+    /* the connection-server model's callbacks on demand (SP_ConnServer.cpp) */
+    {"SimEmit", SP_CmdSimEmit}, {"SimProgress", SP_CmdSimProgress}, {"SimAskUnsecure", SP_CmdSimAskUnsecure},
+    {"SimAskIDCode", SP_CmdSimAskIDCode}, {"SimAskText", SP_CmdSimAskText}, {"SimUnplug", SP_CmdSimUnplug},
 };
 
 }  // namespace
@@ -328,7 +331,7 @@ int SPI_ExecCommand(const char* sCmd, char* sReply, int32_t ReplySize) {
     }
   }
   if (sReply != nullptr && ReplySize > 0) {
-    SP_CopyText(sReply, (uint64_t)ReplySize, r < 0 ? sError : std::string());
+    SP_CopyText(sReply, (uint64_t)ReplySize, sError);  /* a reason, an answer of a "Sim..." command, or "" */
   }
   return r;
 }

@@ -198,7 +198,7 @@ void _ParseProbe(const json& j, const std::string& sBase, SP_PROBE_CONF* p) {
                  "adaptive", "ip", "hosts", "mac", "present", "open_error", "target", "config_mem", "fs_root",
                  "modules", "update_result", "secure_area", "secure_area_refuse", "protocol_kind",
                  "fs_write_fails_at", "fs_inject", "swo_base_freq", "swo_min_div", "spi_flashdl",
-                 "spi_jobs_busy_calls"},
+                 "spi_jobs_busy_calls", "conn_server_port"},
              "a probe");
   _GetNum(j, "serial", &p->SerialNo);
   _Get(j, "nickname", &p->sNickname);
@@ -282,6 +282,7 @@ void _ParseProbe(const json& j, const std::string& sBase, SP_PROBE_CONF* p) {
   _GetNum(j, "swo_base_freq", &p->SWOBaseFreq);
   _GetNum(j, "swo_min_div", &p->SWOMinDiv);
   _GetNum(j, "swo_max_div", &p->SWOMaxDiv);
+  _GetNum(j, "conn_server_port", &p->ConnServerPort);
   if (p->SWOBaseFreq == 0 || p->SWOMinDiv == 0) {
     throw std::runtime_error("probe " + std::to_string(p->SerialNo) + ": \"swo_base_freq\" and \"swo_min_div\" must not be 0");
   }
@@ -749,8 +750,9 @@ void _ParseTarget(const std::string& sName, const json& j, const std::string& sB
                  "swo_generator",
                  "ram_init", "bp_units", "wp_units", "flash_busy_polls", "fpu", "security_ext", "pacbti", "mmio", "jtag_chain", "spi_flash",
                  "flash_ctrl", "quantum", "regs", "halt_script", "cp15", "system_regs", "trace_hz",
-                 "quorl", "activities", "swo_feed", "sampling", "hss"},
+                 "quorl", "activities", "swo_feed", "sampling", "hss", "idcode_required"},
              "target " + sName);
+  _Get(j, "idcode_required", &t->IDCodeRequired);
   t->sName = sName;
   _Get(j, "device", &t->sDevice);
   _Get(j, "core", &t->sCore);
@@ -857,7 +859,7 @@ void _Parse(const json& Root, const std::string& sBase, SP_CONFIG* c) {
       for (const json& f : l["faults"]) {
         SP_FAULT F{};
         F.sCall = f.at("call").get<std::string>();
-        _CheckKeys(f, {"call", "result", "once", "after", "has_error", "delay_ms", "cut"}, "a fault");
+        _CheckKeys(f, {"call", "result", "once", "after", "has_error", "delay_ms", "cut", "conn_server_mode"}, "a fault");
         F.DelayMs = f.contains("delay_ms") ? _Num32(f["delay_ms"], "delay_ms") : 0;
         if (f.contains("cut")) {
           /* a probe that delivers a partial record: the read runs, minus its last bytes */
@@ -872,6 +874,10 @@ void _Parse(const json& Root, const std::string& sBase, SP_CONFIG* c) {
         F.AfterN = f.value("after", 0);
         F.Once = f.value("once", false);
         F.SetsError = f.value("has_error", false);
+        F.ConnServerMode = f.contains("conn_server_mode") ? _Num32(f["conn_server_mode"], "conn_server_mode") : 0;
+        if (F.ConnServerMode > 2) {
+          throw std::runtime_error("a fault's \"conn_server_mode\" must be 1 (master) or 2 (child)");
+        }
         c->Faults.push_back(F);
         c->FaultsByName[_BaseName(F.sCall)].push_back(c->Faults.size() - 1);
       }

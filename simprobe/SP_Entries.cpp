@@ -18,32 +18,7 @@ ZELVO_ALGO_INFO* SP_NorAlgoInfo(uint32_t Kind, uint32_t ExtraCode, uint32_t NumC
 namespace {
 
 /* Callers reach entries directly, not through an export: each modelled entry
- * takes the API lock itself and writes its trace line. */
-/* "entry <n>": stable names for the serialisation check. */
-const char* _EntryName(uint32_t Num) {
-  static const std::vector<std::string> s_asName = [] {
-    std::vector<std::string> v;
-    for (uint32_t i = 0; i < ZELVO_ENTRY_NUM_MAX; ++i) {
-      v.push_back("entry " + std::to_string(i));
-    }
-    return v;
-  }();
-  return Num < s_asName.size() ? s_asName[Num].c_str() : "entry";
-}
-
-struct ENTRY_CALL {
-  explicit ENTRY_CALL(uint32_t Num) : m_Check(_EntryName(Num)), m_Guard(SP_Session().Lock), m_Num(Num) {
-    m_Check.Report();
-  }
-  int Done(int Result) {
-    SP_TraceLine("{\"entry\":" + std::to_string(m_Num) + ",\"result\":" + std::to_string(Result) + "}");
-    return Result;
-  }
-  SP_CALL_CHECK m_Check;
-  std::lock_guard<std::recursive_mutex> m_Guard;
-  uint32_t m_Num;
-};
-
+ * takes the API lock itself (SP_ENTRY_CALL) and writes its trace line. */
 /* Entries every caller may call with any arguments and that answer 0. */
 int _Noop(void) { return 0; }
 int _One(void) { return 1; }  /* entry 10: memory can be accessed while the core runs */
@@ -54,13 +29,13 @@ int _One(void) { return 1; }  /* entry 10: memory can be accessed while the core
 int _AfterDownload(void* pContext, void* pReserved) {
   (void)pContext;
   (void)pReserved;
-  ENTRY_CALL Call(19);
+  SP_ENTRY_CALL Call(19);
   return Call.Done(0);
 }
 int _BeforeRestore(void* pContext, void* pReserved) {
   (void)pContext;
   (void)pReserved;
-  ENTRY_CALL Call(20);
+  SP_ENTRY_CALL Call(20);
   return Call.Done(0);
 }
 
@@ -68,7 +43,7 @@ int _BeforeRestore(void* pContext, void* pReserved) {
  * null; the trace line's result is 1 for a description. */
 ZELVO_ALGO_INFO* _ExtAlgoInfo(uint32_t Kind, uint32_t ExtraCode, uint32_t NumChips, uint32_t BitsPerChip,
                               uint32_t CoreFamily) {
-  ENTRY_CALL Call(14);
+  SP_ENTRY_CALL Call(14);
   ZELVO_ALGO_INFO* p = SP_NorAlgoInfo(Kind, ExtraCode, NumChips, BitsPerChip, CoreFamily);
   Call.Done(p != nullptr ? 1 : 0);
   return p;
@@ -77,12 +52,12 @@ ZELVO_ALGO_INFO* _ExtAlgoInfo(uint32_t Kind, uint32_t ExtraCode, uint32_t NumChi
 /* Entry 15: number and variant of an algorithm description the library
  * handed out; -1 for any other pointer. */
 int _AlgoNumber(const ZELVO_ALGO_INFO* pAlgoInfo, uint32_t* pNumber, uint32_t* pVariant) {
-  ENTRY_CALL Call(15);
+  SP_ENTRY_CALL Call(15);
   return Call.Done(SP_AlgoId(pAlgoInfo, pNumber, pVariant));
 }
 
 int _ProbeInfo(ZELVO_PROBE_INFO* pInfo) {
-  ENTRY_CALL Call(33);
+  SP_ENTRY_CALL Call(33);
   if (pInfo == nullptr || SP_OpenProbeConf() == nullptr) {
     return Call.Done(-1);
   }
@@ -96,7 +71,7 @@ int _ProbeInfo(ZELVO_PROBE_INFO* pInfo) {
  * model (IDR, BASE and the live CSW and TAR). */
 int _ReadItemAPSpace(uint32_t APBase, uint32_t RegOff, uint32_t* pData) {
   (void)APBase;
-  ENTRY_CALL Call(57);
+  SP_ENTRY_CALL Call(57);
   if (pData == nullptr) {
     return Call.Done(-1);
   }
@@ -107,7 +82,7 @@ int _ReadItemAPSpace(uint32_t APBase, uint32_t RegOff, uint32_t* pData) {
 int _ReadMemAP(uint32_t APIndex, uint64_t Addr, uint32_t NumItems, uint32_t Flags, uint32_t* paData) {
   (void)APIndex;
   (void)Flags;
-  ENTRY_CALL Call(58);
+  SP_ENTRY_CALL Call(58);
   if (NumItems > 64 || (paData == nullptr && NumItems > 0) || (Addr & 3) != 0) {
     return Call.Done(-1);
   }
@@ -131,7 +106,7 @@ SP_CORE* _RISCVCore(uint32_t* pSize) {
 }
 
 int _ReadCSR(uint32_t RegIndex, uint64_t* pValue, uint32_t RegSize) {
-  ENTRY_CALL Call(37);
+  SP_ENTRY_CALL Call(37);
   SP_CORE* c = _RISCVCore(&RegSize);
   if (c == nullptr || pValue == nullptr || RegIndex > 0xFFF) {
     return Call.Done(-1);
@@ -142,7 +117,7 @@ int _ReadCSR(uint32_t RegIndex, uint64_t* pValue, uint32_t RegSize) {
 }
 
 int _WriteCSR(uint32_t RegIndex, uint64_t Value, uint32_t RegSize) {
-  ENTRY_CALL Call(38);
+  SP_ENTRY_CALL Call(38);
   SP_CORE* c = _RISCVCore(&RegSize);
   if (c == nullptr || RegIndex > 0xFFF) {
     return Call.Done(-1);
@@ -151,7 +126,7 @@ int _WriteCSR(uint32_t RegIndex, uint64_t Value, uint32_t RegSize) {
 }
 
 int _LoaderInfo(int32_t DevIndex, uint64_t BankAddr, const char* sLoader, ZELVO_LOADER_INFO* pInfo) {
-  ENTRY_CALL Call(59);
+  SP_ENTRY_CALL Call(59);
   long long r = 0;
   if (SP_CheckFault("entry 59", &r)) {
     return Call.Done((int)r);
@@ -160,18 +135,18 @@ int _LoaderInfo(int32_t DevIndex, uint64_t BankAddr, const char* sLoader, ZELVO_
 }
 
 int _BankInfo(int32_t DevIndex, uint64_t BankAddr, ZELVO_BANK_INFO* pInfo) {
-  ENTRY_CALL Call(70);
+  SP_ENTRY_CALL Call(70);
   return Call.Done(SP_EntryBankInfo(DevIndex, BankAddr, pInfo));
 }
 
 int _MRUGetList(uint32_t Group, char* sBuf, uint32_t BufSize) {
-  ENTRY_CALL Call(4);
+  SP_ENTRY_CALL Call(4);
   return Call.Done(SP_EntryMRUGetList(Group, sBuf, BufSize));
 }
 
 /* Entries 61-65 and 73: the script engine (SP_Script.cpp). */
 int _ScriptTranslate(ZELVO_SCRIPT_TRANSLATE_REQ* p) {
-  ENTRY_CALL Call(61);
+  SP_ENTRY_CALL Call(61);
   if (p == nullptr || p->sPath == nullptr || p->pfAlloc == nullptr || p->ppCode == nullptr || p->pCodeSize == nullptr) {
     return Call.Done(-1);
   }
@@ -196,38 +171,38 @@ int _ScriptTranslate(ZELVO_SCRIPT_TRANSLATE_REQ* p) {
 }
 
 int _ScriptLoad(const void* pCode, uint32_t Size) {
-  ENTRY_CALL Call(62);
+  SP_ENTRY_CALL Call(62);
   return Call.Done(SP_ScriptLoad(pCode, Size));
 }
 
 int _ScriptRelease(int32_t Handle) {
-  ENTRY_CALL Call(63);
+  SP_ENTRY_CALL Call(63);
   return Call.Done(SP_ScriptRelease(Handle));
 }
 
 int _ScriptHasFunc(int32_t Handle, const char* sFunc) {
-  ENTRY_CALL Call(64);
+  SP_ENTRY_CALL Call(64);
   return Call.Done(SP_ScriptHasFunc(Handle, sFunc));
 }
 
 int _ScriptExec(int32_t Handle, const char* sFunc, int32_t* pResult, const uint32_t* paArgs, uint32_t NumArgs) {
-  ENTRY_CALL Call(65);
+  SP_ENTRY_CALL Call(65);
   return Call.Done(SP_ScriptExec(Handle, sFunc, pResult, paArgs, NumArgs, nullptr, 0));
 }
 
 int _ScriptExecData(int32_t Handle, const char* sFunc, int32_t* pResult, const uint32_t* paArgs, uint32_t NumArgs,
                     const void* pData, uint32_t DataSize) {
-  ENTRY_CALL Call(73);
+  SP_ENTRY_CALL Call(73);
   return Call.Done(SP_ScriptExec(Handle, sFunc, pResult, paArgs, NumArgs, pData, DataSize));
 }
 
 /* Entries 50 and 51: the probe's file system (SP_ProbeFs.cpp). */
 int _FileList(const char* sFolder, ZELVO_FILE_ENTRY* paEntry, uint32_t MaxEntries) {
-  ENTRY_CALL Call(50);
+  SP_ENTRY_CALL Call(50);
   return Call.Done(SP_FsListFolder(sFolder, paEntry, MaxEntries));
 }
 int _FileMove(const char* sNew, const char* sOld) {
-  ENTRY_CALL Call(51);
+  SP_ENTRY_CALL Call(51);
   return Call.Done(SP_FsMove(sNew, sOld));
 }
 
@@ -237,7 +212,7 @@ struct ENTRY {
 };
 
 const ENTRY _aEntry[] = {
-    {0, (void*)&_Noop},  {2, (void*)&_Noop},  {3, (void*)&_Noop},
+    {2, (void*)&_Noop},  {3, (void*)&_Noop},
     {4, (void*)&_MRUGetList},
     {8, (void*)&_Noop},  {9, (void*)&_Noop},  {10, (void*)&_One}, {11, (void*)&_Noop}, {12, (void*)&_Noop},
     {14, (void*)&_ExtAlgoInfo},
@@ -260,12 +235,37 @@ const ENTRY _aEntry[] = {
     {70, (void*)&_BankInfo},
     {75, (void*)&_Noop}, {76, (void*)&_Noop}, {77, (void*)&_Noop}, {78, (void*)&_Noop},
     {79, (void*)&_Noop}, {80, (void*)&_Noop},
-    {81, (void*)&_Noop}, {82, (void*)&_Noop}, {83, (void*)&_Noop}, {84, (void*)&_Noop}, {85, (void*)&_Noop},
-    {86, (void*)&_Noop}, {87, (void*)&_Noop}, {88, (void*)&_Noop}, {89, (void*)&_Noop},
-    {90, (void*)&_Noop}, {91, (void*)&_Noop}, {92, (void*)&_Noop}, {93, (void*)&_Noop},
+    {88, (void*)&_Noop}, {92, (void*)&_Noop}, {93, (void*)&_Noop},
 };
 
+/* "entry <n>": stable names for the serialisation check. */
+const char* _EntryName(uint32_t Num) {
+  static const std::vector<std::string> s_asName = [] {
+    std::vector<std::string> v;
+    for (uint32_t i = 0; i < ZELVO_ENTRY_NUM_MAX; ++i) {
+      v.push_back("entry " + std::to_string(i));
+    }
+    return v;
+  }();
+  return Num < s_asName.size() ? s_asName[Num].c_str() : "entry";
+}
+
 }  // namespace
+
+SP_ENTRY_CALL::SP_ENTRY_CALL(uint32_t Num) : m_Check(_EntryName(Num)), m_Guard(SP_Session().Lock), m_Num(Num) {
+  m_Check.Report();
+}
+
+int SP_ENTRY_CALL::Done(int Result, const char* sArgs) {
+  std::string s = "{\"entry\":" + std::to_string(m_Num);
+  if (sArgs != nullptr) {
+    s += ",\"args\":[";
+    s += sArgs;
+    s += "]";
+  }
+  SP_TraceLine(s + ",\"result\":" + std::to_string(Result) + SP_TracePid() + "}");
+  return Result;
+}
 
 void* SPI_GetpFunc(uint32_t Entry) {
   if (SP_Session().Config.HiddenEntries.count(Entry) != 0) {
@@ -273,6 +273,9 @@ void* SPI_GetpFunc(uint32_t Entry) {
   }
   if (void* p = SP_SpiEntry(Entry)) {
     return p;  /* SPI lists and flash download (SP_SpiBus.cpp) */
+  }
+  if (void* pf = SP_ConnServerEntry(Entry)) {
+    return pf;
   }
   for (const ENTRY& e : _aEntry) {
     if (e.Num == Entry) {

@@ -72,8 +72,9 @@ bool _Fault(const char* sExport, const char* sName, long long* pResult, uint32_t
   }
   for (size_t i : itList->second) {
     SP_FAULT& f = S.Config.Faults[i];
-    if (f.Done || (f.sCall != sExport && f.sCall != sName)) {
-      continue;
+    if (f.Done || (f.sCall != sExport && f.sCall != sName) ||
+        (f.ConnServerMode != 0 && f.ConnServerMode != S.ConnSrv.Mode)) {
+      continue;  /* a child's fault waits until entry 81 made this process a child */
     }
     if (f.NumCalls++ < f.AfterN) {
       continue;
@@ -97,10 +98,10 @@ bool _Fault(const char* sExport, const char* sName, long long* pResult, uint32_t
   return false;
 }
 
-/* Ends a call line with the calling thread's kernel id: the trace file's
+/* Ends a call line with the process's and the calling thread's kernel ids: the trace file's
  * copy also gets the members the call added, the log callback's stays short. */
 void _EndLine(std::string& sLine) {
-  sLine += ",\"thread\":" + std::to_string((long long)gettid());
+  sLine += SP_TracePid() + ",\"thread\":" + std::to_string((long long)gettid());
   std::string sExtra = SP_TakeTraceCallExtra();
   SP_TraceLine(sExtra.empty() ? sLine + "}" : sLine + sExtra + "}");
   sLine += "}";

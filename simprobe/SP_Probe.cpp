@@ -151,6 +151,8 @@ void SPI_SetSpeed(uint32_t Speed) {
   SP_SESSION& S = SP_Session();
   const SP_PROBE_CONF* p = SP_OpenProbeConf();
   if (p == nullptr) {
+    /* kept for the next Open, and part of the main preset data */
+    S.ConnSrv.PresetSpeedKHz = (uint16_t)(Speed == 0xFFFF ? Speed : std::min<uint32_t>(std::max<uint32_t>(Speed, 1), 0xFFFE));
     return;
   }
   if (Speed == 0xFFFF) {
@@ -169,7 +171,15 @@ void SPI_SetMaxSpeed(void) {
   }
 }
 
-uint16_t SPI_GetSpeed(void) { return SP_OpenProbeConf() != nullptr ? SP_Session().SpeedKHz : 0; }
+/* Without an open probe: the speed the next Open starts with (4000 kHz
+ * unless one was set). */
+uint16_t SPI_GetSpeed(void) {
+  SP_SESSION& S = SP_Session();
+  if (SP_OpenProbeConf() != nullptr) {
+    return S.SpeedKHz;
+  }
+  return S.ConnSrv.PresetSpeedKHz != 0 ? S.ConnSrv.PresetSpeedKHz : 4000;
+}
 
 int SPI_ReadEmuConfigMem(uint8_t* pData, uint32_t Off, uint32_t NumBytes) {
   const SP_PROBE_CONF* p = SP_OpenProbeConf();

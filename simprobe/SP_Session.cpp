@@ -109,7 +109,8 @@ const char* _Open(ZELVO_LOG_FUNC* pfLog, ZELVO_LOG_FUNC* pfError, bool SetHandle
     } else {
       S.OpenProbe = i;
       const SP_PROBE_CONF& P = S.Config.Probes[i];
-      S.SpeedKHz = (uint16_t)std::min<uint32_t>(4000, P.MaxSpeedKHz);
+      S.SpeedKHz = SP_ConnServerOpenSpeed(P);
+      S.ConnSrv.Unplugged = false;
       S.Interface = P.Interfaces.empty() ? 0 : P.Interfaces[0];
       const SP_TARGET_CONF* pT = nullptr;
       for (const SP_TARGET_CONF& t : S.Config.Targets) {
@@ -159,6 +160,7 @@ void SP_ErrorOut(const char* sFmt, ...) {
   std::string s = _Format(sFmt, Args);
   va_end(Args);
   _Report("error", "ERROR: ", SP_Session().pfError, s);
+  SP_ConnServerOut(2, s);
 }
 
 void SP_WarnOut(const char* sFmt, ...) {
@@ -167,6 +169,7 @@ void SP_WarnOut(const char* sFmt, ...) {
   std::string s = _Format(sFmt, Args);
   va_end(Args);
   _Report("warning", "WARNING: ", SP_Session().pfWarn, s);
+  SP_ConnServerOut(3, s);
 }
 
 void SP_LogOut(const char* sFmt, ...) {
@@ -185,6 +188,7 @@ void SP_LogOut(const char* sFmt, ...) {
   if (S.pfEnableLog != nullptr) {
     S.pfEnableLog(s.c_str());
   }
+  SP_ConnServerOut(1, s);
 }
 
 void SP_LogComOut(const std::string& sLine) {
@@ -359,7 +363,7 @@ int SPI_EMU_GetNumConnections(void) { return SP_Session().OpenProbe >= 0 ? 1 : 0
 
 char SPI_EMU_IsConnected(void) {
   const SP_PROBE_CONF* p = SP_OpenProbeConf();
-  return p != nullptr && p->Present ? 1 : 0;
+  return p != nullptr && p->Present && !SP_Session().ConnSrv.Unplugged ? 1 : 0;
 }
 
 char SPI_IsConnected(void) { return SP_Session().Connected ? 1 : 0; }

@@ -248,6 +248,9 @@ int SP_ConnectTarget() {
     SP_ErrorOut("Cannot connect to target: target voltage too low (%u mV)", St.VTarget);
     return -1;
   }
+  if (SP_ConnServerUnlock(S.pTarget) != 0) {
+    return -1;
+  }
   S.Connected = true;
   SP_CORE& C = *S.pTarget->pCore;
   if (!S.pTarget->Started) {

@@ -7,6 +7,7 @@
  * identical ones becomes one line with its count. */
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 #include "SP.h"
 
@@ -48,6 +49,8 @@ void SP_JsonString(std::string& s, const char* sText) {
   }
   s += '"';
 }
+
+std::string SP_TracePid() { return ",\"pid\":" + std::to_string((long long)getpid()); }
 
 bool SP_TraceIsOn() {
   if (!_Tried) {

@@ -556,6 +556,32 @@ typedef int ZELVO_ENTRY_FLASHDL_SPI_SCHED_JOB(uint64_t Addr, uint32_t NumBytes, 
 typedef int ZELVO_ENTRY_FLASHDL_SPI_SCHED_ERASE_JOB(uint64_t Addr, uint32_t NumBytes);             /* 48 */
 typedef int ZELVO_ENTRY_FLASHDL_SPI_SETUP_EX(const ZELVO_SPI_FLASHDL_SETUP_EX* pSetup);            /* 72: >=0 */
 
+/* The connection server's entries: a server that runs the library for the
+ * probe libraries of other processes (its clients) registers with them. */
+/* Entry 0 hook: asks for the IDCODE that unlocks a device's debug access;
+ * fills IDCodeSize bytes of pIDCode; >= 0 to go on, <0 to give up. */
+typedef int ZELVO_UNLOCK_IDCODE_FUNC(const char* sTitle, const char* sMsg, uint32_t Flags, void* pIDCode,
+                                     uint32_t IDCodeSize);
+/* Entry 87 hook: asks the client for a text into sBuf (BufSize bytes): 0, <0. */
+typedef int ZELVO_CONN_SRV_TEXT_FUNC(char* sBuf, uint32_t BufSize);
+/* Entry 86: one client {program name, program path} (16 bytes). */
+typedef struct ZELVO_CONN_SRV_CLIENT {
+  const char* sName;
+  const char* sPath;
+} ZELVO_CONN_SRV_CLIENT;
+ZELVO_CHECK_SIZE(ZELVO_CONN_SRV_CLIENT, 16);
+typedef int ZELVO_ENTRY_SET_HOOK_UNLOCK_IDCODE(ZELVO_UNLOCK_IDCODE_FUNC* pfHook);  /* 0: null removes it */
+typedef int ZELVO_ENTRY_SET_CONN_SRV_MODE(uint32_t Mode);                      /* 81: 1 master, 2 child; 0, <0 */
+typedef int ZELVO_ENTRY_GET_MAIN_PRESET_DATA(void* pBuf, uint32_t BufSize);    /* 82: the size it needs; fills
+                                                                                  pBuf when BufSize is enough */
+typedef int ZELVO_ENTRY_SET_MAIN_PRESET_DATA(const void* pData, uint32_t Size); /* 83: 0, <0 malformed */
+typedef int ZELVO_ENTRY_GET_CONN_SRV_PORT(void);                               /* 84: a local port, 0 = none */
+typedef int ZELVO_ENTRY_SET_CONN_SRV_OUTPUT(ZELVO_LOG_FUNC* pf1, ZELVO_LOG_FUNC* pf2, ZELVO_LOG_FUNC* pf3,
+                                            ZELVO_LOG_FUNC* pf4);              /* 85: 0 */
+typedef int ZELVO_ENTRY_SET_CONN_SRV_CLIENTS(const ZELVO_CONN_SRV_CLIENT* paClient, uint32_t NumClients); /* 86 */
+typedef int ZELVO_ENTRY_SET_CONN_SRV_TEXT_HOOK(ZELVO_CONN_SRV_TEXT_FUNC* pfHook); /* 87: null removes it */
+typedef int ZELVO_ENTRY_SET_HOST_APP_TYPE(uint32_t AppType);                   /* 89: 0 */
+
 /* Entry 61: translate a script file into code the library loads (entry 62). */
 typedef void  ZELVO_SCRIPT_ERROR_FUNC(const char* sText);  /* "<file>:<line>: <message>" */
 typedef void* ZELVO_SCRIPT_ALLOC_FUNC(uint32_t NumBytes);   /* the caller's heap; null when out of memory */

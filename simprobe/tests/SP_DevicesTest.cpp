@@ -1,5 +1,6 @@
 /* The device database and its numbered entries. */
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -252,7 +253,7 @@ TEST(SimprobeEntries, ProbeInfoAndMemoryThroughTheAccessPort) {
   EXPECT_LT(pfMemAP(0, 0x20000040, 65, 0, a), 0);  /* more than 64 items */
   std::vector<std::string> v = Lib.Trace();
   ASSERT_FALSE(v.empty());
-  EXPECT_EQ(v.back(), "{\"entry\":58,\"result\":-1}");
+  EXPECT_EQ(v.back(), "{\"entry\":58,\"result\":-1,\"pid\":" + std::to_string(getpid()) + "}");
 }
 
 TEST(SimprobeEntries, LocalhostReachesTheLoopbackProbe) {

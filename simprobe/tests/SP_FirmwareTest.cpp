@@ -133,11 +133,12 @@ TEST_F(Firmware, TraceLinesCarryTheThreadAndTheBytes) {
   std::vector<std::string> v = Lib.Trace();
   ASSERT_GE(v.size(), 3u);
   const std::string sThread = "\"thread\":" + std::to_string((long long)gettid());
+  const std::string sPidThread = "\"pid\":" + std::to_string((long long)getpid()) + "," + sThread;
   const std::string& sEx = v[v.size() - 3];
   EXPECT_NE(std::string::npos, sEx.find("\"fn\":\"VEZOREVI_CommunicateEx\"")) << sEx;
-  EXPECT_NE(std::string::npos, sEx.find(",\"result\":3," + sThread + ",\"w\":\"01\",\"rd\":\"5a656c\"}")) << sEx;
+  EXPECT_NE(std::string::npos, sEx.find(",\"result\":3," + sPidThread + ",\"w\":\"01\",\"rd\":\"5a656c\"}")) << sEx;
   const std::string& sCom = v[v.size() - 2];
-  EXPECT_NE(std::string::npos, sCom.find(",\"result\":3," + sThread + ",\"w\":\"05e803\",\"rd\":\"\"}")) << sCom;
+  EXPECT_NE(std::string::npos, sCom.find(",\"result\":3," + sPidThread + ",\"w\":\"05e803\",\"rd\":\"\"}")) << sCom;
   ASSERT_EQ(3u, LogCom.size());  // the transfers and EnableLogCom itself
   for (const std::string& s : LogCom) {
     EXPECT_NE(std::string::npos, s.find(sThread)) << s;

@@ -3,6 +3,7 @@
  * script references and layout flags, through the device record and
  * entries 59 and 15; the device-count knob and "@target/" paths. */
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -108,7 +109,7 @@ TEST_F(LoaderDescriptions, AlgoLoaderHasItsValuesAndNullSlots) {
   EXPECT_EQ(pf15(nullptr, &Number, &Variant), -1);
   std::vector<std::string> v = Lib.Trace();
   ASSERT_FALSE(v.empty());
-  EXPECT_EQ(v.back(), "{\"entry\":15,\"result\":-1}");
+  EXPECT_EQ(v.back(), "{\"entry\":15,\"result\":-1,\"pid\":" + std::to_string(getpid()) + "}");
 }
 
 /* The data of a named entry of a container, following its table. */
@@ -289,7 +290,7 @@ TEST(SimprobeRAMCodeLoader, ImagesSlotsAndTheEntriesAroundADownload) {
     auto pf = reinterpret_cast<HOOK*>(SIM_ZFN(Lib, GetpFunc)(Entry));
     ASSERT_NE(pf, nullptr);
     EXPECT_EQ(pf(&L, nullptr), 0);
-    const std::string sLine = "{\"entry\":" + std::to_string(Entry) + ",\"result\":0}";
+    const std::string sLine = "{\"entry\":" + std::to_string(Entry) + ",\"result\":0,\"pid\":" + std::to_string(getpid()) + "}";
     const std::vector<std::string> v = Lib.Trace();
     EXPECT_NE(std::find(v.begin(), v.end(), sLine), v.end()) << sLine;
   }
