@@ -1,0 +1,153 @@
+/*
+ * DLLSRV_APICALL: the API call table of the connection server. A client
+ * turns each call of its probe library into command 1000 + N; row N reads
+ * the call's arguments from the connection, calls the same function of the
+ * server's library and writes the results back. Most rows are declared as
+ * data: the request fields, the scratch areas, the call and the reply
+ * fields with their conditions; one engine (DLLSRV_RunRow) runs them all.
+ * A row whose wire form fits no declaration names a handler of its own.
+ *
+ *   {DLLSRV_CMD(1045, "ZELVO_GET_SPEED"), "ZELVO_GetSpeed", DLLSRV_NO_FIELDS, DLLSRV_NO_AREAS,
+ *    [](DLLSRV_CALL& c) { c.Result = ZELVO_GetSpeed(); }, {DLLSRV_OUT(U16_RESULT)}},
+ *
+ * Adding a row is adding such an entry to the family file of its Part
+ * (DLLSRV_Rows<Family>.cpp, listed in DLLSRV_Table.cpp).
+ *
+ * Rules every declared row keeps: sizes are added up in 64 bits and a
+ * request may ask for at most DLLSRV_MAX_SCRATCH bytes; output areas are
+ * zeroed before the call; a text left in an area is sent up to its NUL but
+ * never beyond the area; an input text may get a NUL behind its area; the
+ * reply is written only after the whole request was read.
+ */
+#ifndef DLLSRV_APICALL_H
+#define DLLSRV_APICALL_H
+
+#include <stdint.h>
+
+#include "DLLSRV.h"
+
+#define DLLSRV_MAX_FIELDS 8  /* request or reply fields of a row */
+#define DLLSRV_MAX_AREAS  4  /* scratch areas of a row */
+#define DLLSRV_MAX_VALUES 8  /* value slots of a call */
+
+/* Kinds of request field. Scalars go into value slot Slot; BYTES reads the
+ * size in value slot Arg bytes into area Slot. */
+enum DLLSRV_IN_KIND : uint8_t {
+  DLLSRV_IN_END = 0,
+  DLLSRV_IN_U8,
+  DLLSRV_IN_U16,
+  DLLSRV_IN_U32,
+  DLLSRV_IN_U64,
+  DLLSRV_IN_ADDR,     /* 4 bytes, or 8 in a row with DLLSRV_ROW_64 */
+  DLLSRV_IN_BYTES,    /* the area's input bytes */
+  DLLSRV_IN_NONZERO,  /* no bytes: value slot Slot must not be 0, else a broken communication */
+};
+
+/* Kinds of reply field (after the leading u32 0). */
+enum DLLSRV_OUT_KIND : uint8_t {
+  DLLSRV_OUT_END = 0,
+  DLLSRV_OUT_I32_RESULT,  /* the result as i32 */
+  DLLSRV_OUT_U8_RESULT,   /* its low byte */
+  DLLSRV_OUT_U16_RESULT,  /* its low 16 bits */
+  DLLSRV_OUT_U32_RESULT,
+  DLLSRV_OUT_I32_ZERO,    /* an i32 0 */
+  DLLSRV_OUT_STR_AREA,    /* the text in area Arg, up to its NUL, within the area */
+  DLLSRV_OUT_STR_RESULT,  /* the text the call returned (c.sResult), null as none */
+  DLLSRV_OUT_BYTES_AREA,  /* the bytes of area Arg */
+  DLLSRV_OUT_U32_VALUE,   /* value slot Arg as u32 */
+};
+
+/* When a reply field is sent. */
+enum DLLSRV_COND : uint8_t {
+  DLLSRV_ALWAYS = 0,
+  DLLSRV_IF_RESULT_GE0,
+  DLLSRV_IF_RESULT_GT0,
+  DLLSRV_IF_RESULT_EQ0,
+};
+
+/* Flags of an area. */
+#define DLLSRV_AREA_OUT         0x01u  /* written by the call: zeroed before it */
+#define DLLSRV_AREA_NUL         0x02u  /* an input text: one NUL behind its bytes */
+#define DLLSRV_AREA_NULL_IF_0   0x04u  /* null to the call when its size is 0 */
+
+/* Flags of a row. */
+#define DLLSRV_ROW_64           0x01u  /* address fields of 8 bytes */
+#define DLLSRV_ROW_ALWAYS_BUF   0x02u  /* asks for the scratch buffer whatever the size */
+
+typedef struct DLLSRV_IN_FIELD {
+  uint8_t Kind;  /* DLLSRV_IN_KIND */
+  uint8_t Slot;  /* value slot, or the area of BYTES */
+  uint8_t Arg;   /* BYTES: the value slot of its size */
+} DLLSRV_IN_FIELD;
+
+/* An area's size: value slot Slot x Mul + Add (in 64 bits). */
+typedef struct DLLSRV_AREA {
+  uint8_t  Slot;   /* 0xFF: no slot (the size is Add) */
+  uint8_t  Flags;  /* DLLSRV_AREA_* */
+  uint32_t Mul;
+  uint32_t Add;
+} DLLSRV_AREA;
+
+typedef struct DLLSRV_OUT_FIELD {
+  uint8_t Kind;  /* DLLSRV_OUT_KIND */
+  uint8_t Cond;  /* DLLSRV_COND */
+  uint8_t Arg;   /* area or value slot */
+} DLLSRV_OUT_FIELD;
+
+/* One call in progress: what the call function reads and sets. */
+typedef struct DLLSRV_CALL {
+  DLLSRV_CONTEXT* pState;
+  CONN_INFO*      pConn;
+  uint64_t        aValue[DLLSRV_MAX_VALUES];  /* the request's scalars */
+  uint8_t*        apArea[DLLSRV_MAX_AREAS];   /* the scratch areas (null for an empty one where the row says) */
+  uint64_t        aAreaSize[DLLSRV_MAX_AREAS];
+  int64_t         Result;                     /* the library's result */
+  const char*     sResult;                    /* a text result (OUT_STR_RESULT) */
+} DLLSRV_CALL;
+
+typedef void DLLSRV_CALL_FUNC(DLLSRV_CALL& c);
+
+/* A row of the table. With pfHandler the row is irregular: the handler
+ * does everything and the rest of the description is unused. */
+typedef struct DLLSRV_ROW {
+  uint32_t            Cmd;       /* 1000 + N */
+  const char*         sCmdName;  /* "ZELVO_CONN_SRV_CMD_API_CALL_..." */
+  const char*         sApiName;  /* "ZELVO_..." / "IFUNC_ZELVO_..." */
+  uint32_t            Flags;     /* DLLSRV_ROW_* */
+  DLLSRV_IN_FIELD     aIn[DLLSRV_MAX_FIELDS];
+  DLLSRV_AREA         aArea[DLLSRV_MAX_AREAS];
+  uint8_t             NumAreas;
+  DLLSRV_CALL_FUNC*   pfCall;
+  DLLSRV_OUT_FIELD    aOut[DLLSRV_MAX_FIELDS];
+  DLLSRV_API_HANDLER* pfHandler; /* an irregular row's own handler, or null */
+} DLLSRV_ROW;
+
+/* The command name of row Cmd: "ZELVO_CONN_SRV_CMD_API_CALL_" and its API name in capitals. */
+#define DLLSRV_CMD(Cmd, Name) (Cmd), "ZELVO_CONN_SRV_CMD_API_CALL_" Name
+
+/* A family of rows (one Part), for the table. */
+typedef struct DLLSRV_ROW_FAMILY {
+  const DLLSRV_ROW* paRow;
+  uint32_t          NumRows;
+} DLLSRV_ROW_FAMILY;
+
+/* The handler of every declared row: reads, calls and answers as its
+ * description says (the row is the connection's running command). */
+int DLLSRV_RunRow(DLLSRV_CONTEXT* pState, CONN_INFO* pConn);
+/* Runs a description directly (the table's rows and the engine's tests). */
+int DLLSRV_RunRowOf(const DLLSRV_ROW* pRow, DLLSRV_CONTEXT* pState, CONN_INFO* pConn);
+
+/* Builds the table of 371 rows from the families (rows without an entry,
+ * the reserved 52, 55 and 162 to 164 among them, stay without handler and
+ * are answered as unknown commands): 0, or -1 when a row is out of range,
+ * reserved, or given twice (with the row in *pBadCmd). */
+int DLLSRV_BuildApiTable(DLLSRV_API_CALL* paTable, const DLLSRV_ROW_FAMILY* paFamily, uint32_t NumFamilies,
+                         uint32_t* pBadCmd);
+/* The server's table, built once from its families (DLLSRV_Table.cpp);
+ * null when a family is wrong (a fault of this program, told by the tests). */
+const DLLSRV_API_CALL* DLLSRV_GetApiTable(void);
+
+/* The families (one file each). */
+extern const DLLSRV_ROW_FAMILY DLLSRV_RowsConnect;  /* connection, probe and configuration */
+
+#endif

@@ -1,0 +1,157 @@
+/*
+ * The engine of the declared rows: the common pattern of a handler. Read
+ * the request's scalars, lay the row's areas out back to back in the
+ * connection's scratch buffer (sizes in 64 bits, at most
+ * DLLSRV_MAX_SCRATCH; output areas zeroed), read the rest of the request
+ * into them, call the library once, then write u32 0 and the reply fields
+ * under their conditions. Nothing is written before the whole request is
+ * in, so a request that breaks off leaves no partial reply.
+ */
+#include "DLLSRV_APICALL.h"
+#include "OUT.h"
+
+#include <cstring>
+
+namespace {
+
+int _ReadScalar(const DLLSRV_ROW* pRow, const DLLSRV_IN_FIELD& f, SOCKSTREAM* s, DLLSRV_CALL* c) {
+  uint64_t& v = c->aValue[f.Slot % DLLSRV_MAX_VALUES];
+  v = 0;
+  switch (f.Kind) {
+    case DLLSRV_IN_U8: return SOCKSTREAM_Read(s, &v, 1);
+    case DLLSRV_IN_U16: return SOCKSTREAM_Read(s, &v, 2);
+    case DLLSRV_IN_U32: return SOCKSTREAM_Read(s, &v, 4);
+    case DLLSRV_IN_U64: return SOCKSTREAM_Read(s, &v, 8);
+    case DLLSRV_IN_ADDR: return SOCKSTREAM_Read(s, &v, (pRow->Flags & DLLSRV_ROW_64) != 0 ? 8 : 4);
+    default: return -1;
+  }
+}
+
+/* Slot x Mul + Add, saturated at 2^64 - 1. */
+uint64_t _AreaSize(const DLLSRV_AREA& a, const DLLSRV_CALL& c) {
+  unsigned __int128 n = a.Slot == 0xFF ? 0 : (unsigned __int128)c.aValue[a.Slot % DLLSRV_MAX_VALUES] * a.Mul;
+  n += a.Add + ((a.Flags & DLLSRV_AREA_NUL) != 0 ? 1 : 0);
+  return n > UINT64_MAX ? UINT64_MAX : (uint64_t)n;
+}
+
+bool _Holds(uint8_t Cond, int64_t Result) {
+  switch (Cond) {
+    case DLLSRV_IF_RESULT_GE0: return (int32_t)Result >= 0;
+    case DLLSRV_IF_RESULT_GT0: return (int32_t)Result > 0;
+    case DLLSRV_IF_RESULT_EQ0: return (int32_t)Result == 0;
+    default: return true;
+  }
+}
+
+/* A text of an area: up to its NUL, never beyond the area. */
+void _WriteAreaText(SOCKSTREAM* s, const uint8_t* p, uint64_t Size) {
+  if (p == nullptr || Size == 0) {
+    SOCKSTREAM_WriteU32(s, 0);
+    return;
+  }
+  uint32_t n = (uint32_t)strnlen(reinterpret_cast<const char*>(p), (size_t)Size);
+  SOCKSTREAM_WriteU32(s, n + 1);
+  SOCKSTREAM_Write(s, p, n);
+  SOCKSTREAM_WriteU8(s, 0);
+}
+
+}  // namespace
+
+int DLLSRV_RunRow(DLLSRV_CONTEXT* pState, CONN_INFO* pConn) {
+  if (pConn->pCall == nullptr || pConn->pCall->pRow == nullptr) {
+    return -1;
+  }
+  return DLLSRV_RunRowOf(static_cast<const DLLSRV_ROW*>(pConn->pCall->pRow), pState, pConn);
+}
+
+int DLLSRV_RunRowOf(const DLLSRV_ROW* pRow, DLLSRV_CONTEXT* pState, CONN_INFO* pConn) {
+  SOCKSTREAM* s = &pConn->Stream;
+  const unsigned Sock = (unsigned)s->Socket;
+  DLLSRV_CALL c = {};
+  c.pState = pState;
+  c.pConn = pConn;
+  /* the scalars before the first variable-size field */
+  int i = 0;
+  for (; i < DLLSRV_MAX_FIELDS && pRow->aIn[i].Kind != DLLSRV_IN_END && pRow->aIn[i].Kind != DLLSRV_IN_BYTES; ++i) {
+    const DLLSRV_IN_FIELD& f = pRow->aIn[i];
+    bool Ok = f.Kind == DLLSRV_IN_NONZERO ? c.aValue[f.Slot % DLLSRV_MAX_VALUES] != 0 : _ReadScalar(pRow, f, s, &c) == 0;
+    if (!Ok) {
+      DLLSRV_LogCommBroken(s);
+      return -1;
+    }
+  }
+  /* the areas, back to back in the scratch buffer */
+  uint64_t Total = 0;
+  for (int a = 0; a < pRow->NumAreas && a < DLLSRV_MAX_AREAS; ++a) {
+    c.aAreaSize[a] = _AreaSize(pRow->aArea[a], c);
+    Total = Total + c.aAreaSize[a] < Total ? UINT64_MAX : Total + c.aAreaSize[a];
+  }
+  if (pRow->NumAreas > 0 && (Total > 0 || (pRow->Flags & DLLSRV_ROW_ALWAYS_BUF) != 0)) {
+    uint8_t* pBuf = Total > DLLSRV_MAX_SCRATCH ? nullptr
+                                                : static_cast<uint8_t*>(DLLSRV_GetScratchBuffer(pConn, (uint32_t)Total));
+    if (pBuf == nullptr) {
+      OUT_Error("DLLSRV:   C%X: Internal error: Failed to allocate %u bytes of intermediate buffer", Sock,
+                (unsigned)(Total > UINT32_MAX ? UINT32_MAX : Total));
+      return -1;
+    }
+    uint64_t Off = 0;
+    for (int a = 0; a < pRow->NumAreas && a < DLLSRV_MAX_AREAS; ++a) {
+      const DLLSRV_AREA& Area = pRow->aArea[a];
+      bool Null = c.aAreaSize[a] == 0 && (Area.Flags & DLLSRV_AREA_NULL_IF_0) != 0;
+      c.apArea[a] = Null ? nullptr : pBuf + Off;
+      if ((Area.Flags & (DLLSRV_AREA_OUT | DLLSRV_AREA_NUL)) != 0 && c.aAreaSize[a] > 0) {
+        memset(pBuf + Off, 0, (size_t)c.aAreaSize[a]);  /* nothing of an earlier call reaches the client */
+      }
+      Off += c.aAreaSize[a];
+    }
+  }
+  /* the rest of the request, the variable-size data into its areas */
+  for (; i < DLLSRV_MAX_FIELDS && pRow->aIn[i].Kind != DLLSRV_IN_END; ++i) {
+    const DLLSRV_IN_FIELD& f = pRow->aIn[i];
+    bool Ok;
+    if (f.Kind == DLLSRV_IN_BYTES) {
+      int a = f.Slot % DLLSRV_MAX_AREAS;
+      uint64_t n = c.aValue[f.Arg % DLLSRV_MAX_VALUES];
+      Ok = n <= c.aAreaSize[a] && SOCKSTREAM_Read(s, c.apArea[a], (uint32_t)n) == 0;
+    } else if (f.Kind == DLLSRV_IN_NONZERO) {
+      Ok = c.aValue[f.Slot % DLLSRV_MAX_VALUES] != 0;
+    } else {
+      Ok = _ReadScalar(pRow, f, s, &c) == 0;
+    }
+    if (!Ok) {
+      DLLSRV_LogCommBroken(s);
+      return -1;
+    }
+  }
+  for (int a = 0; a < pRow->NumAreas && a < DLLSRV_MAX_AREAS; ++a) {
+    if ((pRow->aArea[a].Flags & DLLSRV_AREA_NUL) != 0 && c.apArea[a] != nullptr) {
+      c.apArea[a][c.aAreaSize[a] - 1] = 0;  /* an input text always ends */
+    }
+  }
+  pRow->pfCall(c);
+  SOCKSTREAM_WriteU32(s, 0);
+  for (int o = 0; o < DLLSRV_MAX_FIELDS && pRow->aOut[o].Kind != DLLSRV_OUT_END; ++o) {
+    const DLLSRV_OUT_FIELD& f = pRow->aOut[o];
+    if (!_Holds(f.Cond, c.Result)) {
+      continue;
+    }
+    int a = f.Arg % DLLSRV_MAX_AREAS;
+    switch (f.Kind) {
+      case DLLSRV_OUT_I32_RESULT: SOCKSTREAM_WriteU32(s, (uint32_t)(int32_t)c.Result); break;
+      case DLLSRV_OUT_U8_RESULT: SOCKSTREAM_WriteU8(s, (uint8_t)c.Result); break;
+      case DLLSRV_OUT_U16_RESULT: SOCKSTREAM_WriteU16(s, (uint16_t)c.Result); break;
+      case DLLSRV_OUT_U32_RESULT: SOCKSTREAM_WriteU32(s, (uint32_t)c.Result); break;
+      case DLLSRV_OUT_I32_ZERO: SOCKSTREAM_WriteU32(s, 0); break;
+      case DLLSRV_OUT_STR_AREA: _WriteAreaText(s, c.apArea[a], c.aAreaSize[a]); break;
+      case DLLSRV_OUT_STR_RESULT: SOCKSTREAM_WriteString(s, c.sResult); break;
+      case DLLSRV_OUT_BYTES_AREA:
+        if (c.apArea[a] != nullptr) {
+          SOCKSTREAM_Write(s, c.apArea[a], (uint32_t)c.aAreaSize[a]);
+        }
+        break;
+      case DLLSRV_OUT_U32_VALUE: SOCKSTREAM_WriteU32(s, (uint32_t)c.aValue[f.Arg % DLLSRV_MAX_VALUES]); break;
+      default: break;
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,92 @@
+cmake_minimum_required(VERSION 3.25)
+# Writes OUT, the binding of the connection server: for every row of
+# ZELVO_API_FUNCS the macro CONNSRV_BIND_<Name> that defines the prefixed
+# names of NAMES (one a line) that neither the program binding nor the
+# console binding defines, and CONNSRV_BOUND_NAMES(X), the list of all names.
+# Fails when the list does not hold COUNT names, holds one twice, or names
+# one that is no row of ZELVO_API.h.
+#   cmake -DCXX=<c++> -DAPI_DIR=<folder> -DNAMES=<names.txt> -DCOUNT=296 -DOUT=<file> -P bind.cmake
+get_filename_component(work ${OUT} DIRECTORY)
+set(driver ${work}/CONNSRV_BindRows.cpp)
+file(WRITE ${driver} "#include \"ZELVO_API.h\"
+#define CONNSRV_ROW(Name, Ret, Params, Args, Missing, Prog, Cons) @@ROW Name Prog Cons @@END
+CONNSRV_ROWS_START ZELVO_API_FUNCS(CONNSRV_ROW)
+")
+execute_process(COMMAND ${CXX} -E -P -x c++ -std=c++17 -I${API_DIR} ${driver}
+  RESULT_VARIABLE rc OUTPUT_VARIABLE text ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "expanding ZELVO_API.h failed:\n${err}")
+endif()
+string(REGEX MATCHALL "@@ROW [A-Za-z0-9_]+ [A-Z_]+ [A-Z_]+ @@END" rows "${text}")
+
+# Base name -> the prefixes the two bindings define.
+set(bases "")
+foreach(row ${rows})
+  string(REGEX REPLACE "@@ROW ([A-Za-z0-9_]+) ([A-Z_]+) ([A-Z_]+) @@END" "\\1;\\2;\\3" parts "${row}")
+  list(GET parts 0 base)
+  list(GET parts 1 prog)
+  list(GET parts 2 cons)
+  list(APPEND bases ${base})
+  set(defined_${base} "")
+  foreach(col ${prog} ${cons})
+    if(col MATCHES "V")
+      list(APPEND defined_${base} VEZOREVI)
+    endif()
+    if(col MATCHES "Z")
+      list(APPEND defined_${base} ZELVO)
+    endif()
+  endforeach()
+  set(wanted_${base} "")
+endforeach()
+
+file(STRINGS ${NAMES} names REGEX "^[A-Za-z0-9_]+$")
+list(LENGTH names n)
+if(NOT n EQUAL COUNT)
+  message(FATAL_ERROR "${NAMES} holds ${n} names, not ${COUNT}")
+endif()
+set(seen "")
+foreach(name ${names})
+  if(name IN_LIST seen)
+    message(FATAL_ERROR "${NAMES}: ${name} is listed twice")
+  endif()
+  list(APPEND seen ${name})
+  if(NOT name MATCHES "^(VEZOREVI|ZELVO)_(.+)$")
+    message(FATAL_ERROR "${NAMES}: ${name} has neither prefix VEZOREVI_ nor ZELVO_")
+  endif()
+  set(prefix ${CMAKE_MATCH_1})
+  set(base ${CMAKE_MATCH_2})
+  if(NOT base IN_LIST bases)
+    message(FATAL_ERROR "${NAMES}: ${name} is no row of ZELVO_API.h")
+  endif()
+  list(APPEND wanted_${base} ${prefix})
+endforeach()
+
+set(body "/* Written by the build from probelib/names.txt and ZELVO_API.h: which
+ * prefixed names of each row this binding defines (those the program and
+ * console bindings do not), and the list of all bound names. */
+")
+foreach(base ${bases})
+  set(kind "")
+  foreach(prefix VEZOREVI ZELVO)
+    if(prefix IN_LIST wanted_${base} AND NOT prefix IN_LIST defined_${base})
+      string(SUBSTRING ${prefix} 0 1 letter)
+      string(APPEND kind ${letter})
+    endif()
+  endforeach()
+  if(kind STREQUAL "")
+    set(kind "_")
+  endif()
+  string(APPEND body "#define CONNSRV_BIND_${base}(N, R, P, A, M) PROBEDLL_BIND_${kind}(N, R, P, A, M)\n")
+endforeach()
+string(APPEND body "#define CONNSRV_BOUND_NAMES(X)")
+foreach(name ${names})
+  string(APPEND body " \\\n  X(${name})")
+endforeach()
+string(APPEND body "\n")
+if(EXISTS ${OUT})
+  file(READ ${OUT} old)
+  if(old STREQUAL body)
+    return()
+  endif()
+endif()
+file(WRITE ${OUT} "${body}")

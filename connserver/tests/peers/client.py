@@ -1,0 +1,272 @@
+"""An independent client of the connection server, written from its
+protocol as a probe library speaks it (python 3, standard library only).
+
+    c = Client(19700).connect()          # both connection-info strings
+    status, port = c.request_child("USB", "123456")
+    c2 = Client(port).connect()
+    r = c2.call(1045, "ZELVO_GetSpeed")    # {"result": 4000}; callbacks in c2.callbacks
+
+Wire: integers little endian; a string is u32 size (length + 1, 0 for none)
+and its bytes with the NUL; a connection-info string is "Key=Value" pairs
+joined by ";" and ended by one NUL, without a size. An API call is u32
+1000 + N and its request fields; its answer is zero or more callback
+messages (u32 code 1 to 9 and a payload), then u32 0 and the reply fields.
+The layouts of the rows come from rows.tsv. Callbacks 6, 7 and 9 are
+answered by the functions in Client.answers.
+"""
+import os
+import socket
+import struct
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+class ProtocolError(Exception):
+    pass
+
+
+class Closed(ProtocolError):
+    """The server closed the connection."""
+
+
+def feature_string(pairs):
+    """The connection-info string of a list of (key, value) pairs, with its NUL."""
+    return (";".join("%s=%s" % kv for kv in pairs)).encode("latin-1") + b"\0"
+
+
+def parse_feature_string(text):
+    out = {}
+    for pair in text.split(";"):
+        key, _, value = pair.partition("=")
+        out[key] = value
+    return out
+
+
+class Rows:
+    """rows.tsv: command, command name, API name, request and reply layouts."""
+
+    def __init__(self, path=os.path.join(HERE, "rows.tsv")):
+        self.by_cmd = {}
+        with open(path) as f:
+            for line in f:
+                line = line.rstrip("\n")
+                if not line or line.startswith("#"):
+                    continue
+                cmd, cmd_name, api, request, reply = line.split("\t")
+                self.by_cmd[int(cmd)] = {"cmd": int(cmd), "cmd_name": cmd_name, "api": api,
+                                         "request": self._fields(request), "reply": self._fields(reply)}
+
+    @staticmethod
+    def _fields(text):
+        """'u32 CmdSize, bytes[CmdSize] Cmd, str Err if result>=0' -> [(type, name, cond)]."""
+        if text.strip() == "-":
+            return []
+        fields = []
+        for part in text.split(","):
+            part = part.strip()
+            cond = None
+            if " if " in part:
+                part, cond = part.split(" if ", 1)
+            typ, name = part.split(" ", 1)
+            fields.append((typ, name.strip(), cond))
+        return fields
+
+
+ROWS = Rows()
+
+_FMT = {"u8": "<B", "u16": "<H", "u32": "<I", "i32": "<i", "u64": "<Q"}
+
+
+class Client:
+    def __init__(self, port, proc="client.py", path="/opt/tools/client.py", app_type=5, version=96400,
+                 conn_type=1, extra=(), timeout=10.0):
+        self.port = port
+        self.pairs = [("ConnType", conn_type), ("Proc", proc), ("PPath", path), ("Ver", version),
+                      ("AppType", app_type)] + list(extra)
+        self.timeout = timeout
+        self.sock = None
+        self.server = None
+        self.callbacks = []  # (code, payload) of every callback message received
+        self.answers = {6: lambda t1, t2, v: 0, 7: lambda t1, t2, v, buf: (0, buf), 9: lambda: b"\0"}
+
+    # -- connection -------------------------------------------------------
+    def open_socket(self):
+        self.sock = socket.create_connection(("127.0.0.1", self.port), timeout=self.timeout)
+        self.sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        return self
+
+    def connect(self, string=None):
+        """Reads the server's connection-info string, sends ours."""
+        self.open_socket()
+        self.server = parse_feature_string(self.read_cstring())
+        self.send(string if string is not None else feature_string(self.pairs))
+        return self
+
+    def close(self):
+        if self.sock is not None:
+            self.sock.close()
+            self.sock = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    # -- primitives -------------------------------------------------------
+    def send(self, data):
+        self.sock.sendall(data)
+
+    def read(self, n):
+        data = b""
+        while len(data) < n:
+            chunk = self.sock.recv(n - len(data))
+            if not chunk:
+                raise Closed("the server closed the connection after %d of %d bytes" % (len(data), n))
+            data += chunk
+        return data
+
+    def read_int(self, typ):
+        fmt = _FMT[typ]
+        return struct.unpack(fmt, self.read(struct.calcsize(fmt)))[0]
+
+    def read_cstring(self):
+        data = b""
+        while not data.endswith(b"\0"):
+            data += self.read(1)
+        return data[:-1].decode("latin-1")
+
+    def read_str(self):
+        """A string: None for size 0, else the text without its NUL."""
+        size = self.read_int("u32")
+        if size == 0:
+            return None
+        data = self.read(size)
+        if data[-1:] != b"\0":
+            raise ProtocolError("a string without its NUL: %r" % data)
+        return data[:-1].decode("latin-1")
+
+    def closed_by_server(self, wait=3.0):
+        """True when the server has closed the connection (no byte arrives)."""
+        self.sock.settimeout(wait)
+        try:
+            return self.sock.recv(1) == b""
+        except (ConnectionResetError, BrokenPipeError):
+            return True
+        except socket.timeout:
+            return False
+        finally:
+            self.sock.settimeout(self.timeout)
+
+    # -- callback messages -------------------------------------------------
+    def _text(self, size):
+        if size == 0:
+            return None
+        return self.read(size)[:-1].decode("latin-1")
+
+    def _callback(self, code):
+        if code in (1, 2, 3, 4, 8):
+            self.callbacks.append((code, self.read_str()))
+        elif code == 5:
+            value = self.read_int("i32")
+            s1, s2 = self.read_int("u32"), self.read_int("u32")
+            self.callbacks.append((5, (value, self._text(s1), self._text(s2))))
+        elif code == 6:
+            s1, s2, value = self.read_int("u32"), self.read_int("u32"), self.read_int("u32")
+            t1, t2 = self._text(s1), self._text(s2)
+            self.callbacks.append((6, (t1, t2, value)))
+            self.send(struct.pack("<I", self.answers[6](t1, t2, value) & 0xFFFFFFFF))
+        elif code == 7:
+            s1, s2, value, n = (self.read_int("u32") for _ in range(4))
+            t1, t2 = self._text(s1), self._text(s2)
+            buf = self.read(n)
+            self.callbacks.append((7, (t1, t2, value, buf)))
+            result, new = self.answers[7](t1, t2, value, buf)
+            self.send(struct.pack("<I", result & 0xFFFFFFFF) + bytes(new).ljust(n, b"\0")[:n])
+        elif code == 9:
+            self.callbacks.append((9, None))
+            answer = self.answers[9]()
+            self.send(struct.pack("<I", len(answer)) + answer)
+        else:
+            raise ProtocolError("unknown callback code %d" % code)
+
+    def _answer_start(self):
+        """Serves callback messages until the answer begins; its first u32."""
+        while True:
+            first = self.read_int("u32")
+            if 1 <= first <= 9:
+                self._callback(first)
+                continue
+            return first
+
+    # -- server commands ------------------------------------------------
+    def request_child(self, key, value, raw=None):
+        """RequestChildServer: (status, port)."""
+        self.send(struct.pack("<I", 0) + (raw if raw is not None else feature_string([(key, value)])))
+        status = struct.unpack("<i", struct.pack("<I", self._answer_start()))[0]
+        return status, self.read_int("u32")
+
+    def apply_preset(self, data):
+        self.send(struct.pack("<II", 1, len(data)) + data)
+        return struct.unpack("<i", struct.pack("<I", self._answer_start()))[0]
+
+    def get_feature_string(self):
+        self.send(struct.pack("<I", 2))
+        head = struct.pack("<I", self._answer_start())
+        text = head
+        while b"\0" not in text:
+            text += self.read(1)
+        return parse_feature_string(text[:text.index(b"\0")].decode("latin-1"))
+
+    # -- API calls ------------------------------------------------------
+    def send_row(self, cmd, **fields):
+        """Sends command cmd and its request fields as rows.tsv lays them out."""
+        row = ROWS.by_cmd[cmd]
+        data = struct.pack("<I", cmd)
+        for typ, name, _ in row["request"]:
+            value = fields[name]
+            if typ.startswith("bytes"):
+                data += bytes(value)
+            else:
+                data += struct.pack(_FMT[typ], value)
+        self.send(data)
+
+    def read_reply(self, cmd):
+        """The reply of row cmd after its callbacks: {field: value}."""
+        row = ROWS.by_cmd[cmd]
+        first = self._answer_start()
+        if first != 0:
+            raise ProtocolError("reply of %d starts with %d, not 0" % (cmd, first))
+        out = {}
+        for typ, name, cond in row["reply"]:
+            if cond is not None and not eval(cond, {}, dict(out)):
+                continue
+            if typ == "str":
+                out[name] = self.read_str()
+            elif typ.startswith("bytes["):
+                out[name] = self.read(eval(typ[6:-1], {}, dict(out)))
+            else:
+                out[name] = self.read_int(typ)
+        return out
+
+    def call(self, cmd, api=None, **fields):
+        """One API call: the reply fields. api, when given, must be the row's API name."""
+        if api is not None and ROWS.by_cmd[cmd]["api"] != api:
+            raise ProtocolError("row %d is %s, not %s" % (cmd, ROWS.by_cmd[cmd]["api"], api))
+        self.send_row(cmd, **fields)
+        return self.read_reply(cmd)
+
+    def exec_command(self, text, err_size=512):
+        cmd = text.encode("latin-1") + b"\0"
+        return self.call(1003, CmdSize=len(cmd), ErrSize=err_size, Cmd=cmd)
+
+
+def wait_until(cond, timeout, step=0.02):
+    """Polls cond until it is true or the time is up; its last value."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = cond()
+        if value or time.monotonic() >= deadline:
+            return value
+        time.sleep(step)
