@@ -5,3 +5,20 @@
 connsrv_peer_tests(test_program.py CASES master_string unknown_arguments command_line_errors second_master
                    library_too_old registration_order child_by_hand child_without_master
                    tunnel_identification_from_the_environment)
+connsrv_peer_tests(test_commands.py CASES unknown_commands server_commands broken_requests
+                   state_around_each_command many_clients_serialised
+                   TSAN many_clients_serialised)
+connsrv_peer_tests(test_clients.py CASES separate_speeds lock_of_a_client_that_went_away
+                   lock_holder_goes_on_while_another_waits second_master_refused bad_string_refused
+                   peer_of_another_user
+                   TSAN lock_of_a_client_that_went_away lock_holder_goes_on_while_another_waits)
+connsrv_peer_tests(test_children.py CASES one_child_per_probe refused_requests_start_nothing
+                   identification_is_one_argument child_that_never_comes_up children_end_with_their_master
+                   a_child_that_ends_is_told tunnel_password_never_shows
+                   TSAN one_child_per_probe children_end_with_their_master
+                   SLOW child_that_never_comes_up)
+connsrv_peer_tests(test_open.py CASES open_once_and_reopen last_client_closes failed_selection_is_answered
+                   library_without_registration_entries hooks_reach_the_client_before_the_reply
+                   output_and_text_requests no_output_reaches_another_client
+                   TSAN hooks_reach_the_client_before_the_reply no_output_reaches_another_client)
+connsrv_peer_tests(test_binding.py CASES rows_call_the_listed_names missing_function)

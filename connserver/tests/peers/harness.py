@@ -81,13 +81,23 @@ def reap():
         out[pid] = status
 
 
-def process_state(pid):
-    """'S', 'Z' ... of /proc/<pid>/stat, or None when there is no such process."""
+def _stat(pid):
     try:
         with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0]
+            return f.read().rsplit(")", 1)[1].split()
     except OSError:
         return None
+
+
+def process_state(pid):
+    """'S', 'Z' ... of /proc/<pid>/stat, or None when there is no such process."""
+    st = _stat(pid)
+    return st[0] if st else None
+
+
+def parent_of(pid):
+    st = _stat(pid)
+    return int(st[1]) if st else None
 
 
 def cmdline(pid):
@@ -98,16 +108,19 @@ def cmdline(pid):
         return None
 
 
-def children_of_program():
-    """{pid: argv} of every live child server (processes of the program with -IsChildServer)."""
+def children_of_program(master=None):
+    """{pid: argv} of every live child server of this test: started by its
+    master (master.proc.pid), or left to this process when the master ended."""
+    parents = {os.getpid()} | ({master.proc.pid} if master is not None else set())
     out = {}
     for name in os.listdir("/proc"):
         if not name.isdigit():
             continue
-        argv = cmdline(int(name))
+        pid = int(name)
+        argv = cmdline(pid)
         if argv and os.path.basename(argv[0]) == "ZelvoConnServer" and "-IsChildServer" in argv \
-                and process_state(int(name)) not in (None, "Z"):
-            out[int(name)] = argv
+                and process_state(pid) not in (None, "Z") and parent_of(pid) in parents:
+            out[pid] = argv
     return out
 
 
@@ -236,10 +249,10 @@ class Master:
         self._reader.join(5)
         # children end when their back channel breaks; bounded, then killed
         deadline = time.monotonic() + 5 * SLOW
-        while children_of_program() and time.monotonic() < deadline:
+        while children_of_program(self) and time.monotonic() < deadline:
             reap()
             time.sleep(0.02)
-        for pid in children_of_program():
+        for pid in children_of_program(self):
             os.kill(pid, signal.SIGKILL)
         time.sleep(0.05)
         reap()

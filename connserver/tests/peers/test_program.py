@@ -3,7 +3,6 @@
 master, a library too old for the server, and the registration order."""
 import os
 import socket
-import struct
 import subprocess
 import time
 
