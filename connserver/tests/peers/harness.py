@@ -16,7 +16,8 @@ at the end every process is killed and no sanitizer report may have been
 written.
 
 A test script names its cases as functions case_<name>; run(globals())
-runs the one named on the command line (exit 0 pass, 1 fail, 77 skipped).
+(tests/support/peers/peerlib.py) runs the one named on the command line;
+skip() ends a case that cannot run here with CTest's skip code 77.
 """
 import ctypes
 import json
@@ -28,28 +29,21 @@ import sys
 import tempfile
 import threading
 import time
-import traceback
 
 import client as wire
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "support", "peers"))
+from peerlib import SANITIZER_MARKS, SLOW, Failure, check, read_trace, run  # noqa: E402,F401
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BIN_DIR = os.environ.get("ZELVO_BIN_DIR", os.path.join(HERE, "..", "..", "..", "build", "bin"))
 PROGRAM = os.path.join(BIN_DIR, "ZelvoConnServer")
-UNDER_TSAN = "TSAN_OPTIONS" in os.environ
-SLOW = 4.0 if UNDER_TSAN else 1.0
-SKIP = 77
-
-SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "WARNING: ThreadSanitizer",
-                   "runtime error:", "LeakSanitizer has encountered")
 
 
-class Failure(Exception):
-    pass
-
-
-def check(cond, what):
-    if not cond:
-        raise Failure(what)
+def skip(reason):
+    """Ends the case as one that cannot run here (CTest's skip code)."""
+    print("skipped: " + reason)
+    sys.exit(77)
 
 
 def config(library=None, **probe):
@@ -225,19 +219,8 @@ class Master:
 
     # -- trace ----------------------------------------------------------
     def trace(self, pid=None):
-        out = []
-        try:
-            with open(self.trace_path) as f:
-                for line in f:
-                    try:
-                        rec = json.loads(line)
-                    except ValueError:
-                        continue
-                    if pid is None or rec.get("pid") == pid:
-                        out.append(rec)
-        except OSError:
-            pass
-        return out
+        """The simulated library's trace records so far, of one process when pid is given."""
+        return [r for r in read_trace(self.trace_path) if pid is None or r.get("pid") == pid]
 
     # -- end ------------------------------------------------------------
     def stop(self):
@@ -273,23 +256,3 @@ class Master:
         else:
             print("kept for a look: %s" % self.dir)
         return False
-
-
-def run(namespace):
-    name = sys.argv[1] if len(sys.argv) > 1 else ""
-    case = namespace.get("case_" + name)
-    if case is None:
-        print("no case %r; cases: %s" % (name, ", ".join(k[5:] for k in namespace if k.startswith("case_"))))
-        sys.exit(2)
-    try:
-        result = case()
-    except Failure as e:
-        print("FAILED: %s" % e)
-        sys.exit(1)
-    except Exception:
-        traceback.print_exc()
-        sys.exit(1)
-    if result == SKIP:
-        sys.exit(SKIP)
-    print("passed")
-    sys.exit(0)

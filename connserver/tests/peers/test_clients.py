@@ -5,7 +5,7 @@ import os
 import subprocess
 import threading
 
-from harness import Master, check, run, SKIP, SLOW
+from harness import Master, check, run, skip, SLOW
 import client as wire
 
 
@@ -93,8 +93,7 @@ def case_bad_string_refused():
 
 def case_peer_of_another_user():
     if os.geteuid() != 0 or subprocess.run(["sh", "-c", "command -v setpriv"], stdout=subprocess.DEVNULL).returncode:
-        print("skipped: needs root and setpriv to run a client as another user")
-        return SKIP
+        skip("needs root and setpriv to run a client as another user")
     with Master() as m:
         m.ready()
         m.client().call(1045)  # the listener is up
