@@ -55,6 +55,17 @@ int _Receive(SYS_SOCKET s, void* pBuf, int Len, int Flags) {
   return r >= 0 ? r : SYS_SOCKET__LastResult();
 }
 
+/* One accept, then the new socket's start-up and TCP no-delay; -1 on error. */
+SYS_SOCKET _AcceptOne(SYS_SOCKET Listener) {
+  SYS_SOCKET c = WS2_accept(Listener, nullptr, nullptr);
+  if (c < 0) {
+    return -1;
+  }
+  SYS_SOCKET_Startup();
+  _SetOptInt(c, IPPROTO_TCP, TCP_NODELAY);
+  return c;
+}
+
 int _SetBlockingMode(SYS_SOCKET s, uint32_t NonBlocking) {
   return WS2_ioctlsocket(s, SYS_FIONBIO, &NonBlocking) == 0 ? 0 : -1;
 }
@@ -145,24 +156,12 @@ SYS_SOCKET SYS_SOCKET_Accept(SYS_SOCKET Listener, int TimeoutMs) {
   if (r == 0) {
     return SYS_SOCKET_ERR_WOULD_BLOCK;
   }
-  SYS_SOCKET c = WS2_accept(Listener, nullptr, nullptr);
-  if (c < 0) {
-    return -1;
-  }
-  SYS_SOCKET_Startup();
-  _SetOptInt(c, IPPROTO_TCP, TCP_NODELAY);
-  return c;
+  return _AcceptOne(Listener);
 }
 
 SYS_SOCKET SYS_SOCKET_AcceptNoWait(SYS_SOCKET Listener) {
   SYS_SOCKET_IN_USE(Listener, SYS_SOCKET_ERR_GENERAL);
-  SYS_SOCKET c = WS2_accept(Listener, nullptr, nullptr);
-  if (c < 0) {
-    return -1;
-  }
-  SYS_SOCKET_Startup();
-  _SetOptInt(c, IPPROTO_TCP, TCP_NODELAY);
-  return c;
+  return _AcceptOne(Listener);
 }
 
 int SYS_SOCKET_GetLocalAddr(SYS_SOCKET s, uint32_t* pAddr, int* pPort) {

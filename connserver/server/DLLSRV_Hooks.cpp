@@ -25,6 +25,14 @@ void _WriteText(SOCKSTREAM* s, const char* sText) {
   }
 }
 
+/* The head of a question (codes 6 and 7): the code, both text sizes, the value. */
+void _QuestionHead(SOCKSTREAM* s, uint32_t Code, const char* sTitle, const char* sMsg, uint32_t Value) {
+  SOCKSTREAM_WriteU32(s, Code);
+  SOCKSTREAM_WriteU32(s, DLLSRV_StringSize(sTitle));
+  SOCKSTREAM_WriteU32(s, DLLSRV_StringSize(sMsg));
+  SOCKSTREAM_WriteU32(s, Value);
+}
+
 void _Output(uint32_t Code, const char* sText) {
   CONN_INFO* c = _pCurrent;
   if (c == nullptr) {
@@ -62,10 +70,7 @@ int _Unsecure(const char* sTitle, const char* sMsg, uint32_t Value) {
     return -1;
   }
   SOCKSTREAM* s = &c->Stream;
-  SOCKSTREAM_WriteU32(s, CONNSRV_CB_UNSECURE);
-  SOCKSTREAM_WriteU32(s, DLLSRV_StringSize(sTitle));
-  SOCKSTREAM_WriteU32(s, DLLSRV_StringSize(sMsg));
-  SOCKSTREAM_WriteU32(s, Value);
+  _QuestionHead(s, CONNSRV_CB_UNSECURE, sTitle, sMsg, Value);
   _WriteText(s, sTitle);
   _WriteText(s, sMsg);
   SOCKSTREAM_Flush(s);
@@ -87,10 +92,7 @@ int _UnlockIDCode(const char* sTitle, const char* sMsg, uint32_t Value, void* pB
     BufSize = 0;
   }
   SOCKSTREAM* s = &c->Stream;
-  SOCKSTREAM_WriteU32(s, CONNSRV_CB_UNLOCK_ID);
-  SOCKSTREAM_WriteU32(s, DLLSRV_StringSize(sTitle));
-  SOCKSTREAM_WriteU32(s, DLLSRV_StringSize(sMsg));
-  SOCKSTREAM_WriteU32(s, Value);
+  _QuestionHead(s, CONNSRV_CB_UNLOCK_ID, sTitle, sMsg, Value);
   SOCKSTREAM_WriteU32(s, BufSize);
   _WriteText(s, sTitle);
   _WriteText(s, sMsg);

@@ -20,18 +20,6 @@
 
 namespace {
 
-struct LISTENER {
-  SYS_SOCKET s = -1;
-  int Port = -1;
-  LISTENER() {
-    s = SYS_SOCKET_Create();
-    if (s >= 0 && SYS_SOCKET_Listen(s, 0x7F000001, 0, 4) == 0) {
-      Port = TestLocalPort(s);
-    }
-  }
-  ~LISTENER() { SYS_SOCKET_Close(s); }
-};
-
 /* A python client that connects (family 4 or 6) and waits for the server
  * to close. */
 const char* _sClient =
@@ -43,7 +31,7 @@ const char* _sClient =
     "s.recv(1)\n";
 
 TEST(SYS_SOCKET_Peer, LocalAddressOfAListenerOnPortZero) {
-  LISTENER l;
+  TestListener l;
   ASSERT_GT(l.Port, 0);
   uint32_t Addr = 0;
   int Port = 0;
@@ -55,7 +43,7 @@ TEST(SYS_SOCKET_Peer, LocalAddressOfAListenerOnPortZero) {
 }
 
 TEST(SYS_SOCKET_Peer, AcceptWithoutTimeLimitEndsWhenAnotherThreadClosesTheListener) {
-  LISTENER l;
+  TestListener l;
   ASSERT_GT(l.Port, 0);
   SYS_SOCKET c = SYS_SOCKET_Create();
   ASSERT_EQ(SYS_SOCKET_Connect(c, 0x7F000001, l.Port), 0);
@@ -79,7 +67,7 @@ TEST(SYS_SOCKET_Peer, AcceptWithoutTimeLimitEndsWhenAnotherThreadClosesTheListen
 TEST(SYS_SOCKET_Peer, UidOfPeersOfThisUser) {
   for (const char* sFamily : {"4", "6"}) {
     SCOPED_TRACE(sFamily);
-    LISTENER l;
+    TestListener l;
     ASSERT_GT(l.Port, 0);
     TestPeer Client;
     ASSERT_TRUE(Client.StartPython(_sClient, {std::to_string(l.Port), sFamily}));
@@ -104,7 +92,7 @@ TEST(SYS_SOCKET_Peer, UidOfAPeerOfAnotherUser) {
   if (geteuid() != 0 || TestRunCommand("command -v setpriv >/dev/null") != 0) {
     GTEST_SKIP() << "needs root and setpriv to run a peer as another user";
   }
-  LISTENER l;
+  TestListener l;
   ASSERT_GT(l.Port, 0);
   TestPeer Client;
   ASSERT_TRUE(Client.Start({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/python3", "-c", _sClient,
@@ -120,7 +108,7 @@ TEST(SYS_SOCKET_Peer, UidOfAPeerOfAnotherUser) {
 
 TEST(SYS_SOCKET_Peer, NoUidWithoutAPeer) {
   uint32_t Uid = 7;
-  LISTENER l;
+  TestListener l;
   EXPECT_EQ(SYS_SOCKET_GetPeerUid(l.s, &Uid), -1) << "a listener has no peer";
   EXPECT_EQ(SYS_SOCKET_GetPeerUid(-1, &Uid), -1);
   EXPECT_EQ(SYS_SOCKET_GetPeerUid(l.s, nullptr), -1);

@@ -28,19 +28,6 @@ long _MsSince(Clock::time_point t) {
   return (long)std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
 }
 
-/* A loopback listener on a port the system picks. */
-struct LISTENER {
-  SYS_SOCKET s    = -1;
-  int        Port = -1;
-  LISTENER() {
-    s = SYS_SOCKET_Create();
-    if (s >= 0 && SYS_SOCKET_Listen(s, 0x7F000001, 0, 4) == 0) {
-      Port = TestLocalPort(s);
-    }
-  }
-  ~LISTENER() { SYS_SOCKET_Close(s); }
-};
-
 int _CountFds() {
   int n = 0;
   DIR* d = opendir("/proc/self/fd");
@@ -70,7 +57,7 @@ const char* _sClientThenClose =
 }  // namespace
 
 TEST(SYS_SOCKET, AcceptWithoutClientTimesOutAfterItsTime) {
-  LISTENER L;
+  TestListener L;
   ASSERT_GT(L.Port, 0);
   auto t0 = Clock::now();
   EXPECT_EQ(SYS_SOCKET_Accept(L.s, 100), SYS_SOCKET_ERR_WOULD_BLOCK);
@@ -89,7 +76,7 @@ TEST(SYS_SOCKET, PeerCloseAndPeerResetAreTold) {
   };
   for (const CASE& c : aCase) {
     SCOPED_TRACE(c.sMode);
-    LISTENER L;
+    TestListener L;
     ASSERT_GT(L.Port, 0);
     TestPeer Peer;
     ASSERT_TRUE(Peer.StartPython(_sClientThenClose, {std::to_string(L.Port), c.sMode}));
@@ -150,7 +137,7 @@ TEST(SYS_SOCKET, ReceiveTimeoutIsBoundedAndLeavesTheSocketBlocking) {
   };
   for (const CASE& c : aCase) {
     SCOPED_TRACE(c.sName);
-    LISTENER L;
+    TestListener L;
     ASSERT_GT(L.Port, 0);
     TestPeer Peer;
     std::string Script = std::string("import socket,sys\n"
@@ -219,7 +206,7 @@ TEST(SYS_SOCKET, IPv6ListenerAcceptsLoopbackButNoIPv4Client) {
 
 TEST(SYS_SOCKET, SendToAResetPeerFailsAndTheProcessSurvives) {
   signal(SIGPIPE, SIG_DFL);
-  LISTENER L;
+  TestListener L;
   ASSERT_GT(L.Port, 0);
   TestPeer Peer;
   ASSERT_TRUE(Peer.StartPython(
@@ -245,7 +232,7 @@ TEST(SYS_SOCKET, SendToAResetPeerFailsAndTheProcessSurvives) {
 }
 
 TEST(SYS_SOCKET, ClosingAListenerEndsABlockedAcceptQuickly) {
-  LISTENER L;
+  TestListener L;
   ASSERT_GT(L.Port, 0);
   SYS_SOCKET l = L.s;
   auto Done = std::async(std::launch::async, [l] { return SYS_SOCKET_Accept(l, 20000); });
@@ -262,7 +249,7 @@ TEST(SYS_SOCKET, ClosingAListenerEndsABlockedAcceptQuickly) {
  * descriptor is released by the last of them, never under a running call
  * (ThreadSanitizer checks the hand-over), and nothing leaks. */
 TEST(SYS_SOCKET, ClosingASocketEndsABlockedReceive) {
-  LISTENER L;
+  TestListener L;
   ASSERT_GT(L.Port, 0);
   const int Fds      = _CountFds();
   const int Startups = SYS_TEST_GetSocketStartups();
@@ -315,7 +302,7 @@ TEST(SYS_SOCKET, ClosingASocketEndsABlockedReceive) {
 }
 
 TEST(SYS_SOCKET, ThousandConnectCloseCyclesLeakNothing) {
-  LISTENER L;
+  TestListener L;
   ASSERT_GT(L.Port, 0);
   const int Fds      = _CountFds();
   const int Startups = SYS_TEST_GetSocketStartups();
@@ -333,7 +320,7 @@ TEST(SYS_SOCKET, ThousandConnectCloseCyclesLeakNothing) {
 }
 
 TEST(SYS_SOCKET, SocketsAreCloseOnExec) {
-  LISTENER L;
+  TestListener L;
   ASSERT_GT(L.Port, 0);
   EXPECT_NE(fcntl(L.s, F_GETFD) & FD_CLOEXEC, 0);
   SYS_SOCKET c = SYS_SOCKET_Create();
@@ -373,7 +360,7 @@ TEST(SYS_SOCKET, MissingSocketLibraryGivesFallbacks) {
 }
 
 TEST(SYS_SOCKET, NetcatClientDataArrivesWhole) {
-  LISTENER L;
+  TestListener L;
   ASSERT_GT(L.Port, 0);
   TestPeer Nc;
   ASSERT_TRUE(Nc.Start({"nc", "-N", "-w", "5", "127.0.0.1", std::to_string(L.Port)}));
@@ -394,7 +381,7 @@ TEST(SYS_SOCKET, NetcatClientDataArrivesWhole) {
 }
 
 TEST(SYS_SOCKET, SocatEchoPeerReturnsWhatWeSend) {
-  LISTENER L;
+  TestListener L;
   ASSERT_GT(L.Port, 0);
   TestPeer Socat;
   ASSERT_TRUE(Socat.Start({"socat", "-T", "5", "TCP:127.0.0.1:" + std::to_string(L.Port), "EXEC:cat"}));
@@ -459,7 +446,7 @@ TEST(SYS_SOCKET, NonBlockingConnectToAPythonServerAndToAClosedPort) {
 }
 
 TEST(SYS_SOCKET, WaitsTellReadyAndTimeOut) {
-  LISTENER L;
+  TestListener L;
   ASSERT_GT(L.Port, 0);
   SYS_SOCKET c = SYS_SOCKET_Create();
   ASSERT_EQ(SYS_SOCKET_Connect(c, 0x7F000001, L.Port), 0);
@@ -484,7 +471,7 @@ TEST(SYS_SOCKET, WaitsTellReadyAndTimeOut) {
 }
 
 TEST(SYS_SOCKET, ReceiveTimeoutDoesNotDisturbASenderOnTheSameSocket) {
-  LISTENER L;
+  TestListener L;
   ASSERT_GT(L.Port, 0);
   SYS_SOCKET c = SYS_SOCKET_Create();
   ASSERT_EQ(SYS_SOCKET_Connect(c, 0x7F000001, L.Port), 0);
@@ -535,7 +522,7 @@ TEST(SYS_SOCKET, ReceiveTimeoutDoesNotDisturbASenderOnTheSameSocket) {
 }
 
 TEST(SYS_SOCKET, ReceiveAllGathersPiecesAndFailsOnceThePeerCloses) {
-  LISTENER L;
+  TestListener L;
   ASSERT_GT(L.Port, 0);
   TestPeer Peer;
   ASSERT_TRUE(Peer.StartPython("import socket,sys,time\n"

@@ -27,13 +27,12 @@ import signal
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 import client as wire
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "support", "peers"))
-from peerlib import SANITIZER_MARKS, SLOW, Failure, check, read_trace, run  # noqa: E402,F401
+from peerlib import SANITIZER_MARKS, SLOW, Failure, OutputPump, check, read_trace, run  # noqa: E402,F401
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BIN_DIR = os.environ.get("ZELVO_BIN_DIR", os.path.join(HERE, "..", "..", "..", "build", "bin"))
@@ -135,29 +134,14 @@ class Master:
         e.update(env or {})
         self.env = e
         self.argv = [program or PROGRAM] + list(args)
-        self._out = bytearray()
-        self._cond = threading.Condition()
         self.proc = subprocess.Popen(self.argv, cwd=self.dir, env=e, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        self._reader = threading.Thread(target=self._pump, daemon=True)
-        self._reader.start()
+        self._pump = OutputPump(self.proc.stdout)
         self.clients = []
-
-    def _pump(self):
-        while True:
-            b = self.proc.stdout.read1(65536)
-            if not b:
-                break
-            with self._cond:
-                self._out.extend(b)
-                self._cond.notify_all()
-        with self._cond:
-            self._cond.notify_all()
 
     # -- output ---------------------------------------------------------
     def output(self):
-        with self._cond:
-            return self._out.decode("latin-1")
+        return self._pump.text()
 
     def child_text(self):
         try:
@@ -169,13 +153,9 @@ class Master:
     def wait_for(self, text, count=1, timeout=10.0, where=None):
         """Waits until the output (or where(): another text) holds text count times."""
         source = where or self.output
-        deadline = time.monotonic() + timeout * SLOW
-        while source().count(text) < count:
-            if time.monotonic() > deadline:
-                raise Failure("no %d x %r within %.1f s; output:\n%s\nchildren:\n%s" %
-                              (count, text, timeout * SLOW, self.output(), self.child_text()))
-            with self._cond:
-                self._cond.wait(0.02)
+        if not self._pump.wait_until(lambda: source().count(text) >= count, timeout * SLOW):
+            raise Failure("no %d x %r within %.1f s; output:\n%s\nchildren:\n%s" %
+                          (count, text, timeout * SLOW, self.output(), self.child_text()))
         return source()
 
     def ready(self):
@@ -229,7 +209,7 @@ class Master:
         if self.proc.poll() is None:
             self.proc.kill()
         self.proc.wait()
-        self._reader.join(5)
+        self._pump.join(5)
         # children end when their back channel breaks; bounded, then killed
         deadline = time.monotonic() + 5 * SLOW
         while children_of_program(self) and time.monotonic() < deadline:

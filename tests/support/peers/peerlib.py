@@ -11,6 +11,7 @@ records.
 import json
 import os
 import sys
+import threading
 import time
 
 UNDER_TSAN = "TSAN_OPTIONS" in os.environ
@@ -58,6 +59,53 @@ def wait_trace(path, pred, timeout=10.0, what="a trace record", context=lambda: 
         if time.monotonic() > deadline:
             raise Failure("no %s in the trace within %.1f s%s" % (what, timeout * SLOW, context()))
         time.sleep(0.02)
+
+
+class OutputPump:
+    """Collects what a program writes to a pipe (its standard output) on a
+    thread of its own, so the program never blocks on a full pipe.
+
+        pump = OutputPump(proc.stdout)
+        pump.wait_until(lambda text: "ready" in text, 10.0)
+    """
+
+    def __init__(self, stream):
+        self._stream = stream
+        self._data = bytearray()
+        self._cond = threading.Condition()
+        self._ended = False
+        self._thread = threading.Thread(target=self._pump, daemon=True)
+        self._thread.start()
+
+    def _pump(self):
+        while True:
+            b = self._stream.read1(65536)
+            if not b:
+                break
+            with self._cond:
+                self._data.extend(b)
+                self._cond.notify_all()
+        with self._cond:
+            self._ended = True
+            self._cond.notify_all()
+
+    def text(self):
+        with self._cond:
+            return self._data.decode("latin-1")
+
+    def wait_until(self, pred, timeout):
+        """Waits (woken by new output, else every 20 ms) until pred() holds or
+        timeout seconds have passed; pred's last value."""
+        deadline = time.monotonic() + timeout
+        while True:
+            value = pred()
+            if value or time.monotonic() >= deadline:
+                return value
+            with self._cond:
+                self._cond.wait(0.02)
+
+    def join(self, timeout):
+        self._thread.join(timeout)
 
 
 def run(namespace):
