@@ -3,8 +3,9 @@
  * per input a fresh connection over a socket pair that sends a client's
  * connection-info string and then the input as its command stream, served
  * until the stream ends, the replies drained by a second thread. Child
- * servers cannot be started here (the program path leads nowhere), so a
- * request for one is answered at once. */
+ * servers cannot be started here (the program's path is made to lead
+ * nowhere once the library is loaded), so a request for one is answered
+ * at once. */
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "DLLSRV_APICALL.h"
 #include "DLLSRV_Internal.h"
 #include "OUT.h"
+#include "PROBEDLL.h"
 
 namespace {
 
@@ -31,6 +33,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   unsetenv("SIMPROBE_TRACE");
   unsetenv(DLLSRV_ENV_CHILD_OUTPUT);
   OUT_SetConsoleWriter(_Discard);
+  PROBEDLL_Load(1);  /* beside this program, before its path is bent below */
   SYS_SetMessageBoxHandler(_NoBox);
   SYS_TEST_SetExePath("/nonexistent/ZelvoConnServer");
   DLLSRV_SetApiTable(DLLSRV_GetApiTable(), ZELVO_CONN_SRV_CMD_NUM_API_CALLS);
