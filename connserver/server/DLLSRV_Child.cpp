@@ -200,6 +200,9 @@ void DLLSRV_WatchChild(DLLSRV_CONTEXT* pState, CONN_INFO* pConn) {
     int r = CONNSRV_ReadFeatureString(&pConn->Stream, &Child, nullptr, nullptr, -1, 0);
     SYS_MUTEX_Lock(pState->pListMutex, SYS_INFINITE);
     pConn->PeerInfo.PortCP = r == 0 ? Child.PortCP : 0;
+    if (r != 0) {
+      pConn->PeerInfo.Port = 0;  /* gone: no client is forwarded to it any more */
+    }
     SYS_EVENT_Set(pState->hListChanged);
     SYS_MUTEX_Unlock(pState->pListMutex);
     SYS_MUTEX_Unlock(pState->pApiMutex);
