@@ -47,8 +47,8 @@ def case_lock_of_a_client_that_went_away():
         a.close()
         t.join(10 * SLOW)
         check(not t.is_alive() and box.get("reply", {}).get("result") == 4000, "B is served: %r" % box)
-        check("WARNING: DLLSRV: C" in m.output() and
-              "Connection breakdown before client released API lock. Releasing now..." in m.output(), m.output())
+        text = m.wait_for("Connection breakdown before client released API lock. Releasing now...")
+        check("WARNING: DLLSRV: C" in text, text)
 
 
 def case_lock_holder_goes_on_while_another_waits():
