@@ -26,6 +26,7 @@ typedef struct CONNSRV_OPTION {
 } CONNSRV_OPTION;
 
 #define CONNSRV_NUM_OPTIONS 4
+#define CONNSRV_WEB_PORT    19080  /* the master's web interface on 127.0.0.1 */
 extern const CONNSRV_OPTION CONNSRV_aOption[CONNSRV_NUM_OPTIONS];
 
 /* The start configuration's defaults: a master on 19700, USB, no identification. */

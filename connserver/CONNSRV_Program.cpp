@@ -6,6 +6,7 @@
 #include "CONNSRV_PROGRAM.h"
 #include "DLLSRV_APICALL.h"
 #include "OUT.h"
+#include "WEBSRV.h"
 
 #include <cstdlib>
 #include <string>
@@ -23,6 +24,12 @@ int CONNSRV_Run(int argc, char** argv) {
     return -1;
   }
   if (Config.Mode == DLLSRV_MODE_MASTER) {
+    OUT_WriteLine("Initialized web interface");
+    if (WEBSRV_Init(CONNSRV_WEB_PORT) != 0) {
+      OUT_Error("Error while initializing web interface of Zelvo Connection Server. "
+                "Another instance in classic mode already running?");
+      return 0;
+    }
     OUT_WriteLine("Initialized master server");
     OUT_WriteLine("Waiting for incoming connections and commands...");
   }

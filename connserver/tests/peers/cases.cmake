@@ -2,7 +2,7 @@
 # connsrv_peer_tests(<script> CASES <cases...> [TSAN <cases...>] [SLOW <cases...>]),
 # each case one CTest entry connserver.<script without test_>.<case>, run in
 # a network namespace of its own.
-connsrv_peer_tests(test_program.py CASES master_string unknown_arguments command_line_errors second_master
+connsrv_peer_tests(test_program.py CASES master_string unknown_arguments command_line_errors second_master server_port_taken
                    library_too_old registration_order child_by_hand child_without_master
                    tunnel_identification_from_the_environment)
 connsrv_peer_tests(test_commands.py CASES unknown_commands server_commands broken_requests
@@ -22,3 +22,13 @@ connsrv_peer_tests(test_open.py CASES open_once_and_reopen last_client_closes fa
                    output_and_text_requests no_output_reaches_another_client
                    TSAN hooks_reach_the_client_before_the_reply no_output_reaches_another_client)
 connsrv_peer_tests(test_binding.py CASES rows_call_the_listed_names missing_function)
+connsrv_peer_tests(test_web.py CASES dates_and_caching event_stream client_texts_are_escaped authorization_refused
+                   connection_limit child_and_its_link
+                   TSAN event_stream connection_limit)
+connsrv_peer_tests(test_page.py CASES title_heading_and_dashes client_comes_and_goes child_with_link
+                   forty_clients_paged hostile_names_stay_text reconnects_after_restart second_visit_uses_the_cache)
+# The page's screenshot (two clients and one linked child) goes to the build's screenshots folder.
+if(NOT ZELVO_TSAN)
+  set_property(TEST connserver.page.child_with_link APPEND PROPERTY ENVIRONMENT
+               "ZELVO_SHOT_DIR=${CMAKE_BINARY_DIR}/screenshots")
+endif()

@@ -48,8 +48,20 @@ def case_second_master():
                            env=m.env, cwd=m.dir)
         out = r.stdout.decode("latin-1")
         check(r.returncode == 0, "status %d" % r.returncode)
-        check("ERROR: Error while initializing server module of Zelvo Connection Server. "
-              "Another instance of this server already running?" in out, out)
+        check("ERROR: Error while initializing web interface of Zelvo Connection Server. "
+              "Another instance in classic mode already running?" in out, out)
+        check("Initialized master server" not in out, "the second master went on: " + out)
+
+
+def case_server_port_taken():
+    with socket.socket() as s:  # only the connection port is taken: the web interface starts, the server not
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        s.bind(("127.0.0.1", 19700))
+        s.listen(1)
+        with Master() as m:
+            check(m.exit_code() == 0, "the exit code")
+            check("ERROR: Error while initializing server module of Zelvo Connection Server. "
+                  "Another instance of this server already running?" in m.output(), m.output())
 
 
 def case_library_too_old():

@@ -1,0 +1,18 @@
+# Turns the page files into the table WEBSRV_aFiles (a C++ source):
+#   cmake -DOUT=<file.cpp> -DFILES="<path>;..." -P embed_files.cmake
+set(body "// Generated from connserver/web/files at build time; do not edit.\n#include \"WEBSRV.h\"\n\n")
+set(rows "")
+set(i 0)
+foreach(f ${FILES})
+  get_filename_component(name ${f} NAME)
+  file(READ ${f} hex HEX)
+  string(LENGTH "${hex}" n)
+  math(EXPR size "${n} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(APPEND body "static const uint8_t _ab${i}[] = {${bytes}0};\n")
+  string(APPEND rows "  {\"/${name}\", _ab${i}, ${size}u},\n")
+  math(EXPR i "${i} + 1")
+endforeach()
+string(APPEND body "\nconst WEBSRV_FILE WEBSRV_aFiles[] = {\n${rows}  {nullptr, nullptr, 0},\n};\n")
+file(WRITE ${OUT}.tmp "${body}")
+file(RENAME ${OUT}.tmp ${OUT})
