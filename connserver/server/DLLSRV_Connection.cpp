@@ -18,7 +18,7 @@ namespace {
 
 std::atomic<bool> _Closing{false};  /* DLLSRV_CloseSockets ran: an accept that fails ends the loop */
 
-uint32_t _ConnectionThread(void* pParam) {
+uint32_t DLLSRV_ConnectionThread(void* pParam) {
   DLLSRV_ServeConnection(static_cast<CONN_INFO*>(pParam));
   return 0;
 }
@@ -123,7 +123,7 @@ int DLLSRV_AddConnection(SYS_SOCKET Socket, int IsBackChannel) {
   if (s->Config.Mode == DLLSRV_MODE_CHILD) {
     DLLSRV_NotifyClients();
   }
-  SYS_HANDLE h = SYS_THREAD_Create(_ConnectionThread, p, nullptr, "Connection thread", 0);
+  SYS_HANDLE h = SYS_THREAD_Create(DLLSRV_ConnectionThread, p, nullptr, "Connection thread", 0);
   if (h == nullptr) {
     OUT_Error("DLLSRV: C%X: Failed to start the connection thread", (unsigned)Socket);
     DLLSRV_UnlinkConnection(p);

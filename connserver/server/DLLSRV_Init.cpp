@@ -25,7 +25,7 @@ struct ENTRY {
   void**      ppf;
 };
 
-uint32_t _ServerThread(void* pParam);
+uint32_t DLLSRV_ServerThread(void* pParam);
 
 }  // namespace
 
@@ -119,7 +119,7 @@ int DLLSRV_Init(const DLLSRV_CONFIG* pConfig) {
   }
   if (sError == nullptr) {
     DLLSRV_RegisterWithProbeLib(s);  /* a missing entry shows when a probe is opened */
-    s->hServerThread = SYS_THREAD_Create(_ServerThread, s, nullptr, "DLL server", 0);
+    s->hServerThread = SYS_THREAD_Create(DLLSRV_ServerThread, s, nullptr, "DLL server", 0);
     if (s->hServerThread == nullptr) {
       sError = "DLLSRV: Failed to start the server thread";
     }
@@ -187,7 +187,7 @@ void DLLSRV_Exit(void) {
 namespace {
 
 /* "DLL server": accepts connections until the listener is closed. */
-uint32_t _ServerThread(void* pParam) {
+uint32_t DLLSRV_ServerThread(void* pParam) {
   DLLSRV_CONTEXT* s = static_cast<DLLSRV_CONTEXT*>(pParam);
   DLLSRV_AcceptLoop(s->Listener);
   SYS_EVENT_Set(s->hServerEnded);
