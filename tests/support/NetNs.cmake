@@ -6,8 +6,11 @@
 # zelvo_netns_command(<out variable>): the command prefix to start a test
 #   through (a list: sh, netns_run.sh).
 # zelvo_netns_test(<test> <port>): after add_test, the lock where needed.
-# zelvo_netns_gtests(<gtest target> <port>): every discovered case of the
-#   target runs through the wrapper (and takes the lock where needed).
+# zelvo_netns_gtests(<gtest target> <port>): called before the folder's
+#   zelvo_module; every test program of the folder (its discovered cases)
+#   runs through the wrapper, and takes the lock where needed. The wrapper
+#   is the test programs' launcher (CROSSCOMPILING_EMULATOR, which the case
+#   discovery reads when the target is made).
 set(ZELVO_NETNS_RUN ${CMAKE_CURRENT_LIST_DIR}/netns_run.sh CACHE INTERNAL "network-namespace wrapper of the tests")
 if(NOT DEFINED ZELVO_NETNS_WORKS)
   execute_process(COMMAND unshare -n sh -c "ip link set lo up" RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
@@ -30,14 +33,13 @@ function(zelvo_netns_test test port)
   endif()
 endfunction()
 
-function(zelvo_netns_gtests target port)
-  set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "sh;${ZELVO_NETNS_RUN}")
+macro(zelvo_netns_gtests target port)
+  set(CMAKE_CROSSCOMPILING_EMULATOR sh ${ZELVO_NETNS_RUN})
   if(NOT ZELVO_NETNS_WORKS)
-    set(lock_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_netns_lock.cmake)
-    file(WRITE ${lock_file}
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${target}_netns_lock.cmake
       "foreach(t IN LISTS ${target}_TESTS)\n"
       "  set_tests_properties(\"\${t}\" PROPERTIES RESOURCE_LOCK port_${port})\n"
       "endforeach()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${lock_file})
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/${target}_netns_lock.cmake)
   endif()
-endfunction()
+endmacro()
