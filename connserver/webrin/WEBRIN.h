@@ -150,7 +150,7 @@ typedef struct WEBRIN_WEBSOCKET {
 typedef struct WEBRIN_METHOD_HANDLER {
   const char* sPath;
   const char* sMethod;  /* null: any method */
-  /* Body bytes still unread are in the receive buffer; returns 0 to flush. */
+  /* The library drops a body afterwards; returns 0 to let the library end the response. */
   int (*pfHandler)(WEBRIN_OUTPUT* pOutput, const char* sMethod, const char* sAccept, const char* sContentType,
                    const char* sPath, uint32_t ContentLength);
 } WEBRIN_METHOD_HANDLER;

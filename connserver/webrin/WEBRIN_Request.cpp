@@ -386,10 +386,10 @@ static int _ProcessRequest(WEBRIN_CONNECTION* pConn) {
   }
   WEBRIN__Events(pConn, 2);
   if (pConn->pHandler) {
-    if (pConn->pHandler->pfHandler(pOut, pConn->acMethod, pConn->acAccept, pConn->acContentType, pConn->pURI,
-                                   pConn->ContentLength) == 0) {
-      WEBRIN__Flush(pOut);
-    }
+    int r = pConn->pHandler->pfHandler(pOut, pConn->acMethod, pConn->acAccept, pConn->acContentType, pConn->pURI,
+                                       pConn->ContentLength);
+    if (pConn->ContentLength && _SkipBody(pConn, pConn->ContentLength) < 0) return _Fail(pConn);
+    if (r == 0) WEBRIN__EndResponse(pOut);  // a kept-alive answer needs its last chunk
     return pOut->Failed ? REQ_FAILED : REQ_DONE;
   }
   if (pConn->pProvider) {

@@ -369,5 +369,22 @@ def case_path_walks():
         check(status(head) == 200 and opens() > before, "a good path opens a file")
 
 
+def case_handlers_and_providers():
+    with Server() as srv:
+        cases = [
+            (["-X", "OPTIONS", "-H", "Accept: text/x"], "/api/v1", b"handler OPTIONS /api/v1 accept=text/x length=0"),
+            (["-d", "abc"], "/api", b"handler POST /api accept=*/* length=3"),
+            ([], "/dyn/a.txt", b"provided dyn for /dyn/a.txt"),
+        ]
+        for args, path, want in cases:
+            head, body, _ = srv.curl(*(args + [srv.url + path]))
+            check(status(head) == 200 and body == want, "%s %r: %r %r" % (path, args, head, body))
+        # The kept-alive connection goes on after a handler's answer with a body.
+        data = srv.raw(b"POST /api HTTP/1.1\r\nContent-Length: 3\r\n\r\nabcGET /b.js HTTP/1.1\r\n\r\n")
+        check(data.count(b"HTTP/1.1 200 OK") == 2 and data.endswith(b"var b = 2;\n\r\n0\r\n\r\n"), "after it: %r" % data)
+        head, _, _ = srv.curl("-X", "OPTIONS", srv.url + "/apix")  # not below the handler's path
+        check(status(head) == 501, "OPTIONS /apix: %r" % head)
+
+
 if __name__ == "__main__":
     peerlib.run(globals())

@@ -11,6 +11,7 @@
  * Access rows: /basic/ (Basic user:pw), /digest/ (Digest user/pw),
  * /long/ (a credential text of 31 bytes). Encoding row gzip/".gz".
  * WebSocket path /ws (accept key: SHA-1 and Base64 of the key and GUID).
+ * Method handler /api (any method), dynamic provider for paths below /dyn/.
  */
 #include <dirent.h>
 #include <sys/stat.h>
@@ -165,6 +166,22 @@ static void _RequestHook(const char* sPath, WEBRIN_REQUEST_INFO* pInfo) {
   pInfo->Expires = pInfo->IsCGI || pInfo->IsHTM ? Now : WEBRIN_MakeDosTime(2099, 1, 1, 0, 0, 0);
 }
 
+static int _ApiHandler(WEBRIN_OUTPUT* pOut, const char* sMethod, const char* sAccept, const char*, const char* sPath,
+                       uint32_t Len) {
+  WEBRIN_SendHeader(pOut, nullptr, "text/plain", 0);
+  WEBRIN_Printf(pOut, "handler %s %s accept=%s length=%u", sMethod, sPath, sAccept, Len);
+  return 0;
+}
+static int _DynMatch(const char* sPath, void** ppArg) {
+  *ppArg = const_cast<char*>("dyn");
+  return strncmp(sPath, "/dyn/", 5) == 0;
+}
+static void _DynOutput(WEBRIN_OUTPUT* pOut, void* pArg, const char* sPath) {
+  WEBRIN_Printf(pOut, "provided %s for %s", static_cast<const char*>(pArg), sPath);
+}
+static const WEBRIN_METHOD_HANDLER _aHandlers[] = {{"/api", nullptr, _ApiHandler}, {nullptr, nullptr, nullptr}};
+static const WEBRIN_PROVIDER _aProviders[] = {{_DynMatch, _DynOutput}, {nullptr, nullptr}};
+
 static const WEBRIN_ENCODING _aEncodings[] = {{"gzip", ".gz", 0}, {nullptr, nullptr, 0}};
 static const WEBRIN_WEBSOCKET _aWebSockets[] = {{"/ws", nullptr, _AcceptKey, nullptr}, {nullptr, nullptr, nullptr, nullptr}};
 
@@ -190,6 +207,8 @@ int main(int argc, char** argv) {
   WEBRIN_CONFIG* pCfg = WEBRIN_GetConfig();
   pCfg->paEncodings = _aEncodings;
   pCfg->paWebSockets = _aWebSockets;
+  pCfg->paHandlers = _aHandlers;
+  pCfg->paProviders = _aProviders;
   WEBRIN_SetRequestHook(_RequestHook);
   static const WEBRIN_IO_API IO = {_Send, _Receive};
   static const WEBRIN_MEM_API Mem = {_Alloc, free};
