@@ -17,9 +17,14 @@
 namespace {
 
 std::atomic<bool> _Closing{false};  /* DLLSRV_CloseSockets ran: an accept that fails ends the loop */
+/* Connection threads started and not yet past their last use of the
+ * server state: the teardown waits for 0, not only for an empty list, since
+ * a thread still signals connection-ended after it has unlinked itself. */
+std::atomic<int> _NumThreads{0};
 
 uint32_t DLLSRV_ConnectionThread(void* pParam) {
   DLLSRV_ServeConnection(static_cast<CONN_INFO*>(pParam));
+  _NumThreads--;  /* the last touch of the state */
   return 0;
 }
 
@@ -39,6 +44,8 @@ void _LogPeer(void* pContext, const char* sText) {
 }  // namespace
 
 void DLLSRV_StopAccepting(void) { _Closing = true; }
+
+int DLLSRV_CountConnectionThreads(void) { return _NumThreads.load(); }
 
 void DLLSRV_AcceptLoop(SYS_SOCKET Listener) {
   _Closing = false;
@@ -123,8 +130,10 @@ int DLLSRV_AddConnection(SYS_SOCKET Socket, int IsBackChannel) {
   if (s->Config.Mode == DLLSRV_MODE_CHILD) {
     DLLSRV_NotifyClients();
   }
+  _NumThreads++;
   SYS_HANDLE h = SYS_THREAD_Create(DLLSRV_ConnectionThread, p, nullptr, "Connection thread", 0);
   if (h == nullptr) {
+    _NumThreads--;
     OUT_Error("DLLSRV: C%X: Failed to start the connection thread", (unsigned)Socket);
     DLLSRV_UnlinkConnection(p);
     DLLSRV_FreeConnection(p);

@@ -164,7 +164,7 @@ void DLLSRV_Exit(void) {
   SYS_CloseHandle(s->hServerEnded);
   for (;;) {
     SYS_MUTEX_Lock(s->pListMutex, SYS_INFINITE);
-    bool Empty = s->pConnList == nullptr;
+    bool Empty = s->pConnList == nullptr && DLLSRV_CountConnectionThreads() == 0;
     SYS_MUTEX_Unlock(s->pListMutex);
     if (Empty || s->pListMutex == nullptr) {
       break;

@@ -45,6 +45,8 @@ CONN_INFO* DLLSRV_NewConnection(SYS_SOCKET Socket);
 /* The body of a connection's thread: identify the peer, serve it, unlink
  * and free the record. Runs on the calling thread. */
 void DLLSRV_ServeConnection(CONN_INFO* pConn);
+/* Connection threads that may still use the server state. */
+int  DLLSRV_CountConnectionThreads(void);
 /* Closes the socket, frees the buffers and the record. */
 void DLLSRV_FreeConnection(CONN_INFO* pConn);
 /* Links and unlinks under the list mutex (both signal list-changed). */
