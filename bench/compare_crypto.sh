@@ -114,9 +114,15 @@ for bytes in 64 16384; do
     done
   done
 done
-o=$(ours hmac-sha256 32)
+# openssl speed -hmac keys once and starts every MAC from the keyed states:
+# the first row does the same (one key set-up, CRYPTO_HMAC_SHA256_Next per
+# message), the second keys anew per message (Init, add, Final).
+o=$(ours hmac-sha256-onekey 32)
+o2=$(ours hmac-sha256 32)
 for s in "${sha_settings[0]}" "${sha_settings[2]}"; do
-  row "hmac-sha256 32 B" "$o" "${s%%:*}" "$(ossl_speed "${s#*:}" 32 -hmac sha256)"
+  ossl=$(ossl_speed "${s#*:}" 32 -hmac sha256)
+  row "hmac-sha256 32 B" "$o" "${s%%:*}" "$ossl"
+  row "hmac-sha256 32 B rekeyed" "$o2" "${s%%:*}" "$ossl"
 done
 
 # PBKDF2: ours in process; OpenSSL's 'openssl kdf' run kdf_runs times with
@@ -150,7 +156,8 @@ echo "Floors (ratios are ours/OpenSSL; for PBKDF2, time ours/OpenSSL):"
 floor "AES-256 keystream 16 KiB >= 0.8x integer-only" 'v >= 0.8' "${result["aes-256-ofb 16384 B/integer-only"]}"
 floor "AES-256 keystream 16 KiB >= 60 MB/s" 'v >= 60' "${result["ours/aes-256-ofb/16384"]}"
 floor "SHA-256 16 KiB >= 0.5x integer-only" 'v >= 0.5' "${result["sha256 16384 B/integer-only"]}"
-floor "PBKDF2 time <= 2.5x integer-only" 'v <= 2.5' "${result["pbkdf2/integer-only"]}"
+floor "HMAC-SHA256 32 B >= 0.9x integer-only" 'v >= 0.9' "${result["hmac-sha256 32 B/integer-only"]}"
+floor "PBKDF2 time <= 1.0x integer-only" 'v <= 1.0' "${result["pbkdf2/integer-only"]}"
 if ((check && failed)); then
   exit 1
 fi

@@ -40,10 +40,15 @@ typedef struct CRYPTO_HMAC_SHA1_CONTEXT {
   uint8_t abOpad[64];        /* key ^ 0x5C */
 } CRYPTO_HMAC_SHA1_CONTEXT;
 
+/* The SHA-256 shape (SHA-224, SHA-256, SM3) also keeps the hash states
+ * after each pad block, so a MAC under a key already set up costs two
+ * compressions, not four (Next, below). */
 typedef struct CRYPTO_HMAC_SHA256_CONTEXT {
-  CRYPTO_SHA256_CONTEXT Hash;  /* inner hash while data is added, outer hash in final */
-  uint8_t abIpad[64];          /* key ^ 0x36 */
-  uint8_t abOpad[64];          /* key ^ 0x5C */
+  CRYPTO_SHA256_CONTEXT Hash;   /* inner hash while data is added, outer hash in final */
+  uint8_t abIpad[64];           /* key ^ 0x36 */
+  uint8_t abOpad[64];           /* key ^ 0x5C */
+  CRYPTO_SHA256_CONTEXT Inner;  /* the hash after ipad: where each MAC under the key starts */
+  CRYPTO_SHA256_CONTEXT Outer;  /* the hash after opad: where each MAC's outer hash starts */
 } CRYPTO_HMAC_SHA256_CONTEXT;
 typedef CRYPTO_HMAC_SHA256_CONTEXT CRYPTO_HMAC_SHA224_CONTEXT;
 
@@ -67,6 +72,11 @@ void CRYPTO_HMAC_SHA224_Kill(void* pContext);
 void CRYPTO_HMAC_SHA256_Init(void* pContext, const uint8_t* pKey, uint32_t KeyLen);
 void CRYPTO_HMAC_SHA256_Final(void* pContext, uint8_t* pOut, uint32_t OutLen);
 void CRYPTO_HMAC_SHA256_Kill(void* pContext);
+/* The MAC of the data added since Init or the last Next into pOut (as
+ * Final writes it), then the next MAC under the same key starts: the
+ * context stays keyed and needs no Init; Final or Kill ends it. One key
+ * set-up serves any number of messages (PBKDF2's rounds). */
+void CRYPTO_HMAC_SHA256_Next(void* pContext, uint8_t* pOut, uint32_t OutLen);
 void CRYPTO_HMAC_SHA384_Init(void* pContext, const uint8_t* pKey, uint32_t KeyLen);
 void CRYPTO_HMAC_SHA384_Final(void* pContext, uint8_t* pOut, uint32_t OutLen);
 void CRYPTO_HMAC_SHA384_Kill(void* pContext);

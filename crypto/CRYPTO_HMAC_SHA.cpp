@@ -34,6 +34,7 @@ void CRYPTO_HMAC_SHA224_Kill(void* p) { CRYPTO_HMAC_SHA256_Kill(p); }
 void CRYPTO_HMAC_SHA256_Init(void* p, const uint8_t* pKey, uint32_t KeyLen) { H256::Init(p, pKey, KeyLen); }
 void CRYPTO_HMAC_SHA256_Final(void* p, uint8_t* pOut, uint32_t OutLen) { H256::Final(p, pOut, OutLen); }
 void CRYPTO_HMAC_SHA256_Kill(void* p) { H256::Kill(p); }
+void CRYPTO_HMAC_SHA256_Next(void* p, uint8_t* pOut, uint32_t OutLen) { H256::Next(p, pOut, OutLen); }
 
 void CRYPTO_HMAC_SHA384_Init(void* p, const uint8_t* pKey, uint32_t KeyLen) { H384::Init(p, pKey, KeyLen); }
 void CRYPTO_HMAC_SHA384_Final(void* p, uint8_t* pOut, uint32_t OutLen) { H384::Final(p, pOut, OutLen); }

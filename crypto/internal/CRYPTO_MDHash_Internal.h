@@ -27,37 +27,41 @@ void CRYPTO_MD_Add(void* pContext, const uint8_t* pData, uint32_t NumBytes) {
   }
 }
 
-/* Writes min(OutLen, MaxLen) digest bytes; MaxLen is the member's digest size. */
+/* Writes min(OutLen, MaxLen) digest bytes; MaxLen is the member's digest
+ * size. The padding (0x80, zeros, the bit length) is laid into the copy's
+ * own block, one or two compressions. */
 template <typename T>
 void CRYPTO_MD_Get(const void* pContext, uint8_t* pOut, uint32_t OutLen, uint32_t MaxLen) {
   typename T::Ctx Copy;
   memcpy(&Copy, pContext, sizeof(Copy));
-  Copy.Acc.pBuffer = Copy.abBlock;
+  uint8_t* pBlock = Copy.abBlock;  /* the buffered bytes came along with the copy */
+  uint32_t n = Copy.Acc.Count;
   uint64_t Bits = Copy.Length * 8;
-  uint8_t abLen[8];
+  pBlock[n++] = CRYPTO_bPad80;
+  if (n > T::B - T::LenField) {
+    memset(pBlock + n, 0, T::B - n);
+    T::Compress(&Copy, pBlock);
+    n = 0;
+  }
+  memset(pBlock + n, 0, T::B - n);
   if (T::BigEndianLength) {
-    CRYPTO_StoreBE64(abLen, Bits);
+    CRYPTO_StoreBE64(pBlock + T::B - 8, Bits);  /* the top bytes of a longer field stay 0 */
   } else {
-    CRYPTO_StoreLE64(abLen, Bits);
+    CRYPTO_StoreLE64(pBlock + T::B - T::LenField, Bits);
   }
-  CRYPTO_MD_Add<T>(&Copy, &CRYPTO_bPad80, 1);
-  if (Copy.Acc.Count > T::B - T::LenField) {
-    CRYPTO_MD_Add<T>(&Copy, CRYPTO_abZeros, T::B - Copy.Acc.Count);
-  }
-  CRYPTO_MD_Add<T>(&Copy, CRYPTO_abZeros, T::B - T::LenField - Copy.Acc.Count);
-  if (T::BigEndianLength) {
-    CRYPTO_MD_Add<T>(&Copy, CRYPTO_abZeros, T::LenField - 8);
-    CRYPTO_MD_Add<T>(&Copy, abLen, 8);
-  } else {
-    CRYPTO_MD_Add<T>(&Copy, abLen, 8);
-    CRYPTO_MD_Add<T>(&Copy, CRYPTO_abZeros, T::LenField - 8);
-  }
+  T::Compress(&Copy, pBlock);
   uint8_t abState[T::StateSize];
   T::Output(&Copy, abState);
   memcpy(pOut, abState, OutLen < MaxLen ? OutLen : MaxLen);
   CRYPTO_Wipe(abState, sizeof(abState));
-  CRYPTO_Wipe(abLen, sizeof(abLen));
   CRYPTO_Wipe(&Copy, sizeof(Copy));
+}
+
+/* A copy of a running context: the accumulator points into the copy's own block. */
+template <typename Ctx>
+void CRYPTO_MD_Copy(Ctx* pDst, const Ctx* pSrc) {
+  memcpy(pDst, pSrc, sizeof(Ctx));
+  pDst->Acc.pBuffer = pDst->abBlock;
 }
 
 template <typename T>

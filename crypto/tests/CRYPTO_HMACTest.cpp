@@ -142,6 +142,45 @@ TEST_F(CryptoHmac, KillLeavesZerosAndMayRepeat) {
   }
 }
 
+/* One key set-up serving many messages: each Next gives the MAC a fresh
+ * context would, a truncated one included; an Init on a context in use
+ * (keyed, data added) takes the new key and nothing of the old one; Final
+ * and Kill after Next leave zeros. */
+TEST_F(CryptoHmac, NextServesMessagesUnderOneKeyAndInitTakesANewKey) {
+  const Member& m = _aMember[2];  // SHA-256
+  BYTES K1 = Pattern(20, 11), K2 = Pattern(100, 12);  // K2 is hashed first
+  const BYTES aMsg[] = {BYTES(), Pattern(32, 13), Pattern(200, 14), Pattern(64, 15)};
+  CRYPTO_HMAC_SHA256_CONTEXT Ctx;
+  uint8_t abOut[32];
+  CRYPTO_HMAC_SHA256_Init(&Ctx, K1.data(), 20);
+  for (const BYTES& Msg : aMsg) {
+    for (size_t i = 0; i < Msg.size(); i += 7) {
+      CRYPTO_HASH_Add(&Ctx, Msg.data() + i, (uint32_t)std::min<size_t>(7, Msg.size() - i));
+    }
+    CRYPTO_HMAC_SHA256_Next(&Ctx, abOut, 32);
+    EXPECT_EQ(ToHex(abOut, 32), _Mac(m, K1.data(), 20, Msg, 32)) << "message of " << Msg.size();
+  }
+  CRYPTO_HASH_Add(&Ctx, aMsg[1].data(), 32);
+  CRYPTO_HMAC_SHA256_Next(&Ctx, abOut, 16);
+  EXPECT_EQ(ToHex(abOut, 16), _Mac(m, K1.data(), 20, aMsg[1], 16));
+  CRYPTO_HASH_Add(&Ctx, aMsg[2].data(), 50);  // left behind by the new key
+  CRYPTO_HMAC_SHA256_Init(&Ctx, K2.data(), 100);
+  for (const BYTES& Msg : aMsg) {
+    CRYPTO_HASH_Add(&Ctx, Msg.data(), (uint32_t)Msg.size());
+    CRYPTO_HMAC_SHA256_Next(&Ctx, abOut, 32);
+    EXPECT_EQ(ToHex(abOut, 32), _Mac(m, K2.data(), 100, Msg, 32)) << "new key, message of " << Msg.size();
+  }
+  CRYPTO_HASH_Add(&Ctx, aMsg[2].data(), 200);
+  CRYPTO_HMAC_SHA256_Final(&Ctx, abOut, 32);
+  EXPECT_EQ(ToHex(abOut, 32), _Mac(m, K2.data(), 100, aMsg[2], 32));
+  EXPECT_EQ(ToHex(reinterpret_cast<uint8_t*>(&Ctx), sizeof(Ctx)), std::string(2 * sizeof(Ctx), '0'));
+  CRYPTO_HMAC_SHA256_Init(&Ctx, nullptr, 0);
+  CRYPTO_HMAC_SHA256_Next(&Ctx, abOut, 32);
+  EXPECT_EQ(ToHex(abOut, 32), _Mac(m, nullptr, 0, BYTES(), 32));
+  CRYPTO_HMAC_SHA256_Kill(&Ctx);
+  EXPECT_EQ(ToHex(reinterpret_cast<uint8_t*>(&Ctx), sizeof(Ctx)), std::string(2 * sizeof(Ctx), '0'));
+}
+
 TEST_F(CryptoHmac, Rfc4231Case5TruncatedTo128Bits) {
   BYTES Key(20, 0x0c);
   std::string s = "Test With Truncation";

@@ -5,6 +5,8 @@
  *   aes-256-ecb, aes-128-ecb   the buffer encrypted block by block in place
  *   sha256, sha512   one digest per buffer
  *   hmac-sha256  one MAC per buffer (keyed anew per message)
+ *   hmac-sha256-onekey   one MAC per buffer under one key set-up (Next per
+ *                message), as openssl speed -hmac keys once
  *   pbkdf2       PBKDF2-HMAC-SHA-256 with --iter (10000) and --len (64)
  * Prints "<alg> bytes=<n> MB/s=<x>" (10^6 bytes per second) or, for pbkdf2,
  * "pbkdf2 iter=<n> len=<n> ms=<x>" per derivation.
@@ -47,7 +49,8 @@ volatile uint8_t _Sink;
 
 int CT_CmdBench(int argc, char** argv) {
   if (argc < 1) {
-    return CT_Error("usage: ciphratool bench <aes-256-ofb|aes-256-ecb|aes-128-ecb|sha256|sha512|hmac-sha256|pbkdf2> "
+    return CT_Error("usage: ciphratool bench <aes-256-ofb|aes-256-ecb|aes-128-ecb|sha256|sha512|hmac-sha256|"
+                    "hmac-sha256-onekey|pbkdf2> "
                     "[--bytes n] [--seconds s] [--iter n] [--len n]");
   }
   const char* sAlg = argv[0];
@@ -121,6 +124,14 @@ int CT_CmdBench(int argc, char** argv) {
       CRYPTO_HASH_Add(&Ctx, Buf.data(), Bytes);
       CRYPTO_HMAC_SHA256_Final(&Ctx, Out.data(), 32);
     });
+  } else if (std::strcmp(sAlg, "hmac-sha256-onekey") == 0) {
+    CRYPTO_HMAC_SHA256_CONTEXT Ctx;
+    CRYPTO_HMAC_SHA256_Init(&Ctx, abKey, 32);
+    Rate = _Rate(Seconds, [&] {
+      CRYPTO_HASH_Add(&Ctx, Buf.data(), Bytes);
+      CRYPTO_HMAC_SHA256_Next(&Ctx, Out.data(), 32);
+    });
+    CRYPTO_HMAC_SHA256_Kill(&Ctx);
   } else if (std::strcmp(sAlg, "pbkdf2") == 0) {
     uint32_t Runs = 0;
     CLOCK::time_point t0 = CLOCK::now();
