@@ -176,7 +176,10 @@ int SYS_MUTEX_Lock(SYS_MUTEX* pMutex, uint32_t TimeoutMs) {
     pLock->Depth++;
     return 0;
   }
-  struct timespec End = SYS__Deadline(TimeoutMs);
+  struct timespec End = {0, 0};  /* no wait: already passed; no limit: not used */
+  if (TimeoutMs != 0 && TimeoutMs != SYS_INFINITE) {
+    End = SYS__Deadline(TimeoutMs);
+  }
   int r = _LockLocal(pLock, TimeoutMs, &End);
   if (r != 0) {
     return r;

@@ -290,8 +290,17 @@ int SYS_THREAD_IsStopRequested(void) {
   return (pData && pData->StopRequested.load()) ? 1 : 0;
 }
 
+/* The calling thread's id, asked of the kernel once per thread (every lock
+ * of the suite asks for it); a child after fork asks again. */
+static thread_local uint32_t _CachedTid;
+[[maybe_unused]] static const int _ForgetTidOnFork = pthread_atfork(nullptr, nullptr, [] { _CachedTid = 0; });
+
 uint32_t SYS_GetCurrentThreadId(void) {
-  return (uint32_t)gettid();
+  uint32_t Tid = _CachedTid;
+  if (__builtin_expect(Tid == 0, 0)) {
+    Tid = _CachedTid = (uint32_t)gettid();
+  }
+  return Tid;
 }
 
 void SYS_Sleep(uint32_t Milliseconds) {

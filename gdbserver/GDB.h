@@ -82,14 +82,16 @@ typedef struct GDB_CONTEXT {
   char     acPacket[GDB_MAX_PACKET + 1];  /* last received packet, NUL-terminated */
   SYS_HANDLE hEvent;                 /* wakes the background thread */
   SYS_HANDLE hBGThread;              /* "GDBChildBGThread" */
-  SYS_MUTEX* pBGLock;                /* the named mutex GDB_BG_MUTEX_NAME */
+  SYS_MUTEX* pBGLock;                /* the named mutex GDB_BG_MUTEX_NAME, held around a "-" */
+  SYS_MUTEX* pBGStateLock;           /* in-process: background state changes and a send in progress */
   void*    pRTOSSymbols;             /* symbol list of the RTOS plug-in (RTOS_SYMBOLS*) */
   uint32_t NumRTOSSymbols;           /* records in the list */
   uint32_t RTOSSymbolIndex;          /* the symbol being asked for */
   uint8_t  RTOSSymbolMissing;        /* a mandatory symbol is missing: the lookup ends */
   uint32_t RTOSThread;               /* thread for register access ("Hg", stop replies) */
   uint8_t  RTOSReady;                /* every mandatory RTOS symbol known */
-  std::atomic<uint8_t> BGState;      /* GDB_BG_* (written under pBGLock) */
+  std::atomic<uint8_t> BGState;      /* GDB_BG_* (written under pBGStateLock) */
+  std::atomic<uint8_t> BGWaiting;    /* the background thread waits for a long operation */
   uint8_t  TargetTouched;            /* this connection set breakpoints or watchpoints */
   uint8_t  NoAckMode;
   uint8_t  DS5Mode;                  /* software breakpoints placed as 0xE7F001F0 writes */

@@ -3,9 +3,12 @@
  * background thread "GDBChildBGThread" that sends a bare "-" every 750 ms
  * while a long operation (breakpoints, memory writes, registers, resets)
  * keeps the connection thread busy, so that GDB does not give up. The
- * background state is changed under the named mutex only; a send of the
- * background thread holds it, so the end of a long operation waits for it
- * and the reply that follows never interleaves with a "-". */
+ * background state is changed under the connection's in-process state
+ * lock only; a send of the background thread holds that lock (and the
+ * named mutex shared by every connection of every server around the send
+ * itself), so the end of a long operation waits for it and the reply that
+ * follows never interleaves with a "-". A long operation costs no system
+ * call unless the background thread waits for one to begin. */
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -91,21 +94,23 @@ void GDB_CountConnectionThread(int Delta) { _NumConnectionThreads.fetch_add(Delt
  * Background thread and long operations
  */
 void GDB_SetBGState(GDB_CONTEXT* pCtx, int State) {
-  SYS_MUTEX_Lock(pCtx->pBGLock, SYS_INFINITE);
+  SYS_MUTEX_Lock(pCtx->pBGStateLock, SYS_INFINITE);
   pCtx->BGState.store((uint8_t)State);
-  SYS_MUTEX_Unlock(pCtx->pBGLock);
+  SYS_MUTEX_Unlock(pCtx->pBGStateLock);
 }
 
 void GDB_BeginLongOperation(GDB_CONTEXT* pCtx) {
-  if (pCtx->pBGLock == nullptr) {
+  if (pCtx->pBGStateLock == nullptr) {
     return;  /* a context without background thread (no client thread) */
   }
   GDB_SetBGState(pCtx, GDB_BG_LONG_OP);
-  SYS_EVENT_Set(pCtx->hEvent);
+  if (pCtx->BGWaiting.load()) {  /* else it is still watching the operation before */
+    SYS_EVENT_Set(pCtx->hEvent);
+  }
 }
 
 void GDB_EndLongOperation(GDB_CONTEXT* pCtx) {
-  if (pCtx->pBGLock == nullptr) {
+  if (pCtx->pBGStateLock == nullptr) {
     return;
   }
   GDB_SetBGState(pCtx, GDB_BG_IDLE);
@@ -113,13 +118,17 @@ void GDB_EndLongOperation(GDB_CONTEXT* pCtx) {
 
 uint32_t GDB_ChildBGThread(void* p) {
   GDB_CONTEXT* pCtx = static_cast<GDB_CONTEXT*>(p);
-  SYS_MUTEX_Lock(pCtx->pBGLock, SYS_INFINITE);
+  SYS_MUTEX_Lock(pCtx->pBGStateLock, SYS_INFINITE);
   if (pCtx->BGState.load() == GDB_BG_STOPPED) {
     pCtx->BGState.store(GDB_BG_IDLE);
   }
-  SYS_MUTEX_Unlock(pCtx->pBGLock);
+  SYS_MUTEX_Unlock(pCtx->pBGStateLock);
   while (!GDBSRV_IsExiting() && _BGState(pCtx) != GDB_BG_STOP_REQ && !SYS_THREAD_IsStopRequested()) {
-    int r = SYS_EVENT_Wait(pCtx->hEvent, kBGWaitMs);
+    /* announced before the state is looked at: a begin either sees the
+     * announcement and signals, or its state is seen here */
+    pCtx->BGWaiting.store(1);
+    int r = _BGState(pCtx) == GDB_BG_LONG_OP ? 0 : SYS_EVENT_Wait(pCtx->hEvent, kBGWaitMs);
+    pCtx->BGWaiting.store(0);
     if (r == SYS_WAIT_TIMEOUT) {
       continue;
     }
@@ -128,16 +137,18 @@ uint32_t GDB_ChildBGThread(void* p) {
     }
     uint32_t LastSend = SYS_GetTickMs();
     for (;;) {
-      SYS_MUTEX_Lock(pCtx->pBGLock, SYS_INFINITE);
+      SYS_MUTEX_Lock(pCtx->pBGStateLock, SYS_INFINITE);
       if (_BGState(pCtx) != GDB_BG_LONG_OP || GDBSRV_IsExiting() || SYS_THREAD_IsStopRequested()) {
-        SYS_MUTEX_Unlock(pCtx->pBGLock);
+        SYS_MUTEX_Unlock(pCtx->pBGStateLock);
         break;
       }
       if (SYS_GetTickMs() - LastSend > kKeepAliveMs) {
+        SYS_MUTEX_Lock(pCtx->pBGLock, SYS_INFINITE);
         GDB_SendRaw(pCtx->Socket.load(), "-", 1);  /* not a packet: GDB skips it */
+        SYS_MUTEX_Unlock(pCtx->pBGLock);
         LastSend = SYS_GetTickMs();
       }
-      SYS_MUTEX_Unlock(pCtx->pBGLock);
+      SYS_MUTEX_Unlock(pCtx->pBGStateLock);
       SYS_Sleep(5);
     }
   }
@@ -221,7 +232,8 @@ uint32_t GDB_HandleConnection(void* p) {
   pCtx->BGState.store(GDB_BG_STOPPED);
   pCtx->hEvent = SYS_EVENT_Create(0, 0);
   pCtx->pBGLock = SYS_MUTEX_Create(GDB_BG_MUTEX_NAME);
-  if (pCtx->hEvent != nullptr && pCtx->pBGLock != nullptr) {
+  pCtx->pBGStateLock = SYS_MUTEX_Create(nullptr);
+  if (pCtx->hEvent != nullptr && pCtx->pBGLock != nullptr && pCtx->pBGStateLock != nullptr) {
     pCtx->hBGThread = SYS_THREAD_Create(GDB_ChildBGThread, pCtx, nullptr, "GDBChildBGThread", 0);
   }
   int Every = 0;
@@ -237,6 +249,7 @@ uint32_t GDB_HandleConnection(void* p) {
   GDB_CloseConnectionSocket(pCtx);
   if (BGEnded) {
     SYS_MUTEX_Delete(&pCtx->pBGLock);
+    SYS_MUTEX_Delete(&pCtx->pBGStateLock);
     SYS_CloseHandle(pCtx->hEvent);
     GDB_FreeContext(pCtx);
   }
