@@ -21,14 +21,27 @@
  *
  * Plain blocks run without the per-instruction hook: a block whose every
  * instruction is register arithmetic or a branch that cannot fault (see
- * _Plain16/_Plain32) has no instruction whose address a halt could need.
+ * _Plain16/_Plain32) has no instruction whose address a halt could need;
+ * nor has one with a single load besides (a status poll loop): a load
+ * that fails halts the emulator at once, and the block hook keeps the
+ * load's address for the fault.
  * The emulator puts a code hook only into blocks translated while the hook
- * exists, so plain blocks seen while running are translated again, between
- * runs, with the hook taken away for that moment (_Refast). Steps, step-overs
- * and watchpoints need every instruction: before them all translations are
- * dropped (_Precise), and while a watchpoint is set no block runs plain.
- * Quanta end at the same block starts either way, so the virtual clock and
- * the state do not depend on it. */
+ * exists, so a plain block is translated again with the hook taken away
+ * for that moment (_Replain), at its start before it runs, in the state it
+ * runs in: the emulator keeps a translation for the processor state it was
+ * made in. The run stops there (not counted) and goes on. That happens to
+ * a plain block seen for the first time, to one whose translation was
+ * dropped since, and to one whose plain translation the emulator does not
+ * take (another state, or translated again by itself): its first
+ * instruction meets the instruction hook (_PlainMissed).
+ * A step needs the hook in the block it starts in, whose plain translation
+ * it drops, and ends at the next block start where the next block runs
+ * plain; a step-over does the same with the breakpoint's own address.
+ * Breakpoints drop the translations of their own address. Watchpoints and
+ * the instruction trace need every instruction: all translations are
+ * dropped (_Precise), and while one is set no block runs plain. Quanta end
+ * at the same block starts either way, so the virtual clock and the state
+ * do not depend on it. */
 #include <unicorn/unicorn.h>
 
 #include <algorithm>
@@ -41,7 +54,7 @@ namespace {
 constexpr uint32_t kPage = 0x1000;
 constexpr uint32_t kExcpBkpt = 7;  /* the emulator's exception number of BKPT */
 
-enum HALT_CAUSE { CAUSE_NONE, CAUSE_QUANTUM, CAUSE_CODE_BP, CAUSE_WATCH, CAUSE_BKPT, CAUSE_FAULT };
+enum HALT_CAUSE { CAUSE_NONE, CAUSE_QUANTUM, CAUSE_CODE_BP, CAUSE_WATCH, CAUSE_BKPT, CAUSE_FAULT, CAUSE_REPLAIN };
 
 class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
  public:
@@ -135,7 +148,7 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
     }
     m_StepOver = true;
     m_Halted = false;
-    _Precise();
+    _UnplainAt(PC);
     _Run(1, true);
     if (!m_Halted) {
       _SetHalt(ZELVO_HALT_REASON_DBGRQ, -1);  /* stepped: the reason stays a halt request */
@@ -162,6 +175,8 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
     m_TraceOpen = false;
     if (pRing != nullptr) {
       _Precise();  /* every instruction runs with the hook while tracing */
+    } else {
+      _ForgetAll();  /* plain blocks run plain again */
     }
     return 0;
   }
@@ -172,10 +187,9 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
     if (uc_hook_add(m_uc, &b.Hook, UC_HOOK_CODE, (void*)&_OnBP, this, Addr, Addr) != UC_ERR_OK) {
       return -1;
     }
-    uc_ctl_remove_cache(m_uc, Addr, Addr + 4);  /* code translated before gets the hook too */
+    _DropRange(Addr, Addr + 2);  /* code translated before gets the hook too */
     m_CodeBPs[Handle] = b;
     _RebuildBPs();
-    _FastTouched(Addr);
     return 0;
   }
   void RemoveCodeBP(int32_t Handle) override {
@@ -183,10 +197,10 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
     if (it != m_CodeBPs.end()) {
       uint32_t Addr = it->second.Addr;
       uc_hook_del(m_uc, it->second.Hook);
-      uc_ctl_remove_cache(m_uc, Addr, Addr + 4);
+      _DropRange(Addr, Addr + 2);
       m_CodeBPs.erase(it);
       _RebuildBPs();
-      _FastTouched(Addr);  /* a plain block without the breakpoint runs plain again */
+      _Forget(Addr);  /* a plain block without the breakpoint runs plain again */
     }
   }
 
@@ -221,13 +235,26 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
     uc_hook  Hook;
   };
   /* A translated block as the block hook saw it (address and size): its
-   * instruction count and whether it is plain. Key 0 is no block. */
+   * instruction count, whether it is plain, and the address a fault in it
+   * is reported at when it runs plain (its load; else its start). Key 0 is
+   * no block. */
   struct BLOCK {
     uint64_t Key;
     uint32_t Count;
     bool     Plain;
+    bool     Live;      /* its plain translation is in place (as in m_Fast) */
+    uint32_t FaultPC;
+  };
+  /* A plain block: its size, whether its plain translation is in place,
+   * and whether the emulator translated it to another size (it then runs
+   * with the hook until its code changes). */
+  struct FAST {
+    uint32_t Size;
+    bool     Live;
+    bool     Refused;
   };
   static constexpr uint32_t kBlocks = 1024;  /* direct-mapped by address */
+  static constexpr uint32_t kNoPlain = 1;    /* no block address (they are even) */
 
   static uc_cpu_arm _Model(uint32_t CoreId) {
     switch (CoreId >> 24) {
@@ -305,12 +332,22 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
     uint64_t Count = p->m_Count;
     if (__builtin_expect(b.Key == (Addr | ((uint64_t)Size << 32)) && Count < p->m_FastEnd, 1)) {
       p->m_Count = Count + b.Count;  /* the clock runs during the quantum: peripherals see time pass */
+      p->m_LastPC = b.FaultPC;       /* a hooked block's instructions name themselves */
+      p->m_PlainAt = b.Live ? (uint32_t)Addr : kNoPlain;
       return;
     }
     p->_OnBlockSlow((uint32_t)Addr, Size);
   }
   __attribute__((noinline)) void _OnBlockSlow(uint32_t Addr, uint32_t Size) {
     m_TraceOpen = false;  /* a block starts: the instruction before completed */
+    m_CodeLo = std::min(m_CodeLo, (uint64_t)Addr);  /* every translation passes here once at least */
+    m_CodeHi = std::max(m_CodeHi, (uint64_t)Addr + Size);
+    m_PlainAt = kNoPlain;
+    if (m_Stepping && m_StepCalls > 0 && m_Cause == CAUSE_NONE) {
+      m_StopAtBlock = true;  /* the stepped instruction ended its block: the next one may run plain */
+      _Stop(CAUSE_QUANTUM, Addr, 0, -1);
+      return;
+    }
     if (m_Stepping || m_Cause != CAUSE_NONE) {
       return;
     }
@@ -326,7 +363,19 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
     if (b.Key != _Key(Addr, Size)) {
       _Learn(b, Addr, Size);
     }
+    if (b.Plain && !b.Live && _MayRunPlain(Addr, Size)) {
+      m_ReplainAt = Addr;
+      _Stop(CAUSE_REPLAIN, Addr, 0, -1);  /* translated plain, then it starts again */
+      return;
+    }
     m_Count += b.Count;
+    m_LastPC = b.FaultPC;
+    m_PlainAt = b.Live ? Addr : kNoPlain;
+  }
+  bool _MayRunPlain(uint32_t Addr, uint32_t Size) const {
+    auto it = m_Fast.find(Addr);
+    return m_Watches.empty() && m_pTrace == nullptr && it != m_Fast.end() && it->second.Size == Size &&
+           !it->second.Refused && !_HoldsBP(Addr, Size);
   }
   static uint64_t _Key(uint32_t Addr, uint32_t Size) { return ((uint64_t)Size << 32) | Addr; }
   /* The block hook's short way is open only while nothing but the clock is to watch. */
@@ -345,6 +394,10 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
    * address is kept for a fault, which the emulator reports per block. */
   static void _OnCode(uc_engine*, uint64_t Addr, uint32_t, void* pUser) {
     SP_CORTEXM_CORE* p = static_cast<SP_CORTEXM_CORE*>(pUser);
+    if (__builtin_expect(p->m_PlainAt != kNoPlain, 0)) {
+      p->_PlainMissed();
+      return;
+    }
     p->m_TraceOpen = false;  /* the instruction before (if any) completed */
     if (p->m_Stepping && ++p->m_StepCalls > 1) {
       p->_Stop(CAUSE_QUANTUM, (uint32_t)Addr, 0, -1);  /* one instruction done */
@@ -363,27 +416,70 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
 
   /* Counts the instructions of a block of Thumb code (16- and 32-bit
    * encodings) and tells whether it is plain; a plain block seen for the
-   * first time is translated without the instruction hook after the run. */
+   * first time joins the list. */
   void _Learn(BLOCK& b, uint32_t Addr, uint32_t Size) {
     std::vector<uint8_t> Code(Size + 2, 0);
     m_pBus->Read(Addr, Size, Code.data());
     uint32_t n = 0;
     bool Plain = true;
+    uint32_t LoadPC = 0, Loads = 0;
     for (uint32_t i = 0; i < Size; ++n) {
       uint32_t Hw = Code[i] | ((uint32_t)Code[i + 1] << 8);
+      bool Load;
       if ((Hw >> 11) >= 0x1Du) {
         uint32_t Hw2 = i + 3 < Code.size() ? Code[i + 2] | ((uint32_t)Code[i + 3] << 8) : 0;
-        Plain = Plain && _Plain32(Hw, Hw2, m_Thumb2);
+        Load = m_Thumb2 && _Load32(Hw, Hw2);
+        Plain = Plain && (Load || _Plain32(Hw, Hw2, m_Thumb2));
         i += 4;
       } else {
-        Plain = Plain && _Plain16(Hw, m_Thumb2);
+        Load = _Load16(Hw);
+        Plain = Plain && (Load || _Plain16(Hw, m_Thumb2));
         i += 2;
       }
+      if (Load && Loads++ == 0) {
+        LoadPC = Addr + i - ((Hw >> 11) >= 0x1Du ? 4 : 2);
+      }
     }
-    b = BLOCK{_Key(Addr, Size), n, Plain};
-    if (Plain && m_Watches.empty() && m_pTrace == nullptr && m_Fast.emplace(Addr, Size).second) {
-      m_FastDirty = true;
+    Plain = Plain && Loads <= 1;
+    auto it = m_Fast.find(Addr);
+    bool Live = Plain && it != m_Fast.end() && it->second.Live && it->second.Size == Size;
+    b = BLOCK{_Key(Addr, Size), n, Plain, Live, Plain && Loads == 1 ? LoadPC : Addr};
+    if (Plain && m_Watches.empty() && m_pTrace == nullptr) {
+      m_Fast.emplace(Addr, FAST{Size, false, false});
     }
+  }
+
+  /* A 16-bit load of a low register that writes back nothing: LDR, LDRB,
+   * LDRH, LDRSB, LDRSH with an immediate or register offset, from the
+   * literal pool or SP-relative. It cannot change the flow; a fault in it
+   * is a data fault at its own address. */
+  static bool _Load16(uint32_t h) {
+    switch (h >> 11) {
+      case 0x09:                         /* LDR literal */
+      case 0x0D: case 0x0F: case 0x11:   /* LDR, LDRB, LDRH immediate */
+      case 0x13:                         /* LDR SP-relative */
+        return true;
+      case 0x0A: case 0x0B:
+        return ((h >> 9) & 7u) >= 3u;    /* LDRSB, LDR, LDRH, LDRB, LDRSH register */
+      default:
+        return false;
+    }
+  }
+
+  /* The same for 32-bit encodings: the 12-bit immediate and the register
+   * forms, never into SP or PC (the other forms can write back). */
+  static bool _Load32(uint32_t h1, uint32_t h2) {
+    uint32_t Rt = h2 >> 12;
+    if ((h1 & 0xFE10u) != 0xF810u || ((h1 >> 5) & 3u) == 3u || Rt == 13u || Rt == 15u) {
+      return false;  /* not a load of a byte, halfword or word */
+    }
+    if ((h1 & 0x0100u) != 0 && ((h1 >> 5) & 3u) == 2u) {
+      return false;  /* no signed word load */
+    }
+    if ((h1 & 0x0080u) != 0) {
+      return true;   /* 12-bit immediate offset, literal included */
+    }
+    return (h1 & 0xFu) != 15u && (h2 & 0x0FC0u) == 0;  /* register offset */
   }
 
   /* A 16-bit Thumb instruction that cannot fault, halt or end up needing
@@ -481,6 +577,44 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
       p->_DropCode(Addr, n);
     }
   }
+  /* Whether a plain block's plain translation is in place, in the list
+   * and in the block hook's record; a block whose translation went is
+   * forgotten by the block hook, whose long way then translates it plain
+   * again when it next starts. */
+  void _SetLive(uint32_t Addr, FAST& f, bool Live) {
+    f.Live = Live;
+    BLOCK& b = m_aBlock[(Addr >> 1) & (kBlocks - 1)];
+    if (b.Key == _Key(Addr, f.Size)) {
+      b.Live = Live;
+      b.Key = Live ? b.Key : 0;
+    }
+  }
+  /* The block that began, expected to run plain, meets the instruction
+   * hook at its first instruction: the run stops before it (the block
+   * uncounted) and the block is translated plain in this state. */
+  __attribute__((noinline)) void _PlainMissed() {
+    uint32_t Addr = m_PlainAt;
+    m_PlainAt = kNoPlain;
+    auto it = m_Fast.find(Addr);
+    BLOCK& b = m_aBlock[(Addr >> 1) & (kBlocks - 1)];
+    if (it == m_Fast.end() || b.Key != _Key(Addr, it->second.Size)) {
+      return;
+    }
+    m_Count -= b.Count;
+    _SetLive(Addr, it->second, false);
+    m_ReplainAt = Addr;
+    _Stop(CAUSE_REPLAIN, Addr, 0, -1);
+  }
+  /* Drops the translations over [Lo, Hi); a plain one among them is
+   * translated plain again when it next starts. */
+  void _DropRange(uint64_t Lo, uint64_t Hi) {
+    uc_ctl_remove_cache(m_uc, Lo, Hi);
+    for (auto& kv : m_Fast) {
+      if (kv.second.Live && kv.first < Hi && (uint64_t)kv.first + kv.second.Size > Lo) {
+        _SetLive(kv.first, kv.second, false);
+      }
+    }
+  }
   /* Drops every translation (the emulator's own flush would clear its whole code buffer). */
   void _DropAllCode() {
     for (const SP_BUS_REGION& r : m_pBus->Regions()) {
@@ -488,66 +622,98 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
         uc_ctl_remove_cache(m_uc, r.Win.Base, (uint64_t)r.Win.Base + r.Win.Size);
       }
     }
-    m_FastLive = false;
-    m_FastDirty = !m_Fast.empty();
+    for (auto& kv : m_Fast) {
+      kv.second.Live = false;
+    }
+    _ForgetAll();
   }
+  /* The block hook judges the blocks holding Addr again (counted again). */
+  void _Forget(uint32_t Addr) {
+    for (BLOCK& b : m_aBlock) {
+      uint32_t Start = (uint32_t)b.Key, Size = (uint32_t)(b.Key >> 32);
+      if (b.Key != 0 && Start <= Addr && Addr < (uint64_t)Start + Size) {
+        b.Key = 0;
+      }
+    }
+  }
+  void _ForgetAll() { std::fill(std::begin(m_aBlock), std::end(m_aBlock), BLOCK{0, 0, false, false, 0}); }
   void _DropCode(uint64_t Addr, uint32_t n) {
-    uc_ctl_remove_cache(m_uc, Addr, Addr + n);
-    std::fill(std::begin(m_aBlock), std::end(m_aBlock), BLOCK{0, 0, false});  /* counted and judged again */
+    if (Addr >= m_CodeHi || Addr + n <= m_CodeLo) {
+      return;  /* no code translated there (flash programmed beside the code that programs it) */
+    }
+    _DropRange(Addr, Addr + n);
+    _ForgetAll();  /* counted and judged again */
     for (auto it = m_Fast.begin(); it != m_Fast.end();) {
-      bool Overlaps = it->first < Addr + n && (uint64_t)it->first + it->second > Addr;
+      bool Overlaps = it->first < Addr + n && (uint64_t)it->first + it->second.Size > Addr;
       it = Overlaps ? m_Fast.erase(it) : std::next(it);
     }
   }
-
-  /* A breakpoint came or went at Addr: a plain block holding it is translated again. */
-  void _FastTouched(uint32_t Addr) {
-    for (const auto& kv : m_Fast) {
-      if (kv.first <= Addr && Addr < kv.first + kv.second) {
-        m_FastDirty = true;
-      }
+  /* A step from PC runs in the block translated at PC: with the hook. */
+  void _UnplainAt(uint32_t PC) {
+    auto it = m_Fast.find(PC);
+    if (it != m_Fast.end() && it->second.Live) {
+      _DropRange(PC, (uint64_t)PC + 2);
     }
+  }
+  bool _HoldsBP(uint32_t Addr, uint32_t Size) const {
+    auto it = m_BPAddrs.lower_bound(Addr);
+    return it != m_BPAddrs.end() && it->first < (uint64_t)Addr + Size;
   }
 
   /* Every instruction gets the hook again: all translations go. */
   void _Precise() {
-    if (m_FastLive) {
-      _DropAllCode();
+    for (const auto& kv : m_Fast) {
+      if (kv.second.Live) {
+        _DropAllCode();
+        return;
+      }
     }
   }
 
-  /* Translates the plain blocks again without the instruction hook. The
-   * emulator adds a hook only to blocks translated while it exists and a
-   * deleted hook leaves every block, so: hooks off, all translations
-   * dropped, the plain blocks translated, the hooks back in their old order
-   * (instruction hook first, then the breakpoints). A block holding a
-   * breakpoint, or translated to another size than before, stays with
-   * the hook. */
-  void _Refast() {
+  /* Translates the plain block at Addr again without the instruction hook,
+   * in the processor state of now, and with it the plain blocks whose
+   * translation this drops in turn (they overlap it). The emulator adds a
+   * hook only to blocks translated while it exists, reuses a translation
+   * it has, and a deleted hook leaves every block, so: the translations
+   * over those blocks dropped, hooks off, the blocks translated, the hooks
+   * back in their old order (instruction hook first, then the
+   * breakpoints). A block translated to another size than before is
+   * refused and keeps the hook. */
+  void _Replain(uint32_t Addr) {
+    auto itFirst = m_Fast.find(Addr);
+    if (itFirst == m_Fast.end() || itFirst->second.Live) {
+      return;  /* its code changed meanwhile */
+    }
+    std::vector<std::map<uint32_t, FAST>::iterator> Todo{itFirst};
+    for (size_t k = 0; k < Todo.size(); ++k) {  /* grows while a drop takes a plain neighbour along */
+      uint32_t Lo = Todo[k]->first, Size = Todo[k]->second.Size;
+      uc_ctl_remove_cache(m_uc, Lo, (uint64_t)Lo + Size);
+      for (auto it = m_Fast.begin(); it != m_Fast.end(); ++it) {
+        if (it->second.Live && it->first < (uint64_t)Lo + Size && (uint64_t)it->first + it->second.Size > Lo) {
+          _SetLive(it->first, it->second, false);
+          Todo.push_back(it);
+        }
+      }
+    }
     uc_hook_del(m_uc, m_PreciseHook);
     for (auto& kv : m_CodeBPs) {
       uc_hook_del(m_uc, kv.second.Hook);
     }
-    _DropAllCode();
-    for (auto it = m_Fast.begin(); it != m_Fast.end();) {
-      uint32_t Addr = it->first, Size = it->second;
-      auto itBP = m_BPAddrs.lower_bound(Addr);
+    for (auto it : Todo) {
       uc_tb Tb{};
-      if (itBP != m_BPAddrs.end() && itBP->first < Addr + Size) {
-        ++it;  /* stays in the list for when the breakpoint goes */
-      } else if (uc_ctl_request_cache(m_uc, Addr, &Tb) == UC_ERR_OK && Tb.size == Size) {
-        ++it;
+      uc_err e = uc_ctl_request_cache(m_uc, it->first, &Tb);
+      m_CodeHi = std::max(m_CodeHi, (uint64_t)it->first + Tb.size);
+      if (e == UC_ERR_OK && Tb.size == it->second.Size) {
+        _SetLive(it->first, it->second, true);
       } else {
-        uc_ctl_remove_cache(m_uc, Addr, (uint64_t)Addr + std::max<uint32_t>(Size, Tb.size));
-        it = m_Fast.erase(it);
+        it->second.Refused = true;
+        _DropRange(it->first, (uint64_t)it->first + std::max<uint32_t>(it->second.Size, Tb.size));
       }
     }
     uc_hook_add(m_uc, &m_PreciseHook, UC_HOOK_CODE, (void*)&_OnCode, this, 1, 0);
     for (auto& kv : m_CodeBPs) {
       uc_hook_add(m_uc, &kv.second.Hook, UC_HOOK_CODE, (void*)&_OnBP, this, kv.second.Addr, kv.second.Addr);
     }
-    m_FastLive = !m_Fast.empty();
-    m_FastDirty = false;
   }
 
   static void _OnIntr(uc_engine*, uint32_t IntNo, void* pUser) {
@@ -614,6 +780,7 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
   void _Run(uint64_t n, bool Step = false) {
     m_RunEnd = m_Count + n;
     m_Cause = CAUSE_NONE;
+    m_StopAtBlock = false;
     m_TraceOpen = false;
     m_WatchHit = -1;
     m_Stepping = Step;
@@ -623,42 +790,32 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
     m_StepOver = false;
     if (itBP != m_BPAddrs.end()) {
       /* resuming from a breakpoint: its instruction runs once without it, as a debugger steps over */
-      _Precise();
       BP& b = m_CodeBPs[itBP->second];
       uc_hook_del(m_uc, b.Hook);
-      uc_ctl_remove_cache(m_uc, b.Addr, b.Addr + 4);
-      m_InRun = true;
+      _DropRange(b.Addr, b.Addr + 2);
       m_Stepping = true;
       m_StepCalls = 0;
-      _Arm();
-      e = uc_emu_start(m_uc, m_StartPC | 1u, 0xFFFFFFFFu, 0, 0);
-      m_InRun = false;
+      e = _Emulate(m_StartPC);
       m_Stepping = Step;
       if (m_Cause == CAUSE_QUANTUM) {
-        m_Cause = CAUSE_NONE;
+        _StoppedAtNext();
       }
       uc_hook_add(m_uc, &b.Hook, UC_HOOK_CODE, (void*)&_OnBP, this, b.Addr, b.Addr);
-      uc_ctl_remove_cache(m_uc, b.Addr, b.Addr + 4);
+      _DropRange(b.Addr, b.Addr + 2);
       if (m_Cause == CAUSE_NONE && e == UC_ERR_OK) {
         ++m_Count;
         if (!Step) {
           uc_reg_read(m_uc, UC_ARM_REG_PC, &m_StartPC);
           m_StartPC &= ~1u;
-          m_InRun = true;
-          _Arm();
-          e = uc_emu_start(m_uc, m_StartPC | 1u, 0xFFFFFFFFu, 0, 0);
-          m_InRun = false;
+          e = _Emulate(m_StartPC);
         }
       }
       Step = false;  /* the stepped instruction is counted */
     } else {
-      m_InRun = true;
       m_StepCalls = 0;
-      _Arm();
-      e = uc_emu_start(m_uc, m_StartPC | 1u, 0xFFFFFFFFu, 0, 0);
-      m_InRun = false;
+      e = _Emulate(m_StartPC);
       if (Step && m_Cause == CAUSE_QUANTUM) {
-        m_Cause = CAUSE_NONE;
+        _StoppedAtNext();
       }
     }
     if (e != UC_ERR_OK && m_Cause == CAUSE_NONE) {
@@ -690,13 +847,43 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
       _Write(UC_ARM_REG_PC, m_StopPC | 1u);
       _SetHalt(m_StopReason, m_StopIndex);
     }
+    _DropPending();
+  }
+
+  /* Runs the emulator from PC until it stops for a halt, the quantum or a
+   * fault. A stop at a block to be translated plain translates it (after
+   * the changes made so far) and goes on from that block's start. */
+  uc_err _Emulate(uint32_t PC) {
+    for (;;) {
+      m_InRun = true;
+      _Arm();
+      uc_err e = uc_emu_start(m_uc, PC | 1u, 0xFFFFFFFFu, 0, 0);
+      m_InRun = false;
+      if (m_Cause != CAUSE_REPLAIN || e != UC_ERR_OK) {
+        return e;
+      }
+      m_Cause = CAUSE_NONE;
+      PC = m_StopPC;
+      _DropPending();
+      _Replain(m_ReplainAt);
+    }
+  }
+  /* Code changed during the run by the running code's peripherals. */
+  void _DropPending() {
     for (const auto& c : m_Pending) {
       _DropCode(c.first, c.second);
     }
     m_Pending.clear();
-    if (!m_Stepping && m_FastDirty && m_Watches.empty() && m_pTrace == nullptr) {
-      _Refast();
+  }
+
+  /* A step ended before the next instruction; stopped at a block start, the
+   * emulator's PC may still name the branch into it. */
+  void _StoppedAtNext() {
+    if (m_StopAtBlock) {
+      _Write(UC_ARM_REG_PC, m_StopPC | 1u);
+      m_StopAtBlock = false;
     }
+    m_Cause = CAUSE_NONE;
   }
 
   void _SetHalt(uint32_t Reason, int32_t Index) {
@@ -795,9 +982,8 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
   uc_hook m_PreciseHook = 0;                    /* per-instruction hook */
   bool m_Thumb2 = true;                         /* the core has the 32-bit encodings */
   BLOCK m_aBlock[kBlocks] = {};                 /* blocks seen, by address */
-  std::map<uint32_t, uint32_t> m_Fast;          /* plain blocks: address -> size */
-  bool m_FastDirty = false;                     /* m_Fast has blocks not translated plain */
-  bool m_FastLive = false;                      /* blocks translated plain exist */
+  std::map<uint32_t, FAST> m_Fast;              /* plain blocks by address */
+  uint64_t m_CodeLo = UINT64_MAX, m_CodeHi = 0; /* the bytes any translation ever held lie within */
   std::vector<std::pair<uint64_t, uint32_t>> m_Pending;  /* changes made during a run */
   bool m_Halted = true;
   uint32_t m_Reason = ZELVO_HALT_REASON_DBGRQ;
@@ -808,12 +994,15 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
   uint64_t m_FastEnd = 0;                       /* m_RunEnd, or 0 while stepping or halting (_Arm) */
   bool m_StepOver = false, m_Stepping = false, m_InRun = false;
   uint32_t m_StartPC = 0, m_LastPC = 0;
+  uint32_t m_PlainAt = kNoPlain;                /* the block that began, when it is expected to run plain */
+  uint32_t m_ReplainAt = 0;                     /* the block a stop for translating plain is for */
   uint32_t m_StepCalls = 0;                     /* instructions begun while stepping */
   int32_t m_WatchHit = -1;
   SP_INST_RING* m_pTrace = nullptr;             /* instruction trace, null = off */
   bool m_TraceOpen = false;                     /* the newest traced instruction has not completed */
   HALT_CAUSE m_Cause = CAUSE_NONE;
   uint32_t m_StopPC = 0, m_StopReason = 0;
+  bool m_StopAtBlock = false;                   /* a step stopped at a block start */
   int32_t m_StopIndex = -1;
 };
 

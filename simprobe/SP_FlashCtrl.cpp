@@ -89,6 +89,18 @@ uint8_t SP_FLASH_CTRL::Read8(uint32_t Off, uint8_t Stored) {
   return (uint8_t)(m_Latched >> (8 * (Off & 3u)));
 }
 
+bool SP_FLASH_CTRL::ReadBlock(uint32_t Off, uint32_t n, uint8_t* pOut) {
+  if (n != 4 || (Off & 3u) != 0 || Off >= sizeof(m_aShadow)) {
+    return false;
+  }
+  m_Latched = _Reg(Off);
+  m_LatchedReg = Off;
+  for (uint32_t i = 0; i < 4; ++i) {
+    pOut[i] = (uint8_t)(m_Latched >> (8 * i));
+  }
+  return true;
+}
+
 void SP_FLASH_CTRL::Write8(uint32_t Off, uint8_t Value) {
   if (Off >= sizeof(m_aShadow)) {
     return;

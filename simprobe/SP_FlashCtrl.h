@@ -55,6 +55,9 @@ class SP_FLASH_CTRL : public SP_MMIO {
   SP_FLASH_CTRL(SP_BUS* pBus, const SP_FLASHCTRL_CONF& Conf, uint64_t (*pfClock)(void*), void* pUser);
   uint8_t Read8(uint32_t Off, uint8_t Stored) override;
   void    Write8(uint32_t Off, uint8_t Value) override;
+  /* A word read of a register is one access: the register is read once,
+   * as Read8 does at the first byte; other reads go byte by byte. */
+  bool    ReadBlock(uint32_t Off, uint32_t n, uint8_t* pOut) override;
 
   bool IsSecured() const { return m_Secured; }
   void Secure() { m_Secured = true; }  /* until the next mass erase */

@@ -619,6 +619,194 @@ TEST_F(PlainCore, PlainLoopRewrittenByTheHostRunsAsWritten) {
   EXPECT_TRUE(Logged) << acPC;
 }
 
+/* Two plain blocks in RAM, A = {subs r0, #1; b B} and B = {adds r1, #1;
+ * cmp r0, #0; bne A}, five instructions a round. After they ran plain:
+ * every step moves one instruction, also the branch out of a block into the
+ * plain one after it; a breakpoint set in B halts there every round; a step
+ * and a run from it step over it once; cleared, both blocks run plain again
+ * with every instruction counted once. */
+TEST_F(PlainCore, StepsAndBreakpointsInBlocksThatRanPlain) {
+  Start(kCore);
+  const uint32_t A = TB_RAM + 0x2000, B = A + 6;
+  const uint16_t aCode[] = {0x3801, 0xE000, 0xBF00, 0x3101, 0x2800, 0xD1F9, 0xBE00};
+  ASSERT_EQ(VEZOREVI_WriteMem(A, sizeof(aCode), aCode), 0);
+  VEZOREVI_WriteReg(TB_R0, N);
+  VEZOREVI_WriteReg(1, 0);
+  VEZOREVI_WriteReg(TB_PC, A);
+  m_Base = m_pfInstCount();
+  ASSERT_NO_FATAL_FAILURE(RunQuanta(3));
+  /* the state between two rounds: on a block start, the rounds counted */
+  auto Consistent = [&](uint64_t Extra) {
+    uint32_t R0 = Reg(TB_R0), R1 = Reg(1), PC = Reg(TB_PC);
+    uint32_t Rounds = N - R0;
+    if (PC == A) {
+      EXPECT_EQ(R1, Rounds);
+    } else {
+      EXPECT_EQ(PC, B);
+      EXPECT_EQ(R1 + 1, Rounds);  /* A of this round ran */
+    }
+    EXPECT_EQ(m_pfInstCount() - m_Base, 5ull * R1 + 2ull * (Rounds - R1) + Extra);
+  };
+  Consistent(0);
+
+  /* steps: subs, b, adds, cmp, bne, back to A */
+  const uint32_t aPath[] = {A, A + 2, B, B + 2, B + 4};
+  uint32_t At = Reg(TB_PC) == A ? 0 : 2;
+  uint32_t R0 = Reg(TB_R0), R1 = Reg(1);
+  for (int i = 0; i < 12; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(Reg(TB_PC), aPath[At]);
+    uint64_t Clock = m_pfInstCount();
+    ASSERT_EQ(TB_FN(Step)(), 0);
+    EXPECT_EQ(m_pfInstCount(), Clock + 1);
+    R0 -= At == 0 ? 1 : 0;
+    R1 += At == 2 ? 1 : 0;
+    At = (At + 1) % 5;
+    EXPECT_EQ(Reg(TB_PC), aPath[At]);
+    EXPECT_EQ(Reg(TB_R0), R0);
+    EXPECT_EQ(Reg(1), R1);
+  }
+  while (At != 0) {  /* on to A's start */
+    ASSERT_EQ(TB_FN(Step)(), 0);
+    At = (At + 1) % 5;
+  }
+  Consistent(0);
+
+  int h = TB_FN(SetBPEx)(B + 2, 0);  /* on the cmp of B, which ran plain */
+  ASSERT_GT(h, 0);
+  R0 = Reg(TB_R0);
+  VEZOREVI_Go();
+  ASSERT_TRUE(WaitHalted(2));
+  EXPECT_EQ(Reg(TB_PC), B + 2);
+  EXPECT_EQ(HaltInfo().HaltReason, ZELVO_HALT_REASON_CODE_BP);
+  EXPECT_EQ(HaltInfo().Index, h);
+  EXPECT_EQ(Reg(TB_R0), R0 - 1);
+  uint64_t Clock = m_pfInstCount();
+  ASSERT_EQ(TB_FN(Step)(), 0);  /* over the breakpoint: one instruction */
+  EXPECT_EQ(Reg(TB_PC), B + 4);
+  EXPECT_EQ(m_pfInstCount(), Clock + 1);
+  for (uint32_t Round = 2; Round <= 4; ++Round) {
+    VEZOREVI_Go();
+    ASSERT_TRUE(WaitHalted(2));
+    EXPECT_EQ(Reg(TB_PC), B + 2);
+    EXPECT_EQ(HaltInfo().HaltReason, ZELVO_HALT_REASON_CODE_BP);
+    EXPECT_EQ(Reg(TB_R0), R0 - Round);
+  }
+  EXPECT_EQ(TB_FN(ClrBPEx)(h), 0);
+  /* run to a block start, take the clock's lead of the halts on the cmp, run plain */
+  while (Reg(TB_PC) != A) {
+    ASSERT_EQ(TB_FN(Step)(), 0);
+  }
+  R1 = Reg(1);
+  uint64_t Extra = m_pfInstCount() - m_Base - (5ull * R1 + 2ull * (N - Reg(TB_R0) - R1));
+  ASSERT_NO_FATAL_FAILURE(RunQuanta(5));
+  EXPECT_GT(Reg(1), R1 + 1000);
+  Consistent(Extra);
+}
+
+/* A poll loop {adds r1, #1; ldr r2, [r3]; subs r0, #1; bne} runs plain,
+ * counts like any block and, once its load fails, halts on the load with
+ * the instruction before it run and those after it not: from unmapped
+ * memory, and from the gap beside a register window smaller than a page
+ * (the emulator passes that read to the bus). */
+TEST_F(PlainCore, PollLoopHaltsOnItsFailingLoad) {
+  struct CASE {
+    const char* sName;
+    const char* sTarget;
+    uint32_t FaultAddr;
+  };
+  const CASE aCase[] = {
+      {"unmapped memory", kCore, 0x60000000u},
+      {"beside a small register window",
+       R"({"core": "cortex-m", "initial_state": "halted", "mmio": [["0x40000000", "0x100"]]})", 0x40000200u},
+  };
+  for (const CASE& c : aCase) {
+    SCOPED_TRACE(c.sName);
+    Start(c.sTarget);
+    const uint32_t Entry = TB_RAM + 0x2000;
+    const uint16_t aLoop[] = {0x3101, 0x681A, 0x3801, 0xD1FB, 0xBE00};  /* adds; ldr; subs; bne Entry; bkpt */
+    ASSERT_EQ(VEZOREVI_WriteMem(Entry, sizeof(aLoop), aLoop), 0);
+    VEZOREVI_WriteReg(TB_R0, N);
+    VEZOREVI_WriteReg(3, TB_RAM);
+    VEZOREVI_WriteReg(TB_PC, Entry);
+    m_Base = m_pfInstCount();
+    ASSERT_NO_FATAL_FAILURE(RunQuanta(3));
+    SpinState s = Spin();
+    EXPECT_EQ(s.PC, Entry);
+    EXPECT_LT(s.R0, N);
+    EXPECT_EQ(s.Clock - m_Base, 4ull * (N - s.R0));
+    VEZOREVI_WriteReg(3, c.FaultAddr);
+    uint32_t R1 = Reg(1);
+    Log().clear();
+    VEZOREVI_Go();
+    ASSERT_TRUE(WaitHalted(5));
+    EXPECT_EQ(Reg(TB_PC), Entry + 2);
+    EXPECT_EQ(Reg(1), R1 + 1);
+    EXPECT_EQ(Reg(TB_R0), s.R0);  /* the subs after the load did not run */
+    EXPECT_EQ(HaltInfo().HaltReason, ZELVO_HALT_REASON_VCATCH);
+    char acPC[32];
+    std::snprintf(acPC, sizeof(acPC), "PC = 0x%08X", Entry + 2);
+    bool Logged = false;
+    for (const std::string& sLine : Log()) {
+      Logged |= sLine.find("Core halted") != std::string::npos && sLine.find(acPC) != std::string::npos;
+    }
+    EXPECT_TRUE(Logged) << acPC;
+    TearDown();
+  }
+}
+
+/* A breakpoint on a store after a plain block, a write watchpoint on the
+ * stored word: the run from the breakpoint steps over it into the watch
+ * hit (halt after the store); the next run halts on the breakpoint before
+ * the store; with the watchpoint gone the rounds go on. */
+TEST_F(PlainCore, WatchpointHitRightAfterAStepOver) {
+  Start(kCore);
+  const uint32_t A = TB_RAM + 0x2000, S = A + 6, Data = TB_RAM + 0x100;
+  /* adds r1, #1; b S; nop; S: str r1, [r2]; subs r0, #1; bne A; bkpt */
+  const uint16_t aCode[] = {0x3101, 0xE000, 0xBF00, 0x6011, 0x3801, 0xD1F9, 0xBE00};
+  ASSERT_EQ(VEZOREVI_WriteMem(A, sizeof(aCode), aCode), 0);
+  VEZOREVI_WriteReg(TB_R0, N);
+  VEZOREVI_WriteReg(1, 0);
+  VEZOREVI_WriteReg(2, Data);
+  VEZOREVI_WriteReg(TB_PC, A);
+  ASSERT_NO_FATAL_FAILURE(RunQuanta(3));
+  int h = TB_FN(SetBPEx)(S, 0);
+  ASSERT_GT(h, 0);
+  VEZOREVI_Go();
+  ASSERT_TRUE(WaitHalted(2));
+  ASSERT_EQ(Reg(TB_PC), S);
+  uint32_t R1 = Reg(1);
+  ZELVO_DATA_EVENT Ev = {};
+  Ev.SizeOfStruct = sizeof(Ev);
+  Ev.Type = 1;
+  Ev.Addr = Data;
+  Ev.DataMask = 0xFFFFFFFFu;
+  Ev.Access = 9;  /* data write */
+  Ev.AccessMask = 0xF6;
+  uint32_t hWatch = 0;
+  ASSERT_EQ(TB_ZFN(SetDataEvent)(&Ev, &hWatch), 0);
+  VEZOREVI_Go();
+  ASSERT_TRUE(WaitHalted(2));
+  EXPECT_EQ(HaltInfo().HaltReason, ZELVO_HALT_REASON_DATA_BP);
+  EXPECT_EQ(Reg(TB_PC), S + 2);
+  EXPECT_EQ(U32(Data), R1);
+  VEZOREVI_Go();
+  ASSERT_TRUE(WaitHalted(2));
+  EXPECT_EQ(HaltInfo().HaltReason, ZELVO_HALT_REASON_CODE_BP);
+  EXPECT_EQ(Reg(TB_PC), S);
+  EXPECT_EQ(Reg(1), R1 + 1);
+  EXPECT_EQ(U32(Data), R1);
+  EXPECT_EQ(TB_ZFN(ClrDataEvent)(hWatch), 0);
+  for (uint32_t Round = 1; Round <= 3; ++Round) {
+    VEZOREVI_Go();
+    ASSERT_TRUE(WaitHalted(2));
+    EXPECT_EQ(HaltInfo().HaltReason, ZELVO_HALT_REASON_CODE_BP);
+    EXPECT_EQ(Reg(TB_PC), S);
+    EXPECT_EQ(Reg(1), R1 + 1 + Round);
+    EXPECT_EQ(U32(Data), R1 + Round);
+  }
+}
+
 TEST_F(Core, RegisterViewsAndAliases) {
   Start(kCore);
   ASSERT_EQ(VEZOREVI_WriteReg(24, 1), 0);     /* PRIMASK */
