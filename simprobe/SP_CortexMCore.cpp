@@ -36,8 +36,9 @@
  * instruction meets the instruction hook (_PlainMissed).
  * A step needs the hook in the block it starts in, whose plain translation
  * it drops, and ends at the next block start where the next block runs
- * plain; a step-over does the same with the breakpoint's own address.
- * Breakpoints drop the translations of their own address. Watchpoints and
+ * plain. A step-over lets its breakpoint's hook pass once and drops
+ * nothing; setting or clearing a breakpoint drops the translations of its
+ * own address. Watchpoints and
  * the instruction trace need every instruction: all translations are
  * dropped (_Precise), and while one is set no block runs plain. Quanta end
  * at the same block starts either way, so the virtual clock and the state
@@ -254,7 +255,7 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
     bool     Refused;
   };
   static constexpr uint32_t kBlocks = 1024;  /* direct-mapped by address */
-  static constexpr uint32_t kNoPlain = 1;    /* no block address (they are even) */
+  static constexpr uint32_t kNoAddr = 1;     /* no instruction address (they are even) */
 
   static uc_cpu_arm _Model(uint32_t CoreId) {
     switch (CoreId >> 24) {
@@ -333,7 +334,7 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
     if (__builtin_expect(b.Key == (Addr | ((uint64_t)Size << 32)) && Count < p->m_FastEnd, 1)) {
       p->m_Count = Count + b.Count;  /* the clock runs during the quantum: peripherals see time pass */
       p->m_LastPC = b.FaultPC;       /* a hooked block's instructions name themselves */
-      p->m_PlainAt = b.Live ? (uint32_t)Addr : kNoPlain;
+      p->m_PlainAt = b.Live ? (uint32_t)Addr : kNoAddr;
       return;
     }
     p->_OnBlockSlow((uint32_t)Addr, Size);
@@ -342,7 +343,7 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
     m_TraceOpen = false;  /* a block starts: the instruction before completed */
     m_CodeLo = std::min(m_CodeLo, (uint64_t)Addr);  /* every translation passes here once at least */
     m_CodeHi = std::max(m_CodeHi, (uint64_t)Addr + Size);
-    m_PlainAt = kNoPlain;
+    m_PlainAt = kNoAddr;
     if (m_Stepping && m_StepCalls > 0 && m_Cause == CAUSE_NONE) {
       m_StopAtBlock = true;  /* the stepped instruction ended its block: the next one may run plain */
       _Stop(CAUSE_QUANTUM, Addr, 0, -1);
@@ -370,7 +371,7 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
     }
     m_Count += b.Count;
     m_LastPC = b.FaultPC;
-    m_PlainAt = b.Live ? Addr : kNoPlain;
+    m_PlainAt = b.Live ? Addr : kNoAddr;
   }
   bool _MayRunPlain(uint32_t Addr, uint32_t Size) const {
     auto it = m_Fast.find(Addr);
@@ -381,9 +382,13 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
   /* The block hook's short way is open only while nothing but the clock is to watch. */
   void _Arm() { m_FastEnd = (m_Stepping || m_Cause != CAUSE_NONE || m_WatchHit >= 0) ? 0 : m_RunEnd; }
 
-  /* A code breakpoint's address is about to execute. */
+  /* A code breakpoint's address is about to execute (the one stepped over passes). */
   static void _OnBP(uc_engine*, uint64_t Addr, uint32_t, void* pUser) {
     SP_CORTEXM_CORE* p = static_cast<SP_CORTEXM_CORE*>(pUser);
+    if ((uint32_t)Addr == p->m_StepOverAt) {
+      p->m_StepOverAt = kNoAddr;
+      return;
+    }
     auto it = p->m_BPAddrs.find((uint32_t)Addr);
     if (it != p->m_BPAddrs.end()) {
       p->_Stop(CAUSE_CODE_BP, (uint32_t)Addr, ZELVO_HALT_REASON_CODE_BP, it->second);
@@ -394,7 +399,7 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
    * address is kept for a fault, which the emulator reports per block. */
   static void _OnCode(uc_engine*, uint64_t Addr, uint32_t, void* pUser) {
     SP_CORTEXM_CORE* p = static_cast<SP_CORTEXM_CORE*>(pUser);
-    if (__builtin_expect(p->m_PlainAt != kNoPlain, 0)) {
+    if (__builtin_expect(p->m_PlainAt != kNoAddr, 0)) {
       p->_PlainMissed();
       return;
     }
@@ -594,7 +599,7 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
    * uncounted) and the block is translated plain in this state. */
   __attribute__((noinline)) void _PlainMissed() {
     uint32_t Addr = m_PlainAt;
-    m_PlainAt = kNoPlain;
+    m_PlainAt = kNoAddr;
     auto it = m_Fast.find(Addr);
     BLOCK& b = m_aBlock[(Addr >> 1) & (kBlocks - 1)];
     if (it == m_Fast.end() || b.Key != _Key(Addr, it->second.Size)) {
@@ -790,18 +795,15 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
     m_StepOver = false;
     if (itBP != m_BPAddrs.end()) {
       /* resuming from a breakpoint: its instruction runs once without it, as a debugger steps over */
-      BP& b = m_CodeBPs[itBP->second];
-      uc_hook_del(m_uc, b.Hook);
-      _DropRange(b.Addr, b.Addr + 2);
+      m_StepOverAt = m_StartPC;
       m_Stepping = true;
       m_StepCalls = 0;
       e = _Emulate(m_StartPC);
       m_Stepping = Step;
+      m_StepOverAt = kNoAddr;
       if (m_Cause == CAUSE_QUANTUM) {
         _StoppedAtNext();
       }
-      uc_hook_add(m_uc, &b.Hook, UC_HOOK_CODE, (void*)&_OnBP, this, b.Addr, b.Addr);
-      _DropRange(b.Addr, b.Addr + 2);
       if (m_Cause == CAUSE_NONE && e == UC_ERR_OK) {
         ++m_Count;
         if (!Step) {
@@ -994,8 +996,9 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
   uint64_t m_FastEnd = 0;                       /* m_RunEnd, or 0 while stepping or halting (_Arm) */
   bool m_StepOver = false, m_Stepping = false, m_InRun = false;
   uint32_t m_StartPC = 0, m_LastPC = 0;
-  uint32_t m_PlainAt = kNoPlain;                /* the block that began, when it is expected to run plain */
+  uint32_t m_PlainAt = kNoAddr;                /* the block that began, when it is expected to run plain */
   uint32_t m_ReplainAt = 0;                     /* the block a stop for translating plain is for */
+  uint32_t m_StepOverAt = kNoAddr;              /* the breakpoint a step-over passes once */
   uint32_t m_StepCalls = 0;                     /* instructions begun while stepping */
   int32_t m_WatchHit = -1;
   SP_INST_RING* m_pTrace = nullptr;             /* instruction trace, null = off */

@@ -455,6 +455,17 @@ struct PlainCore : public Core {
     EXPECT_EQ(TB_ZFN(ReadRegs)(aIndex, aData, nullptr, 2), 0);  /* one call: one point in time */
     return SpinState{aData[0], aData[1], m_pfInstCount()};
   }
+  /* A log line "Core halted: ... PC = <PC>" came since the log was cleared. */
+  static bool LoggedHaltAt(uint32_t PC) {
+    char acPC[32];
+    std::snprintf(acPC, sizeof(acPC), "PC = 0x%08X", PC);
+    for (const std::string& s : Log()) {
+      if (s.find("Core halted") != std::string::npos && s.find(acPC) != std::string::npos) {
+        return true;
+      }
+    }
+    return false;
+  }
   /* On the loop's start with every round counted. */
   void ExpectConsistent(const SpinState& s) {
     EXPECT_EQ(s.PC, Fw("Fw_Spin"));
@@ -554,13 +565,7 @@ TEST_F(PlainCore, FaultAfterPlainBlocksNamesTheFaultingInstruction) {
     EXPECT_EQ(Reg(TB_PC), Entry + 10);
     EXPECT_EQ(Reg(1), 1u);  /* the instruction before the fault ran */
     EXPECT_EQ(HaltInfo().HaltReason, ZELVO_HALT_REASON_VCATCH);
-    char acPC[32];
-    std::snprintf(acPC, sizeof(acPC), "PC = 0x%08X", Entry + 10);
-    bool Logged = false;
-    for (const std::string& s : Log()) {
-      Logged |= s.find("Core halted") != std::string::npos && s.find(acPC) != std::string::npos;
-    }
-    EXPECT_TRUE(Logged) << acPC;
+    EXPECT_TRUE(LoggedHaltAt(Entry + 10));
     TearDown();
   }
 }
@@ -610,13 +615,7 @@ TEST_F(PlainCore, PlainLoopRewrittenByTheHostRunsAsWritten) {
   EXPECT_EQ(Reg(TB_PC), Entry);
   EXPECT_EQ(Reg(TB_R0), t.R0);
   EXPECT_EQ(HaltInfo().HaltReason, ZELVO_HALT_REASON_VCATCH);
-  char acPC[32];
-  std::snprintf(acPC, sizeof(acPC), "PC = 0x%08X", Entry);
-  bool Logged = false;
-  for (const std::string& sLine : Log()) {
-    Logged |= sLine.find("Core halted") != std::string::npos && sLine.find(acPC) != std::string::npos;
-  }
-  EXPECT_TRUE(Logged) << acPC;
+  EXPECT_TRUE(LoggedHaltAt(Entry));
 }
 
 /* Two plain blocks in RAM, A = {subs r0, #1; b B} and B = {adds r1, #1;
@@ -744,13 +743,7 @@ TEST_F(PlainCore, PollLoopHaltsOnItsFailingLoad) {
     EXPECT_EQ(Reg(1), R1 + 1);
     EXPECT_EQ(Reg(TB_R0), s.R0);  /* the subs after the load did not run */
     EXPECT_EQ(HaltInfo().HaltReason, ZELVO_HALT_REASON_VCATCH);
-    char acPC[32];
-    std::snprintf(acPC, sizeof(acPC), "PC = 0x%08X", Entry + 2);
-    bool Logged = false;
-    for (const std::string& sLine : Log()) {
-      Logged |= sLine.find("Core halted") != std::string::npos && sLine.find(acPC) != std::string::npos;
-    }
-    EXPECT_TRUE(Logged) << acPC;
+    EXPECT_TRUE(LoggedHaltAt(Entry + 2));
     TearDown();
   }
 }
