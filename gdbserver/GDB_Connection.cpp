@@ -8,7 +8,9 @@
  * named mutex shared by every connection of every server around the send
  * itself), so the end of a long operation waits for it and the reply that
  * follows never interleaves with a "-". A long operation costs no system
- * call unless the background thread waits for one to begin. */
+ * call unless the background thread waits for one to begin: once woken,
+ * it watches the state every 5 ms until none has begun for kLingerMs, so
+ * a burst of packets wakes it once. */
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -25,6 +27,7 @@ namespace {
 
 constexpr uint32_t kKeepAliveMs = 750;
 constexpr uint32_t kBGWaitMs = 200;
+constexpr uint32_t kLingerMs = 200;
 
 std::atomic<int> _NumConnectionThreads{0};
 
@@ -135,20 +138,32 @@ uint32_t GDB_ChildBGThread(void* p) {
     if (r != 0) {
       break;
     }
-    uint32_t LastSend = SYS_GetTickMs();
+    uint32_t LastSend = SYS_GetTickMs();  /* the operation's start, as far as it is seen */
+    uint32_t IdleSince = 0;
+    bool InOperation = true;
     for (;;) {
       SYS_MUTEX_Lock(pCtx->pBGStateLock, SYS_INFINITE);
-      if (_BGState(pCtx) != GDB_BG_LONG_OP || GDBSRV_IsExiting() || SYS_THREAD_IsStopRequested()) {
-        SYS_MUTEX_Unlock(pCtx->pBGStateLock);
-        break;
-      }
-      if (SYS_GetTickMs() - LastSend > kKeepAliveMs) {
-        SYS_MUTEX_Lock(pCtx->pBGLock, SYS_INFINITE);
-        GDB_SendRaw(pCtx->Socket.load(), "-", 1);  /* not a packet: GDB skips it */
-        SYS_MUTEX_Unlock(pCtx->pBGLock);
-        LastSend = SYS_GetTickMs();
+      uint32_t Now = SYS_GetTickMs();
+      bool Stop = GDBSRV_IsExiting() || SYS_THREAD_IsStopRequested() || _BGState(pCtx) == GDB_BG_STOP_REQ;
+      if (!Stop && _BGState(pCtx) == GDB_BG_LONG_OP) {
+        if (!InOperation) {
+          InOperation = true;  /* another one began */
+          LastSend = Now;
+        }
+        if (Now - LastSend > kKeepAliveMs) {
+          SYS_MUTEX_Lock(pCtx->pBGLock, SYS_INFINITE);
+          GDB_SendRaw(pCtx->Socket.load(), "-", 1);  /* not a packet: GDB skips it */
+          SYS_MUTEX_Unlock(pCtx->pBGLock);
+          LastSend = SYS_GetTickMs();
+        }
+      } else if (InOperation) {
+        InOperation = false;
+        IdleSince = Now;
       }
       SYS_MUTEX_Unlock(pCtx->pBGStateLock);
+      if (Stop || (!InOperation && Now - IdleSince > kLingerMs)) {
+        break;
+      }
       SYS_Sleep(5);
     }
   }
