@@ -5,7 +5,11 @@
  * objcopy -O binary, and the whole process of turning a 10 MiB Arm ELF into
  * a binary file: "fdn convert" beside arm-none-eabi-objcopy -O binary, and
  * beside that objcopy followed by a sync of its output and folder (fdn saves
- * safely: temporary file, flushed to the disk, renamed, folder flushed).
+ * safely: temporary file, flushed to the disk, renamed, folder flushed);
+ * and the same three for a 64 MiB binary file turned into 32-byte S3
+ * records at 0x08000000 ("fdn convert --base" beside objcopy -O srec). On
+ * a page-cache file system the flushes decide the fdn rows; for the work
+ * alone put the folder on tmpfs (ZELVO_BENCH_DIR=/dev/shm/...).
  * The input files are made once per run with srec_cat, as and ld in a
  * temporary folder (ZELVO_BENCH_DIR overrides it).
  *
@@ -52,6 +56,8 @@ std::string _ArmElf() {
                ".data\\n.long 1, 2, 3\\n' > big_arm.s && "
                "arm-none-eabi-as -o big_arm.o big_arm.s && arm-none-eabi-ld -Ttext=0x08000000 -o big_arm.elf big_arm.o");
 }
+
+std::string _Bin64() { return _Make("big64.bin", "head -c 67108864 /dev/urandom > big64.bin"); }
 
 std::string _BinDir() {
   char ac[4096];
@@ -108,6 +114,18 @@ void BM_ElfToBin_ObjcopySynced(benchmark::State& s) {
               "/out_oc.bin' '" + _Dir() + "'");
 }
 
+void BM_BinToMot_Fdn(benchmark::State& s) {
+  _Run(s, "'" + _BinDir() + "/fdn' convert '" + _Bin64() + "' '" + _Dir() + "/out_fdn.mot' --base 0x08000000");
+}
+const char* const _sObjcopyMot = "objcopy -I binary -O srec --srec-len=32 --srec-forceS3 --change-addresses 0x08000000 '";
+void BM_BinToMot_Objcopy(benchmark::State& s) {
+  _Run(s, _sObjcopyMot + _Bin64() + "' '" + _Dir() + "/out_oc.mot'");
+}
+void BM_BinToMot_ObjcopySynced(benchmark::State& s) {
+  _Run(s, _sObjcopyMot + _Bin64() + "' '" + _Dir() + "/out_oc.mot' && sync '" + _Dir() + "/out_oc.mot' '" + _Dir() +
+              "'");
+}
+
 }  // namespace
 
 BENCHMARK(BM_Hex_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -121,3 +139,6 @@ BENCHMARK(BM_Elf_Objcopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 BENCHMARK(BM_ElfToBin_Fdn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(21);
 BENCHMARK(BM_ElfToBin_Objcopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(21);
 BENCHMARK(BM_ElfToBin_ObjcopySynced)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(21);
+BENCHMARK(BM_BinToMot_Fdn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
+BENCHMARK(BM_BinToMot_Objcopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
+BENCHMARK(BM_BinToMot_ObjcopySynced)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);

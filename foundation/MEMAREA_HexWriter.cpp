@@ -20,10 +20,7 @@ void _WriteRecord(OUTFILE* pOut, uint8_t Type, uint16_t Addr, const uint8_t* pDa
   p = MEMAREA__PutHex8(p, (uint8_t)(Addr >> 8));
   p = MEMAREA__PutHex8(p, (uint8_t)Addr);
   p = MEMAREA__PutHex8(p, Type);
-  for (uint32_t i = 0; i < NumBytes; i++) {
-    Sum = (uint8_t)(Sum + pData[i]);
-    p = MEMAREA__PutHex8(p, pData[i]);
-  }
+  p = MEMAREA__PutHexBytes(p, pData, NumBytes, &Sum);
   p = MEMAREA__PutHex8(p, (uint8_t)(0u - Sum));
   *p++ = '\r';
   *p++ = '\n';

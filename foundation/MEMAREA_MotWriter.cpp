@@ -54,10 +54,7 @@ int MEMAREA_WriteMotRecord(OUTFILE* pOut, int Type, uint32_t Addr, uint32_t NumB
     Sum = (uint8_t)(Sum + b);
     p = MEMAREA__PutHex8(p, b);
   }
-  for (uint32_t i = 0; i < NumBytes; i++) {
-    Sum = (uint8_t)(Sum + pData[i]);
-    p = MEMAREA__PutHex8(p, pData[i]);
-  }
+  p = MEMAREA__PutHexBytes(p, pData, NumBytes, &Sum);
   p = MEMAREA__PutHex8(p, (uint8_t)~Sum);
   *p++ = '\r';
   *p++ = '\n';

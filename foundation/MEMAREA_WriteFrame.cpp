@@ -93,25 +93,32 @@ int MEMAREA__RunWriter(MEMAREA* pImg, const char* sPath, MEMAREA_REPORT_FUNC* pf
 void MEMAREA_WriteRecords32(MEMAREA* pImg, OUTFILE* pOut, const char* sFormat, MEMAREA_WRITE_RECORD* pfRecord,
                             void* pState) {
   const uint64_t MaxRecordData = 32;
-  uint8_t abData[MaxRecordData];
+  const uint64_t MaxFetch = 128 * MaxRecordData;  /* a run read at once, cut into the same records */
+  uint8_t abData[MaxFetch];
   uint64_t Addr = 0;
   for (;;) {
     uint64_t Start = 0;
-    uint64_t n = MEMAREA_GetNextBlockNoLock(pImg, Addr, UINT64_MAX, 0, 0xFF, abData, nullptr, &Start,
-                                            MaxRecordData, 0, 0);
+    uint64_t n = MEMAREA_GetNextBlockNoLock(pImg, Addr, UINT64_MAX, 0, 0xFF, abData, nullptr, &Start, MaxFetch, 0,
+                                            0);
     if (n == 0 || OUTFILE_HasError(pOut)) {
       return;
     }
-    uint64_t Last = Start + (n - 1);
-    if (Last > 0xFFFFFFFFu) {
-      char acText[160];
-      std::snprintf(acText, sizeof(acText),
-                    "Could not write file. Data at 0x%llX lies above 0xFFFFFFFF, beyond what %s files can hold.",
-                    (unsigned long long)(Start > 0xFFFFFFFFu ? Start : 0x100000000ull), sFormat);
-      OUTFILE_SetError(pOut, acText);
-      return;
+    for (uint64_t Done = 0; Done < n; Done += MaxRecordData) {
+      uint64_t Chunk = n - Done < MaxRecordData ? n - Done : MaxRecordData;
+      uint64_t At = Start + Done;
+      if (At + (Chunk - 1) > 0xFFFFFFFFu) {
+        char acText[160];
+        std::snprintf(acText, sizeof(acText),
+                      "Could not write file. Data at 0x%llX lies above 0xFFFFFFFF, beyond what %s files can hold.",
+                      (unsigned long long)(At > 0xFFFFFFFFu ? At : 0x100000000ull), sFormat);
+        OUTFILE_SetError(pOut, acText);
+        return;
+      }
+      pfRecord(pOut, (uint32_t)At, abData + Done, (uint32_t)Chunk, pState);
+      if (OUTFILE_HasError(pOut)) {
+        return;
+      }
     }
-    pfRecord(pOut, (uint32_t)Start, abData, (uint32_t)n, pState);
     Addr = Start + n;
   }
 }
