@@ -41,6 +41,7 @@
 #include <QPaintEvent>
 #include <QWheelEvent>
 #include <QPoint>
+#include <QRawFont>
 #include <QString>
 
 #include "HEXEDIT.h"
@@ -372,6 +373,8 @@ private:
   int  _FormatLine(uint64_t Addr, char* sBuf, int BufSize, HEXEDIT_COLOR_RUN* paRun, int* pNumRuns) const;
   void _PaintLine(QPainter* pPainter, int Line, uint64_t First, uint64_t End);
   void _PaintSelection(QPainter* pPainter, int Line, uint64_t LineAddr);
+  void _BuildGlyphTable(const QFont& Font);
+  void _DrawCells(QPainter* pPainter, const QString& Text, int Column, int Length, int x0, int Baseline) const;
 
   /* Memory source */
   MEMAREA*              m_pImg;
@@ -389,6 +392,8 @@ private:
   int32_t               m_LineHeight;
   int32_t               m_CharWidth;
   int32_t               m_LeftMargin;
+  QRawFont              m_GlyphFont;       /* the text font, for drawing cells glyph by glyph */
+  quint32               m_aGlyph[256];     /* its glyph of each Latin-1 character, 0 = draw as text */
   /* Cursor and selection */
   uint64_t              m_CursorAddr;
   uint8_t               m_CursorNibble;

@@ -4,13 +4,19 @@
  * paint event passes the event filter. The viewport is opaque: a paint
  * covers only the lines asked for (the dirty lines, or all of them after
  * Redraw), the backing store keeps the others. Cells are character
- * columns of the fixed-pitch text font, whose advances are whole pixels.
+ * columns of the fixed-pitch text font, whose advances are whole pixels:
+ * a line's characters are drawn as glyphs from a table of the font's
+ * Latin-1 glyphs, one per cell, with nothing to lay out; a character the
+ * font lacks (another font would stand in for it) is drawn as text.
  */
 #include "CHexEditor.h"
 
 #include <string.h>
 
+#include <algorithm>
+
 #include <QFontInfo>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -29,6 +35,8 @@ static int               _NumRuns;
 static uint8_t           _abLineData[HEXEDIT_MAX_LINE_BYTES];
 static uint8_t           _abLineStatus[HEXEDIT_MAX_LINE_BYTES];
 static uint8_t           _abLineAge[HEXEDIT_MAX_LINE_BYTES];
+static quint32           _aRunGlyph[HEXEDIT_LINE_SIZE];
+static QPointF           _aRunPos[HEXEDIT_LINE_SIZE];
 
 static const char _sSampleLine[] = "0000_0000  00 11 22 33 44 55 66 77  88 99 AA BB CC DD EE FF  wwwwwwwwwwwwwwww ";
 
@@ -51,7 +59,29 @@ void CHexEditor::ApplyFont(const QFont& Font) {
   m_pTextEditor->setFont(TextFont);
   m_pOverlay->setFont(TextFont);  /* the item's digits stand where its cells are */
   m_pToolBar->setMinimumHeight((int)(1.8 * QFontMetrics(Font).height()));
+  _BuildGlyphTable(TextFont);
   Redraw();
+}
+
+/* The glyph of each Latin-1 character in the text font, where it is one
+ * glyph of the font itself one cell wide; none at all when the font's
+ * cells are not that wide. */
+void CHexEditor::_BuildGlyphTable(const QFont& Font) {
+  std::fill(std::begin(m_aGlyph), std::end(m_aGlyph), 0u);
+  m_GlyphFont = QRawFont::fromFont(Font);
+  if (!m_GlyphFont.isValid()) {
+    return;
+  }
+  for (int c = 0x21; c <= 0xFF; c++) {
+    QList<quint32> Glyphs = m_GlyphFont.glyphIndexesForString(QString(QChar(c)));
+    if (Glyphs.size() != 1 || Glyphs[0] == 0) {
+      continue;
+    }
+    QList<QPointF> Advances = m_GlyphFont.advancesForGlyphIndexes(Glyphs);
+    if (Advances.size() == 1 && Advances[0] == QPointF(m_CharWidth, 0)) {
+      m_aGlyph[c] = Glyphs[0];
+    }
+  }
 }
 
 QSize CHexEditor::sizeHint() const {
@@ -205,10 +235,32 @@ void CHexEditor::_PaintSelection(QPainter* pPainter, int Line, uint64_t LineAddr
   pPainter->fillRect(_CellRect(Line, CharLeft, CharRight), Color);
 }
 
-/* Draws the characters of the line text from Column on (Length of them). */
-static void _DrawCells(QPainter* pPainter, const QString& Text, int Column, int Length, int x0, int CharWidth,
-                       int Baseline) {
-  pPainter->drawText(QPoint(x0 + Column * CharWidth, Baseline), Text.mid(Column, Length));
+/* Draws the characters of the line text from Column on (Length of them),
+ * each in its cell; blanks leave their cells as they are. */
+void CHexEditor::_DrawCells(QPainter* pPainter, const QString& Text, int Column, int Length, int x0,
+                            int Baseline) const {
+  int End = std::min<int>(Column + Length, std::min<int>((int)Text.size(), HEXEDIT_LINE_SIZE));
+  int n = 0;
+  for (int c = Column; c < End; c++) {
+    char16_t u = Text[c].unicode();
+    if (u == u' ') {
+      continue;
+    }
+    quint32 Glyph = u <= 0xFF ? m_aGlyph[u] : 0;
+    if (Glyph == 0) {  /* not in the table: the whole piece as text, as the font system lays it out */
+      pPainter->drawText(QPoint(x0 + Column * m_CharWidth, Baseline), Text.mid(Column, Length));
+      return;
+    }
+    _aRunGlyph[n] = Glyph;
+    _aRunPos[n] = QPointF(x0 + c * m_CharWidth, Baseline);
+    n++;
+  }
+  if (n > 0) {
+    QGlyphRun Run;
+    Run.setRawFont(m_GlyphFont);
+    Run.setRawData(_aRunGlyph, _aRunPos, n);
+    pPainter->drawGlyphRun(QPointF(0, 0), Run);
+  }
 }
 
 void CHexEditor::_PaintLine(QPainter* pPainter, int Line, uint64_t First, uint64_t End) {
@@ -251,20 +303,20 @@ void CHexEditor::_PaintLine(QPainter* pPainter, int Line, uint64_t First, uint64
   int x0 = m_LeftMargin;
   int Baseline = Line * m_LineHeight + QFontMetrics(m_pTextEditor->font()).ascent();
   pPainter->setPen(Palette.color(QPalette::Text));
-  pPainter->drawText(QPoint(x0, Baseline), Plain);
+  _DrawCells(pPainter, Plain, 0, Len, x0, Baseline);
   for (int i = 0; i < _NumRuns; i++) {
     const HEXEDIT_COLOR_RUN& Run = _aRun[i];
     if (Run.BackColor != HEXEDIT_COLOR_BASE && QColor::fromRgba(Run.BackColor) != Base) {
       pPainter->fillRect(_CellRect(Line, Run.Column, Run.Column + Run.Length), QColor::fromRgba(Run.BackColor));
     }
     pPainter->setPen(QColor::fromRgba(Run.TextColor));
-    _DrawCells(pPainter, Text, Run.Column, Run.Length, x0, m_CharWidth, Baseline);
+    _DrawCells(pPainter, Text, Run.Column, Run.Length, x0, Baseline);
   }
   for (int c : {CursorColumn, CursorChar}) {
     if (c >= 0 && c < Len && c < HEXEDIT_LINE_SIZE) {
       pPainter->fillRect(_CellRect(Line, c, c + 1), Palette.color(QPalette::Highlight));
       pPainter->setPen(Palette.color(QPalette::HighlightedText));
-      _DrawCells(pPainter, Text, c, 1, x0, m_CharWidth, Baseline);
+      _DrawCells(pPainter, Text, c, 1, x0, Baseline);
     }
   }
 }
