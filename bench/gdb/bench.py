@@ -152,7 +152,7 @@ def raw_measures(work, kind, bp):
                 res["M3r-p" + sfx] = roundtrip.pc_reads(c)
                 res["M3r-g" + sfx] = roundtrip.all_regs(c)
                 res["M4-s" + sfx] = roundtrip.steps(c)
-                if kind == "ours" and not no_ack:
+                if not no_ack:
                     res["M5"] = roundtrip.continues(c, bp)
         finally:
             stub.stop()
@@ -315,9 +315,10 @@ def main():
                                                                            _med(floor["floor-noack"]) * 1e6),
                          "", "", "", ""))
     if raw:
-        m5 = raw["ours"]["M5"]
-        rows.append(("M5 c to stop", "%.2f ms median" % (_med(m5) * 1e3), "", "", "",
-                     "p99 %.2f ms" % (roundtrip.percentile(m5, 99) * 1e3)))
+        m5, q5 = raw["ours"]["M5"], raw["qemu"]["M5"]
+        rows.append(("M5 c to stop", "%.3f ms median" % (_med(m5) * 1e3), "%.3f ms" % (_med(q5) * 1e3),
+                     "%.2fx QEMU's time" % (_med(m5) / _med(q5)), "1/1",
+                     "p99 %.2f / %.2f ms" % (roundtrip.percentile(m5, 99) * 1e3, roundtrip.percentile(q5, 99) * 1e3)))
     if m6:
         rows.append(("M6 halted", "%.2f %% of a core" % (m6["M6-halted"] * 100), "", "", "", ""))
         rows.append(("M6 running", "%.2f %% of a core" % (m6["M6-running"] * 100), "", "", "", ""))
