@@ -118,6 +118,8 @@ typedef struct GDB_CONTEXT {
   uint32_t SpillStart, SpillSize;    /* Xtensa */
   uint32_t IsFirstConnection;
   uint8_t  FromScript;               /* monitor commands come from a "-x"/"-xc" script */
+  uint8_t  SemiFilesRefused;         /* semihosting's host-file refusal was logged for this peer */
+  uint8_t  StopAsked;                /* a "?" was answered on this connection */
 } GDB_CONTEXT;
 #else
 typedef struct GDB_CONTEXT GDB_CONTEXT;
@@ -186,6 +188,12 @@ void GDB_SetThreadConnection(GDB_CONTEXT* pCtx);
 /* A semihosting File-I/O request: to the connection whose thread polls
  * the halt, and to the oldest connection when no connection thread polls. */
 void GDB_SendFileIORequest(const char* sText);
+/* Whether semihosting may serve host files: 1 while the client it serves
+ * (the connection whose thread polls the halt, else the oldest connection,
+ * else the connection that ended last; the local user before any) is a
+ * loopback peer. 0 for a remote peer, with the warning logged once per
+ * connection. */
+int  GDB_SemihostHostFilesAllowed(void);
 
 /*********************************************************************
  * Framing

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "GDB.h"
+#include "MON.h"
 #include "OUT.h"
 #include "SEMI.h"
 #include "TGT.h"
@@ -19,6 +20,29 @@ std::mutex _Lock;
 GDB_CONTEXT* _pHead = nullptr;  /* newest first */
 int _NumConnections = 0;
 thread_local GDB_CONTEXT* t_pThreadCtx = nullptr;
+
+/* The connection that ended last, for semihosting while none is left. */
+struct LAST_PEER {
+  bool    Known = false;
+  uint8_t abAddr[16] = {};
+  uint8_t IsIPv6 = 0;
+  bool    Refused = false;  /* its refusal was logged */
+};
+LAST_PEER _LastPeer;
+
+/* Semihosting's host-file rule for one peer: true for a loopback peer;
+ * else false, and the warning's text into acWarn the first time (the flag
+ * is the peer's). */
+bool _LocalPeer(const uint8_t* pAddr16, int IsIPv6, bool* pRefused, char* acWarn, uint32_t WarnSize) {
+  if (GDB_IsLoopbackAddr(pAddr16, IsIPv6)) {
+    return true;
+  }
+  if (!*pRefused) {
+    *pRefused = true;
+    GDB_FormatPeerAddr(pAddr16, IsIPv6, acWarn, WarnSize);
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -81,6 +105,10 @@ void GDB_RemoveClient(GDB_CONTEXT* pCtx) {
       *pp = pCtx->pNext;
       pCtx->pNext = nullptr;
       --_NumConnections;
+      _LastPeer.Known = true;
+      std::memcpy(_LastPeer.abAddr, pCtx->abAddr, sizeof(_LastPeer.abAddr));
+      _LastPeer.IsIPv6 = pCtx->IsIPv6;
+      _LastPeer.Refused = pCtx->SemiFilesRefused != 0;
       if (pCtx->Slot < GDBSRV_MAX_CLIENTS && St.aClient[pCtx->Slot].Used) {
         St.aClient[pCtx->Slot].Used = 0;
         St.NumClients.fetch_sub(1);
@@ -167,6 +195,30 @@ void GDB_SendToLastClient(const char* sText) {
 }
 
 void GDB_SetThreadConnection(GDB_CONTEXT* pCtx) { t_pThreadCtx = pCtx; }
+
+int GDB_SemihostHostFilesAllowed(void) {
+  char acWarn[48] = "";
+  bool Local = true;
+  {
+    std::lock_guard<std::mutex> Guard(_Lock);
+    GDB_CONTEXT* p = t_pThreadCtx;
+    if (p == nullptr) {
+      for (p = _pHead; p != nullptr && p->pNext != nullptr; p = p->pNext) {
+      }
+    }
+    if (p != nullptr) {
+      bool Refused = p->SemiFilesRefused != 0;
+      Local = _LocalPeer(p->abAddr, p->IsIPv6, &Refused, acWarn, sizeof(acWarn));
+      p->SemiFilesRefused = Refused ? 1 : 0;
+    } else if (_LastPeer.Known) {  /* no client ever: the target runs for the local user */
+      Local = _LocalPeer(_LastPeer.abAddr, _LastPeer.IsIPv6, &_LastPeer.Refused, acWarn, sizeof(acWarn));
+    }
+  }
+  if (acWarn[0] != '\0') {  /* outside the lock: the output may take its time */
+    OUT_Warning("Semihosting host file access is not allowed for remote connections (peer %s)", acWarn);
+  }
+  return Local ? 1 : 0;
+}
 
 void GDB_SendFileIORequest(const char* sText) {
   /* the polling thread owns its socket: its packet and the acknowledgement

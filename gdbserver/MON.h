@@ -91,6 +91,10 @@ const char* GDB_AArch64ModeText(uint64_t PState);
 /* 1 when the connection's peer is a loopback address (127.0.0.0/8, ::1,
  * ::ffff:127.x.y.z). */
 int  GDB_IsLoopbackPeer(const GDB_CONTEXT* pCtx);
+/* 1 for a loopback address of either family (as GDB_IsLoopbackPeer). */
+int  GDB_IsLoopbackAddr(const uint8_t* pAddr16, int IsIPv6);
+/* The peer address as text ("10.0.0.1", "::1"). */
+void GDB_FormatPeerAddr(const uint8_t* pAddr16, int IsIPv6, char* sBuf, uint32_t BufSize);
 
 /* Test seam: while set, the rows whose action waits or reaches the host
  * ("sleep", "waithalt", "step", "loadbin") only parse their arguments. */

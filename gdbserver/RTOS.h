@@ -66,6 +66,16 @@ int      RTOS_HasExport(const char* sName);
  * order), a regular file owned by the server's user or root and writable
  * by its owner only. 0 and the full path, or -1 and the one-line error. */
 int  RTOS_FindPluginFile(const char* sName, char* sPath, uint32_t PathSize, char* sError, uint32_t ErrorSize);
+/* The rule every plug-in file meets before it is loaded: writable by its
+ * owner only, owned by the server's user or root, and not modified after
+ * the server started. 0, or -1 and the one-line error naming the file (a
+ * file that is missing or not regular passes: the load itself fails). */
+int  RTOS_CheckPluginFile(const char* sPath, char* sError, uint32_t ErrorSize);
+/* 1 when sPath (links followed; a file not there yet by its folder) lies in
+ * the executable's folder or below it, or in the folder of the command
+ * line's "-rtos" path, or cannot be resolved: semihosting must not create
+ * or change such a file. */
+int  RTOS_IsProtectedPath(const char* sPath);
 
 #ifdef __cplusplus
 }

@@ -85,6 +85,11 @@ int RTOS_LoadPlugin(void) {
     return -1;
   }
   OUT_Printf("Loading RTOS plugin: %s...\n", sPath);
+  char acError[512];
+  if (RTOS_CheckPluginFile(sPath, acError, sizeof(acError)) != 0) {
+    OUT_Printf("%s\n", acError);
+    return -1;
+  }
   errno = 0;
   void* h = dlopen(sPath, RTLD_NOW | RTLD_LOCAL);
   if (h == nullptr) {

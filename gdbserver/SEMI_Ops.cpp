@@ -1,8 +1,9 @@
 /* SEMI_Ops: the work of each ARM semihosting operation: console output and
  * input on the terminal channel, host files (relative to the server's
- * working folder: opening files for the target program is the job), and
- * the File-I/O requests sent to GDB when the IOClient setting has its GDB
- * bit. An operation returns SEMI_OP_* and leaves R0's value in the call.
+ * working folder: opening files for the target program is the job, for a
+ * loopback client only, and never a write into the program's own or its
+ * plug-in folders), and the File-I/O requests sent to GDB when the IOClient
+ * setting has its GDB bit. An operation returns SEMI_OP_* and leaves R0's value in the call.
  * "With BreakOnError" below: the case fails (core stays halted) when
  * BreakOnError is set and lets the program go on with the failure result
  * otherwise. */
@@ -12,8 +13,10 @@
 #include <memory>
 #include <new>
 
+#include "GDB.h"
 #include "OUT.h"
 #include "PRINTF.h"
+#include "RTOS.h"
 #include "SEMI_Internal.h"
 #include "SYS.h"
 #include "TGT.h"
@@ -102,6 +105,20 @@ int _Open(SEMI_CALL* c) {
     /* GDB reads exactly the length given: the terminating NUL counts */
     _Request(SEMI_REQ_OPEN, 0, "Fopen,%llx/%x,%x,%x", (unsigned long long)a[0], (uint32_t)Len + 1u, GDBFlags, 0x1B4u);
     return SEMI_OP_FORWARDED;
+  }
+  /* host files only for the local user; the program's own folders never change */
+  if (!GDB_SemihostHostFilesAllowed()) {
+    SEMI_SetErrNo(SEMI_ERR_UNSUPPORTED);
+    c->Result = kFail;
+    return SEMI_OP_DONE;
+  }
+  if ((FileFlags & (SYS_FILE_FLAG_WRITE | SYS_FILE_FLAG_CREATE | SYS_FILE_FLAG_TRUNCATE)) != 0 &&
+      RTOS_IsProtectedPath(acPath)) {
+    OUT_Warning("Semihosting: SYS_OPEN of %s refused: semihosting does not change files in the program's folders",
+                acPath);
+    SEMI_SetErrNo(SEMI_ERR_UNSUPPORTED);
+    c->Result = kFail;
+    return SEMI_OP_DONE;
   }
   SYS_HANDLE h = SYS_FILE_Open(acPath, FileFlags);
   if (h == SYS_INVALID_HANDLE || h == nullptr) {

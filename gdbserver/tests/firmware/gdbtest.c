@@ -26,6 +26,10 @@
  *   14 BKPT 0xAC (no semihosting trap)
  *   15 two semihosting operations 0x40 (no such operation), their results
  *      into unsupported_results; then the loop goes on
+ *   16 one host file: SYS_OPEN of host_path in host_open_mode, then (when
+ *      it opened, the console handle too) 8 bytes "planted\n" written (modes 4 and up) or up to 16
+ *      read into ram_buf, and SYS_CLOSE; host_result = {handle, SYS_ERRNO
+ *      after the open, write/read result}; then host_file_done
  * counter is the first word of RAM (0x20000000): watchpoint tests watch it;
  * ro_value is read and aw_value read and written on every pass. wide is a
  * 64-bit object no hardware watchpoint covers. blob (blob.c, generated at
@@ -44,6 +48,9 @@ volatile int32_t unsupported_results[2];
 volatile uint64_t wide;
 volatile int fib_result;
 volatile int32_t flen_result;
+char host_path[160];
+volatile uint32_t host_open_mode;
+volatile int32_t host_result[3];
 extern const uint8_t blob[49152];
 
 int main(void);
@@ -180,6 +187,23 @@ static void mode_many_files(void) {
   sh_exit(0x20026);
 }
 
+__attribute__((noinline)) void host_file_done(void) {
+  volatile int32_t seen = host_result[0];
+  (void)seen;
+}
+
+static void mode_host_file(void) {
+  int32_t h = sh_open(host_path, str_len(host_path), host_open_mode);
+  host_result[0] = h;
+  host_result[1] = semihost(SYS_ERRNO, 0);
+  host_result[2] = 0;
+  if (h != -1) {
+    host_result[2] = host_open_mode >= 4 ? sh_write(h, "planted\n", 8) : sh_read(h, ram_buf, 16);
+    sh_close(h);
+  }
+  host_file_done();
+}
+
 static void mode_burst(void) {
   for (uint32_t k = 0; k < 12; k++) {
     for (uint32_t i = 0; i < 4096; i++) {
@@ -261,6 +285,10 @@ static void run_mode(int mode) {
       test_mode = 0;
       unsupported_results[0] = semihost(0x40, 0);
       unsupported_results[1] = semihost(0x40, 0);
+      break;
+    case 16:
+      test_mode = 0;
+      mode_host_file();
       break;
     default:
       break;

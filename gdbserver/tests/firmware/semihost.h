@@ -14,6 +14,7 @@
 #define SYS_READC       0x07
 #define SYS_SEEK        0x0A
 #define SYS_FLEN        0x0C
+#define SYS_ERRNO       0x13
 #define SYS_GET_CMDLINE 0x15
 #define SYS_EXIT        0x18
 

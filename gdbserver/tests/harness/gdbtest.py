@@ -432,6 +432,53 @@ def symbols(elf=ELF):
     return syms
 
 
+# --- remote peers -------------------------------------------------------------------
+PEER_ADDR = "10.200.0.1"  # the peer address of the private network namespace
+SKIP = 77  # CTest SKIP_RETURN_CODE of the remote-peer cases
+
+
+def _namespace_tools():
+    ip = shutil.which("ip") or "/usr/sbin/ip"
+    unshare = shutil.which("unshare")
+    if unshare is None or not os.path.exists(ip):
+        return None, "unshare or ip is missing"
+    r = subprocess.run([unshare, "-rn", "sh", "-c", "%s link set lo up && %s addr add %s/32 dev lo" %
+                        (ip, ip, PEER_ADDR)], capture_output=True, text=True, timeout=20)
+    if r.returncode != 0:
+        return None, "no private network namespace here: %s" % r.stderr.strip()
+    return (unshare, ip), None
+
+
+def in_peer_namespace(script, case):
+    """A case with a remote peer runs in a private network namespace whose
+    loopback device also holds PEER_ADDR (a non-loopback address): outside
+    it, this runs the case there and returns False (failing when it failed);
+    inside, it returns True and the case goes on. Where no namespace can be
+    made the case reports itself skipped."""
+    if os.environ.get("GDBSRV_IN_NAMESPACE") == "1":
+        return True
+    tools, why = _namespace_tools()
+    if tools is None:
+        print("SKIP %s: %s" % (case, why))
+        sys.exit(SKIP)
+    unshare, ip = tools
+    env = dict(os.environ, GDBSRV_IN_NAMESPACE="1")
+    r = subprocess.run([unshare, "-rn", "sh", "-c", "%s link set lo up && %s addr add %s/32 dev lo && exec %s %s %s"
+                        % (ip, ip, PEER_ADDR, sys.executable, os.path.abspath(script), case)], env=env, timeout=85)
+    if r.returncode != 0:
+        fail("the case inside the namespace failed (status %d)" % r.returncode)
+    return False
+
+
+def peer_socket(port, timeout=10):
+    """A TCP connection from PEER_ADDR to the server's port (inside the namespace)."""
+    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    s.bind((PEER_ADDR, 0))
+    s.settimeout(timeout)
+    s.connect((PEER_ADDR, port))
+    return s
+
+
 # --- runner -----------------------------------------------------------------------
 def main(cases):
     """Runs the case named by the first argument (all without one)."""

@@ -3,20 +3,14 @@ walks the commands a user types, init scripts run by the first or every
 connection, and raw RSP rows for what gdb cannot show (keep-alive bytes
 of a long erase, fake-halt, refusals for remote peers)."""
 
-import os
 import re
-import shutil
 import signal
-import socket
-import subprocess
 import sys
 import time
 
-from gdbtest import (Server, Workdir, check, check_absent, check_equal, check_ordered, fail, main, run_gdb,
-                     symbols)
+from gdbtest import (Server, Workdir, check, check_absent, check_equal, check_ordered, in_peer_namespace, main,
+                     peer_socket, run_gdb, symbols)
 from rsp import RspClient, RspError
-
-SKIP = 77  # CTest SKIP_RETURN_CODE of the remote-peer case
 
 # gdb stops a script at its first error: commands that end in one run
 # through this helper, which prints the error and goes on.
@@ -206,43 +200,13 @@ def fake_halt():
 
 
 # --- remote peers ---------------------------------------------------------------
-PEER_ADDR = "10.200.0.1"
-
-
-def _namespace_ok():
-    ip = shutil.which("ip") or "/usr/sbin/ip"
-    unshare = shutil.which("unshare")
-    if unshare is None or not os.path.exists(ip):
-        return None, "unshare or ip is missing"
-    r = subprocess.run([unshare, "-rn", "sh", "-c", "%s link set lo up && %s addr add %s/32 dev lo" %
-                        (ip, ip, PEER_ADDR)], capture_output=True, text=True, timeout=20)
-    if r.returncode != 0:
-        return None, "no private network namespace here: %s" % r.stderr.strip()
-    return (unshare, ip), None
-
-
 def remote_peers():
-    tools, why = _namespace_ok()
-    if tools is None:
-        print("SKIP remote_peers: %s" % why)
-        sys.exit(SKIP)
-    if os.environ.get("GDBSRV_IN_NAMESPACE") != "1":
-        unshare, ip = tools
-        env = dict(os.environ, GDBSRV_IN_NAMESPACE="1")
-        r = subprocess.run([unshare, "-rn", "sh", "-c", "%s link set lo up && %s addr add %s/32 dev lo && exec %s %s %s"
-                            % (ip, ip, PEER_ADDR, sys.executable, os.path.abspath(__file__), "remote_peers")],
-                           env=env, timeout=85)
-        if r.returncode != 0:
-            fail("the case inside the namespace failed (status %d)" % r.returncode)
+    if not in_peer_namespace(__file__, "remote_peers"):
         return
     with Workdir() as w:
         w.write("pattern.bin", pattern_bytes())
         srv = Server(w, trace=True, args=["-noLocalhostOnly"]).start()
-        s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        s.bind((PEER_ADDR, 0))
-        s.settimeout(10)
-        s.connect((PEER_ADDR, srv.port))
-        with RspClient(s) as remote:
+        with RspClient(peer_socket(srv.port)) as remote:
             check_equal(rcmd(remote, "loadbin pattern.bin 0x2000C400"),
                         "ERROR: 'loadbin' is not allowed for remote connections\r\n", "remote loadbin")
             check_equal(rcmd(remote, "exec SetAllowSimulation 0"),

@@ -153,6 +153,39 @@ def threads_raw():
                                   r"Reading register 'pc' via RTOS plugin"], "server")
 
 
+def planted_plugin():
+    """A plug-in file that changed after the server started is never
+    loaded: one copied into the plug-in folder during the run is refused by
+    "rtos", and one that was accepted and then changed is refused at the
+    load; an older file of the folder still loads."""
+    accepted = os.path.join(PLUGINS, "librtos_fake_acc%d.so" % os.getpid())
+    late = os.path.join(PLUGINS, "librtos_fake_late%d.so" % os.getpid())
+    shutil.copy(FAKE, accepted)
+    try:
+        with Workdir() as w:
+            srv = Server(w, args=["-nosinglerun"]).start()
+            shutil.copy(FAKE, late)  # a new file: its time is the copy's
+            with RspClient.connect(srv.port) as c:
+                check_equal(_monitor(c, "rtos " + os.path.basename(late)),
+                            "ERROR: RTOS plug-in %s is not loaded: it was modified after the server started" % late,
+                            "rtos of the late copy")
+                check_equal(_monitor(c, "rtos " + os.path.basename(accepted)), "", "rtos of the older copy")
+                os.utime(accepted)  # replaced after the check
+                check_equal(c.request(b"qSymbol::"), b"OK", "qSymbol after the change")
+            srv.wait_for(r"ERROR: RTOS plug-in %s is not loaded: it was modified after the server started"
+                         % re.escape(accepted))
+            check_absent(srv.out(), [r"RTOS plugin \(API v"], "server")
+            with RspClient.connect(srv.port) as c:
+                check_equal(_monitor(c, "rtos librtos_fake.so"), "", "rtos of the built plug-in")
+                check_equal(c.request(b"qSymbol::"), b"qSymbol:" + hx(b"rtos_threads"), "the built plug-in loads")
+            srv.interrupt()
+            srv.wait_exit()
+    finally:
+        for p in (accepted, late):
+            if os.path.exists(p):
+                os.unlink(p)
+
+
 if __name__ == "__main__":
     raise SystemExit(main({"scenario": scenario, "variants": variants, "folder": folder,
-                           "threads_raw": threads_raw}))
+                           "threads_raw": threads_raw, "planted_plugin": planted_plugin}))

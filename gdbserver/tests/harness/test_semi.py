@@ -9,8 +9,8 @@ import socket
 import struct
 import time
 
-from gdbtest import (Server, Workdir, check, check_absent, check_equal, check_ordered, finish_gdb, main, run_gdb,
-                     start_gdb, symbols)
+from gdbtest import (BIN, Server, Workdir, check, check_absent, check_equal, check_ordered, finish_gdb,
+                     in_peer_namespace, main, peer_socket, run_gdb, start_gdb, symbols)
 from rspproxy import RspProxy
 from rsp import RspClient
 from termclient import TermClient
@@ -401,9 +401,104 @@ def shutdown_with_clients():
         check_ordered(srv.out(), [r"^Shutting down\.\.\.$"], "server output")
 
 
+# --- who may reach host files ---------------------------------------------------
+REFUSED_ERRNO = 129  # what semihosting's refused operations leave in SYS_ERRNO
+REMOTE_WARNING = r"WARNING: Semihosting host file access is not allowed for remote connections \(peer 10\.200\.0\.1\)"
+
+
+def _halt_in_loop(c):
+    """Semihosting on, the core halted at break_here and a Z0 at the end of
+    mode 16 (host_file_done)."""
+    syms = symbols()
+    check_equal(rcmd(c, "semihosting enable"), "Semi-hosting enabled (Handle on breakpoint instruction hit)", "enable")
+    check_equal(c.request(b"Z0,%x,2" % (syms["break_here"] + 2)), b"OK", "Z0 at break_here")
+    c.send_no_reply(b"c")
+    check(c.read_packet(timeout=10).startswith(b"T05"), "stop at break_here")
+    check_equal(c.request(b"z0,%x,2" % (syms["break_here"] + 2)), b"OK", "z0 at break_here")
+    check_equal(c.request(b"Z0,%x,2" % (syms["host_file_done"] + 2)), b"OK", "Z0 at host_file_done")
+    return syms
+
+
+def _host_file(c, syms, path, mode):
+    """Mode 16 from a halt: SYS_OPEN of path in mode, then a write or read
+    and SYS_CLOSE; the firmware's {handle, errno, result}."""
+    check_equal(c.write_mem(syms["host_path"], path.encode() + b"\0"), b"OK", "host_path")
+    check_equal(c.write_mem(syms["host_open_mode"], struct.pack("<I", mode)), b"OK", "host_open_mode")
+    check_equal(c.write_mem(syms["test_mode"], struct.pack("<I", 16)), b"OK", "test_mode")
+    c.send_no_reply(b"c")
+    check(c.read_packet(timeout=10).startswith(b"T05"), "stop behind the open of %s" % path)
+    return struct.unpack("<iii", c.read_mem(syms["host_result"], 12))
+
+
+def remote_host_files():
+    """A remote peer's firmware reaches no host file: SYS_OPEN fails with
+    -1 and the refused error number, one warning per connection names the
+    peer; the console handle still writes to the terminal. A loopback client
+    after it reads and writes files in the server's folder."""
+    if not in_peer_namespace(__file__, "remote_host_files"):
+        return
+    with Workdir() as w:
+        w.write("in.txt", b"host file bytes!")
+        srv = Server(w, args=["-noLocalhostOnly", "-nosinglerun"]).start()
+        t = TermClient.greeted(srv.term_port)
+        with RspClient(peer_socket(srv.port)) as remote:
+            syms = _halt_in_loop(remote)
+            check_equal(_host_file(remote, syms, "in.txt", 0), (-1, REFUSED_ERRNO, 0), "remote read")
+            check_equal(_host_file(remote, syms, "out.txt", 4), (-1, REFUSED_ERRNO, 0), "remote write")
+            check_equal(_host_file(remote, syms, w.file("out.txt"), 4), (-1, REFUSED_ERRNO, 0), "absolute path")
+            check(not os.path.exists(w.file("out.txt")), "a remote peer created a host file")
+            check_equal(len(re.findall(REMOTE_WARNING, srv.out())), 1, "warnings of the connection")
+            h, _, left = _host_file(remote, syms, ":tt", 4)
+            check_equal((h & 0xFFFFFFFF, left), (0xFFFFFF00, 0), "the console handle and its write")
+            t.wait_for(b"planted\r\n")
+            remote.request(b"D")
+        t.close()
+        with RspClient.connect(srv.port) as local:
+            syms = _halt_in_loop(local)
+            h, _, left = _host_file(local, syms, "in.txt", 0)
+            check(h > 0 and left == 0, "local read: handle %d, %d bytes left" % (h, left))
+            check_equal(bytes(local.read_mem(syms["ram_buf"], 16)), b"host file bytes!", "bytes read")
+            h, _, left = _host_file(local, syms, "out.txt", 4)
+            check(h > 0 and left == 0, "local write: handle %d, %d bytes left" % (h, left))
+            local.request(b"D")
+        check_equal(w.read("out.txt", binary=True), b"planted\n", "the file the local client's firmware wrote")
+        check_equal(len(re.findall(REMOTE_WARNING, srv.out())), 1, "warnings after the local client")
+        srv.interrupt()
+        srv.expect_exit(0)
+
+
+def program_folders():
+    """No peer's firmware creates, truncates or changes a file in the
+    program's folder or its plug-in folder, also through a link; reading
+    there and writing elsewhere stay allowed."""
+    plugins = os.path.join(BIN, "RTOSPlugins")
+    planted = os.path.join(plugins, "planted_%d.so" % os.getpid())
+    with Workdir() as w:
+        os.symlink(plugins, w.file("link"))
+        srv = Server(w, args=["-nosinglerun"]).start()
+        with RspClient.connect(srv.port) as c:
+            syms = _halt_in_loop(c)
+            for path, mode in [(planted, 4), (planted, 8), (os.path.join(BIN, "planted_%d.txt" % os.getpid()), 6),
+                               ("link/planted_%d.so" % os.getpid(), 4), (os.path.join(plugins, "librtos_fake.so"), 2),
+                               (os.path.join(plugins, "..", "ZelvoGDBServerCL"), 4)]:
+                check_equal(_host_file(c, syms, path, mode), (-1, REFUSED_ERRNO, 0), "%s in mode %d" % (path, mode))
+                srv.wait_for(r"WARNING: Semihosting: SYS_OPEN of %s refused" % re.escape(path))
+            h, _, _ = _host_file(c, syms, os.path.join(plugins, "librtos_fake.so"), 0)
+            check(h > 0, "a plug-in is read: handle %d" % h)
+            h, _, left = _host_file(c, syms, w.file("elsewhere.txt"), 4)
+            check(h > 0 and left == 0, "a file elsewhere is written: handle %d" % h)
+            c.request(b"D")
+        check(not os.path.exists(planted), "planted into the plug-in folder")
+        check(not os.path.exists(os.path.join(BIN, "planted_%d.txt" % os.getpid())), "planted into the program folder")
+        check_equal(w.read("elsewhere.txt", binary=True), b"planted\n", "the file elsewhere")
+        srv.interrupt()
+        srv.expect_exit(0)
+
+
 CASES = {f.__name__: f for f in [monitor_rows, thumb_trap_number, slow_terminal_client, terminal_greeting, terminal_road, exit_with_error, terminal_echo,
                                  bkpt_not_semihosting, gdb_road, gdb_descriptors, host_files, raw_requests,
-                                 raw_read_char, last_client_leaves, shutdown_with_clients]}
+                                 raw_read_char, last_client_leaves, shutdown_with_clients, remote_host_files,
+                                 program_folders]}
 
 if __name__ == "__main__":
     raise SystemExit(main(CASES))
