@@ -22,6 +22,16 @@ void _HaltStatus(GDB_CONTEXT* pCtx) {
     GDB_SendPacketStr(pCtx, "X09");
     return;
   }
+  uint32_t RunState = TGT_GetRunState();
+  bool Running = RunState == TGT_RUNSTATE_RUNNING_GDB || RunState == TGT_RUNSTATE_RUNNING_MON;
+  if (!pCtx->StopAsked && !GDB_IsFakeHalt() && Running) {
+    /* a new connection finds the core running (a client before it resumed
+     * it and left): halted as a connect halts it, with its real reason */
+    if (TGT_PollHalted() != 1) {
+      TGT_Halt();
+    }
+  }
+  pCtx->StopAsked = 1;
   TGT_STOP_INFO Stop;
   TGT_GetStopInfo(&Stop);
   char ac[8];

@@ -98,13 +98,8 @@ void GDB_HandleReadMem(GDB_CONTEXT* pCtx, const char* sText) {
       OUT_Printf("Reading %d bytes @ address %s\n", (int)n, acAddr);
     }
   }
-  uint32_t Got;
-  if (pCtx->DS5Mode && n == 4 && _HasListedBP(Addr)) {
-    UTIL_StoreU32LE(pBuf, kDS5BreakWord);  /* the instruction GDB placed there */
-    Got = 4;
-  } else {
-    Got = TGT_ReadMem(Addr, pBuf, n);
-  }
+  /* memory itself holds what a client wrote, breakpoint words included */
+  uint32_t Got = TGT_ReadMem(Addr, pBuf, n);
   if (Got != n) {
     GDB_SendError(pCtx, 1);
     return;
@@ -233,18 +228,19 @@ void GDB_HandleWriteMemBinary(GDB_CONTEXT* pCtx, const char* sText, uint32_t Num
     _Fail(pCtx, "64-bit addresses for BPs currently not supported for DS-5 mode!");
     return;
   }
-  bool Ok;
+  /* The bytes are always written, so every later read of the address (of
+   * any length, by any packet or monitor command) shows what the client
+   * wrote; the breakpoint rule only adds or removes the breakpoint. */
   GDB_BeginLongOperation(pCtx);
-  if (DS5Clear) {
-    Ok = TGT_ClrBPByAddr(Addr, 4) != 0;  /* GDB puts back the instruction it had replaced */
-  } else if (DS5Set) {
+  uint32_t Got = TGT_Download(Addr, pData, n);
+  GDBSRV_GetStatus()->BytesDownloaded.fetch_add(Got);
+  bool Ok = Got == n;
+  if (Ok && DS5Clear) {
+    Ok = TGT_ClrBPByAddr(Addr, 4) != 0;  /* GDB put back the instruction it had replaced */
+  } else if (Ok && DS5Set) {
     pCtx->TargetTouched = 1;
     Ok = TGT_SetBP(Addr, 4, 1, 0) != 0;
     pCtx->DS5Mode = 1;
-  } else {
-    uint32_t Got = TGT_Download(Addr, pData, n);
-    GDBSRV_GetStatus()->BytesDownloaded.fetch_add(Got);
-    Ok = Got == n;
   }
   GDB_EndLongOperation(pCtx);
   if (Ok) {

@@ -25,12 +25,15 @@ void _MemItem(const char* s, char* sOut, uint32_t OutSize, int (*pfRead)(uint64_
   s = MON_SkipSep(s, '=');
   if (*s != '\0') {
     uint64_t v = 0;
-    if (!MON_Number(&s, &v, sOut, OutSize)) {
-      return;
+    if (!MON_NumberUpTo(&s, (T)~(T)0, &v, sOut, OutSize)) {
+      return;  /* a value wider than the item is refused, never cut */
     }
-    T Value = (T)(uint32_t)v;
-    pfWrite(Addr, Value);
-    MON_Reply(sOut, OutSize, "Writing 0x%.*X @ address %s", Digits, (unsigned)Value, acAddr);
+    T Value = (T)v;
+    if (pfWrite(Addr, Value) != 0) {
+      MON_Reply(sOut, OutSize, "ERROR: Could not write memory @ address %s", acAddr);
+    } else {
+      MON_Reply(sOut, OutSize, "Writing 0x%.*X @ address %s", Digits, (unsigned)Value, acAddr);
+    }
     return;
   }
   T Value = 0;
@@ -78,7 +81,11 @@ void MON_LoadBin(GDB_CONTEXT* pCtx, const char* s, char* sOut, uint32_t OutSize)
   OUT_Printf("Loading binary file [%s] ...\n", acPath);
   SYS_HANDLE h = SYS_FILE_Open(acPath, SYS_FILE_FLAG_READ | SYS_FILE_FLAG_SHARE_READ | SYS_FILE_FLAG_SHARE_WRITE);
   if (h == SYS_INVALID_HANDLE || h == nullptr) {
-    MON_Reply(sOut, OutSize, "ERROR: Could not open file");
+    /* the reason is the second line of the file text: not found, denied, not a regular file, ... */
+    char acText[600];
+    UTIL_GetFileErrorText(acPath, "open", acText, sizeof(acText));
+    const char* sWhy = std::strchr(acText, '\n');
+    MON_Reply(sOut, OutSize, "ERROR: Could not open file (%s)", sWhy != nullptr ? sWhy + 1 : "unknown reason");
     return;
   }
   uint32_t Size = SYS_FILE_GetSize(h);
@@ -165,6 +172,10 @@ void MON_Reg(GDB_CONTEXT*, const char* s, char* sOut, uint32_t OutSize) {
       MON_Reply(sOut, OutSize, "ERROR: Cannot parse parameter <Data>");
       return;
     }
+  }
+  if (!Is64 && Value > 0xFFFFFFFFu) {
+    MON_Reply(sOut, OutSize, "ERROR: Value out of range");  /* never cut to the register's width */
+    return;
   }
   if (Is64) {
     TGT_WriteReg64ByIndex(Index, Value);

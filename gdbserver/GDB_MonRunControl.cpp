@@ -66,16 +66,16 @@ void MON_Step(GDB_CONTEXT*, const char* s, char* o, uint32_t n) {
 
 void MON_WaitHalt(GDB_CONTEXT*, const char* s, char* o, uint32_t n) {
   uint64_t Ms = 0;
-  if (!MON_Number(&s, &Ms, o, n) || MON_TEST_IsParseOnly()) {
+  if (!MON_NumberUpTo(&s, 0xFFFFFFFFu, &Ms, o, n) || MON_TEST_IsParseOnly()) {
     return;
   }
-  int r = TGT_WaitHalt(Ms > 0xFFFFFFFFull ? 0xFFFFFFFFu : (uint32_t)Ms);
+  int r = TGT_WaitHalt((uint32_t)Ms);
   MON_Reply(o, n, "%s", r == 0 ? "Target halted" : "Timeout while waiting for target to halt");
 }
 
 void MON_Sleep(GDB_CONTEXT*, const char* s, char* o, uint32_t n) {
   uint64_t Ms = 0;
-  if (!MON_Number(&s, &Ms, o, n)) {
+  if (!MON_NumberUpTo(&s, 0xFFFFFFFFu, &Ms, o, n)) {
     return;
   }
   MON_Reply(o, n, "Sleep %dms", (int)(uint32_t)Ms);

@@ -39,8 +39,9 @@ void _Switch(const char* s, char* sOut, uint32_t OutSize, const char* sReply, co
 
 void _Clocks(const char* s, char* sOut, uint32_t OutSize, const char* sReplyFmt, const char* sCmdFmt) {
   uint64_t v = 0;
-  if (!_Value(s, &v, sOut, OutSize)) {
-    return;
+  s = MON_SkipSep(s, '=');
+  if (!MON_NumberUpTo(&s, 0x7FFFFFFF, &v, sOut, OutSize)) {
+    return;  /* the library takes a signed number: a larger one would turn negative */
   }
   char acCmd[64];
   snprintf(acCmd, sizeof(acCmd), sCmdFmt, (int)(uint32_t)v);
@@ -255,6 +256,7 @@ void MON_Interface(GDB_CONTEXT*, const char* s, char* o, uint32_t n) {
       return;
     }
   }
+  MON_SyntaxReply("interface", o, n);
 }
 
 void MON_Speed(GDB_CONTEXT*, const char* s, char* o, uint32_t n) {
@@ -312,6 +314,7 @@ void MON_Select(GDB_CONTEXT*, const char* s, char* o, uint32_t n) {
   if (_Word(&p, "IP")) {
     p = MON_SkipSep(p, 0);
     if (*p != '=') {
+      MON_SyntaxReply("select", o, n);
       return;
     }
     ++p;
@@ -319,7 +322,9 @@ void MON_Select(GDB_CONTEXT*, const char* s, char* o, uint32_t n) {
     MON_ParseString(&p, acHost, sizeof(acHost));
     TGT_SelectIP(acHost);
     MON_Reply(o, n, "Select connection via TCP/IP");
+    return;
   }
+  MON_SyntaxReply("select", o, n);
 }
 
 void MON_JTAGConf(GDB_CONTEXT*, const char* s, char* o, uint32_t n) {
@@ -332,6 +337,10 @@ void MON_JTAGConf(GDB_CONTEXT*, const char* s, char* o, uint32_t n) {
   }
   if (acErr[0] != '\0') {
     MON_Reply(o, n, "Expected an digit (0-9)");
+    return;
+  }
+  if (IRPre > 0x7FFFFFFF || DRPre > 0x7FFFFFFF) {
+    MON_Reply(o, n, "ERROR: Value out of range");  /* -1 (automatic) is not a number one can give */
     return;
   }
   TGT_ConfigJTAG((int32_t)(uint32_t)IRPre, (int32_t)(uint32_t)DRPre);
@@ -352,7 +361,9 @@ void MON_Endian(GDB_CONTEXT*, const char* s, char* o, uint32_t n) {
     TGT_SetEndian(0);
     GDBSRV_StoreEndian(0);
     MON_Reply(o, n, "Target endianess set to \"little endian\"");
+    return;
   }
+  MON_SyntaxReply("endian", o, n);
 }
 
 void MON_RemotePort(GDB_CONTEXT*, const char* s, char* o, uint32_t n) {
@@ -361,7 +372,9 @@ void MON_RemotePort(GDB_CONTEXT*, const char* s, char* o, uint32_t n) {
     return;
   }
   o[0] = '\0';
-  if (v < 0x10000) {
-    GDBSRV_GetSettings()->GDBPort = (uint32_t)v;
+  if (v >= 0x10000) {
+    MON_Reply(o, n, "ERROR: Value out of range");
+    return;
   }
+  GDBSRV_GetSettings()->GDBPort = (uint32_t)v;
 }

@@ -17,6 +17,10 @@
 namespace {
 
 constexpr uint32_t kMinVoltageMV = 1000;
+/* Connections the system holds until they are accepted: with a queue of one,
+ * clients that come together wait for the system's connect retries (a
+ * second each) before they are seated or refused. */
+constexpr int kBacklog = 16;
 
 struct LISTENER {
   std::mutex Use;                 /* held by the acceptor while it waits on the socket */
@@ -33,18 +37,6 @@ SYS_HANDLE _hIPv6End = nullptr;
 GDBSRV_STATUS& _Status() { return *GDBSRV_GetStatus(); }
 
 void _Sleep(uint32_t Ms) { SYS_Sleep(Ms); }
-
-/* Sleeps in 10 ms steps while all client slots are taken: false when the
- * server ends meanwhile. */
-bool _WhileFull() {
-  while (_Status().NumClients.load() >= GDBSRV_MAX_CLIENTS) {
-    if (GDBSRV_IsExiting()) {
-      return false;
-    }
-    _Sleep(10);
-  }
-  return !GDBSRV_IsExiting();
-}
 
 /* Asks for the end of the program (after the edition's pause when a fatal
  * error ends it) and waits until the shutdown begins. */
@@ -68,7 +60,7 @@ int GDB_OpenListeners(void) {
     OUT_Printf("Failed to open socket\n");
     return 0;
   }
-  int r = SYS_SOCKET_Listen(s, S.LocalhostOnly ? 0x7F000001u : 0u, (int)S.GDBPort, 1);
+  int r = SYS_SOCKET_Listen(s, S.LocalhostOnly ? 0x7F000001u : 0u, (int)S.GDBPort, kBacklog);
   if (r != 0) {
     OUT_Printf("Failed to listen at socket (Err = %d)\n", r);
     SYS_SOCKET_Close(s);
@@ -84,7 +76,7 @@ int GDB_OpenListeners(void) {
   if (S.LocalhostOnly) {
     abAddr[15] = 1;  /* ::1 */
   }
-  if (SYS_SOCKET_ListenIPv6(s6, abAddr, (int)S.GDBPort, 1) != 0) {
+  if (SYS_SOCKET_ListenIPv6(s6, abAddr, (int)S.GDBPort, kBacklog) != 0) {
     SYS_SOCKET_Close(s6);
   } else {
     _aListener[1].Socket.store(s6);
@@ -141,7 +133,11 @@ int GDB_AcceptClient(int IPv6, int TimeoutMs) {
   OUT_Printf("Connected to %s\n", acAddr);
   int Slot = GDB_ReserveClientSlot(abAddr, IPv6);
   if (Slot < 0) {
-    OUT_Printf("All %d client slots are in use: connection from %s closed\n", (int)GDBSRV_MAX_CLIENTS, acAddr);
+    char acRefusal[128];
+    int n = snprintf(acRefusal, sizeof(acRefusal), "All %d client slots are in use: connection from %s closed\n",
+                     (int)GDBSRV_MAX_CLIENTS, acAddr);
+    OUT_Printf("%s", acRefusal);
+    GDB_SendRaw(c, acRefusal, (uint32_t)n);  /* the peer learns why, then the socket closes */
     SYS_SOCKET_Close(c);
     return 0;
   }
@@ -178,8 +174,9 @@ uint32_t GDB_IPv6AcceptThread(void*) {
     if (_aListener[1].Socket.load() >= 0 && GDB_AcceptClient(1, 100) == -1) {
       break;
     }
-    _Sleep(100);
-    _WhileFull();
+    if (_aListener[1].Socket.load() < 0) {
+      _Sleep(100);  /* no IPv6 listener: nothing to wait on */
+    }
   }
   SYS_EVENT_Set(_hIPv6End);
   return 0;
@@ -277,10 +274,6 @@ NEXT _Serve(bool* pListening) {
       }
       return TO_END_NOW;  /* the user has read it */
     }
-    _Sleep(100);
-    if (!_WhileFull()) {
-      return TO_END;
-    }
   }
 }
 
@@ -321,10 +314,12 @@ uint32_t GDB_ServerThread(void*) {
         GDB_CloseListeners();
         GDBSRV_RequestExit();  /* single run: this run was the only one */
       }
-      _Disconnect(Listening);
-      OUT_Printf("Shutting down...\n");
+      /* the connection threads end first: a monitor wait or a halt poll
+       * of theirs must never reach a probe that is already closed */
       GDB_DisconnectAllClients();
       _WaitForConnections();
+      _Disconnect(Listening);
+      OUT_Printf("Shutting down...\n");
       if (_hIPv6Thread != nullptr) {
         SYS_EVENT_Wait(_hIPv6End, 3000);
         SYS_CloseHandle(_hIPv6Thread);

@@ -33,3 +33,25 @@ bool MON_Number(const char** ps, uint64_t* pValue, char* sOut, uint32_t OutSize)
   }
   return true;
 }
+
+bool MON_NumberUpTo(const char** ps, uint64_t Max, uint64_t* pValue, char* sOut, uint32_t OutSize) {
+  if (!MON_Number(ps, pValue, sOut, OutSize)) {
+    return false;
+  }
+  if (*pValue > Max) {
+    MON_Reply(sOut, OutSize, "ERROR: Value out of range");
+    return false;
+  }
+  return true;
+}
+
+void MON_SyntaxReply(const char* sName, char* sOut, uint32_t OutSize) {
+  const char* s = sName;
+  uint32_t Slot = 0;
+  const GDB_MON_CMD* pRow = GDB_FindMonitorCommand(nullptr, &s, &Slot);
+  if (pRow == nullptr || pRow->sSyntax == nullptr) {
+    MON_Reply(sOut, OutSize, "ERROR: Value out of range");
+    return;
+  }
+  MON_Reply(sOut, OutSize, "Syntax: %s %s", pRow->asName[Slot], pRow->sSyntax);
+}

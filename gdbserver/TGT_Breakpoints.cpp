@@ -1,10 +1,16 @@
 /* TGT_Breakpoints: the breakpoints and watchpoints the layer set in the
- * probe library, each kept in a singly linked list, newest first, so that
- * they can be removed by address or handle, told apart at a halt and
- * cleaned up at disconnect. A node leaves its list only when the library
- * cleared it; a failed clear keeps it for a later remove-all. The lists
- * are touched only under the probe lock. */
+ * probe library, kept so that they can be removed by address or handle,
+ * told apart at a halt and cleaned up at disconnect. Breakpoints are in a
+ * table ordered by address with an index by handle (a client may set
+ * thousands: setting, finding and clearing each costs O(log n)), at most
+ * kMaxBPs of them; watchpoints (a few comparators) in a list, newest
+ * first. An entry goes only when the library cleared it; a failed clear
+ * keeps it for a later remove-all. Both are touched only under the probe
+ * lock. */
 #include <cstring>
+#include <map>
+#include <unordered_map>
+#include <vector>
 
 #include "OUT.h"
 #include "PROBE.h"
@@ -22,19 +28,49 @@ bool _IsCortexM(uint32_t Family) { return Family == 1 || Family == 3 || Family =
 template <typename NODE>
 struct LIST;
 template <>
-struct LIST<TGT_BP_NODE> {
-  static constexpr const char* sName = "breakpoint";
-  static constexpr const char* sTitle = "Breakpoint";
-  static TGT_BP_NODE*& Head() { return TGT_State().pBPs; }
-  static int Clear(uint32_t Handle) { return VEZOREVI_ClrBPEx((int32_t)Handle); }
-};
-template <>
 struct LIST<TGT_WP_NODE> {
   static constexpr const char* sName = "watchpoint";
   static constexpr const char* sTitle = "Watchpoint";
   static TGT_WP_NODE*& Head() { return TGT_State().pWPs; }
   static int Clear(uint32_t Handle) { return ZELVO_ClrDataEvent(Handle); }
 };
+
+/* The breakpoints: per address the entries set there (newest last), and
+ * the address of each handle. */
+constexpr size_t kMaxBPs = 65536;
+struct BP_ENTRY {
+  uint32_t Handle;
+  uint32_t SetByMonitor;
+};
+std::map<uint64_t, std::vector<BP_ENTRY>> _BPsByAddr;
+std::unordered_map<uint32_t, uint64_t> _BPAddrOfHandle;
+size_t _NumBPs = 0;
+
+/* Clears the newest entry of the address (or the one with Handle) with the
+ * library: 1 when it went, 0 after the warning when the library refused. */
+int _ClrBPEntry(std::map<uint64_t, std::vector<BP_ENTRY>>::iterator it, size_t Index) {
+  std::vector<BP_ENTRY>& v = it->second;
+  uint32_t Handle = v[Index].Handle;
+  if (VEZOREVI_ClrBPEx((int32_t)Handle) != 0) {
+    char acAddr[24];
+    TGT_FormatAddr(acAddr, sizeof(acAddr), it->first);
+    OUT_Warning("Could not remove breakpoint @ address %s", acAddr);
+    return 0;
+  }
+  v.erase(v.begin() + (std::ptrdiff_t)Index);
+  --_NumBPs;
+  bool HandleLeft = false;
+  for (const BP_ENTRY& e : v) {
+    HandleLeft = HandleLeft || e.Handle == Handle;
+  }
+  if (!HandleLeft) {
+    _BPAddrOfHandle.erase(Handle);
+  }
+  if (v.empty()) {
+    _BPsByAddr.erase(it);
+  }
+  return 1;
+}
 
 /* Clears a node with the library; unlinks and frees it on success (1),
  * keeps it after a warning when the library refused (0). */
@@ -119,7 +155,13 @@ uint32_t _SetDataEvent(ZELVO_DATA_EVENT* pEvent) {
 uint32_t TGT_SetBP(uint64_t Addr, uint32_t Kind, uint32_t Type, uint32_t SetByMonitor) {
   (void)Type;  /* the library picks the implementation */
   TGT_LOCK_GUARD Lock;
-  TGT_STATE& S = TGT_State();
+  if (_NumBPs >= kMaxBPs) {
+    char acAddr[24];
+    TGT_FormatAddr(acAddr, sizeof(acAddr), Addr);
+    OUT_Error("Breakpoint @ address %s refused: %u breakpoints are set, no more are allowed", acAddr,
+              (unsigned)kMaxBPs);
+    return 0;
+  }
   bool Thumb = Kind == 2 || Kind == 3;
   int r = ZELVO_SetBPEx_64(Addr, Thumb ? kModeThumb : kModeARM);
   uint32_t Handle = r > 0 ? (uint32_t)r : 0;
@@ -131,43 +173,81 @@ uint32_t TGT_SetBP(uint64_t Addr, uint32_t Kind, uint32_t Type, uint32_t SetByMo
     OUT_Warning("No more breakpoint resources left");
     return 0;
   }
-  TGT_BP_NODE* p = static_cast<TGT_BP_NODE*>(SYS_MEM_Alloc(sizeof(TGT_BP_NODE), "TGT: Breakpoint"));
-  if (p == nullptr) {
+  try {
+    _BPsByAddr[Addr].push_back({Handle, SetByMonitor != 0 ? 1u : 0u});
+    _BPAddrOfHandle[Handle] = Addr;
+  } catch (const std::bad_alloc&) {
     VEZOREVI_ClrBPEx((int32_t)Handle);  /* not listed: it must not stay set */
+    auto it = _BPsByAddr.find(Addr);
+    if (it != _BPsByAddr.end() && !it->second.empty() && it->second.back().Handle == Handle) {
+      it->second.pop_back();
+    }
+    if (it != _BPsByAddr.end() && it->second.empty()) {
+      _BPsByAddr.erase(it);
+    }
     return 0;
   }
-  *p = {S.pBPs, Handle, Addr, SetByMonitor != 0 ? 1u : 0u};
-  S.pBPs = p;
+  ++_NumBPs;
   return Handle;
 }
 
-int TGT_ClrBPByAddr(uint64_t Addr, uint32_t Size) { return _ClrByAddr<TGT_BP_NODE>(Addr, Size); }
-int TGT_ClrBPByHandle(uint32_t Handle) { return _ClrByHandle<TGT_BP_NODE>(Handle); }
+int TGT_ClrBPByAddr(uint64_t Addr, uint32_t Size) {
+  TGT_LOCK_GUARD Lock;
+  char acAddr[24];
+  TGT_FormatAddr(acAddr, sizeof(acAddr), Addr);
+  OUT_Printf("Removing breakpoint @ address %s, Size = %d\n", acAddr, (int)Size);
+  auto it = _BPsByAddr.find(Addr);
+  if (it == _BPsByAddr.end()) {
+    OUT_Warning("Breakpoint @ address %s not found", acAddr);
+    return 0;
+  }
+  return _ClrBPEntry(it, it->second.size() - 1);
+}
+
+int TGT_ClrBPByHandle(uint32_t Handle) {
+  TGT_LOCK_GUARD Lock;
+  auto itHandle = _BPAddrOfHandle.find(Handle);
+  auto it = itHandle != _BPAddrOfHandle.end() ? _BPsByAddr.find(itHandle->second) : _BPsByAddr.end();
+  if (it == _BPsByAddr.end()) {
+    OUT_Warning("Breakpoint with handle 0x%.4X not found", Handle);
+    return 0;
+  }
+  char acAddr[24];
+  TGT_FormatAddr(acAddr, sizeof(acAddr), it->first);
+  OUT_Printf("Removing breakpoint @ address %s\n", acAddr);
+  std::vector<BP_ENTRY>& v = it->second;
+  size_t i = v.size();
+  while (i > 0 && v[i - 1].Handle != Handle) {
+    --i;
+  }
+  return _ClrBPEntry(it, i - 1);
+}
 
 void TGT_ClrAllBPs(void) {
   TGT_LOCK_GUARD Lock;
-  TGT_STATE& S = TGT_State();
-  if (S.pBPs == nullptr) {
+  if (_BPsByAddr.empty()) {
     return;
   }
   _HaltIfRunning();
-  TGT_BP_NODE** pp = &S.pBPs;
-  while (*pp != nullptr) {
-    if (_ClrNode(pp) == 0) {
-      pp = &(*pp)->pNext;  /* kept: a later remove-all tries again */
+  for (auto it = _BPsByAddr.begin(); it != _BPsByAddr.end();) {
+    auto itNext = std::next(it);
+    for (size_t i = it->second.size(); i > 0; --i) {
+      if (_ClrBPEntry(it, i - 1) == 1 && i == 1) {
+        break;  /* the address went with its last entry */
+      }
     }
+    it = itNext;  /* kept entries stay for a later remove-all */
   }
   OUT_Printf("All pending breakpoints removed\n");
 }
 
 int TGT_FindListedBP(uint64_t PC) {
   TGT_LOCK_GUARD Lock;
-  for (const TGT_BP_NODE* p = TGT_State().pBPs; p != nullptr; p = p->pNext) {
-    if (p->Addr == PC) {
-      return p->SetByMonitor ? 0 : 1;
-    }
+  auto it = _BPsByAddr.find(PC);
+  if (it == _BPsByAddr.end() || it->second.empty()) {
+    return -1;
   }
-  return -1;
+  return it->second.back().SetByMonitor ? 0 : 1;  /* the newest, as the list gave it */
 }
 
 uint32_t TGT_SetWP(uint32_t Addr, uint32_t Size, uint32_t WatchType) {

@@ -1,6 +1,7 @@
 /* TGT_RunControl: resume, halt, the halt poll, single step, reset, and the
  * interface speed, byte order and JTAG chain settings. The run state is
  * written under the probe lock and read by other threads without it. */
+#include "GDBSRV.h"
 #include "OUT.h"
 #include "PROBE.h"
 #include "SYS.h"
@@ -80,12 +81,23 @@ int TGT_PollHalted(void) {
 }
 
 int TGT_WaitHalt(uint32_t TimeoutMs) {
-  uint32_t Start = SYS_GetTickMs();
-  do {
+  /* The elapsed time is summed in 64 bits, so the largest wait ends after
+   * that long; between polls the probe lock is free for other clients, and
+   * a server shutdown ends the wait at once. */
+  uint32_t Last = SYS_GetTickMs();
+  uint64_t Elapsed = 0;
+  for (;;) {
     if (TGT_PollHalted() == 1) {
       return 0;
     }
-  } while (SYS_GetTickMs() - Start <= TimeoutMs);
+    if (Elapsed > TimeoutMs || GDBSRV_IsExiting()) {
+      break;
+    }
+    SYS_Sleep(Elapsed + 2 > TimeoutMs ? 1u : 2u);
+    uint32_t Now = SYS_GetTickMs();
+    Elapsed += (uint32_t)(Now - Last);
+    Last = Now;
+  }
   OUT_Printf("...Timeout while waiting for target to halt\n");
   return 1;
 }

@@ -16,6 +16,12 @@ const char* MON_SkipSep(const char* s, char c);
 /* A number whose failure leaves the parser's text as the reply: true when
  * it was read. */
 bool MON_Number(const char** ps, uint64_t* pValue, char* sOut, uint32_t OutSize);
+/* The same for a field that holds at most Max: a larger value is refused
+ * ("ERROR: Value out of range"), never cut. */
+/* The refusal of a value that is not one of the row's choices: "Syntax:",
+ * the command's name and its syntax text. */
+void MON_SyntaxReply(const char* sName, char* sOut, uint32_t OutSize);
+bool MON_NumberUpTo(const char** ps, uint64_t Max, uint64_t* pValue, char* sOut, uint32_t OutSize);
 /* Rows that reach host files or library scripts: true for a script's
  * command or a loopback peer; otherwise the refusal is the reply and a
  * warning names the peer. */

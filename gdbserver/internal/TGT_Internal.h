@@ -10,14 +10,6 @@
 
 #include "TGT.h"
 
-/* A breakpoint the layer set (newest first). */
-struct TGT_BP_NODE {
-  TGT_BP_NODE* pNext;
-  uint32_t     Handle;        /* the library's handle */
-  uint64_t     Addr;
-  uint32_t     SetByMonitor;  /* 0 set by a GDB packet, 1 by the monitor command setbp */
-};
-
 /* A watchpoint the layer set (newest first). */
 struct TGT_WP_NODE {
   TGT_WP_NODE* pNext;
@@ -41,7 +33,6 @@ struct TGT_STATE {
   const TGT_SEMIHOSTING_HOOKS* pSemihosting = nullptr;
   uint64_t SemiVectorAddr = 0;            /* address of the semihosting trap breakpoint; 0 = none */
   uint32_t SemiTrapBPHandle = 0;          /* its handle in the library; 0 = none set */
-  TGT_BP_NODE* pBPs = nullptr;
   TGT_WP_NODE* pWPs = nullptr;
 };
 

@@ -301,8 +301,8 @@ TEST_F(MonBench, SpeedAndSelectTables) {
     EXPECT_TRUE(Found) << c.sFn;
   }
   size_t Mark = TraceMark();
-  EXPECT_EQ(Run("select IP host1"), "");  /* without "=" nothing happens */
-  EXPECT_EQ(Run("interface SWDX"), "");
+  EXPECT_EQ(Run("select IP host1"), "Syntax: select USB|IP = <Hostname>");  /* without "=" nothing happens */
+  EXPECT_EQ(Run("interface SWDX"), "Syntax: interface JTAG|cJTAG|SWD|FINE");
   EXPECT_EQ(TraceMark(), Mark + 0) << "no library call";
 }
 

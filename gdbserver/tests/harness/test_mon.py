@@ -3,6 +3,7 @@ walks the commands a user types, init scripts run by the first or every
 connection, and raw RSP rows for what gdb cannot show (keep-alive bytes
 of a long erase, fake-halt, refusals for remote peers)."""
 
+import os
 import re
 import signal
 import sys
@@ -74,7 +75,7 @@ def scenario():
             r"This is an unknown remote command\.",
             r"Resetting target", r"Reading register \(sp = 0x20010000\)", r"Resetting target \(0 = Normal: ",
             r"Writing 0x12345678 @ address 0x2000C000", r"Reading from address 0x2000C000 \(Data = 0x12345678\)",
-            r"Writing 0xFF @ address 0x2000C000", r"Reading from address 0x70000000 \(Failed\)",
+            r"ERROR: Value out of range", r"Reading from address 0x70000000 \(Failed\)",
             r"Unsupported register !", r"R0 = ", r"Security extension regs:", r"^Halted",
             r"^\d+\r?$", r"^\d+\r?$",
             r"ERROR: Target interface speed too high\. Unit is kHz, not Hz\. Target interface speed set to 4000 kHz",
@@ -230,6 +231,87 @@ def remote_peers():
         srv.expect_exit(0)
 
 
+# --- monitor waits ----------------------------------------------------------------
+def _hex_rcmd(text):
+    return b"qRcmd," + text.encode().hex().encode()
+
+
+def waits():
+    """waithalt: a short wait times out, a halt by another client ends a
+    long one, and while one waits the other clients are served; SIGINT
+    during the longest wait (and during a sleep) ends the server within a
+    second through its normal shutdown."""
+    with Workdir() as w:
+        srv = Server(w, args=["-nosinglerun"]).start()
+        with RspClient.connect(srv.port) as c, RspClient.connect(srv.port) as other:
+            check_equal(rcmd(c, "go"), "OK", "go")
+            t0 = time.monotonic()
+            check_equal(rcmd(c, "waithalt 50"), "Timeout while waiting for target to halt\r\n", "short wait")
+            check(time.monotonic() - t0 < 5, "the short wait took %.1f s" % (time.monotonic() - t0))
+            c.send_no_reply(_hex_rcmd("waithalt 20000"))
+            check_equal(rcmd(other, "halt"), "OK", "halt from the other client")
+            reply = c.read_packet(timeout=5)
+            check_equal(bytes.fromhex(reply.decode()).decode(), "Target halted\r\n", "the wait ended by the halt")
+            check_equal(rcmd(c, "go"), "OK", "go again")
+            c.send_no_reply(_hex_rcmd("waithalt 0xFFFFFFFF"))
+            for _ in range(3):
+                check_equal(len(other.request(b"m20000000,4", timeout=2)), 8, "a read while the other client waits")
+            check_equal(rcmd(other, "waithalt 0x100000000"), "ERROR: Value out of range\r\n", "a wait beyond 32 bits")
+            other.send_no_reply(_hex_rcmd("sleep 0xFFFFFFFF"))
+            time.sleep(0.3)
+            t0 = time.monotonic()
+            srv.interrupt()
+            rc = srv.wait_exit(timeout=10)
+            took = time.monotonic() - t0
+        check_equal(rc, 0, "status after SIGINT")
+        check(took < 2.0, "SIGINT during the waits ended the server after %.1f s" % took)
+        check_ordered(srv.out(), [r"Shutting down\.\.\."], "server")
+        check_absent(srv.err(), [r"AddressSanitizer|ThreadSanitizer|runtime error|Segmentation"], "stderr")
+
+
+# A value that does not fit its field, or is not one of the row's choices,
+# is refused and changes nothing; a write the target refuses is no success.
+REFUSED = [
+    ("sleep 0x100000001", "ERROR: Value out of range"),
+    ("waithalt 0x100000000", "ERROR: Value out of range"),
+    ("MemU8 0x2000C000 = 0x1FF", "ERROR: Value out of range"),
+    ("MemU16 0x2000C000 = 0x10000", "ERROR: Value out of range"),
+    ("MemU32 0x2000C000 = 0x100000000", "ERROR: Value out of range"),
+    ("MemU32 0x60000000 = 0x1", "ERROR: Could not write memory @ address 0x60000000"),
+    ("MemU8 0x60000000 = 0x1", "ERROR: Could not write memory @ address 0x60000000"),
+    ("reg pc = 0xFFFFFFFFFFFFFFFF", "ERROR: Value out of range"),
+    ("jtagconf 0xFFFFFFFF,0", "ERROR: Value out of range"),
+    ("flash cpuclock = 0xFFFFFFFF", "ERROR: Value out of range"),
+    ("ReadClocks 0x80000000", "ERROR: Value out of range"),
+    ("interface 99", "Syntax: interface JTAG|cJTAG|SWD|FINE"),
+    ("endian zz", "Syntax: endian BIG|LITTLE"),
+    ("select zz", "Syntax: select USB|IP = <Hostname>"),
+    ("select IP 1.2.3.4", "Syntax: select USB|IP = <Hostname>"),
+    ("port 65536", "ERROR: Value out of range"),
+]
+
+
+def refused_values():
+    with Workdir() as w:
+        srv = Server(w).start()
+        with RspClient.connect(srv.port) as c:
+            check_equal(rcmd(c, "MemU32 0x2000C000 = 0x11223344"), "Writing 0x11223344 @ address 0x2000C000\r\n",
+                        "a fitting write")
+            pc = c.request(b"p0f")
+            os.mkfifo(w.file("fifo.bin"))
+            check_equal(rcmd(c, "loadbin fifo.bin 0x2000C000"),
+                        "ERROR: Could not open file (fifo.bin is not a regular file)\r\n", "loadbin of a FIFO")
+            for text, reply in REFUSED:
+                check_equal(rcmd(c, text), reply + "\r\n", text)
+            check_equal(c.read_mem(0x2000C000, 4), bytes.fromhex("44332211"), "memory after the refused writes")
+            check_equal(c.request(b"p0f"), pc, "PC after the refused write")
+            check_equal(rcmd(c, "port 2331"), "OK", "a port that fits")
+            c.request(b"D")
+        srv.expect_exit(0)
+        check_absent(srv.out(), [r"Select .* as target interface", r"endianess set", r"CPU clock frequency set",
+                                 r"JTAG configuration changed", r"Writing 0x.* @ address 0x60000000"], "server")
+
+
 CASES = {
     "scenario": scenario,
     "hidden_entries": hidden_entries,
@@ -238,6 +320,8 @@ CASES = {
     "rsp_monitor": rsp_monitor,
     "fake_halt": fake_halt,
     "remote_peers": remote_peers,
+    "waits": waits,
+    "refused_values": refused_values,
 }
 
 if __name__ == "__main__":

@@ -12,7 +12,7 @@ import time
 import xml.etree.ElementTree as ET
 
 from gdbtest import (Server, Workdir, check, check_equal, check_ordered, fail, ipv6_available, main, symbols)
-from rsp import RspClient, RspError, frame, escape
+from rsp import RspClient, RspError, frame, escape, monitor as rsp_monitor
 
 TEST_AREA = 0x2000C000
 
@@ -212,6 +212,12 @@ def dispatch():
             calls = srv.calls("ZELVO_SetBPEx_64")
             check(calls and calls[-1]["args"][0] == TEST_AREA + 0x100, "SetBPEx_64 at 0x2000C100: %s" % calls[-1:])
             check_equal(c.request(b"m2000c100,4"), b"f001f0e7", "m of the break word")
+            # every road reads the same bytes: the word was written, the breakpoint added
+            check_equal(c.request(b"m2000c0fc,c")[8:16], b"f001f0e7", "m of 12 bytes around the word")
+            check_equal(rsp_monitor(c, "memu32 0x2000C100"), "Reading from address 0x2000C100 (Data = 0xE7F001F0)",
+                        "memu32 of the word")
+            check_equal(c.write_bin(TEST_AREA + 0x100, bytes([1, 2, 3, 4])), b"OK", "X putting back the word")
+            check_equal(c.request(b"m2000c0fc,c")[8:16], b"01020304", "m of 12 bytes after the write back")
 
         def tbit_client(c):
             check_equal(c.request(b"P19=20000001"), b"OK", "P19")
@@ -313,33 +319,53 @@ def log_file():
 
 
 def clients():
-    """Five clients are served; a sixth waits until one of them goes."""
+    """Five idle connections (none ever sends "+") hold the five slots: a
+    sixth is refused at once with the reason, and so are twenty at a time
+    (the acceptor does not pace them); when one of the five goes, the next
+    client is served. A client that resumed the core and dropped leaves it
+    running: the next client's first "?" halts it and reports the halt."""
+    refusal = b"All 5 client slots are in use"
     with Workdir() as w:
         srv = Server(w, args=["-nosinglerun"]).start()
         five = [RspClient.connect(srv.port) for _ in range(5)]
         try:
-            for c in five:
-                check_equal(c.request(b"?"), b"S05", "one of five")
+            _wait_done(srv, accepted=5, seated=5)
             sixth = RspClient.connect(srv.port)
-            sixth.send_raw(frame("?"))
-            got = sixth.read_raw(1.0)
-            check(got == b"", "the sixth client got %r while five are connected" % got)
+            check(refusal in sixth.read_raw(2.0), "the sixth client got no refusal")
+            check(sixth.is_closed(1.0), "the sixth connection stays open")
+            t0 = time.monotonic()
+            crowd = [RspClient.connect(srv.port) for _ in range(20)]
+            for c in crowd:
+                check(refusal in c.read_raw(2.0), "a client of the crowd got no refusal")
+                c.close()
+            took = time.monotonic() - t0
+            check(took < 3.0, "twenty refusals took %.1f s" % took)
             five.pop().close()
-            sixth.expect_ack(10)
-            check_equal(sixth.read_packet(), b"S05", "the sixth after one left")
-            five.append(sixth)
+            c, _ = _seat(srv.port)
+            five.append(c)
+            c.send_no_reply(b"c")
+            time.sleep(0.2)
+            five.pop().close()  # leaves the core running
+            _wait_done(srv, accepted=27, seated=4)
+            c, _ = _seat(srv.port)  # its "?" is the first of the connection
+            five.append(c)
+            check_equal(c.request(b"?"), b"S05", "second ? of the new client")
+            pc1 = c.request(b"p0f")
+            time.sleep(0.2)
+            check_equal(c.request(b"p0f"), pc1, "the core stays halted after the first ?")
         finally:
             for c in five:
                 c.close()
         srv.interrupt()
         srv.expect_exit(0)
+        check_ordered(srv.out(), [r"GDB closed TCP/IP connection", r"\.\.\.Target halted \(PC = "], "server")
 
 
 def clients_race():
     """The IPv4 and IPv6 acceptors racing for the last slot never seat a
-    sixth client: both wait while five clients are seated, a client of each
-    family waits in their listeners, and one of the five leaves, so both
-    acceptors accept at once."""
+    sixth client: with four clients seated, a client of each family
+    connects at once, 50 times: one of them is served, the other refused
+    (or both, while the slot of the round before is not free yet)."""
     if not ipv6_available():
         print("::1 cannot be bound here: nothing to test")
         return
@@ -348,39 +374,35 @@ def clients_race():
         four = [RspClient.connect(srv.port) for _ in range(4)]
         for c in four:
             check_equal(c.request(b"?"), b"S05", "one of four")
-        seated_twice = 0
         accepted = 4
-        for i in range(100):
-            gate, tries = _seat(srv.port)
-            accepted += tries
+        one_served = 0  # both are refused while the slot of the last round is not free yet
+        for i in range(50):
             pair = [RspClient.connect(srv.port, host=h, family=f)
                     for f, h in ((socket.AF_INET, "127.0.0.1"), (socket.AF_INET6, "::1"))]
             for c in pair:
                 c.send_raw(frame("?"))
-            gate.close()
-            served = [False, False]
-            deadline = time.monotonic() + 3.0
-            while time.monotonic() < deadline and not all(served):
+            got = [b"", b""]
+            deadline = time.monotonic() + 5.0
+            while time.monotonic() < deadline and not all(b"$S05" in g or b"slots are in use" in g for g in got):
                 for k, c in enumerate(pair):
-                    if not served[k]:
-                        try:
-                            served[k] = b"$S05" in c.read_raw(0.01)
-                        except Exception:
-                            pass
-                if any(served) and deadline - time.monotonic() > 0.15:
-                    deadline = time.monotonic() + 0.15  # the other acceptor's chance to seat its client too
-            check(any(served), "race %d: neither client was served" % i)
-            seated_twice += 1 if all(served) else 0
+                    try:
+                        got[k] += c.read_raw(0.01)
+                    except Exception:
+                        pass
+            served = [b"$S05" in g for g in got]
+            check(sum(served) <= 1, "race %d: both clients served: %r" % (i, got))
+            one_served += sum(served)
             for c in pair:
                 c.close()
             accepted += 2
             _wait_done(srv, accepted=accepted, seated=4)
+            time.sleep(0.05)  # the slot is released just after the line that the connection ended
+        check(one_served >= 10, "only %d of 50 races seated a client" % one_served)
         for c in four:
             check_equal(c.request(b"?"), b"S05", "the four after the races")
             c.close()
         srv.interrupt()
         srv.expect_exit(0)
-        check(seated_twice == 0, "a sixth client was seated in %d of 100 races" % seated_twice)
 
 
 def _seat(port, timeout=20.0):
