@@ -6,6 +6,7 @@
  */
 #include "MEMAREA_READ_Internal.h"
 
+#include "SYS_Internal.h"
 #include "SYS_MEM.h"
 #include "UTIL.h"
 
@@ -58,6 +59,10 @@ int MEMAREA__OpenSource(MEMAREA_SOURCE* pSrc, const char* sPath, char* acError, 
     pSrc->hFile = SYS_INVALID_HANDLE;
   }
   const char* sWhy;
+  if (sPath != nullptr && SYS_GetLastError() == SYS_ERROR_BAD_FILE_TYPE) {
+    std::snprintf(acError, ErrorSize, "Could not open file [%s]\n%s is not a regular file", sPath, sPath);
+    return -1;
+  }
   switch (sPath != nullptr ? SYS_GetLastError() : SYS_ERROR_INVALID_NAME) {
     case SYS_ERROR_FILE_NOT_FOUND: sWhy = "File not found!"; break;
     case SYS_ERROR_PATH_NOT_FOUND: sWhy = "Path not found!"; break;

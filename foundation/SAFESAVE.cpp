@@ -22,6 +22,7 @@
 #include "SYS_Internal.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +48,11 @@ struct SAFESAVE {
 
 namespace {
 
+/* A write beyond the file-size limit (ulimit -f) fails with EFBIG instead of
+ * ending the program by SIGXFSZ: the save then removes its temporary and
+ * names the file. Every program that saves links this file. */
+__attribute__((constructor)) void _IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
+
 const int _MaxNameTries = 64;  /* fresh names tried before giving up */
 
 void _SetText(char* sError, uint32_t ErrorSize, const char* sFormat, const char* sPath) {
@@ -69,6 +75,8 @@ void _SetReason(char* sError, uint32_t ErrorSize, const char* sTarget, int Errno
 void _SetOpenError(char* sError, uint32_t ErrorSize, uint32_t Error, const char* sTarget) {
   if (Error == SYS_ERROR_ACCESS_DENIED) {
     _SetText(sError, ErrorSize, "Could not write file. Access denied.\n%s", sTarget);
+  } else if (Error == SYS_ERROR_BAD_FILE_TYPE) {
+    _SetText(sError, ErrorSize, "Could not write file.\n%s is not a regular file", sTarget);
   } else if (Error == SYS_ERROR_NOT_ENOUGH_MEMORY) {
     _SetText(sError, ErrorSize, "Could not write file. Out of memory.", nullptr);
   } else {

@@ -21,6 +21,7 @@
  */
 #include "SETTINGS_Internal.h"
 #include "SAFESAVE.h"
+#include "SYS_Internal.h"
 
 #include <string.h>
 
@@ -58,6 +59,10 @@ static void _ReportFileError(const char* sVerb, uint32_t Error) {
     if (Attr != SYS_INVALID_FILE_ATTRIBUTES && (Attr & SYS_FILE_ATTR_READONLY) != 0) {
       sText = "File has read only attribute!";
     }
+  }
+  if (Error == SYS_ERROR_BAD_FILE_TYPE) {
+    SETTINGS__Report("Could not %s file [%s]\n%s is not a regular file", sVerb, sName, sName);
+    return;
   }
   SETTINGS__Report("Could not %s file [%s]\n%s", sVerb, sName, sText);
 }

@@ -10,6 +10,9 @@
  * file without any write bit is read-only: writing opens and deletion are
  * refused with SYS_ERROR_ACCESS_DENIED whatever the user's rights. Sizes and
  * positions stay below 4 GiB; beyond that calls fail instead of wrapping.
+ * Only regular files (and folders with SYS_FILE_FLAG_BACKUP_SEMANTICS) are
+ * opened: the open itself never blocks, and a FIFO, device or socket is
+ * refused with SYS_ERROR_BAD_FILE_TYPE, so no reader or saver waits forever.
  */
 #include "SYS_Internal.h"
 
@@ -90,7 +93,7 @@ static SYS_HANDLE _OpenOnce(const char* sPath, uint32_t Flags) {
   int Truncate  = !CreateNew && (Flags & SYS_FILE_FLAG_TRUNCATE) != 0;
   int Read      = (Flags & SYS_FILE_FLAG_READ) != 0;
   int Write     = (Flags & SYS_FILE_FLAG_WRITE) != 0 || Truncate;
-  int OFlags    = O_CLOEXEC | O_NOCTTY;
+  int OFlags    = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;  /* a FIFO must not block the open */
   OFlags |= (Read && Write) ? O_RDWR : (Write ? O_WRONLY : O_RDONLY);
   if (Create) {
     OFlags |= O_CREAT;
@@ -100,12 +103,22 @@ static SYS_HANDLE _OpenOnce(const char* sPath, uint32_t Flags) {
   }
   int Fd = open(Path.c_str(), OFlags, 0666);
   if (Fd < 0) {
-    SYS__SetErrorFromErrno(errno, Path.c_str());
+    int Errno = errno;
+    struct stat St;
+    if (Errno == ENXIO && stat(Path.c_str(), &St) == 0 && !S_ISREG(St.st_mode) && !S_ISDIR(St.st_mode)) {
+      SYS_SetLastError(SYS_ERROR_BAD_FILE_TYPE);  /* a FIFO without a reader, opened for writing */
+    } else {
+      SYS__SetErrorFromErrno(Errno, Path.c_str());
+    }
     return SYS_INVALID_HANDLE;
   }
   struct stat St;
   uint32_t Error = SYS_ERROR_SUCCESS;
   if (fstat(Fd, &St) != 0) {
+    Error = SYS_ERROR_GEN_FAILURE;
+  } else if (!S_ISREG(St.st_mode) && !S_ISDIR(St.st_mode)) {
+    Error = SYS_ERROR_BAD_FILE_TYPE;
+  } else if (fcntl(Fd, F_SETFL, fcntl(Fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     Error = SYS_ERROR_GEN_FAILURE;
   } else if (S_ISDIR(St.st_mode) && ((Flags & SYS_FILE_FLAG_BACKUP_SEMANTICS) == 0 || Write)) {
     Error = SYS_ERROR_ACCESS_DENIED;

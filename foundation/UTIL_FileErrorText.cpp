@@ -4,6 +4,7 @@
  * calling thread's last error first, before anything else can change it.
  */
 #include "SYS.h"
+#include "SYS_Internal.h"
 #include "UTIL.h"
 
 #include <stdio.h>
@@ -25,6 +26,13 @@ int UTIL_GetFileErrorText(const char* sPath, const char* sVerb, char* sBuffer, u
     SYS_SetLastError(Error);
     break;
   }
+  case SYS_ERROR_BAD_FILE_TYPE:
+    if (sBuffer && BufferSize) {
+      snprintf(sBuffer, BufferSize, "Could not %s file [%s]\n%s is not a regular file", sVerb ? sVerb : "",
+               sPath ? sPath : "", sPath ? sPath : "");
+    }
+    SYS_SetLastError(Error);
+    return 0;
   default:                       sFormat = "Could not %s file [%s]!";                             break;
   }
   if (sBuffer && BufferSize) {

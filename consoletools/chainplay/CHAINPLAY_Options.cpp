@@ -115,11 +115,11 @@ int CHAINPLAY_ParseCommandLine(int argc, char** argv) {
     const OPTION* pOpt = _Find(argv[i]);
     if (pOpt == nullptr) {
       SYS_HANDLE h = SYS_FILE_Open(argv[i], SYS_FILE_FLAG_READ | SYS_FILE_FLAG_SHARE_READ);
-      if (h == SYS_INVALID_HANDLE) {
+      if (h == SYS_INVALID_HANDLE && !SYS_FILE_Exists(argv[i])) {
         CONSOLE_Printf("ERROR: Unknown command line option %s.\n", argv[i]);
         return -1;
       }
-      SYS_FILE_Close(h);
+      SYS_FILE_Close(h);  /* a path that exists but cannot be read (a pipe) is refused by the reader */
       UTIL_CopyString(pS->acSVFPath, argv[i], sizeof(pS->acSVFPath));
       return 0;
     }

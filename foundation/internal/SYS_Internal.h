@@ -19,6 +19,11 @@
 
 #define SYS_HANDLE_MAGIC 0x53595348u  /* "SYSH" */
 
+/* The last error of an open that found a FIFO, device or socket where a
+ * regular file (or a folder) is needed; the foundation's file texts name it
+ * "<path> is not a regular file". */
+#define SYS_ERROR_BAD_FILE_TYPE 222u
+
 /* 1 in a build under ThreadSanitizer (gcc and clang tell it differently). */
 #if defined(__SANITIZE_THREAD__)
 #define SYS_THREAD_SANITIZER 1

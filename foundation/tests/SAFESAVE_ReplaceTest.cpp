@@ -5,6 +5,7 @@
 
 #include "SYS.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,12 +77,14 @@ TEST_F(SAFESAVE_Save, RefusedTargetsChangeNothing) {
   WriteFile(P("ro.txt"), "keep");
   ASSERT_EQ(0, chmod(P("ro.txt").c_str(), 0444));
   ASSERT_EQ(0, mkdir(P("dir.txt").c_str(), 0755));
+  ASSERT_EQ(0, mkfifo(P("fifo.bin").c_str(), 0644));
   struct REFUSE_CASE {
     std::string Path;
     std::string Text;
   } aCase[] = {
     {P("ro.txt"), "Could not write file. File has read only attribute.\n" + P("ro.txt")},
     {P("dir.txt"), "Could not write file. Access denied.\n" + P("dir.txt")},
+    {P("fifo.bin"), "Could not write file.\n" + P("fifo.bin") + " is not a regular file"},  // never blocks
     {"", "Could not write file. Invalid filename."},
     {P("new/"), "Could not write file. Invalid filename."},
     {"C:\\x.bin", "Could not write file.\nC:\\x.bin"},
@@ -101,6 +104,34 @@ TEST_F(SAFESAVE_Save, RefusedTargetsChangeNothing) {
   EXPECT_EQ(nullptr, SAFESAVE_Begin(nullptr, nullptr, 0));
   EXPECT_EQ(SAFESAVE_ERR_GENERAL, SAFESAVE_Commit(nullptr));
   SAFESAVE_Abort(nullptr);
+}
+
+/* Beyond the file-size limit (ulimit -f) the write fails instead of the
+ * signal ending the program: the temporary goes, the old file stays and the
+ * text names the file. */
+TEST_F(SAFESAVE_Save, AFileSizeLimitFailsTheSaveAndRemovesTheTemporary) {
+  WriteFile(P("big.bin"), "old");
+  fflush(nullptr);
+  pid_t Pid = fork();
+  ASSERT_GE(Pid, 0);
+  if (Pid == 0) {
+    struct rlimit Limit = {4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &Limit);
+    char acErr[1024] = "";
+    std::string Big(65536, 'x');
+    SAFESAVE* pSave = SAFESAVE_Begin(P("big.bin").c_str(), acErr, sizeof(acErr));
+    int r = pSave != nullptr ? SAFESAVE_Write(pSave, Big.data(), (uint32_t)Big.size()) : 0;
+    r = pSave != nullptr && SAFESAVE_Commit(pSave) == SAFESAVE_ERR_GENERAL && r != 0 ? SAFESAVE_ERR_GENERAL : 0;
+    WriteFile(P("error.txt"), acErr);  // below the limit
+    _exit(r == SAFESAVE_ERR_GENERAL ? 0 : 1);
+  }
+  int Status = 0;
+  ASSERT_EQ(Pid, waitpid(Pid, &Status, 0));
+  ASSERT_TRUE(WIFEXITED(Status)) << "ended by signal " << (WIFSIGNALED(Status) ? WTERMSIG(Status) : 0);
+  EXPECT_EQ(0, WEXITSTATUS(Status));
+  EXPECT_EQ("old", ReadFile(P("big.bin")));
+  EXPECT_NE(std::string::npos, ReadFile(P("error.txt")).find(P("big.bin"))) << ReadFile(P("error.txt"));
+  EXPECT_TRUE(Temporaries().empty());
 }
 
 TEST_F(SAFESAVE_Save, InterruptedSaveLeavesTheOldFile) {

@@ -126,9 +126,9 @@ def case_exit_codes(failures):
         check(failures, r.rc == 2 and "Executing file []" in r.out, "only options: an empty path\n" + r.out)
         r = f.run([], stdin=f.dir + "\n")
         check(failures, r.rc == 2 and "Could not open SVF file [%s]" % f.dir in r.out, "a folder:\n" + r.out)
-        # a pipe tells no size: refused, not played as an empty file
+        # a pipe is no regular file: refused at its open, not played as an empty file
         r = f.run(["/dev/stdin"], stdin="SDR 8 TDI (A5);\n")
-        check(failures, r.rc == 2 and "Could not read file [/dev/stdin]" in r.out and not r.jtag, "a pipe:\n" + r.out)
+        check(failures, r.rc == 2 and "Could not open SVF file [/dev/stdin]" in r.out and not r.jtag, "a pipe:\n" + r.out)
     finally:
         f.close()
     faulty = json.loads(json.dumps(ONE_TAP))
