@@ -266,6 +266,8 @@ struct SP_TARGET {
   std::shared_ptr<SP_SPI_CHIP> pSpiChip;      /* the SPI flash, null without one */
   struct BP { uint32_t Addr; uint32_t Type; bool HW; };
   std::map<int32_t, BP> BPs;                   /* code breakpoints by handle */
+  std::map<uint32_t, int32_t> BPByAddr;        /* the same by address (one per address) */
+  uint32_t NumHWBPs = 0;                       /* of them in hardware units */
   std::map<uint32_t, int32_t> IndexedBPs;      /* SetBP index -> handle */
   struct WP { SP_WATCH W; uint32_t Unit; };
   std::map<int32_t, WP> WPs;                   /* data watchpoints by handle */
@@ -569,5 +571,9 @@ bool SP_ReadFile(const std::string& sPath, std::vector<uint8_t>* pData, std::str
                  uint64_t MaxBytes = SP_MAX_MEMORY);
 /* Saves Data through a temporary file of its own beside sPath; 0, or SP_ERR_GENERAL (old file kept). */
 int  SP_SaveFile(const std::string& sPath, const std::vector<uint8_t>& Data);
+/* SP_SaveFile of a state file: a failure is an error of the library (the
+ * error callback, standard error and HasError), naming what, the file and
+ * the reason. 0 or SP_ERR_GENERAL. */
+int  SP_SaveStateFile(const char* sWhat, const std::string& sPath, const std::vector<uint8_t>& Data);
 
 #endif

@@ -12,14 +12,6 @@ namespace {
 
 SP_TARGET* _Target() { return SP_ConnectedTarget(); }
 
-uint32_t _HWInUse(const SP_TARGET* pT) {
-  uint32_t n = 0;
-  for (const auto& kv : pT->BPs) {
-    n += kv.second.HW ? 1u : 0u;
-  }
-  return n;
-}
-
 int _SetBP(uint64_t Addr64, uint32_t Type) {
   SP_TARGET* pT = _Target();
   if (pT == nullptr) {
@@ -30,13 +22,12 @@ int _SetBP(uint64_t Addr64, uint32_t Type) {
     return 0;
   }
   uint32_t Addr = (uint32_t)Addr64 & ~1u;
-  for (const auto& kv : pT->BPs) {
-    if (kv.second.Addr == Addr) {
-      return kv.first;
-    }
+  auto itAddr = pT->BPByAddr.find(Addr);
+  if (itAddr != pT->BPByAddr.end()) {
+    return itAddr->second;
   }
   bool HW = pT->Bus.IsFlash(Addr) && !SP_Session().FlashBPs;
-  if (HW && _HWInUse(pT) >= pT->pConf->BPUnits) {
+  if (HW && pT->NumHWBPs >= pT->pConf->BPUnits) {
     SP_ErrorOut("Cannot set a breakpoint at 0x%08X: all %u hardware breakpoint units are in use", Addr,
                 pT->pConf->BPUnits);
     return 0;
@@ -48,6 +39,8 @@ int _SetBP(uint64_t Addr64, uint32_t Type) {
   }
   SP_Session().NextHandle++;
   pT->BPs[Handle] = {Addr, Type, HW};
+  pT->BPByAddr[Addr] = Handle;
+  pT->NumHWBPs += HW ? 1u : 0u;
   return Handle;
 }
 
@@ -57,6 +50,8 @@ int _ClrBP(SP_TARGET* pT, int32_t Handle) {
     return -1;
   }
   pT->pCore->RemoveCodeBP(Handle);
+  pT->BPByAddr.erase(it->second.Addr);
+  pT->NumHWBPs -= it->second.HW ? 1u : 0u;
   pT->BPs.erase(it);
   for (auto i = pT->IndexedBPs.begin(); i != pT->IndexedBPs.end();) {
     i = i->second == Handle ? pT->IndexedBPs.erase(i) : std::next(i);
@@ -77,12 +72,8 @@ int _FindBP(uint64_t Addr) {
   if (pT == nullptr) {
     return 0;
   }
-  for (const auto& kv : pT->BPs) {
-    if (kv.second.Addr == (Addr & ~1ull)) {
-      return kv.first;
-    }
-  }
-  return 0;
+  auto it = Addr <= 0xFFFFFFFFull ? pT->BPByAddr.find((uint32_t)Addr & ~1u) : pT->BPByAddr.end();
+  return it != pT->BPByAddr.end() ? it->second : 0;
 }
 
 /* Sets a watchpoint; its handle, or -1. */

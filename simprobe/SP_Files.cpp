@@ -97,6 +97,20 @@ int SP_SaveFile(const std::string& sPath, const std::vector<uint8_t>& Data) {
   return 0;
 }
 
+int SP_SaveStateFile(const char* sWhat, const std::string& sPath, const std::vector<uint8_t>& Data) {
+  errno = 0;
+  if (SP_SaveFile(sPath, Data) == 0) {
+    return 0;
+  }
+  const char* sWhy = errno != 0 ? std::strerror(errno) : "write failed";
+  /* also on standard error: a program without an error callback must not
+   * end as if its board had kept what was written to it */
+  std::fprintf(stderr, "ERROR: Cannot save %s to %s: %s\n", sWhat, sPath.c_str(), sWhy);
+  SP_ErrorOut("Cannot save %s to %s: %s", sWhat, sPath.c_str(), sWhy);
+  SP_Session().HasError = true;
+  return SP_ERR_GENERAL;
+}
+
 std::string SP_ConfigMemFile(const std::string& sStateDir, uint32_t SerialNo) {
   return sStateDir.empty() ? std::string() : sStateDir + "/probe_" + std::to_string(SerialNo) + "_config.bin";
 }

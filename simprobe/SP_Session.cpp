@@ -306,9 +306,7 @@ void SP_SaveOpenProbeState() {
   std::string sMem = SP_ConfigMemFile(S.Config.sStateDir, P.SerialNo);
   if (!sMem.empty()) {
     mkdir(S.Config.sStateDir.c_str(), 0777);
-    if (SP_SaveFile(sMem, P.ConfigMem) != 0) {
-      SP_ErrorOut("Cannot save the probe's config memory to %s", sMem.c_str());
-    }
+    SP_SaveStateFile("the probe's config memory", sMem, P.ConfigMem);
   }
 }
 

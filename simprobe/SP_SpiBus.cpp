@@ -392,9 +392,7 @@ void SP_PersistSpiChip(SP_TARGET* pT) {
   }
   std::string sPath = _StateFile(pT);
   mkdir(SP_Session().Config.sStateDir.c_str(), 0777);
-  if (SP_SaveFile(sPath, pT->pSpiChip->Array()) != 0) {
-    SP_ErrorOut("Cannot save SPI flash contents to %s", sPath.c_str());
-  }
+  SP_SaveStateFile("SPI flash contents", sPath, pT->pSpiChip->Array());
 }
 
 void* SP_SpiEntry(uint32_t Entry) {

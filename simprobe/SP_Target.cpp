@@ -216,15 +216,11 @@ void SP_PersistTarget(SP_TARGET* pT) {
       continue;
     }
     std::string sPath = _FlashFile(pT, r);
-    if (SP_SaveFile(sPath, r.Data) != 0) {
-      SP_ErrorOut("Cannot save flash contents to %s", sPath.c_str());
-    }
+    SP_SaveStateFile("flash contents", sPath, r.Data);
   }
   for (const std::shared_ptr<SP_NOR>& p : pT->Nors) {
     std::string sPath = _NorFile(pT, p->Conf().Base);
-    if (SP_SaveFile(sPath, *p->Array()) != 0) {
-      SP_ErrorOut("Cannot save NOR flash contents to %s", sPath.c_str());
-    }
+    SP_SaveStateFile("NOR flash contents", sPath, *p->Array());
   }
   SP_PersistSpiChip(pT);
 }

@@ -325,6 +325,28 @@ TEST(SimprobeTarget, StateFolderCarriesFlashToTheNextProcess) {
   EXPECT_TRUE(State.Remove());
 }
 
+/* A state file that cannot be saved is an error of the library, named with
+ * its file and reason, never a silent loss of what was written. */
+static std::string _sSaveErrors;
+static void _OnSaveError(const char* s) { _sSaveErrors += std::string(s) + "\n"; }
+
+TEST(SimprobeTarget, AStateFileThatCannotBeSavedIsReported) {
+  TestTempFolder State("simstate-");
+  TestWriteFile(State.Path("file"), "x");  /* the state folder's parent is a regular file */
+  const std::string sDir = State.Path("file/sub");
+  SimLib Lib(Config(std::string(R"({"state_dir": ")") + sDir + "\"}"));
+  _sSaveErrors.clear();
+  ASSERT_EQ(SIM_FN(Lib, OpenEx)(nullptr, _OnSaveError), nullptr);
+  ASSERT_EQ(SIM_FN(Lib, WriteU32)(0x1000, 0xA1B2C3D4), 0);
+  EXPECT_EQ(SIM_FN(Lib, HasError)(), 0);
+  SIM_FN(Lib, Close)();
+  EXPECT_NE(_sSaveErrors.find("Cannot save flash contents to " + sDir + "/b_flash_00000000.bin: Not a directory"),
+            std::string::npos)
+      << _sSaveErrors;
+  EXPECT_EQ(SIM_FN(Lib, HasError)(), 1);
+  EXPECT_TRUE(State.Remove());
+}
+
 /* A program that ends, or unloads the library, with the probe still open
  * leaves the same state files as a Close would. */
 TEST(SimprobeTarget, StateIsSavedWhenTheProcessEndsWithTheProbeOpen) {
