@@ -10,6 +10,7 @@
 #include "RSRV_Tunnel.h"
 #include "FWPROT.h"
 #include "PROBE.h"
+#include "SYS.h"
 #include "SYS_MEM.h"
 
 #include <string.h>
@@ -150,6 +151,8 @@ void RSRV_ServeClient(RSRV_SESSION* pSession) {
   if (RSRV_SendGreeting(s->Socket, Encrypted ? RSRV_GREET_ENCRYPTED : RSRV_GREET_SESSION, nullptr) != 0) {
     return;
   }
+  s->GreetingMs = SYS_GetTickMs();
+  s->FirstCommandDue = 1;
   CONTEXT_PTR pContext = _NewContext();
   if (!pContext) {
     return;
@@ -169,6 +172,7 @@ void RSRV_ServeClient(RSRV_SESSION* pSession) {
     if (_Dispatch(s, pContext.get(), Code) != 0) {
       return;
     }
+    s->FirstCommandDue = 0;  /* an established session keeps no idle limit */
     if (s->pfRecv(s, &Code, 1) != 0) {
       return;
     }

@@ -37,6 +37,7 @@ typedef int RSRV_SEND_FUNC(RSRV_SESSION* pSession, const void* pData, uint32_t N
 typedef int RSRV_RECV_FUNC(RSRV_SESSION* pSession, void* pData, uint32_t NumBytes);
 
 #define RSRV_HOLD_SIZE 262144u  /* holding buffer of an incomplete command head */
+#define RSRV_FIRST_COMMAND_MS 10000u  /* a connection silent this long after its greeting is closed */
 
 #define RSRV_TRACK_ON      0u  /* tracker states: following the stream */
 #define RSRV_TRACK_PAUSED  1u  /* until the client's next unlock command */
@@ -59,6 +60,8 @@ struct RSRV_SESSION {
   int32_t         ClientSpeed;   /* last speed the client set, Hz; -1 adaptive; 0 none */
   uint32_t        TrackState;    /* RSRV_TRACK_* */
   std::atomic<uint32_t> StopRequest;  /* set by the accepting code when the server stops */
+  uint32_t        GreetingMs;    /* tick of the greeting; the first command must end within RSRV_FIRST_COMMAND_MS */
+  uint8_t         FirstCommandDue;  /* 1 until the first command was served */
   std::atomic<uint32_t> Done;    /* set by the client thread as its last action (release) */
 };
 

@@ -2,8 +2,11 @@
  * The plain transport of a client session and the greeting that opens
  * every connection (never encrypted).
  */
+#include "RSRV.h"
 #include "RSRV_Session.h"
+#include "SYS.h"
 #include "UTIL.h"
+#include "UTIL_NET.h"
 
 #include <string.h>
 
@@ -22,6 +25,15 @@ int RSRV_Recv(RSRV_SESSION* pSession, void* pData, uint32_t NumBytes) {
   uint32_t Got = 0;
   while (Got < NumBytes) {
     if (pSession->StopRequest.load(std::memory_order_acquire) != 0) {
+      return 1;
+    }
+    if (pSession->FirstCommandDue != 0 && SYS_GetTickMs() - pSession->GreetingMs >= RSRV_FIRST_COMMAND_MS) {
+      /* an idle connection must not hold one of the few sessions */
+      char acPeer[20];
+      UTIL_FormatIPv4(WS2_htonl(pSession->PeerAddr), acPeer, sizeof(acPeer));
+      RSRV_Print("Conn. %d: Closed, no command from %s within %u s of the greeting.", (int)pSession->Socket, acPeer,
+                 RSRV_FIRST_COMMAND_MS / 1000u);
+      pSession->FirstCommandDue = 0;
       return 1;
     }
     int r = SYS_SOCKET_WaitReadable(pSession->Socket, _WaitMs);

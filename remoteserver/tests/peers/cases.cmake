@@ -5,7 +5,7 @@ rsrv_peer_tests(test_program.py CASES banner help_key help_arg quit sigint sigte
                 log_records probe_log blanks password terminal)
 rsrv_peer_tests(test_session.py CASES greeting commands lock_disconnect unlock_without_lock two_clients_lock
                 TSAN two_clients_lock)
-rsrv_peer_tests(test_limits.py CASES fifth_client cycle burst TSAN burst)
+rsrv_peer_tests(test_limits.py CASES fifth_client idle_clients cycle burst TSAN burst)
 rsrv_peer_tests(test_speed.py CASES restore adaptive split firmware_command)
 rsrv_peer_tests(test_firmware.py CASES merge merge_kind2 merge_hidden_entry read_mem update_firmware big_write
                 stop_code)

@@ -75,6 +75,33 @@ def case_burst():
         s.quit()
 
 
+def case_idle_clients():
+    """Four connections that never send a command hold the sessions only
+    until 10 s after their greeting: each is then closed with a line naming
+    the peer and the next client is served; a session whose first command
+    was served keeps no idle limit."""
+    with Server() as s:
+        s.ready()
+        served = s.session()
+        check(served.read(1) == bytes(1), "the established session")
+        idle = [s.session() for _ in range(3)]
+        fifth = s.client()
+        check(fifth.connect()["code"] == 254, "a fifth client while four are connected")
+        t0 = time.monotonic()
+        for c in idle:
+            check(c.wait_closed(15 * SLOW), "an idle connection stays open")
+        took = time.monotonic() - t0
+        check(took > 8, "the idle connections were closed after %.1f s" % took)
+        s.wait_for("no command from 127.0.0.1 within 10 s of the greeting.\n", count=3)
+        check(served.read(2) == bytes(2), "the established session after 10 s without a command")
+        c = s.session()
+        check(c.read(2) == bytes(2), "a new client is served")
+        for c in [served, c] + idle:
+            c.close()
+        s.ready()
+        s.quit()
+
+
 def case_cycle():
     with Server() as s:
         s.ready()
