@@ -208,17 +208,20 @@ void _Erase(bool Chip) {
 /* Program, or program and verify. */
 void _Program(MEMAREA* pImg, bool Verify) {
   const char* sWhat = Verify ? "program and verify" : "program";
-  char acBegin[160], acNoData[96], acConn[96], acFailed[64];
+  char acBegin[160], acNoData[96], acEmpty[96], acConn[96], acFailed[64];
   uint64_t Bytes = pImg != nullptr ? MEMAREA_GetNumBytes(pImg) : 0;
   int Ranges = pImg != nullptr ? MEMAREA_GetNumRanges(pImg) : 0;
   std::snprintf(acBegin, sizeof(acBegin), "%s target (%d bytes, %d range%s) ...",
                 Verify ? "Programming and verifying" : "Programming", (int)Bytes, Ranges, _Plural((uint64_t)Ranges));
   std::snprintf(acNoData, sizeof(acNoData), "Could not %s target, no data file opened", sWhat);
+  std::snprintf(acEmpty, sizeof(acEmpty), "Could not %s target, no data in data file.", sWhat);
   std::snprintf(acConn, sizeof(acConn), "Could not %s target, not connected", sWhat);
   std::snprintf(acFailed, sizeof(acFailed), "Failed to %s target", sWhat);
   APP_BeginOperation(acBegin);
   if (pImg == nullptr) {
     APP_ErrorOut(acNoData);
+  } else if (MEMAREA_GetNumBytes(pImg) == 0) {
+    APP_ErrorOut(acEmpty);
   } else if (_Connect(acConn)) {
     if (APP_CheckDataFitsSectors(pImg) != 0) {
       if (!Verify) {
@@ -331,6 +334,8 @@ void TARGET_Verify(MEMAREA* pImg) {
   APP_BeginOperation("Verifying target ...");
   if (pImg == nullptr) {
     APP_ErrorOut("Could not verify target, no data file opened to verify");
+  } else if (MEMAREA_GetNumBytes(pImg) == 0) {
+    APP_ErrorOut("Could not verify target, no data in data file.");
   } else if (_Connect("Could not verify target, not connected")) {
     char ac[APP_FORMAT_SIZE];
     int r = MEMAREA_GetNumRanges(pImg);

@@ -102,6 +102,8 @@ void TARGET_AutoProgram(MEMAREA* pImg) {
   PROJ_GetProductionSettings(&Prod);
   if (pImg == nullptr) {
     APP_ErrorOut("Could not auto program target, no data file opened");
+  } else if (MEMAREA_GetNumBytes(pImg) == 0) {
+    APP_ErrorOut("Could not auto program target, no data in data file.");
   } else if (Prod.EraseType < 1 || Prod.EraseType > 4) {
     /* before anything touches the target or runs a script */
     APP_ErrorOut("Invalid erase type selected");

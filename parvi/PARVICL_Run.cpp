@@ -95,13 +95,15 @@ int PARVICL_Run(int argc, char** argv) {
   pInfo->argc = (int32_t)aArg.size();
   pInfo->ShowMode = 0;  /* no window is shown */
   _hInitDone = SYS_EVENT_Create(1, 0);
+  APP_TakeErrorReported();
   int r = 1;
   if (_hInitDone == nullptr || APP_StartInit(Win.Window(), pInfo, _OnInitDone) != WORKER_POST_OK) {
     _Say(Win, "ERROR: Failed to start the application.");
   } else {
     _Wait(_hInitDone);
     _Exit(Win);
-    r = APP_GetCmdLineError() != 0 ? 1 : 0;
+    bool Failed = APP_TakeErrorReported() != 0;  /* an ERROR line is never followed by exit code 0 */
+    r = APP_GetCmdLineError() != 0 || Failed ? 1 : 0;
   }
   SYS_CloseHandle(_hInitDone);
   _hInitDone = nullptr;

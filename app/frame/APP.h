@@ -107,6 +107,9 @@ void APP_ErrorOutCtx(void* pContext, const char* sFormat, ...);
 void APP_WarnOut(const char* sText);
 /* The text into the log view as it stands, whatever the log level. */
 void APP_LogRaw(const char* sText);
+/* 1 when an ERROR line was reported since the last call (which clears it):
+ * a command-line run that showed one ends with exit code 1. */
+int  APP_TakeErrorReported(void);
 /* Report callback form (context, level 0 progress, 1 warning, 2 error,
  * text) for the modules that take a MEMAREA_REPORT_FUNC: level 2 becomes
  * APP_ErrorOut, 1 a warning line without a box, 0 APP_LogOut. */

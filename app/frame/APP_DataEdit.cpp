@@ -291,6 +291,11 @@ void APP_CmdLineSaveDataFile(int SaveAs, const char* sArgs) {
   if (Ranged && pRange != nullptr && !_ArgRange(pRange, &First, &Last)) {
     return;
   }
+  if (Ranged && pRange != nullptr && First > Last) {
+    APP_SetCmdLineError(1);
+    _RangeError(First, Last);  /* nothing is written */
+    return;
+  }
   APP_WriteDataFile(pWindow, acPath, First, Last, Ranged ? 1 : 0);
 }
 

@@ -322,6 +322,9 @@ MEMAREA* APP_LoadDataFile(MainWindow* pOwner, const char* sPath, uint64_t StartA
     _EndFail("Failed to open data file for CRC calculation.");
   } else {
     APP_LogDataSummary(pImg);
+    if (MEMAREA_GetNumBytes(pImg) == 0) {
+      APP_Report(nullptr, 1, "Data file contains no data");  /* nothing to program, verify or compare */
+    }
     APP_LogOutf("Data CRC-32  = 0x%08X", DataCRC32);
     APP_LogOutf("Data CRC-32C = 0x%08X", DataCRC32C);
     APP_LogOutf("File CRC-32  = 0x%08X", FileCRC32);

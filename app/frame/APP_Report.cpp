@@ -27,6 +27,7 @@ struct REPORT_STATE {
   char        acCollection[APP_COLLECTION_SIZE];
   uint8_t     CmdLinePass;
   uint8_t     CmdLineError;
+  uint8_t     ErrorReported;  /* an ERROR line was shown since the last APP_TakeErrorReported */
   uint8_t     AutoExit;
   uint8_t     AutoUpdate;
 };
@@ -201,6 +202,13 @@ void APP_ErrorOutEx(const char* sText, int Force) {
   }
   _Collect(sText);
   ++_State.NumErrors;
+  _State.ErrorReported = 1;
+}
+
+int APP_TakeErrorReported(void) {
+  int r = _State.ErrorReported;
+  _State.ErrorReported = 0;
+  return r;
 }
 
 void APP_ErrorOut(const char* sText) {

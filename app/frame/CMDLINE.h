@@ -67,6 +67,9 @@ int CMDLINE_Parse(int argc, char** argv, int PassMask);
  * long" (more than BufSize - 1 characters), with the command-line error flag
  * set. A null buffer or size 0 gives 0 and changes nothing. */
 int CMDLINE_GetString(const char** ppText, char* sBuf, uint32_t BufSize);
+/* A path option's text without one pair of enclosing double quotes (in
+ * sBuf), or the text itself when it is not quoted or does not fit. */
+const char* CMDLINE_Unquote(const char* sText, char* sBuf, uint32_t BufSize);
 
 /* 1 for the argument that start-up hands to the probe library as a text
  * command (without its dash) when it comes first: "-DisHD..." (ASCII case

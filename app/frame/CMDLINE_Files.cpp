@@ -66,13 +66,15 @@ int CMDLINE_OnOpenProject(const char* sText, int, int Pass) {
   if (Pass == CMDLINE_PASS_PRE) {
     CMDLINE_NoteProject();
   } else {
-    APP_OpenProjectPath(sText);
+    char acPath[CMDLINE_PATH_SIZE];
+    APP_OpenProjectPath(CMDLINE_Unquote(sText, acPath, sizeof(acPath)));
   }
   return 0;
 }
 
 int CMDLINE_OnSaveProjectAs(const char* sText, int, int) {
-  APP_PROG_SaveProjectAs(sText);
+  char acPath[CMDLINE_PATH_SIZE];
+  APP_PROG_SaveProjectAs(CMDLINE_Unquote(sText, acPath, sizeof(acPath)));
   return 0;
 }
 
@@ -173,12 +175,14 @@ int CMDLINE_OnReadChip(const char*, int, int) {
 }
 
 int CMDLINE_OnSaveCfg(const char* sText, int, int) {
-  APP_SaveVorderConfigFile(sText);
+  char acPath[CMDLINE_PATH_SIZE];
+  APP_SaveVorderConfigFile(CMDLINE_Unquote(sText, acPath, sizeof(acPath)));
   return 0;
 }
 
 int CMDLINE_OnSaveDat(const char* sText, int, int) {
-  APP_SaveVorderDataFile(sText);
+  char acPath[CMDLINE_PATH_SIZE];
+  APP_SaveVorderDataFile(CMDLINE_Unquote(sText, acPath, sizeof(acPath)));
   return 0;
 }
 

@@ -6,6 +6,8 @@
  */
 #include "CMDLINE.h"
 
+#include <cstring>
+
 #include "APP.h"
 #include "UTIL.h"
 
@@ -53,4 +55,22 @@ int CMDLINE_GetString(const char** ppText, char* sBuf, uint32_t BufSize) {
     return -1;
   }
   return 0;
+}
+
+const char* CMDLINE_Unquote(const char* sText, char* sBuf, uint32_t BufSize) {
+  if (sText == nullptr || sBuf == nullptr || BufSize == 0) {
+    return sText;
+  }
+  const char* p = sText;
+  UTIL_EatWhite(&p);
+  uint32_t n = UTIL_StrLen(p);
+  while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\t')) {
+    --n;
+  }
+  if (n < 2 || p[0] != '"' || p[n - 1] != '"' || n - 2 >= BufSize) {
+    return sText;
+  }
+  memcpy(sBuf, p + 1, n - 2);
+  sBuf[n - 2] = 0;
+  return sBuf;
 }

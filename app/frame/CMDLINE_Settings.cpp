@@ -38,14 +38,16 @@ int CMDLINE_OnUpdateProject(const char*, int, int) {
 }
 
 int CMDLINE_OnParviLog(const char* sText, int, int) {
-  if (APP_OverrideParviLogFile(sText) < 0) {
+  char acPath[PATH_LIMIT + 2];
+  if (APP_OverrideParviLogFile(CMDLINE_Unquote(sText, acPath, sizeof(acPath))) < 0) {
     _TooLong("-parvilog");
   }
   return 0;
 }
 
 int CMDLINE_OnZelvoLog(const char* sText, int, int) {
-  if (APP_OverrideZelvoLogFile(sText) < 0) {
+  char acPath[PATH_LIMIT + 2];
+  if (APP_OverrideZelvoLogFile(CMDLINE_Unquote(sText, acPath, sizeof(acPath))) < 0) {
     _TooLong("-zelvolog");
   }
   return 0;

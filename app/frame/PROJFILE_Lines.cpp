@@ -480,12 +480,25 @@ int PROJFILE_WriteRangeList(const char* sSection, const char* sKey, const uint8_
   return _Write(sSection, sKey, sLine, PROJFILE_MAX_RANGE_LIST + 96);
 }
 
+void PROJ_WarnInvalidValue(const char* sSection, const char* sKey, const char* sValue) {
+  char ac[512];
+  PRINTF_Snprintf(ac, sizeof(ac), "Invalid value %s for %s/%s, using the default", sValue,
+                  sSection != nullptr ? sSection : "", sKey != nullptr ? sKey : "");
+  APP_Report(nullptr, 1, ac);
+}
+
 int PROJ_ReadIntChecked(const char* sSection, const char* sKey, uint32_t* pValue, uint32_t Min, uint32_t Max,
                         uint32_t Default) {
   uint32_t v = 0;
   int r = PROJFILE_ReadInt(sSection, sKey, &v);
+  if (r == 0 && (v < Min || v > Max)) {
+    /* a damaged value takes the field's default, never its nearest bound:
+     * the bound can be the destructive choice (chip erase for an erase type) */
+    PROJ_WarnInvalidValue(sSection, sKey, std::to_string(v).c_str());
+    v = Default;
+  }
   if (pValue != nullptr) {
-    *pValue = r != 0 ? Default : v < Min ? Min : v > Max ? Max : v;
+    *pValue = r != 0 ? Default : v;
   }
   return r;
 }

@@ -297,6 +297,14 @@ uint32_t PROJFILE_GetModifiedCount(void) {
   return Op.IsReady() && Op.S.IsOpen ? Op.S.NumChanges : 0;
 }
 
+int PROJFILE_IsCut(void) {
+  PROJFILE_OP Op;
+  if (!Op.IsReady() || !Op.S.IsOpen || Op.S.Text.empty()) {
+    return 0;
+  }
+  return Op.S.Text.back() != '\n' ? 1 : 0;  /* every line written ends in a line end */
+}
+
 int PROJFILE_GetText(char* sBuf, uint32_t BufSize) {
   PROJFILE_OP Op;
   if (!Op.IsReady() || !Op.S.IsOpen) {

@@ -164,9 +164,10 @@ void _ReadProductionAndPerformance(void) {
 void _ReadSteps(const char* sPrefix, PROJ_STEP* paStep, uint32_t* pNum, bool OldResets) {
   char acKey[48];
   PRINTF_Snprintf(acKey, sizeof(acKey), "Num%sSteps", sPrefix);
-  *pNum = _U32("CPU", acKey, 0, PROJ_MAX_STEPS, 0);
-  for (uint32_t i = 0; i < *pNum; ++i) {
-    PROJ_STEP& s = paStep[i];
+  uint32_t NumInFile = _U32("CPU", acKey, 0, PROJ_MAX_STEPS, 0);
+  uint32_t n = 0;
+  for (uint32_t i = 0; i < NumInFile; ++i) {
+    PROJ_STEP& s = paStep[n];
     char acAction[256];
     PRINTF_Snprintf(acKey, sizeof(acKey), "%sStep%d_Action", sPrefix, (int)i);
     _ReadText("CPU", acKey, acAction);
@@ -183,13 +184,16 @@ void _ReadSteps(const char* sPrefix, PROJ_STEP* paStep, uint32_t* pNum, bool Old
       }
     }
     int a = INITSTEP_FindAction(acAction);
-    if (a < 0) {  /* an action this program does not know does nothing */
-      a = INITSTEP_ACTION_DELAY;
-      s.Value0 = 0;
-      s.Value1 = 0;
+    if (a < 0) {  /* an action this program does not know is dropped */
+      PRINTF_Snprintf(acKey, sizeof(acKey), "%sStep%d_Action", sPrefix, (int)i);
+      PROJ_WarnInvalidValue("CPU", acKey, acAction);
+      std::memset(&s, 0, sizeof(s));
+      continue;
     }
     s.Action = (uint32_t)a;
+    ++n;
   }
+  *pNum = n;
 }
 
 /* The core of a legacy project's generic device. */
@@ -334,6 +338,13 @@ int PROJ_ReadProjectFile(void) {
     APP_LogOutf("The Parvi project was saved with a version of Parvi (%s) which is newer than this version of Parvi "
                 "(%s).",
                 _VersionText(d.AppVersion).c_str(), _VersionText(PROJ_APP_VERSION).c_str());
+  }
+  if (PROJFILE_IsCut()) {
+    char acName[PROJFILE_NAME_SIZE];
+    PROJFILE_GetFileName(acName, sizeof(acName));
+    char acText[PROJFILE_NAME_SIZE + 96];
+    PRINTF_Snprintf(acText, sizeof(acText), "Project file [%s] is cut: it ends in the middle of a section", acName);
+    APP_Report(nullptr, 1, acText);
   }
   _ReadGeneral();
   _ReadJtag();

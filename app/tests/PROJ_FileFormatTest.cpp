@@ -152,17 +152,17 @@ TEST_F(FileFormat, OlderNamesAreConverted) {
     const char* sAction;
     uint32_t    Value0, Value1;
   } const aStep[] = {{"Reset", 6, 0x32},  /* "Reset SOFT" */
-                     {"Reset", 1, 0},     /* "Reset BP@0" */
-                     {"Delay", 0, 0},     /* "reset soft": old names are matched with their case */
-                     {"Delay", 0, 0}};    /* an unknown action */
-  ASSERT_EQ(p->Cpu.NumInitSteps, 4u);
-  for (uint32_t i = 0; i < 4; ++i) {
+                     {"Reset", 1, 0}};    /* "Reset BP@0" */
+  ASSERT_EQ(p->Cpu.NumInitSteps, 2u);     /* "reset soft" (old names are matched with their case) and an
+                                             unknown action are dropped, each with a warning */
+  for (uint32_t i = 0; i < 2; ++i) {
     const PROJ_STEP& s = p->Cpu.aInitSteps[i];
     EXPECT_STREQ(INITSTEP_GetAction(s.Action)->sName, aStep[i].sAction) << i;
     EXPECT_EQ(s.Value0, aStep[i].Value0) << i;
     EXPECT_EQ(s.Value1, aStep[i].Value1) << i;
   }
-  EXPECT_STREQ(p->Cpu.aInitSteps[3].Comment, "from a newer program");
+  EXPECT_TRUE(Logged("WARNING: Invalid value reset soft for CPU/InitStep2_Action, using the default"));
+  EXPECT_TRUE(Logged("for CPU/InitStep3_Action, using the default"));
   EXPECT_EQ(p->Production.EraseType, 1);  /* erase type 2 without blank-check keys */
   EXPECT_EQ(p->Performance.PerfromBlankCheckPriorEraseSelectedSectors, 1);
   EXPECT_EQ(p->Performance.PerfromBlankCheckPriorEraseChip, 1);
@@ -188,29 +188,52 @@ TEST_F(FileFormat, BlankChecksDerivedFromOldEraseTypes) {
   }
 }
 
-TEST_F(FileFormat, NumbersAreClampedAndBadValuesTakeTheirDefaults) {
+TEST_F(FileFormat, OutOfRangeNumbersTakeTheirDefaultsWithAWarning) {
   std::string sFile = ProjectFile("bad.parvi",
                                   "  FileVersion = 2\r\n[GENERAL]\r\n  USBPort = 9\r\n  TargetIF = 3\r\n"
                                   "  CurrentFile = \"" + std::string(600, 'f') + "\"\r\n"
                                   "[JTAG]\r\n  Speed1 = 0\r\n  NumDevices = 40\r\n"
                                   "[CPU]\r\n  ChipName = \"SIM-SF2\"\r\n  NumInitSteps = 9999\r\n"
                                   "  RAMSize = 0x00000010\r\n  EndianMode = 0x1FFFFFFFF\r\n"
-                                  "[FLASH]\r\n  AutoDetect = 1\r\n[PRODUCTION]\r\n  SNLen = 1000\r\n  EnableTargetPower = -1\r\n");
+                                  "[FLASH]\r\n  AutoDetect = 1\r\n[PRODUCTION]\r\n  SNLen = 1000\r\n  EnableTargetPower = -1\r\n"
+                                  "  EraseType = 99\r\n");
   ASSERT_EQ(PROJ_Open(sFile.c_str()), 0);
   auto p = Project();
-  EXPECT_EQ(p->General.USBPort, 3);
+  EXPECT_EQ(p->General.USBPort, 0);
   EXPECT_STREQ(p->General.CurrentFile, "");  /* too long for its field: refused, the default */
   EXPECT_EQ(BoxesWith("Failed to read 'CurrentFile' in section 'GENERAL'.").size(), 1u);
   EXPECT_EQ(p->Jtag.Speed0, 1000u);  /* missing: the FINE default */
-  EXPECT_EQ(p->Jtag.Speed1, 1u);
-  EXPECT_EQ(p->Jtag.Chain.NumDevices, 32u);
-  EXPECT_EQ(p->Cpu.NumInitSteps, 256u);
-  EXPECT_EQ(p->Cpu.RAMSize, 1024u);  /* clamped to the smallest; the RAM question's default kept it */
-  EXPECT_EQ(BoxesWith("outdated RAM information").size(), 1u);
+  EXPECT_EQ(p->Jtag.Speed1, 1000u);
+  EXPECT_EQ(p->Jtag.Chain.NumDevices, 0u);
+  EXPECT_EQ(p->Cpu.NumInitSteps, 0u);
   EXPECT_EQ(p->Cpu.EndianMode, 0);  /* malformed: its default */
   EXPECT_EQ(BoxesWith("Expected a value <= 4294967295").size(), 1u);
-  EXPECT_EQ(p->Production.SNLen, 32u);
-  EXPECT_EQ(p->Production.EnableTargetPower, 7);  /* -1 is 0xFFFFFFFF, clamped as unsigned */
+  EXPECT_EQ(p->Production.SNLen, 8u);
+  EXPECT_EQ(p->Production.EnableTargetPower, 1);  /* -1 is 0xFFFFFFFF: out of range as unsigned */
+  EXPECT_EQ(p->Production.EraseType, 1);  /* sector erase, never the chip erase at the range's end */
+  for (const char* s : {"9 for GENERAL/USBPort", "0 for JTAG/Speed1", "40 for JTAG/NumDevices",
+                        "9999 for CPU/NumInitSteps", "16 for CPU/RAMSize", "1000 for PRODUCTION/SNLen",
+                        "4294967295 for PRODUCTION/EnableTargetPower", "99 for PRODUCTION/EraseType"}) {
+    EXPECT_EQ(CountLogged(std::string("WARNING: Invalid value ") + s + ", using the default"), 1) << s;
+  }
+  EXPECT_FALSE(Logged("is cut"));
+}
+
+TEST_F(FileFormat, AnUnknownStepIsDroppedAndACutFileIsReported) {
+  std::string sFile = ProjectFile("steps.parvi",
+                                  "  FileVersion = 2\r\n[CPU]\r\n  ChipName = \"SIM-SF2\"\r\n  NumInitSteps = 3\r\n"
+                                  "  InitStep0_Action = \"Reset\"\r\n  InitStep1_Action = \"Format disk\"\r\n"
+                                  "  InitStep1_Value0 = 7\r\n  InitStep2_Action = \"Write 32bit\"\r\n"
+                                  "  InitStep2_Value0 = 0x40021000\r\n[FLASH]\r\n  AutoDetect = 1\r\n[PRODUCTION]\r\n"
+                                  "  EraseType = 2\r\n  SNLe");
+  ASSERT_EQ(PROJ_Open(sFile.c_str()), 0);
+  auto p = Project();
+  ASSERT_EQ(p->Cpu.NumInitSteps, 2u);
+  EXPECT_EQ(p->Cpu.aInitSteps[0].Action, (uint32_t)INITSTEP_FindAction("Reset"));
+  EXPECT_EQ(p->Cpu.aInitSteps[1].Action, (uint32_t)INITSTEP_FindAction("Write 32bit"));
+  EXPECT_EQ(p->Cpu.aInitSteps[1].Value0, 0x40021000u);
+  EXPECT_TRUE(Logged("WARNING: Invalid value Format disk for CPU/InitStep1_Action, using the default"));
+  EXPECT_TRUE(Logged("WARNING: Project file [" + sFile + "] is cut: it ends in the middle of a section"));
 }
 
 TEST_F(FileFormat, AnUnknownDeviceIsRefused) {

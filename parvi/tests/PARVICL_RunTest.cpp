@@ -359,6 +359,85 @@ const RUN_CASE _aRun[] = {
        EXPECT_NE(sIni, "<missing>");
        EXPECT_EQ(sIni.find("run.log"), std::string::npos) << "the settings keep their own log path";
      }},
+    {"ADamagedEraseTypeErasesTheDataSectorsNotTheChip",
+     {"-openprj", "{dir}/damaged.parvi", "-open", "{fw}", "-auto", "-exit"},
+     0,
+     {"WARNING: Invalid value 99 for PRODUCTION/EraseType, using the default", kAutoDone},
+     {},
+     [](ParviRun& t) {
+       TestWriteFile(t.P("marker.bin"), std::string(16, '\x5A'));
+       auto r = t.RunCase({"-openprj", "{prj}", "-open", "{dir}/marker.bin,0x20000", "-program", "-exit"});
+       ASSERT_EQ(r.Exit, 0) << r.Out;
+       std::string sPrj = TestReadFile(t.Project());
+       size_t At = sPrj.find("EraseType = 1");
+       ASSERT_NE(At, std::string::npos);
+       TestWriteFile(t.P("damaged.parvi"), sPrj.replace(At, 13, "EraseType = 99"));
+     },
+     [](ParviRun& t) {
+       t.ExpectFirmwareInFlash();
+       EXPECT_EQ(t.Flash().substr(0x20000, 16), std::string(16, '\x5A')) << "a sector outside the data was erased";
+     }},
+    {"QuotedPathsLoseTheirQuotes",
+     {"-openprj", "\"{dir}/a b/p.parvi\"", "-saveprjas", "\"{dir}/a b/q.parvi\"", "-parvilog", "\"{dir}/a b/run.log\"",
+      "-exit"},
+     0,
+     {"Opening project file [{dir}/a b/p.parvi] ..."},
+     {},
+     [](ParviRun& t) {
+       ASSERT_EQ(mkdir(t.P("a b").c_str(), 0700), 0);
+       ASSERT_TRUE(TestCopyFile(t.Project(), t.P("a b/p.parvi")));
+     },
+     [](ParviRun& t) {
+       struct stat St;
+       EXPECT_EQ(stat(t.P("a b/q.parvi").c_str(), &St), 0) << "-saveprjas";
+       EXPECT_NE(TestReadFile(t.P("a b/run.log"), "").find("Opening project file ["), std::string::npos) << "-parvilog";
+       EXPECT_NE(stat(t.P("\"").c_str(), &St), 0) << "a folder named like the quote";
+     }},
+    {"AnErrorLineEndsWithOne",
+     {"-open", "{dir}/data.bin,0xFFFFFF00", "-relocate0xFFFFFFF0", "-exit"},
+     1,
+     {"ERROR: Relocating by 0xFFFFFFF0 moves data out of the 32-bit address space."},
+     {},
+     [](ParviRun& t) { TestWriteFile(t.P("data.bin"), std::string(64, '\x11')); },
+     {}},
+    {"AnInvertedSaveRangeWritesNothing",
+     {"-open", "{dir}/data.bin,0", "-saveas", "{dir}/o.bin,0x100,0x0", "-exit"},
+     1,
+     {"End address (0x00000000) has to be greater than start address (0x00000100)"},
+     {},
+     [](ParviRun& t) { TestWriteFile(t.P("data.bin"), std::string(0x200, '\x22')); },
+     [](ParviRun& t) {
+       struct stat St;
+       EXPECT_NE(stat(t.P("o.bin").c_str(), &St), 0) << "o.bin was written";
+     }},
+    {"AnImageWithoutDataIsNotProgrammed",
+     {"-openprj", "{prj}", "-open", "{dir}/end.hex", "-program", "-exit"},
+     1,
+     {"WARNING: Data file contains no data", "ERROR: Could not program target, no data in data file."},
+     {},
+     [](ParviRun& t) { TestWriteFile(t.P("end.hex"), ":00000001FF\r\n"); },
+     [](ParviRun& t) { EXPECT_EQ(t.Flash().find(ParviRunTest::FirmwareBin()), std::string::npos); }},
+    {"AFifoAsProjectIsRefusedNotWaitedOn",
+     {"-openprj", "{dir}/p.parvi", "-exit"},
+     1,
+     {"{dir}/p.parvi is not a regular file"},
+     {},
+     [](ParviRun& t) { ASSERT_EQ(mkfifo(t.P("p.parvi").c_str(), 0600), 0); },
+     {}},
+    {"AFifoAsDataFileIsRefusedNotWaitedOn",
+     {"-open", "{dir}/d.hex", "-exit"},
+     1,
+     {"{dir}/d.hex is not a regular file"},
+     {},
+     [](ParviRun& t) { ASSERT_EQ(mkfifo(t.P("d.hex").c_str(), 0600), 0); },
+     {}},
+    {"AFifoAsSaveTargetIsRefused",
+     {"-open", "{fw}", "-saveas", "{dir}/out.hex", "-exit"},
+     1,
+     {"{dir}/out.hex is not a regular file"},
+     {},
+     [](ParviRun& t) { ASSERT_EQ(mkfifo(t.P("out.hex").c_str(), 0600), 0); },
+     {}},
 };
 
 std::string _CaseName(const ::testing::TestParamInfo<RUN_CASE>& Info) { return Info.param.sName; }

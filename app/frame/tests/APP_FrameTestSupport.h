@@ -85,6 +85,14 @@ protected:
   bool Logged(const std::string& s) const {
     return Gui.LogText().find(s) != std::string::npos;
   }
+  int CountLogged(const std::string& s) const {
+    const std::string t = Gui.LogText();
+    int n = 0;
+    for (size_t p = t.find(s); p != std::string::npos; p = t.find(s, p + s.size())) {
+      ++n;
+    }
+    return n;
+  }
 };
 
 /* Posts the shut-down entry Id with an event and waits for the worker's
