@@ -43,6 +43,12 @@ COND_FILE* _MakeDest(const COND_SETTINGS* pSettings, COND_FILE* pSource) {
   return pDest;
 }
 
+/* True when both paths name one file (also through a link). */
+bool _IsSameFile(const char* sA, const char* sB) {
+  SYS_FILE_ID a, b;
+  return SYS_FILE_GetId(sA, &a) == 0 && SYS_FILE_GetId(sB, &b) == 0 && a.Device == b.Device && a.Inode == b.Inode;
+}
+
 /* Reads the source and writes the conditioned file: 0 or COND_ERR_FAILED,
  * every message printed. */
 int _Convert(const COND_SETTINGS* pSettings) {
@@ -57,7 +63,13 @@ int _Convert(const COND_SETTINGS* pSettings) {
   }
   int r = COND_ERR_FAILED;
   COND_FILE* pDest = _MakeDest(pSettings, pSource);
-  if (pDest != nullptr) {
+  /* The conditioned file never replaces its own input, which would lose
+   * it (a binary or HEX source turned into S-record text); only an S-record
+   * source under the name made from it is conditioned in place. */
+  bool InPlace = pSettings->sDest == nullptr && UTIL_CompareNoCase(pSource->pFormat->sExt, ".srec") == 0;
+  if (pDest != nullptr && !InPlace && _IsSameFile(pSource->sPath, pDest->sPath)) {
+    CONSOLE_Printf("Output file is the input file.\n");  /* checked before anything is written */
+  } else if (pDest != nullptr) {
     char acError[_ReadErrorSize];
     CONSOLE_Printf("Reading source file from %s.\n", pSource->sPath);
     MEMAREA* pImg = COND_FILE_GetImage(pSource, acError, sizeof(acError));

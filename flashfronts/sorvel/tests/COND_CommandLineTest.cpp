@@ -105,6 +105,10 @@ std::vector<CLI_CASE> Cases() {
        "Reading source file from nope.srec.\nCould not open file [nope.srec]\nFile not found!\n"
        "Failed with error code -1\n",
        "nope.srec", _sMissing},
+      {"a FIFO as source is refused, never waited on", "mkfifo in.bin", "in.bin", "/dev/null", 1,
+       "Reading source file from in.bin.\nCould not open file [in.bin]\nin.bin is not a regular file\n"
+       "Failed with error code -1\n",
+       "in.srec", _sMissing},
       {"bad checksum: the line is named, the source stays",
        "printf \"S107000000010203F2\\r\\nS1070004000102030F\\r\\n\" > bad.srec && cp bad.srec copy.srec",
        "bad.srec", "/dev/null", 1,
@@ -134,6 +138,15 @@ std::vector<CLI_CASE> Cases() {
        WriteFailed("in.bin", "in.srec"), nullptr, ""},
       {"a file without write permission stays", _sGen40 + " && printf old > in.srec && chmod 444 in.srec", "in.bin",
        "/dev/null", 1, WriteFailed("in.bin", "in.srec"), "in.srec", "old"},
+      {"-o naming the input is refused before anything is written", _sGen40 + " && cp in.bin copy.bin",
+       "-a 0 -o in.bin in.bin", "/dev/null", 1, "Output file is the input file.\nFailed with error code -1\n",
+       "in.bin", "=copy.bin"},
+      {"-o naming the input through a link is refused", _sGen40 + " && cp in.bin copy.bin && ln -s in.bin l.srec",
+       "-o l.srec in.bin", "/dev/null", 1, "Output file is the input file.\nFailed with error code -1\n", "in.bin",
+       "=copy.bin"},
+      {"the name made from the source links to the source: refused", _sGen40 + " && cp in.bin copy.bin && "
+       "ln -s in.bin in.srec", "in.bin", "/dev/null", 1, "Output file is the input file.\nFailed with error code -1\n",
+       "in.bin", "=copy.bin"},
       {"a -o path of 8192 characters is refused, not cut", _sGen40, "-o " + LongPath + " in.bin", "/dev/null", 1,
        "Failed with error code -1\n", nullptr, ""},
   };
