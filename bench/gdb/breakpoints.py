@@ -38,7 +38,7 @@ def set_and_clear(c, n):
 def main():
     times = {}
     with Workdir() as w:
-        srv = Server(w, args=["-nosinglerun", "-silent"]).start()
+        srv = Server(w, args=["-nosinglerun"]).start()
         with RspClient.connect(srv.port) as c:
             c.request(b"QStartNoAckMode")
             c.no_ack = True
