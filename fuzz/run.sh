@@ -2,8 +2,11 @@
 # Builds the libFuzzer targets (data-file readers, flash databases, the
 # remote server's firmware-command rules, number parsers, XML writer,
 # settings and registry stores, the simulated library's configuration,
-# text commands and SPI chip, the project readers (Parvi's and the SPI programmer's), the SVF reader, the GDB server's packet layer and monitor commands, the ITM packet walk, the connection
-# server's connection-info strings, sized structures and command loop, the HTTP server's request reader) with clang into build-fuzz/ (AddressSanitizer and
+# text commands, SPI chip and control file, the project readers (Parvi's and the SPI programmer's), the SVF reader,
+# the GDB server's packet layer and monitor commands, the ITM packet walk, the connection server's connection-info
+# strings, sized structures and command loop, the HTTP server's request reader, Sorvel's aligned writer, the remote
+# server's tunnel replies and discovery datagrams, the command lines of the GDB server, the remote server and
+# Parvi) with clang into build-fuzz/ (AddressSanitizer and
 # UndefinedBehaviorSanitizer, coverage for the whole tree) and runs each for
 # a bounded time (the targets side by side), starting from the committed seeds (ELF seeds are made here
 # with the host toolchains, loader seeds from the built target code).
@@ -18,7 +21,8 @@ SAN="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
 CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DZELVO_FUZZ=ON -DZELVO_TESTS=OFF -DZELVO_WERROR="${ZELVO_WERROR:-OFF}" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS="$SAN" -DCMAKE_CXX_FLAGS="$SAN" >/dev/null
 TARGETS="elf hex mot txt kflc cmsis_elf pcv2 flashcsv fwprot trackwrite parse xml settings regstore simprobe_config
-  simprobe_commands simprobe_script spi_model project spiproject rsp mon itm svf connsrv_feature connsrv_sized connsrv_loop webrin"
+  simprobe_commands simprobe_script spi_model project spiproject rsp mon itm svf connsrv_feature connsrv_sized connsrv_loop
+  webrin cond simprobe_control tunnel discovery cmdline_rsrv cmdline_gdb cmdline_parvi"
 # shellcheck disable=SC2046
 cmake --build "$BUILD" --target $(for T in $TARGETS; do printf 'fuzz_%s ' "$T"; done) simprobe simprobe_target kflc_pack
 
