@@ -438,6 +438,13 @@ const RUN_CASE _aRun[] = {
      {},
      [](ParviRun& t) { ASSERT_EQ(mkfifo(t.P("out.hex").c_str(), 0600), 0); },
      {}},
+    {"ALogFileThatCannotBeOpenedIsNamed",
+     {"-parvilog", "\"{dir}/afile/run.log\"", "-exit"},
+     0,
+     {"Warning: Could not open file [{dir}/afile/run.log]"},
+     {},
+     [](ParviRun& t) { TestWriteFile(t.P("afile"), "x"); },
+     {}},
 };
 
 std::string _CaseName(const ::testing::TestParamInfo<RUN_CASE>& Info) { return Info.param.sName; }
