@@ -102,14 +102,20 @@ int  PROJFILE_WriteRangeList(const char* sSection, const char* sKey, const uint8
 int  PROJFILE_GetText(char* sBuf, uint32_t BufSize);  /* the text's length, -1 when none is open */
 
 /* A number key read with a default and a range: when missing or failed
- * the value becomes Default; a value outside [Min, Max] (compared as
- * unsigned 32-bit numbers) becomes Default too, with a warning naming
- * section, key and value; the byte form checks the full 32-bit value
+ * the value becomes Default, else the value clamped to [Min, Max] compared
+ * as unsigned 32-bit numbers; the byte form clamps the full 32-bit value
  * before it is stored. The read result (0 found). */
 int  PROJ_ReadIntChecked(const char* sSection, const char* sKey, uint32_t* pValue, uint32_t Min, uint32_t Max,
                          uint32_t Default);
 int  PROJ_ReadByteChecked(const char* sSection, const char* sKey, uint8_t* pValue, uint32_t Min, uint32_t Max,
                           uint32_t Default);
+/* The same, but a value outside [Min, Max] becomes Default with the
+ * warning "Invalid value <value> for <section>/<key>, using the default"
+ * (Parvi's project: the nearest bound can be the destructive choice). */
+int  PROJ_ReadIntOrDefault(const char* sSection, const char* sKey, uint32_t* pValue, uint32_t Min, uint32_t Max,
+                           uint32_t Default);
+int  PROJ_ReadByteOrDefault(const char* sSection, const char* sKey, uint8_t* pValue, uint32_t Min, uint32_t Max,
+                            uint32_t Default);
 /* "WARNING: Invalid value <value> for <section>/<key>, using the default". */
 void PROJ_WarnInvalidValue(const char* sSection, const char* sKey, const char* sValue);
 

@@ -491,6 +491,16 @@ int PROJ_ReadIntChecked(const char* sSection, const char* sKey, uint32_t* pValue
                         uint32_t Default) {
   uint32_t v = 0;
   int r = PROJFILE_ReadInt(sSection, sKey, &v);
+  if (pValue != nullptr) {
+    *pValue = r != 0 ? Default : v < Min ? Min : v > Max ? Max : v;
+  }
+  return r;
+}
+
+int PROJ_ReadIntOrDefault(const char* sSection, const char* sKey, uint32_t* pValue, uint32_t Min, uint32_t Max,
+                          uint32_t Default) {
+  uint32_t v = 0;
+  int r = PROJFILE_ReadInt(sSection, sKey, &v);
   if (r == 0 && (v < Min || v > Max)) {
     /* a damaged value takes the field's default, never its nearest bound:
      * the bound can be the destructive choice (chip erase for an erase type) */
@@ -499,6 +509,16 @@ int PROJ_ReadIntChecked(const char* sSection, const char* sKey, uint32_t* pValue
   }
   if (pValue != nullptr) {
     *pValue = r != 0 ? Default : v;
+  }
+  return r;
+}
+
+int PROJ_ReadByteOrDefault(const char* sSection, const char* sKey, uint8_t* pValue, uint32_t Min, uint32_t Max,
+                           uint32_t Default) {
+  uint32_t v = 0;
+  int r = PROJ_ReadIntOrDefault(sSection, sKey, &v, Min, Max, Default);
+  if (pValue != nullptr) {
+    *pValue = (uint8_t)v;
   }
   return r;
 }

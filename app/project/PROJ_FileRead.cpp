@@ -4,7 +4,7 @@
  * default, the conversions of older files (old step names, old maker
  * names, derived blank checks, ConnectIP), and the checks against the probe
  * library: the device, its flash banks, its RAM and the banks' loaders.
- * Values come from outside: every number is clamped to its range, a text
+ * Values come from outside: a number outside its range takes its default (with a warning), a text
  * that does not fit its field is refused and takes its default.
  */
 #include "PROJ_Internal.h"
@@ -53,13 +53,13 @@ void _ReadText(const char* sSection, const char* sKey, char (&ac)[N], uint32_t M
 
 uint32_t _U32(const char* sSection, const char* sKey, uint32_t Min, uint32_t Max, uint32_t Default) {
   uint32_t v = 0;
-  PROJ_ReadIntChecked(sSection, sKey, &v, Min, Max, Default);
+  PROJ_ReadIntOrDefault(sSection, sKey, &v, Min, Max, Default);
   return v;
 }
 
 uint8_t _U8(const char* sSection, const char* sKey, uint32_t Min, uint32_t Max, uint32_t Default) {
   uint8_t v = 0;
-  PROJ_ReadByteChecked(sSection, sKey, &v, Min, Max, Default);
+  PROJ_ReadByteOrDefault(sSection, sKey, &v, Min, Max, Default);
   return v;
 }
 
@@ -77,7 +77,7 @@ void _ReadGeneral(void) {
   _ReadText(S, "CurrentFile", p->CurrentFile);
   _ReadText(S, "HostName", p->HostName);
   p->DataFileSAddr = _U32(S, "DataFileSAddr", 0, 0xFFFFFFFFu, 0);
-  if (PROJ_ReadIntChecked(S, "ConnectMode", &p->ConnectMode, 0, 2, 0) != 0) {
+  if (PROJ_ReadIntOrDefault(S, "ConnectMode", &p->ConnectMode, 0, 2, 0) != 0) {
     p->ConnectMode = _U32(S, "ConnectIP", 0, 1, 0) == 1 ? 2 : 0;  /* the older key */
   }
   p->USBPort = _U8(S, "USBPort", 0, 3, 0);
@@ -148,9 +148,9 @@ void _ReadProductionAndPerformance(void) {
   _ReadText(S, "SNListFile", p->SNListFile);
 
   const char* P = "PERFORMANCE";
-  int rSectors = PROJ_ReadByteChecked(P, "PerfromBlankCheckPriorEraseSelectedSectors",
+  int rSectors = PROJ_ReadByteOrDefault(P, "PerfromBlankCheckPriorEraseSelectedSectors",
                                       &q.PerfromBlankCheckPriorEraseSelectedSectors, 0, 1, 0);
-  int rChip = PROJ_ReadByteChecked(P, "PerfromBlankCheckPriorEraseChip", &q.PerfromBlankCheckPriorEraseChip, 0, 1, 0);
+  int rChip = PROJ_ReadByteOrDefault(P, "PerfromBlankCheckPriorEraseChip", &q.PerfromBlankCheckPriorEraseChip, 0, 1, 0);
   q.DisableSkipBlankDataOnProgram = _U8(P, "DisableSkipBlankDataOnProgram", 0, 1, 0);
   if (rSectors != 0 || rChip != 0) {  /* derived from the older meaning of the erase type */
     q.PerfromBlankCheckPriorEraseSelectedSectors = p->EraseType == 1 ? 0 : 1;

@@ -19,7 +19,7 @@ namespace {
 
 uint32_t _U32(const char* sSection, const char* sKey, uint32_t Min, uint32_t Max, uint32_t Default) {
   uint32_t v = 0;
-  PROJ_ReadIntChecked(sSection, sKey, &v, Min, Max, Default);
+  PROJ_ReadIntOrDefault(sSection, sKey, &v, Min, Max, Default);
   return v;
 }
 
