@@ -894,6 +894,13 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
     m_Index = Index;
   }
 
+  void _RebuildBPs() {
+    m_BPAddrs.clear();
+    for (const auto& kv : m_CodeBPs) {
+      m_BPAddrs.emplace(kv.second.Addr, kv.first);
+    }
+  }
+
   /* Registers the emulator holds go to it; the others are storage. S0 to
    * S31 (33 to 64) are the emulator's when the core has an FPU. */
   int _Reg(uint32_t Index) const {
