@@ -2,8 +2,8 @@
  * XML: a small document model for programs that produce XML. A tree of
  * elements with attributes and texts whose memory all comes from the
  * document's block pool (OTALLOC.h) and is released at once by
- * XML_FreeDoc; navigation helpers; and a writer that turns the tree into
- * indented text. Names are compared ignoring ASCII case.
+ * XML_FreeDoc; navigation helpers; a writer that turns the tree into
+ * indented text; and a parser that reads a file into a tree. Names are compared ignoring ASCII case.
  *
  *   XML_DOC* pDoc = XML_Create("target");
  *   XML_SetAttribute(pDoc, XML_AddChild(pDoc, XML_GetRootElement(pDoc), "feature"), "name", "core");
@@ -110,6 +110,26 @@ XML_ATTRIBUTE* XML_GetLastAttribute(XML_ELEMENT* pElement);
 /* Copies the name (bounded, terminated) and returns the name length;
  * XML_ERR_GENERAL for a null buffer or element. */
 int            XML_GetTagName(XML_DOC* pDoc, XML_ELEMENT* pElement, char* sBuffer, uint32_t BufferSize);
+
+/* Reading (XML_Parse.cpp): the file read whole and parsed into a new
+ * document (its own pool): elements with attributes, comments, an XML
+ * declaration (version 1.x, encoding UTF-8, standalone yes) and DOCTYPE
+ * lines, keywords and end tags compared ignoring case, values in double
+ * quotes kept as written, no element text. Every element and attribute is
+ * linked both ways (pPrev included); the root is the first element, further
+ * top-level elements are its siblings; elements still open at the end of
+ * the text are kept. A NUL byte ends the text. Null when the file cannot
+ * be read, is empty, holds a syntax error, nests deeper than 100 levels
+ * below the top or has no element (everything freed then). */
+XML_DOC*       XML_ParseFile(const char* sPath);
+/* Copies the value (at most BufferSize - 1 characters, terminated) and
+ * returns its full length; -1 for a null attribute or buffer. */
+int            XML_GetAttrValue(XML_DOC* pDoc, const XML_ATTRIBUTE* pAttr, char* sBuffer, uint32_t BufferSize);
+/* Walks an element's attributes: with pAttr null the element's first
+ * attribute, else the one after pAttr; null when there is none. The name of
+ * the result is copied into sName (bounded) when given. */
+XML_ATTRIBUTE* XML_GetNextAttribute(XML_DOC* pDoc, const XML_ELEMENT* pElement, const XML_ATTRIBUTE* pAttr,
+                                    char* sName, uint32_t NameSize);
 
 /* Writes the document into sBuffer (not terminated): the number of
  * characters stored; XML_ERR_NO_ROOM when the buffer is too small (the first
