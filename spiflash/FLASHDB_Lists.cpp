@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 
+#include "APP.h"
 #include "UTIL.h"
 
 namespace {
@@ -127,7 +128,27 @@ int FLASHDB_FindEepromByName(const char* sName) {
   return -1;
 }
 
+const char* FLASHDB__FindOverridden(uint32_t Id, const char* sName, uint32_t FlashType) {
+  const DEVICE_LIST& L = _ListOf(FlashType);
+  for (int i = 0; i < L.NumCustom && sName != nullptr; ++i) {
+    const FLASHDB_DEVICE* p = L.paDevice[i];
+    if (p->Id == (Id & 0xFFFFFFu) && p->sName != nullptr && std::strlen(p->sName) == std::strlen(sName) &&
+        UTIL_CompareNoCase(p->sName, sName) == 0) {
+      APP_LogOutf("Custom device %s with ID 0x%06x will override internal device %s.", p->sName, (unsigned)p->Id, sName);
+      return p->sName;
+    }
+  }
+  return nullptr;
+}
+
+const FLASHDB_DEVICE* FLASHDB__GetNorDevice(int Index) {
+  return Index >= 0 && Index < _NorFram.Count ? _NorFram.paDevice[Index] : nullptr;
+}
+
+int FLASHDB__GetNumNorDevices(void) { return _NorFram.Count; }
+
 void FLASHDB_Free(void) {
   _Clear(_Eeprom);
   _Clear(_NorFram);
+  FLASHDB__ClearSelection();
 }

@@ -15,4 +15,27 @@ int FLASHDB__AddDevice(const FLASHDB_DEVICE* pDevice, int Custom);
 /* The number of leading custom entries of a list (3: EEPROM, else NOR/FRAM). */
 int FLASHDB__GetNumCustom(uint32_t FlashType);
 
+/* The built-in device of the list of that type (3: EEPROM, else NOR/FRAM)
+ * that a custom device with the same ID and name (ASCII case ignored)
+ * replaces: its name (the override line is logged), or null. */
+const char* FLASHDB__FindOverridden(uint32_t Id, const char* sName, uint32_t FlashType);
+/* Entry Index of the NOR/FRAM list itself, or null. */
+const FLASHDB_DEVICE* FLASHDB__GetNorDevice(int Index);
+int FLASHDB__GetNumNorDevices(void);
+
+/* The built-in tables: the row of that name (ASCII case ignored), or null. */
+const FLASHDB_SPI_API*   FLASHDB__FindSpiApi(const char* sName);
+const FLASHDB_QSPI_INFO* FLASHDB__FindQspiInfo(const char* sName);
+const FLASHDB_ID_INFO*   FLASHDB__FindIdInfo(const char* sName);
+/* The value of a status-register format / 4-byte mode name, or -1. */
+int FLASHDB__FindStatRegFormat(const char* sName);
+int FLASHDB__FindType4BMode(const char* sName);
+#define FLASHDB_4B_NONE       0
+#define FLASHDB_4B_EXTRA_CMDS 1
+#define FLASHDB_4B_ENTER_EXIT 2
+#define FLASHDB_4B_4BCMD      3
+
+/* Clears the selection (FLASHDB_Free). */
+void FLASHDB__ClearSelection(void);
+
 #endif
