@@ -2,15 +2,16 @@
  * The two device lists of the database: arrays of device pointers that
  * grow by 32 (EEPROM) and by 1024 (NOR/FRAM) entries at a time, in the
  * order the devices were added, each with the number of its leading custom
- * entries. The lists own their devices and the devices' texts.
+ * entries. The devices and their texts are bumped from one block pool,
+ * created with the first device and freed as a whole by FLASHDB_Free.
  */
 #include "FLASHDB_Internal.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "APP.h"
+#include "OTALLOC.h"
 #include "UTIL.h"
 
 namespace {
@@ -26,6 +27,7 @@ struct DEVICE_LIST {
 
 DEVICE_LIST _Eeprom(32);
 DEVICE_LIST _NorFram(1024);
+OTALLOC*    _pPool = nullptr;  // every device and text of both lists
 
 DEVICE_LIST& _ListOf(uint32_t FlashType) {
   return FlashType == 3 ? _Eeprom : _NorFram;
@@ -36,23 +38,14 @@ char* _Dup(const char* s) {
     return nullptr;
   }
   size_t n = std::strlen(s) + 1;
-  char* p = static_cast<char*>(std::malloc(n));
+  char* p = n < 0x10000 ? static_cast<char*>(OTALLOC_Alloc(_pPool, (uint32_t)n)) : nullptr;
   if (p != nullptr) {
     std::memcpy(p, s, n);
   }
   return p;
 }
 
-void _FreeDevice(FLASHDB_DEVICE* p) {
-  std::free(const_cast<char*>(p->sVendor));
-  std::free(const_cast<char*>(p->sName));
-  delete p;
-}
-
 void _Clear(DEVICE_LIST& L) {
-  for (int i = 0; i < L.Count; ++i) {
-    _FreeDevice(L.paDevice[i]);
-  }
   std::free(L.paDevice);
   L.paDevice = nullptr;
   L.Count = L.Capacity = L.NumCustom = 0;
@@ -81,16 +74,19 @@ int FLASHDB__AddDevice(const FLASHDB_DEVICE* pDevice, int Custom) {
     L.paDevice = static_cast<FLASHDB_DEVICE**>(p);
     L.Capacity += L.Step;
   }
-  FLASHDB_DEVICE* pCopy = new (std::nothrow) FLASHDB_DEVICE(*pDevice);
+  if (_pPool == nullptr && (_pPool = OTALLOC_Create()) == nullptr) {
+    return -1;
+  }
+  FLASHDB_DEVICE* pCopy = static_cast<FLASHDB_DEVICE*>(OTALLOC_Alloc(_pPool, sizeof(FLASHDB_DEVICE)));
   if (pCopy == nullptr) {
     return -1;
   }
+  *pCopy = *pDevice;
   pCopy->sVendor = _Dup(pDevice->sVendor);
   pCopy->sName = _Dup(pDevice->sName);
   if ((pDevice->sVendor != nullptr && pCopy->sVendor == nullptr) ||
       (pDevice->sName != nullptr && pCopy->sName == nullptr)) {
-    _FreeDevice(pCopy);
-    return -1;
+    return -1;  // what was taken stays in the pool until it is freed
   }
   L.paDevice[L.Count++] = pCopy;
   if (Custom) {
@@ -150,5 +146,7 @@ int FLASHDB__GetNumNorDevices(void) { return _NorFram.Count; }
 void FLASHDB_Free(void) {
   _Clear(_Eeprom);
   _Clear(_NorFram);
+  OTALLOC_Free(_pPool);
+  _pPool = nullptr;
   FLASHDB__ClearSelection();
 }
