@@ -291,59 +291,45 @@ TEST_F(FlashDb, ApplyingDevices) {
                  Info(kQuad) + "</Nor>"),
             0);
   ASSERT_EQ(PROJ_Open(Fixture("nor16m.parvi").c_str()), 0);
-  std::unique_ptr<SPI_FLASH_PARAMS> pBefore(new SPI_FLASH_PARAMS());
-  PROJ_GetFlashParams(pBefore.get());
   auto Params = []() {
     std::unique_ptr<SPI_FLASH_PARAMS> p(new SPI_FLASH_PARAMS());
     PROJ_GetFlashParams(p.get());
     return p;
   };
 
+  // The 17 command bytes each device leaves, in the parameters' order:
+  // WREN WRDI RDID RDSR WRSR READ PP SE BE EN4B EX4B Addr 4BMode ReadyBit BitPos InitPP InitErase.
+  const struct {
+    const char* sWhat;
+    uint8_t     abCmd[SPI_NUM_COMMAND_BYTES];
+  } aApply[] = {
+      {"NORMAL, ENTER_EXIT", {0x06, 0x04, 0x9F, 0x05, 0x01, 0x03, 0x02, 0xD8, 0xC7, 0xB7, 0xE9, 4, 1, 0, 0, 0, 0}},
+      {"MICRON, EXTRA_CMDS", {0x06, 0x04, 0x9F, 0x70, 0x01, 0x13, 0x12, 0xDC, 0xC7, 0x00, 0x00, 4, 0, 1, 7, 0, 0}},
+      {"NORMAL, 4BCMD", {0x06, 0x04, 0x9F, 0x05, 0x01, 0x0B, 0x02, 0xD8, 0xC7, 0xB7, 0xE9, 4, 0, 0, 0, 0, 0}},
+      {"ADESTO_PE, NONE", {0x00, 0x00, 0x9F, 0xD7, 0x00, 0x03, 0x02, 0x50, 0x00, 0x00, 0x00, 3, 0, 1, 7, 0, 0}},
+      {"NORMAL, NONE, quad", {0x06, 0x04, 0x9F, 0x05, 0x01, 0x03, 0x02, 0xD8, 0xC7, 0x00, 0x00, 3, 0, 0, 0, 0, 0}},
+  };
   uint32_t Count = PROJ_GetModified();
-  ASSERT_EQ(FLASHDB_SelectDevice(0, 1), 0);  // ENTER_EXIT, 32 MiB
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(FLASHDB_SelectDevice(i, 1), 0) << aApply[i].sWhat;
+    auto p = Params();
+    EXPECT_EQ(std::memcmp(&p->CmdWriteEnable, aApply[i].abCmd, SPI_NUM_COMMAND_BYTES), 0) << aApply[i].sWhat;
+    EXPECT_EQ(p->UseQuadMode, i == 4 ? 1 : 0) << aApply[i].sWhat;
+    EXPECT_EQ(FLASHDB_GetSelectedIndex(), i);
+    EXPECT_GT(PROJ_GetModified(), Count) << aApply[i].sWhat;
+    Count = PROJ_GetModified();
+    if (i == 0) {  // 32 MiB of 256-byte pages, 64 KiB sectors; applied again, nothing changes
+      EXPECT_EQ(p->NumPages, 0x20000u);
+      EXPECT_EQ(p->PageSizeShift, 8u);
+      EXPECT_EQ(p->SectorSizeShift, 16u);
+      EXPECT_EQ(p->StatusRegFormat, 3);
+      ASSERT_EQ(FLASHDB_SelectDevice(0, 1), 0);
+      EXPECT_EQ(PROJ_GetModified(), Count);
+    }
+  }
+
+  // The quad device on a project with AutoDetect 0: its configuration and steps.
   auto p = Params();
-  EXPECT_EQ(p->CmdEnter4ByteMode, 0xB7);
-  EXPECT_EQ(p->CmdExit4ByteMode, 0xE9);
-  EXPECT_EQ(p->NumAddrBytes, 4);
-  EXPECT_EQ(p->Dedicated4BAddrMode, 1);
-  EXPECT_EQ(p->NumPages, 0x20000u);
-  EXPECT_EQ(p->PageSizeShift, 8u);
-  EXPECT_EQ(p->StatusRegFormat, 3);
-  EXPECT_GT(PROJ_GetModified(), Count);
-  EXPECT_EQ(FLASHDB_GetSelectedIndex(), 0);
-  Count = PROJ_GetModified();
-  ASSERT_EQ(FLASHDB_SelectDevice(0, 1), 0);  // the same again: nothing changes
-  EXPECT_EQ(PROJ_GetModified(), Count);
-
-  ASSERT_EQ(FLASHDB_SelectDevice(1, 1), 0);  // EXTRA_CMDS on the MICRON set
-  p = Params();
-  EXPECT_EQ(p->CmdReadData, 0x13);
-  EXPECT_EQ(p->CmdWritePage, 0x12);
-  EXPECT_EQ(p->CmdEraseSector, 0xDC);
-  EXPECT_EQ(p->CmdEnter4ByteMode, 0);
-  EXPECT_EQ(p->NumAddrBytes, 4);
-  EXPECT_EQ(p->Dedicated4BAddrMode, 0);
-  EXPECT_EQ(p->CmdReadStatus, 0x70);
-  EXPECT_EQ(p->StatusIsReadyBit, 1);
-  EXPECT_EQ(p->StatusBitPos, 7);
-
-  ASSERT_EQ(FLASHDB_SelectDevice(2, 1), 0);  // 4BCMD
-  p = Params();
-  EXPECT_EQ(p->CmdReadData, 0x0B);
-  EXPECT_EQ(p->NumAddrBytes, 4);
-  EXPECT_EQ(p->CmdEnter4ByteMode, 0xB7);  // the set's
-
-  ASSERT_EQ(FLASHDB_SelectDevice(3, 1), 0);  // NONE keeps the set's address width
-  p = Params();
-  EXPECT_EQ(p->NumAddrBytes, 3);
-  EXPECT_EQ(p->CmdEnter4ByteMode, 0);
-  EXPECT_EQ(p->CmdReadStatus, 0xD7);
-  EXPECT_EQ(p->CmdEraseSector, 0x50);
-  EXPECT_EQ(p->UseQuadMode, 0);
-
-  ASSERT_EQ(FLASHDB_SelectDevice(4, 1), 0);  // quad on a project with AutoDetect 0
-  p = Params();
-  EXPECT_EQ(p->UseQuadMode, 1);
   EXPECT_EQ(p->CmdReadDataQuad, 0x6B);
   EXPECT_EQ(p->CmdWritePageQuad, 0x32);
   EXPECT_EQ(p->NumDummyCyclesQuad, 8);
