@@ -23,7 +23,6 @@ CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DZELVO_FUZZ=ON -DZEL
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS="$SAN" -DCMAKE_CXX_FLAGS="$SAN" >/dev/null
 TARGETS="elf hex mot txt kflc cmsis_elf pcv2 flashcsv fwprot trackwrite parse xml settings regstore simprobe_config
   simprobe_commands simprobe_script spi_model project spiproject flashdb_xml rsp mon itm svf connsrv_feature connsrv_sized connsrv_loop
-  simprobe_commands simprobe_script spi_model project spiproject rsp mon itm svf connsrv_feature connsrv_sized connsrv_loop
   webrin cond simprobe_control tunnel discovery cmdline_rsrv cmdline_gdb cmdline_parvi snfile"
 # shellcheck disable=SC2046
 cmake --build "$BUILD" --target $(for T in $TARGETS; do printf 'fuzz_%s ' "$T"; done) simprobe simprobe_target kflc_pack
