@@ -260,7 +260,7 @@ public:
    * own wake-up ends the first wait at once, so refreshes follow each other
    * without a pause until then.) */
   void RunRefreshes(int n) {
-    s_pSelf = this;
+    s_pSelf.store(this);
     int Idle = m_Idle.load();
     m_StopAfter.store(m_Refreshes.load() + n);
     if (!Posted) {
@@ -276,23 +276,25 @@ public:
    * the period now: the test may switch auto refresh on between the
    * handler's look at the period and this completion. */
   static void OnRefresh(CFG_JOB* pJob) {
+    CfgTest* pSelf = s_pSelf.load();
     int Totals = 0;
-    for (const std::string& s : s_pSelf->Rec.Statuses()) {
+    for (const std::string& s : pSelf->Rec.Statuses()) {
       if (s.size() > 6 && s.compare(s.size() - 6, 6, " found") == 0) {
         Totals++;  /* "%d probes/ programmers found": the end of a refresh */
       }
     }
-    if (Totals == s_pSelf->m_Totals) {
-      s_pSelf->m_Idle++;  /* the pass after the last refresh: nothing done */
+    if (Totals == pSelf->m_Totals) {
+      pSelf->m_Idle++;  /* the pass after the last refresh: nothing done */
     } else {
-      s_pSelf->m_Totals = Totals;
-      if (++s_pSelf->m_Refreshes >= s_pSelf->m_StopAfter.load()) {
+      pSelf->m_Totals = Totals;
+      if (++pSelf->m_Refreshes >= pSelf->m_StopAfter.load()) {
         APP_SetAutoRefresh(0);
       }
     }
     RecordingOwner::OnDone(pJob);
   }
-  inline static CfgTest* s_pSelf = nullptr;
+  /* Set by the test thread before every round, read by the worker. */
+  inline static std::atomic<CfgTest*> s_pSelf{nullptr};
   std::atomic<int> m_Refreshes{0};
   std::atomic<int> m_Idle{0};
   std::atomic<int> m_StopAfter{0};
