@@ -11,7 +11,8 @@
  *   SETTINGS_SetInt("LOG", "LogLevel", 5); SETTINGS_GetInt("LOG", "LogLevel", &v);
  *
  * Layout written: section headers "[%s]\r\n" at the end of the text; keys
- * "%s = %d\r\n", "%s = 0x%02X\r\n" and "%s=\"%s\"\r\n", each new or changed
+ * "%s = %d\r\n", "%s = 0x%02X\r\n", "%s=\"%s\"\r\n" and the integer arrays
+ * "%s[%d] = %d, %d\r\n", each new or changed
  * key as the first line of its section. Layout read: a header is a line
  * whose first character is "[", the name (ASCII case ignored) and "]"; the
  * section's keys start on the next line and end at the next line starting
@@ -42,6 +43,7 @@ extern "C" {
 
 #define SETTINGS_MAX_FILE_NAME 512                 /* file name buffer, with the NUL */
 #define SETTINGS_MAX_TEXT      (64u * 1024 * 1024)  /* largest file / text the store holds */
+#define SETTINGS_MAX_ARRAY_LINE 2000                 /* longest integer-array line written, line end included */
 #define SETTINGS_ERR_GENERAL   (-1)  /* the -1 below: not initialised, refused, key missing or bad, file error */
 
 typedef void SETTINGS_ERROR_FUNC(const char* sText);  /* receives every message of the store */
@@ -105,6 +107,20 @@ int  SETTINGS_GetString(const char* sSection, const char* sKey, char* sBuffer, u
 int  SETTINGS_SetInt(const char* sSection, const char* sKey, int32_t Value);
 int  SETTINGS_SetHex(const char* sSection, const char* sKey, uint32_t Value);
 int  SETTINGS_SetString(const char* sSection, const char* sKey, const char* sText);
+
+/* Integer arrays: one line "<key>[<N>] = <v0>, <v1>, ...\r\n".
+ * GetIntArray reads N, then min(N, MaxValues) values into paValues; blanks
+ * may stand around every token, N and the values are 0 to 0x7FFFFFFF
+ * (larger ones are limited to it). 0; -1 when the key is missing (no
+ * message, nothing written) or on a syntax error (a missing "[", "]", "="
+ * or "," or a malformed number: a message naming the key; the values read
+ * before it stay in paValues, the others are untouched).
+ * SetIntArray replaces the key's line (as the setters above do) by the
+ * NumValues values written with "%d"; a line longer than
+ * SETTINGS_MAX_ARRAY_LINE characters is refused with a message and -1,
+ * the file unchanged. The save result otherwise. */
+int SETTINGS_GetIntArray(const char* sSection, const char* sKey, int32_t* paValues, uint32_t MaxValues);
+int SETTINGS_SetIntArray(const char* sSection, const char* sKey, const int32_t* paValues, uint32_t NumValues);
 
 /* Position of the first key line of a section, appending "[%s]\r\n" when the
  * section is missing (the header reaches the file with the next save). Null

@@ -123,11 +123,8 @@ int SETTINGS_GetString(const char* sSection, const char* sKey, char* sBuffer, ui
   return r;
 }
 
-/* Replaces the key's line by "<sKey><sMiddle><sValue><sEnd>\r\n" as the
- * first line of the section and saves, all under the file lock and on top of
- * the file as another process may have saved it. Called without the lock. */
-static int _SetLine(const char* sSection, const char* sKey, const char* sMiddle, const char* sValue,
-                    const char* sEnd) {
+int SETTINGS__SetLine(const char* sSection, const char* sKey, const char* sMiddle, const char* sValue,
+                      const char* sEnd) {
   char*    pLine;
   uint32_t Len;
   int64_t  LineOff;
@@ -178,14 +175,14 @@ int SETTINGS_SetInt(const char* sSection, const char* sKey, int32_t Value) {
   char acValue[16];
 
   PRINTF_Snprintf(acValue, (int32_t)sizeof(acValue), "%d", (int)Value);
-  return _SetLine(sSection, sKey, " = ", acValue, "");
+  return SETTINGS__SetLine(sSection, sKey, " = ", acValue, "");
 }
 
 int SETTINGS_SetHex(const char* sSection, const char* sKey, uint32_t Value) {
   char acValue[16];
 
   PRINTF_Snprintf(acValue, (int32_t)sizeof(acValue), "0x%02X", (unsigned)Value);
-  return _SetLine(sSection, sKey, " = ", acValue, "");
+  return SETTINGS__SetLine(sSection, sKey, " = ", acValue, "");
 }
 
 int SETTINGS_SetString(const char* sSection, const char* sKey, const char* sText) {
@@ -197,5 +194,5 @@ int SETTINGS_SetString(const char* sSection, const char* sKey, const char* sText
                      sKey != NULL ? sKey : "");
     return -1;
   }
-  return _SetLine(sSection, sKey, "=\"", sText, "\"");
+  return SETTINGS__SetLine(sSection, sKey, "=\"", sText, "\"");
 }

@@ -84,6 +84,14 @@ int SETTINGS__Refresh(void);
  * of the open batch (0 then). Called with the lock held. */
 int SETTINGS__SaveChange(void);
 
+/* Replaces the key's line by "<sKey><sMiddle><sValue><sEnd>\r\n" as the
+ * first line of the section and saves, all under the file lock and on top of
+ * the file as another process may have saved it (SETTINGS_Values.cpp).
+ * Called without the lock. The save result (0 or -1); -1 without change for
+ * a null or empty section or key and while not initialised. */
+int SETTINGS__SetLine(const char* sSection, const char* sKey, const char* sMiddle, const char* sValue,
+                      const char* sEnd);
+
 /* Formats a message and hands it to the error handler unless Quiet is set
  * (SETTINGS_Store.cpp). */
 void SETTINGS__Report(const char* sFormat, ...) __attribute__((format(printf, 1, 2)));
