@@ -1,5 +1,6 @@
 /*
- * WORKER: the one background thread "WORKER" of a GUI program. Other threads
+ * WORKER: the one background thread of a GUI program ("WORKER" unless the
+ * program names it with WORKER_SetThreadName before it installs its table). Other threads
  * hand it jobs through a ring of 32 slots; a job names its handler by its
  * index into the job table the program installs once. Between jobs the
  * worker serves a list of periodic timers and otherwise sleeps on one
@@ -82,7 +83,13 @@ struct WORKER_TIMER {
 void WORKER_Lock(void);
 void WORKER_Unlock(void);
 
-/* Creates the thread "WORKER" and the wake-up event when they do not exist
+/* The name of the worker's thread ("WORKER" by default); a start option,
+ * so only before the worker started: the first WORKER_SetJobTable (or post)
+ * starts it. The kernel keeps the first 15 characters. 0, or -1 once the
+ * worker has started or for a null or empty name (nothing changed). */
+int WORKER_SetThreadName(const char* sName);
+
+/* Creates the thread (named as WORKER_SetThreadName chose) and the wake-up event when they do not exist
  * yet; called with the ring lock held. 0, or -1 when they cannot be made or
  * the worker has shut down. */
 int WORKER_Start(void);

@@ -9,6 +9,7 @@
  * while the lock is held, because the shut-down job closes it under the lock.
  */
 #include "WORKER_State_Internal.h"
+#include "UTIL.h"
 
 #include <string.h>
 
@@ -39,12 +40,30 @@ int WORKER_Start(void) {
     }
   }
   if (p->hThread == NULL) {
-    p->hThread = SYS_THREAD_Create(WORKER_ThreadMain, NULL, NULL, "WORKER", 0);
+    p->hThread = SYS_THREAD_Create(WORKER_ThreadMain, NULL, NULL,
+                                   p->acThreadName[0] != 0 ? p->acThreadName : "WORKER", 0);
     if (p->hThread == NULL) {
       return -1;
     }
+    p->Started = true;
   }
   return 0;
+}
+
+int WORKER_SetThreadName(const char* sName) {
+  WORKER_STATE* p = &WORKER_State;
+  int           r = -1;
+
+  if (sName == NULL || sName[0] == 0) {
+    return -1;
+  }
+  WORKER_Lock();
+  if (!p->Started && !p->ShutDown.load()) {
+    UTIL_CopyString(p->acThreadName, sName, sizeof(p->acThreadName));
+    r = 0;
+  }
+  WORKER_Unlock();
+  return r;
 }
 
 int WORKER_SetJobTable(const WORKER_JOB_DESC* paTable, uint32_t NumEntries) {

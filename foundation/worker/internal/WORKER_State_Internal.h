@@ -19,6 +19,8 @@
 
 #include <atomic>
 
+#define WORKER_THREAD_NAME_SIZE 64
+
 struct WORKER_SLOT {
   std::atomic<int32_t> Busy;  /* 1 while the slot holds a job that has not finished */
   WORKER_JOB*          pJob;  /* the job; valid while Busy is 1 */
@@ -34,6 +36,8 @@ struct WORKER_STATE {
   std::atomic<bool> ShutDown;    /* set once by the shut-down job, never cleared */
   SYS_HANDLE       hThread;      /* the worker thread, null when none */
   SYS_HANDLE       hEvent;       /* auto-reset wake-up event, null when none */
+  bool             Started;      /* the thread was created once (ring lock); never cleared */
+  char             acThreadName[WORKER_THREAD_NAME_SIZE];  /* empty = "WORKER" (ring lock) */
 };
 
 extern WORKER_STATE WORKER_State;

@@ -5,6 +5,7 @@
 #include "CUSTMSGBOX.h"
 #include "DEVSEL.h"
 #include "EDITVALUE.h"
+#include "GUI_WINDOW.h"
 #include "HEXEDIT.h"
 #include "HEXEDIT_Line.h"
 #include "HEXEDIT_Text.h"
@@ -27,6 +28,8 @@ int GUIKIT_ApiHeadersCompile(void) {
   CHexEditor* pWindow = nullptr;
   HEXEDIT_SetReadOnly(pWindow, 1);  /* compiled against the declaration only: never linked */
   uint64_t Value = HEXEDIT_HexTextValue("0");
+  int x = 0;
+  GUI_CalcCenterPos(400, 300, 0, 0, 1920, 1080, &x, nullptr);
   return (int)(sizeof(Inst) + sizeof(Para) + sizeof(Item) + sizeof(Config) + sizeof(Layout) + sizeof(Device) +
-               sizeof(Result) + sizeof(Chain) + Value);
+               sizeof(Result) + sizeof(Chain) + Value + x);
 }
