@@ -69,6 +69,7 @@ void _Output(LITE_OUTPUT_FUNC* pfOut, LITE_JOB* pJob, const char* sFormat, va_li
 }  // namespace
 
 int LITE_InitWorker(void) {
+  WORKER_SetThreadName(LITE_THREAD_NAME);  // refused once the worker runs: it keeps its name
   return WORKER_SetJobTable(_aJobs, LITE_NUM_JOBS);
 }
 
