@@ -9,6 +9,20 @@
 #include "LITEGUI_TestBench.h"
 #include "SYS_MEM.h"
 
+namespace {
+
+/* Threads of this process named sName (/proc/self/task/<id>/comm). */
+int _NumThreadsNamed(const std::string& sName) {
+  int n = 0;
+  for (const std::string& sTask : TestListFolder("/proc/self/task")) {
+    std::string s = TestReadFile("/proc/self/task/" + sTask + "/comm", "");
+    n += s == sName + "\n" ? 1 : 0;
+  }
+  return n;
+}
+
+}  // namespace
+
 class LiteMainWindow : public LiteGuiTest {
 protected:
   void SetUp() override {
@@ -162,6 +176,7 @@ TEST_F(LiteMainWindow, ClosingDuringAJobWaitsForIt) {
   QPointer<MainWindow> Window(p);
   p->GetEraseButton()->click();
   ASSERT_TRUE(WaitLine(p, "Erasing..."));
+  EXPECT_EQ(_NumThreadsNamed("WorkerThread"), 1);
   EXPECT_FALSE(p->close());  // the job is running
   EXPECT_TRUE(p->isVisible());
   EXPECT_EQ(p->GetStatusLabel()->text(), "A job is running; the window closes when it has finished.");
@@ -169,6 +184,7 @@ TEST_F(LiteMainWindow, ClosingDuringAJobWaitsForIt) {
   ASSERT_TRUE(guitest::tryUntil([&] { return !p->isVisible(); }, 10000));
   EXPECT_TRUE(HasLine(p, "Done."));
   EXPECT_TRUE(PROBEDLL_IsLoaded());
+  EXPECT_TRUE(guitest::tryUntil([] { return _NumThreadsNamed("WorkerThread") == 0; }, 5000));
   // The worker has ended: nothing runs any more.
   LITE_JOB* pJob = LITE_AllocJob(LITE_JOB_GET_DEVICE_INFO, nullptr);
   EXPECT_EQ(LITE_PostJob(pJob), -1);
