@@ -94,6 +94,9 @@ struct SP_PROBE_CONF {
   bool     SecureAreaRefuse = false; /* "SetEmuSecureArea" is refused */
   int      UpdateResult = 3;
   uint32_t ProtocolKind = 1;         /* first word of entry 33's record */
+  uint16_t USBSpeedMode = 3;         /* "usb_speed_mode": the field at offset 6 of entry 33's record */
+  uint32_t UptimeS = 0xFFFFFFFFu;    /* "uptime_s": GetHWInfo item 0x4000, 0xFFFFFFFF = not supported */
+  uint32_t DhcpIP = 0;               /* "dhcp_ip": GetHWInfo item 0x10000, the DHCP address (host order), 0 = none */
   uint32_t SWOBaseFreq = 50000000u;  /* "swo_base_freq": SWO speeds are this / a divider */
   uint32_t SWOMinDiv = 1;            /* "swo_min_div": the smallest divider */
   uint32_t SWOMaxDiv = 0;            /* "swo_max_div": the largest divider, 0 = no limit */

@@ -190,6 +190,31 @@ std::vector<uint8_t> _HexBytes(const json& h, const std::string& sWhere) {
   return v;
 }
 
+/* What the probe reports about itself beyond its identity: entry 33's USB
+ * speed mode (any 16-bit value, a caller prints only those it knows), the
+ * uptime and the DHCP address of GetHWInfo. */
+void _ParseHWInfoKeys(const json& j, SP_PROBE_CONF* p) {
+  std::string sWhere = "probe " + std::to_string(p->SerialNo);
+  if (j.contains("usb_speed_mode")) {
+    uint32_t Mode = _Num32(j["usb_speed_mode"], "usb_speed_mode");
+    if (Mode > 0xFFFF) {
+      throw std::runtime_error(sWhere + ": \"usb_speed_mode\" must fit 16 bits");
+    }
+    p->USBSpeedMode = (uint16_t)Mode;
+  }
+  _GetNum(j, "uptime_s", &p->UptimeS);
+  if (j.contains("dhcp_ip")) {
+    unsigned a[4];
+    char cEnd = 0;
+    std::string s = j["dhcp_ip"].is_string() ? j["dhcp_ip"].get<std::string>() : std::string();
+    if (std::sscanf(s.c_str(), "%u.%u.%u.%u%c", &a[0], &a[1], &a[2], &a[3], &cEnd) != 4 || a[0] > 255 ||
+        a[1] > 255 || a[2] > 255 || a[3] > 255) {
+      throw std::runtime_error(sWhere + ": \"dhcp_ip\" must be a dotted address like 10.0.0.7: " + j["dhcp_ip"].dump());
+    }
+    p->DhcpIP = (a[0] << 24) | (a[1] << 16) | (a[2] << 8) | a[3];
+  }
+}
+
 void _ParseProbe(const json& j, const std::string& sBase, SP_PROBE_CONF* p) {
   _CheckKeys(j, {"serial", "nickname", "connection", "usb_address", "product_name", "product_id", "hw_version",
                  "swo_max_div",
@@ -198,7 +223,7 @@ void _ParseProbe(const json& j, const std::string& sBase, SP_PROBE_CONF* p) {
                  "adaptive", "ip", "hosts", "mac", "present", "open_error", "target", "config_mem", "fs_root",
                  "modules", "update_result", "secure_area", "secure_area_refuse", "protocol_kind",
                  "fs_write_fails_at", "fs_inject", "swo_base_freq", "swo_min_div", "spi_flashdl",
-                 "spi_jobs_busy_calls", "conn_server_port"},
+                 "spi_jobs_busy_calls", "conn_server_port", "usb_speed_mode", "uptime_s", "dhcp_ip"},
              "a probe");
   _GetNum(j, "serial", &p->SerialNo);
   _Get(j, "nickname", &p->sNickname);
@@ -283,6 +308,7 @@ void _ParseProbe(const json& j, const std::string& sBase, SP_PROBE_CONF* p) {
   _GetNum(j, "swo_min_div", &p->SWOMinDiv);
   _GetNum(j, "swo_max_div", &p->SWOMaxDiv);
   _GetNum(j, "conn_server_port", &p->ConnServerPort);
+  _ParseHWInfoKeys(j, p);
   if (p->SWOBaseFreq == 0 || p->SWOMinDiv == 0) {
     throw std::runtime_error("probe " + std::to_string(p->SerialNo) + ": \"swo_base_freq\" and \"swo_min_div\" must not be 0");
   }

@@ -63,7 +63,7 @@ int _ProbeInfo(ZELVO_PROBE_INFO* pInfo) {
   }
   std::memset(pInfo, 0, sizeof(*pInfo));
   pInfo->ProtocolKind = SP_OpenProbeConf()->ProtocolKind;
-  pInfo->USBSpeedMode = 3;
+  pInfo->USBSpeedMode = SP_OpenProbeConf()->USBSpeedMode;
   return Call.Done(0);
 }
 

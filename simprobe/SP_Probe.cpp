@@ -98,14 +98,26 @@ int SPI_GetHWStatus(ZELVO_HW_STATUS* pStatus) {
   return 0;
 }
 
+/* One value per bit of the mask, in bit order: item 0x4000 the uptime in
+ * seconds, item 0x10000 the address DHCP gave (host order, 0 = none yet);
+ * every other item, and every item without an open probe, 0xFFFFFFFF (not
+ * supported). */
 int SPI_GetHWInfo(uint32_t Mask, uint32_t* paInfo) {
   if (paInfo == nullptr) {
     return -1;
   }
+  const SP_PROBE_CONF* p = SP_OpenProbeConf();
   int n = 0;
   for (uint32_t Bit = 0; Bit < 32; ++Bit) {
-    if (Mask & (1u << Bit)) {
-      paInfo[n++] = 0xFFFFFFFFu;  /* no hardware information is modelled */
+    uint32_t Item = 1u << Bit;
+    if (Mask & Item) {
+      uint32_t v = 0xFFFFFFFFu;
+      if (p != nullptr && Item == 0x4000u) {
+        v = p->UptimeS;
+      } else if (p != nullptr && Item == 0x10000u) {
+        v = p->DhcpIP;
+      }
+      paInfo[n++] = v;
     }
   }
   return 0;

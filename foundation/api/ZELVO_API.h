@@ -39,15 +39,15 @@
 #define ZELVO_API_FUNCS(X) \
   /* Selection, open, close, locking, logging */ \
   X(OpenEx, const char*, (ZELVO_LOG_FUNC* pfLog, ZELVO_LOG_FUNC* pfErrorOut), \
-    (pfLog, pfErrorOut), ZELVO_MISSING_OPEN_TEXT, V, _)  /* null = opened, else an error text (library-owned) */ \
+    (pfLog, pfErrorOut), ZELVO_MISSING_OPEN_TEXT, V, Z)  /* null = opened, else an error text (library-owned) */ \
   X(Open, const char*, (void), (), ZELVO_MISSING_OPEN_TEXT, _, V)  /* as OpenEx without handlers */ \
-  X(Close, void, (void), (), 0, V, _)  /* closes the connection to the probe */ \
+  X(Close, void, (void), (), 0, V, Z)  /* closes the connection to the probe */ \
   X(IsOpen, char, (void), (), 0, V, _)  /* non-zero = a probe is open */ \
   X(SelectUSB, int, (uint32_t Port), (Port), -1, V, _)  /* 0, <0: no such USB probe */ \
-  X(EMU_SelectByUSBSN, int, (uint32_t SerialNo), (SerialNo), -1, V, _)  /* 0, <0: no probe with that serial number */ \
+  X(EMU_SelectByUSBSN, int, (uint32_t SerialNo), (SerialNo), -1, V, Z)  /* 0, <0: no probe with that serial number */ \
   X(EMU_SelectByUSBNickname, int, (const char* sNickname), \
     (sNickname), -1, Z, _)  /* 0, <0: no probe with that nickname */ \
-  X(SelectIP, char, (const char* sHost, uint32_t Port), (sHost, Port), 1, V, _)  /* 0 = selected, 1 = failed (char) */ \
+  X(SelectIP, char, (const char* sHost, uint32_t Port), (sHost, Port), 1, V, Z)  /* 0 = selected, 1 = failed (char) */ \
   X(EMU_SelectIPBySN, int, (uint32_t SerialNo), \
     (SerialNo), -1, V, _)  /* 0, <0: no IP probe with that serial number */ \
   X(EMU_GetList, int, (uint32_t HostIFMask, ZELVO_EMU_CONNECT_INFO* paInfo, uint32_t MaxInfos), \
@@ -71,19 +71,19 @@
     (sCmd, sReply, ReplySize), -1, V, _)  /* 0, <0 with the reason in sReply (bounded) */ \
   X(GetpFunc, void*, (uint32_t Entry), (Entry), 0, Z, _)  /* numbered entry, null when absent (ZELVO_ENTRY_*) */ \
   /* Versions, identity, capabilities, status */ \
-  X(GetDLLVersion, uint32_t, (void), (), 0, V, _)  /* major * 10000 + minor * 100 + revision */ \
-  X(GetCompileDateTime, const char*, (void), (), 0, V, _)  /* library-owned text */ \
-  X(GetFirmwareString, void, (char* sBuf, uint32_t BufSize), (sBuf, BufSize), 0, V, _)  /* text into sBuf (bounded) */ \
+  X(GetDLLVersion, uint32_t, (void), (), 0, V, Z)  /* major * 10000 + minor * 100 + revision */ \
+  X(GetCompileDateTime, const char*, (void), (), 0, V, Z)  /* library-owned text */ \
+  X(GetFirmwareString, void, (char* sBuf, uint32_t BufSize), (sBuf, BufSize), 0, V, Z)  /* text into sBuf (bounded) */ \
   X(GetEmbeddedFWString, int, (const char* sFW, char* sBuf, uint32_t BufSize), \
     (sFW, sBuf, BufSize), -1, V, _)  /* 0 and the text into sBuf (bounded), <0: unknown */ \
   X(GetHardwareVersion, uint32_t, (void), (), 0, Z, V)  /* major * 10000 + minor * 100 */ \
   X(GetSN, int, (void), (), -1, V, _)  /* serial number, <0 without a probe */ \
-  X(GetOEMString, int, (char* sBuf), (sBuf), -1, _, V)  /* 0 and the text into sBuf, <0 */ \
+  X(GetOEMString, int, (char* sBuf), (sBuf), -1, _, VZ)  /* 0 and the text into sBuf, <0 */ \
   X(EMU_GetProductId, uint32_t, (void), (), 0, V, _)  /* product code */ \
   X(EMU_GetProductName, void, (char* sBuf, uint32_t BufSize), \
     (sBuf, BufSize), 0, _, V)  /* text into sBuf (bounded) */ \
   X(EMU_HasCapEx, int, (uint32_t Cap), (Cap), 0, V, Z)  /* non-zero = the probe has the capability */ \
-  X(GetEmuCaps, uint32_t, (void), (), 0, _, V)  /* capability bits */ \
+  X(GetEmuCaps, uint32_t, (void), (), 0, _, VZ)  /* capability bits */ \
   X(GetEmuCapsEx, void, (uint8_t* pCaps, uint32_t BufSize), \
     (pCaps, BufSize), 0, _, _)  /* capability bit array into pCaps (bounded) */ \
   X(EMU_HasCPUCap, int, (uint32_t Cap), (Cap), 0, _, _)  /* non-zero = the core has the capability */ \
@@ -94,9 +94,9 @@
     (NumReps, NumBytes), -1, _, _)  /* bytes per second, <0 */ \
   X(EMU_TestNWSpeed, int, (uint32_t NumReps, uint32_t NumBytes), \
     (NumReps, NumBytes), -1, _, _)  /* bytes per second, <0 */ \
-  X(GetHWStatus, int, (ZELVO_HW_STATUS* pStatus), (pStatus), -1, V, _)  /* 0 and *pStatus filled, <0 */ \
+  X(GetHWStatus, int, (ZELVO_HW_STATUS* pStatus), (pStatus), -1, V, Z)  /* 0 and *pStatus filled, <0 */ \
   X(GetHWInfo, int, (uint32_t Mask, uint32_t* paInfo), \
-    (Mask, paInfo), -1, _, _)  /* 0 and one value per Mask bit into paInfo, <0 */ \
+    (Mask, paInfo), -1, _, V)  /* 0 and one value per Mask bit into paInfo, <0 */ \
   X(GetHWInfoEx, int, (uint32_t Value, uint32_t Mask, uint32_t* paInfo), \
     (Value, Mask, paInfo), -1, _, _)  /* 0 and one value per Mask bit into paInfo, <0 */ \
   X(GetSpeedInfo, void, (void* pInfo), (pInfo), 0, _, _)  /* fills *pInfo */ \
@@ -115,10 +115,10 @@
   X(BMI_Get, int, (uint32_t* pMode), (pMode), -1, _, _)  /* 0 and the mode into *pMode, <0 */ \
   X(BMI_Set, int, (uint32_t Mode), (Mode), -1, _, _)  /* 0, <0 */ \
   /* Target interface, speed, chain, connect */ \
-  X(TIF_Select, int, (uint32_t Interface), (Interface), -1, V, _)  /* 0, <0: interface not supported */ \
-  X(SetSpeed, void, (uint32_t Speed), (Speed), 0, V, _)  /* kHz; 0xFFFF = adaptive clocking */ \
+  X(TIF_Select, int, (uint32_t Interface), (Interface), -1, V, Z)  /* 0, <0: interface not supported */ \
+  X(SetSpeed, void, (uint32_t Speed), (Speed), 0, V, Z)  /* kHz; 0xFFFF = adaptive clocking */ \
   X(SetMaxSpeed, void, (void), (), 0, V, _)  /* the highest speed the probe and target allow */ \
-  X(GetSpeed, uint16_t, (void), (), 0, V, _)  /* kHz, 0xFFFF while adaptive clocking runs */ \
+  X(GetSpeed, uint16_t, (void), (), 0, V, Z)  /* kHz, 0xFFFF while adaptive clocking runs */ \
   X(ConfigJTAG, void, (int32_t IRPre, int32_t DRPre), \
     (IRPre, DRPre), 0, V, _)  /* IR and DR bits before the selected device */ \
   X(JTAG_ConfigDevices, int, (uint32_t NumDevices, const ZELVO_JTAG_DEVICE_CONF* paConf), \
@@ -345,7 +345,7 @@
   X(GetNumWPUnits, int, (void), (), 0, _, _)  /* watchpoint units */ \
   /* JTAG, SWD, pins, raw firmware commands, CoreSight */ \
   X(JTAG_StoreGetRaw, void, (const uint8_t* pTDI, uint8_t* pTDO, const uint8_t* pTMS, uint32_t NumBits), \
-    (pTDI, pTDO, pTMS, NumBits), 0, _, V)  /* shifts bits now, TDO into pTDO */ \
+    (pTDI, pTDO, pTMS, NumBits), 0, _, VZ)  /* shifts bits now, TDO into pTDO */ \
   X(JTAG_StoreRaw, int, (const uint8_t* pTDI, const uint8_t* pTMS, uint32_t NumBits), \
     (pTDI, pTMS, NumBits), 0, _, _)  /* bit position of the stored bits */ \
   X(JTAG_GetU8, uint8_t, (int32_t BitPos), (BitPos), 0, _, _)  /* TDO bits at a bit position */ \
