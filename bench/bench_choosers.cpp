@@ -36,6 +36,7 @@
 #include "APP.h"
 #include "APP_PARVI.h"
 #include "APP_PROJECT.h"
+#include "BENCH_Qt.h"
 #include "CDeviceSelectionDialog.h"
 #include "FLASHDEV.h"
 #include "FlashDeviceSelectionDialog.h"
@@ -48,7 +49,6 @@ namespace {
 
 const int _NumDevices = 65536;
 
-double _Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 const int _NumChips = 4096;
 
 const std::vector<DEVSEL_DEVICE>& _Devices(void) {
@@ -141,7 +141,7 @@ void BM_ChooserKeystroke(benchmark::State& State) {
   State.counters["rows"] = pDlg->GetTableView()->model()->rowCount();
 }
 BENCHMARK(BM_ChooserKeystroke)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(10)
-    ->ComputeStatistics("min", _Min);
+    ->ComputeStatistics("min", BENCH_Min);
 
 void BM_PeerKeystroke(benchmark::State& State) {
   PEER p = _Peer(QSize(700, 600));
@@ -159,7 +159,7 @@ void BM_PeerKeystroke(benchmark::State& State) {
   _FreePeer(p);
 }
 BENCHMARK(BM_PeerKeystroke)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(10)
-    ->ComputeStatistics("min", _Min);
+    ->ComputeStatistics("min", BENCH_Min);
 
 void BM_ChooserBuildAndShow(benchmark::State& State) {
   QWidget Parent;
@@ -177,7 +177,7 @@ void BM_ChooserBuildAndShow(benchmark::State& State) {
   }
 }
 BENCHMARK(BM_ChooserBuildAndShow)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(3)
-    ->ComputeStatistics("min", _Min);
+    ->ComputeStatistics("min", BENCH_Min);
 
 void BM_PeerBuildAndShow(benchmark::State& State) {
   _Devices();
@@ -190,7 +190,7 @@ void BM_PeerBuildAndShow(benchmark::State& State) {
   }
 }
 BENCHMARK(BM_PeerBuildAndShow)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(3)
-    ->ComputeStatistics("min", _Min);
+    ->ComputeStatistics("min", BENCH_Min);
 
 /* 4096 chips in a flash device list of the bench's own. */
 const std::vector<FLASHDEV_INFO>& _Chips(void) {
@@ -231,7 +231,7 @@ void BM_FlashDialog(benchmark::State& State) {
   }
 }
 BENCHMARK(BM_FlashDialog)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(2)
-    ->ComputeStatistics("min", _Min);
+    ->ComputeStatistics("min", BENCH_Min);
 
 void BM_PeerFlashTable(benchmark::State& State) {
   const std::vector<FLASHDEV_INFO>& a = _Chips();
@@ -259,22 +259,10 @@ void BM_PeerFlashTable(benchmark::State& State) {
   }
 }
 BENCHMARK(BM_PeerFlashTable)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(2)
-    ->ComputeStatistics("min", _Min);
+    ->ComputeStatistics("min", BENCH_Min);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (getenv("QT_QPA_PLATFORM") == nullptr) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  }
-  QApplication App(argc, argv);
-  QTUTIL_InitApplication();
-  APP_UseParvi();  /* the product texts of the dialog titles */
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-    return 1;
-  }
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return BENCH_RunWidgets(argc, argv, [] { APP_UseParvi(); /* the product texts of the dialog titles */ });
 }

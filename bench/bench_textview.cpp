@@ -30,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 
+#include "BENCH_Qt.h"
 #include "CustTextView.h"
 #include "GUITEST.h"
 #include "QTUTIL.h"
@@ -209,7 +210,7 @@ void Repaint(benchmark::State& State) {
 
 void MinAndMedian(benchmark::internal::Benchmark* b) {
   b->Iterations(1)->Repetitions(5)->UseRealTime()->Unit(benchmark::kMillisecond)->ReportAggregatesOnly(true);
-  b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+  b->ComputeStatistics("min", BENCH_Min);
 }
 
 BENCHMARK(AddText_Gui)->Apply(MinAndMedian);
@@ -218,21 +219,10 @@ BENCHMARK(StoreOnly)->Apply(MinAndMedian);
 BENCHMARK(PlainTextEdit)->Apply(MinAndMedian)->Repetitions(3);
 BENCHMARK(Memory)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Repaint)->Arg(100)->Arg(10000)->Repetitions(5)->Unit(benchmark::kMicrosecond)->ReportAggregatesOnly(true)
-    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+    ->ComputeStatistics("min", BENCH_Min);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (getenv("QT_QPA_PLATFORM") == nullptr) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  }
-  QApplication App(argc, argv);
-  QTUTIL_InitApplication();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-    return 1;
-  }
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return BENCH_RunWidgets(argc, argv, [] {});
 }

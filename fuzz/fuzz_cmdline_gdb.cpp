@@ -3,21 +3,12 @@
  * that lists probes asks it). */
 #include <cstdlib>
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "GDBSRV.h"
 #include "fuzz_cmdline_common.h"
-
-/* The program's console lines go nowhere: a run prints millions of them. */
-static void _Quiet() {
-  if (std::freopen("/dev/null", "w", stdout) == nullptr) {
-    std::abort();
-  }
-}
+#include "fuzz_quiet.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  _Quiet();
+  FUZZ_QuietStdout();
   setenv("SIMPROBE_CONFIG", ZELVO_SOURCE_DIR "/gdbserver/tests/configs/sim-m4f.json", 1);
   return 0;
 }

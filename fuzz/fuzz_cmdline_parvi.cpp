@@ -30,9 +30,7 @@ bool _WritesAFile(const char* sOption) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const std::string& sDir = FUZZ_ScratchDir();
-  setenv("XDG_CONFIG_HOME", (sDir + "/config").c_str(), 1);
-  setenv("KOVREN_REGISTRY_DIR", (sDir + "/registry").c_str(), 1);
+  FUZZ_UseScratchHome();
   setenv("SIMPROBE_CONFIG", ZELVO_SOURCE_DIR "/flash/tests/data/simparvi.json", 1);
   APP_UseParvi();
   if (PROBEDLL_Load(0) == PROBEDLL_LOAD_NOT_FOUND) {

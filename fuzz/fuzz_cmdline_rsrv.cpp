@@ -1,20 +1,11 @@
 /* libFuzzer target: the remote server's command line (the arguments joined
  * into one line as the program does, then parsed into the settings). */
-#include <cstdio>
-#include <cstdlib>
-
 #include "RSRV.h"
 #include "fuzz_cmdline_common.h"
-
-/* The program's console lines go nowhere: a run prints millions of them. */
-static void _Quiet() {
-  if (std::freopen("/dev/null", "w", stdout) == nullptr) {
-    std::abort();
-  }
-}
+#include "fuzz_quiet.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  _Quiet();
+  FUZZ_QuietStdout();
   return 0;
 }
 

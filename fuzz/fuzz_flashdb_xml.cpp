@@ -15,9 +15,7 @@
 #include "fuzz_scratch.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const std::string& sDir = FUZZ_ScratchDir();
-  setenv("XDG_CONFIG_HOME", (sDir + "/config").c_str(), 1);
-  setenv("KOVREN_REGISTRY_DIR", (sDir + "/registry").c_str(), 1);
+  FUZZ_UseScratchHome();
   APP_UseParviSPI();  /* the loader's texts are ParviSPI's */
   return 0;
 }

@@ -16,12 +16,11 @@
 #include "PROBEDLL.h"
 #include "PROJ.h"
 #include "PROJFILE.h"
+#include "fuzz_project_common.h"
 #include "fuzz_scratch.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const std::string& sDir = FUZZ_ScratchDir();
-  setenv("XDG_CONFIG_HOME", (sDir + "/config").c_str(), 1);
-  setenv("KOVREN_REGISTRY_DIR", (sDir + "/registry").c_str(), 1);
+  FUZZ_UseScratchHome();
   setenv("SIMPROBE_CONFIG", ZELVO_SOURCE_DIR "/flash/tests/data/simparvi.json", 1);
   APP_UseParvi();  /* the reader's texts and questions are Parvi's */
   if (PROBEDLL_Load(0) == PROBEDLL_LOAD_NOT_FOUND || MCUDB_Init() != 0) {
@@ -35,14 +34,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size) {
-  std::string sFile = FUZZ_WriteScratch("input.parvi", pData, Size);
-  APP_ResetReporting();
-  if (PROJFILE_Open(sFile.c_str()) != 0) {
-    return 0;
-  }
-  if (PROJ_ReadProjectFile() >= 0) {
-    PROJ_WriteProjectFile();
-  }
-  PROJFILE_Close();
-  return 0;
+  return FUZZ_ProjectRoundTrip(
+      pData, Size, [] { return PROJ_ReadProjectFile() >= 0; }, [] { PROJ_WriteProjectFile(); });
 }

@@ -43,4 +43,12 @@ static inline std::string FUZZ_WriteScratch(const char* sName, const void* pData
   return sPath;
 }
 
+/* Points the settings folder and the registry stand-in into the scratch
+ * folder, so a run never touches the user's own. */
+static inline void FUZZ_UseScratchHome() {
+  const std::string& sDir = FUZZ_ScratchDir();
+  setenv("XDG_CONFIG_HOME", (sDir + "/config").c_str(), 1);
+  setenv("KOVREN_REGISTRY_DIR", (sDir + "/registry").c_str(), 1);
+}
+
 #endif

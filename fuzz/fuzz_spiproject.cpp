@@ -14,12 +14,11 @@
 #include "FLASHDB_Internal.h"
 #include "PROJFILE.h"
 #include "PROJ_SPI.h"
+#include "fuzz_project_common.h"
 #include "fuzz_scratch.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const std::string& sDir = FUZZ_ScratchDir();
-  setenv("XDG_CONFIG_HOME", (sDir + "/config").c_str(), 1);
-  setenv("KOVREN_REGISTRY_DIR", (sDir + "/registry").c_str(), 1);
+  FUZZ_UseScratchHome();
   APP_UseParviSPI();  /* the reader's texts are ParviSPI's */
   for (const char* sName : {"M95512", "M95M02"}) {
     FLASHDB_DEVICE d = {};
@@ -33,14 +32,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size) {
-  std::string sFile = FUZZ_WriteScratch("input.parvi", pData, Size);
-  APP_ResetReporting();
-  if (PROJFILE_Open(sFile.c_str()) != 0) {
-    return 0;
-  }
-  if (PROJ_LoadSpi() == 0) {
-    PROJ_SaveSpi();
-  }
-  PROJFILE_Close();
-  return 0;
+  return FUZZ_ProjectRoundTrip(
+      pData, Size, [] { return PROJ_LoadSpi() == 0; }, [] { PROJ_SaveSpi(); });
 }

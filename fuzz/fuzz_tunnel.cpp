@@ -13,22 +13,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "RSRV.h"
 #include "RSRV_Tunnel.h"
 #include "SYS_SOCKET.h"
-
-/* The program's console lines go nowhere: a run prints millions of them. */
-static void _Quiet() {
-  if (std::freopen("/dev/null", "w", stdout) == nullptr) {
-    std::abort();
-  }
-}
+#include "fuzz_quiet.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  _Quiet();
+  FUZZ_QuietStdout();
   return 0;
 }
 

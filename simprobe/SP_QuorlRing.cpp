@@ -107,20 +107,32 @@ int SP_QuorlRingFree(SP_TARGET* pT, const SP_QUORL_CHANNEL& Ch) {
   return (int)(Rd > Wr ? Rd - Wr - 1 : Ch.Size - 1 - (Wr - Rd));
 }
 
+namespace {
+
+/* Moves k bytes at offset Off of the ring (wrapping at its end) through
+ * Move(address, count, host offset), then advances the offset field of the
+ * channel record by them; k, or -1 when the field could not be written. */
+template <typename MOVE>
+int _Transfer(SP_TARGET* pT, const SP_QUORL_CHANNEL& Ch, uint32_t OffField, uint32_t Off, uint32_t k, MOVE&& Move) {
+  uint32_t First = std::min(k, Ch.Size - Off);
+  Move(Ch.Buffer + Off, First, 0u);
+  Move(Ch.Buffer, k - First, First);
+  if (k > 0 && !SP_WriteU32(pT, Ch.Rec + OffField, (uint32_t)(((uint64_t)Off + k) % Ch.Size))) {
+    return -1;
+  }
+  return (int)k;
+}
+
+}  // namespace
+
 int SP_QuorlRingRead(SP_TARGET* pT, const SP_QUORL_CHANNEL& Ch, uint8_t* p, uint32_t n) {
   uint32_t Wr, Rd;
   if (!_Offsets(pT, Ch, &Wr, &Rd)) {
     return -1;
   }
   uint32_t Used = Wr >= Rd ? Wr - Rd : Ch.Size - Rd + Wr;
-  uint32_t k = std::min(n, Used);
-  uint32_t First = std::min(k, Ch.Size - Rd);
-  pT->Bus.Read(Ch.Buffer + Rd, First, p);
-  pT->Bus.Read(Ch.Buffer, k - First, p + First);
-  if (k > 0 && !SP_WriteU32(pT, Ch.Rec + QUORL_OFF_RDOFF, (uint32_t)(((uint64_t)Rd + k) % Ch.Size))) {
-    return -1;
-  }
-  return (int)k;
+  return _Transfer(pT, Ch, QUORL_OFF_RDOFF, Rd, std::min(n, Used),
+                   [&](uint32_t Addr, uint32_t Count, uint32_t At) { pT->Bus.Read(Addr, Count, p + At); });
 }
 
 int SP_QuorlRingWrite(SP_TARGET* pT, const SP_QUORL_CHANNEL& Ch, const uint8_t* p, uint32_t n) {
@@ -129,12 +141,6 @@ int SP_QuorlRingWrite(SP_TARGET* pT, const SP_QUORL_CHANNEL& Ch, const uint8_t* 
   if (Free < 0 || !SP_ReadU32(pT, Ch.Rec + QUORL_OFF_WROFF, &Wr)) {
     return -1;
   }
-  uint32_t k = std::min(n, (uint32_t)Free);
-  uint32_t First = std::min(k, Ch.Size - Wr);
-  pT->Bus.Write(Ch.Buffer + Wr, First, p);
-  pT->Bus.Write(Ch.Buffer, k - First, p + First);
-  if (k > 0 && !SP_WriteU32(pT, Ch.Rec + QUORL_OFF_WROFF, (uint32_t)(((uint64_t)Wr + k) % Ch.Size))) {
-    return -1;
-  }
-  return (int)k;
+  return _Transfer(pT, Ch, QUORL_OFF_WROFF, Wr, std::min(n, (uint32_t)Free),
+                   [&](uint32_t Addr, uint32_t Count, uint32_t At) { pT->Bus.Write(Addr, Count, p + At); });
 }

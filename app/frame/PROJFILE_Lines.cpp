@@ -513,22 +513,29 @@ int PROJ_ReadIntOrDefault(const char* sSection, const char* sKey, uint32_t* pVal
   return r;
 }
 
-int PROJ_ReadByteOrDefault(const char* sSection, const char* sKey, uint8_t* pValue, uint32_t Min, uint32_t Max,
-                           uint32_t Default) {
+namespace {
+
+typedef int READ_INT(const char*, const char*, uint32_t*, uint32_t, uint32_t, uint32_t);
+
+/* A byte field read through one of the int readers above. */
+int _ReadByte(READ_INT* pfRead, const char* sSection, const char* sKey, uint8_t* pValue, uint32_t Min, uint32_t Max,
+              uint32_t Default) {
   uint32_t v = 0;
-  int r = PROJ_ReadIntOrDefault(sSection, sKey, &v, Min, Max, Default);
+  int r = pfRead(sSection, sKey, &v, Min, Max, Default);
   if (pValue != nullptr) {
     *pValue = (uint8_t)v;
   }
   return r;
 }
 
+}  // namespace
+
+int PROJ_ReadByteOrDefault(const char* sSection, const char* sKey, uint8_t* pValue, uint32_t Min, uint32_t Max,
+                           uint32_t Default) {
+  return _ReadByte(PROJ_ReadIntOrDefault, sSection, sKey, pValue, Min, Max, Default);
+}
+
 int PROJ_ReadByteChecked(const char* sSection, const char* sKey, uint8_t* pValue, uint32_t Min, uint32_t Max,
                          uint32_t Default) {
-  uint32_t v = 0;
-  int r = PROJ_ReadIntChecked(sSection, sKey, &v, Min, Max, Default);
-  if (pValue != nullptr) {
-    *pValue = (uint8_t)v;
-  }
-  return r;
+  return _ReadByte(PROJ_ReadIntChecked, sSection, sKey, pValue, Min, Max, Default);
 }

@@ -62,21 +62,21 @@ int  SNFILE_ParseListLine(const char* pChunk, uint32_t Len, uint32_t SNLen, uint
 
 /* The serial-number fields of a program's production record (one with
  * members ProgramSN, SNAddr, SNLen, SNValue and SNInc), out and back in. */
+template <typename FROM, typename TO>
+void SNFILE_CopyFields(const FROM& From, TO* pTo) {
+  pTo->ProgramSN = From.ProgramSN;
+  pTo->SNAddr = From.SNAddr;
+  pTo->SNLen = From.SNLen;
+  pTo->SNValue = From.SNValue;
+  pTo->SNInc = From.SNInc;
+}
 template <typename PRODUCTION>
 void SNFILE_GetFields(const PRODUCTION& Prod, APP_SN_FIELDS* pFields) {
-  pFields->ProgramSN = Prod.ProgramSN;
-  pFields->SNAddr = Prod.SNAddr;
-  pFields->SNLen = Prod.SNLen;
-  pFields->SNValue = Prod.SNValue;
-  pFields->SNInc = Prod.SNInc;
+  SNFILE_CopyFields(Prod, pFields);
 }
 template <typename PRODUCTION>
 void SNFILE_SetFields(const APP_SN_FIELDS& Fields, PRODUCTION* pProd) {
-  pProd->ProgramSN = Fields.ProgramSN;
-  pProd->SNAddr = Fields.SNAddr;
-  pProd->SNLen = Fields.SNLen;
-  pProd->SNValue = Fields.SNValue;
-  pProd->SNInc = Fields.SNInc;
+  SNFILE_CopyFields(Fields, pProd);
 }
 #endif
 

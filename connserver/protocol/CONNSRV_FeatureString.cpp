@@ -101,6 +101,34 @@ int _Store(const PARSE& p, CONNSRV_PEER_INFO* pInfo, const char* sKey, const cha
   return 0;
 }
 
+/* Reads one field of a pair into s (at most Max bytes, then a NUL) up to
+ * Stop or a NUL, the byte that ended it in *pEnd; -1 (logged) when the
+ * stream breaks or the field is too long. */
+int _ReadField(const PARSE& p, char Stop, char* s, uint32_t Max, const char* sName, uint32_t BufSize, char* pEnd) {
+  uint32_t n = 0;
+  int r = 0;
+  for (;;) {
+    char c = 0;
+    if (_NextByte(p, &c) != 0) {
+      _Log(p, "Communication breakdown");
+      r = -1;
+      break;
+    }
+    if (c == Stop || c == '\0') {
+      *pEnd = c;
+      break;
+    }
+    if (n == Max) {
+      _Log(p, "Internal error: Feature string <%s> too long (> %u bytes).", sName, BufSize);
+      r = -1;
+      break;
+    }
+    s[n++] = c;
+  }
+  s[n] = '\0';
+  return r;
+}
+
 }  // namespace
 
 int CONNSRV_ReadFeatureString(SOCKSTREAM* pStream, CONNSRV_PEER_INFO* pInfo, void* pLogContext,
@@ -116,46 +144,14 @@ int CONNSRV_ReadFeatureString(SOCKSTREAM* pStream, CONNSRV_PEER_INFO* pInfo, voi
   char* sValue = pWork + _KEY_BUF;
   int r = 0;
   for (bool Last = false; !Last && r == 0;) {
-    uint32_t nKey = 0, nValue = 0;
-    bool HasEquals = false;
-    char c = 0;
-    for (;;) {  /* the key, up to "=" (a NUL here ends the string without a pair) */
-      if (_NextByte(p, &c) != 0) {
-        _Log(p, "Communication breakdown");
-        r = -1;
-        break;
-      }
-      if (c == '=' || c == '\0') {
-        HasEquals = c == '=';
-        Last = !HasEquals;
-        break;
-      }
-      if (nKey == CONNSRV_KEY_MAX) {
-        _Log(p, "Internal error: Feature string <Key> too long (> %u bytes).", _KEY_BUF);
-        r = -1;
-        break;
-      }
-      sKey[nKey++] = c;
+    char End = 0;  /* a NUL in the key ends the string without a pair */
+    r = _ReadField(p, '=', sKey, CONNSRV_KEY_MAX, "Key", _KEY_BUF, &End);
+    bool HasEquals = End == '=';
+    sValue[0] = '\0';
+    if (r == 0 && HasEquals) {
+      r = _ReadField(p, ';', sValue, CONNSRV_VALUE_MAX, "Value", _VALUE_BUF, &End);
     }
-    sKey[nKey] = '\0';
-    while (r == 0 && !Last) {  /* the value, up to ";" or NUL */
-      if (_NextByte(p, &c) != 0) {
-        _Log(p, "Communication breakdown");
-        r = -1;
-        break;
-      }
-      if (c == ';' || c == '\0') {
-        Last = c == '\0';
-        break;
-      }
-      if (nValue == CONNSRV_VALUE_MAX) {
-        _Log(p, "Internal error: Feature string <Value> too long (> %u bytes).", _VALUE_BUF);
-        r = -1;
-        break;
-      }
-      sValue[nValue++] = c;
-    }
-    sValue[nValue] = '\0';
+    Last = End == '\0';
     if (r == 0 && !HasEquals) {
       _Log(p, "Unknown key-value pair '%s=%s' received in feature string", sKey, sValue);
       r = -1;  /* the string ended before the key's "=": no pair */

@@ -13,6 +13,7 @@
 #include "CustComboBox.h"
 #include "CustStepsTbl.h"
 #include "EditCPUCustStepDlg.h"
+#include "PARVIGUI_Steps.h"
 #include "PARVIGUI_TestSupport.h"
 #include "QTUTIL.h"
 
@@ -34,13 +35,7 @@ protected:
     ParviDialogTest::TearDown();
   }
   static PROJ_STEP Step(const char* sAction, uint32_t v0, uint32_t v1, const char* sComment = "") {
-    PROJ_STEP s;
-    memset(&s, 0, sizeof(s));
-    s.Action = (uint32_t)INITSTEP_FindAction(sAction);
-    s.Value0 = v0;
-    s.Value1 = v1;
-    snprintf(s.Comment, sizeof(s.Comment), "%s", sComment);
-    return s;
+    return PARVIGUI_Step(sAction, v0, v1, sComment);
   }
   void Add(const PROJ_STEP& s) { aSteps[NumSteps++] = s; }
   CustStepsTbl* Open(PROJ_STEP* pa, uint32_t* pn) {

@@ -26,6 +26,7 @@
 #include "INITSTEP_RUN.h"
 #include "MCUDB.h"
 #include "NewProjectDialog.h"
+#include "PARVIGUI_Steps.h"
 #include "PROJ.h"
 #include "SETUP.h"
 #include "SHOTS_PARVI.h"
@@ -45,16 +46,6 @@ void _StopWorker(void) {
     SYS_EVENT_Wait(hEnd, 10000);
   }
   SYS_CloseHandle(hEnd);
-}
-
-PROJ_STEP _Step(const char* sAction, uint32_t v0, uint32_t v1, const char* sComment) {
-  PROJ_STEP s;
-  memset(&s, 0, sizeof(s));
-  s.Action = (uint32_t)INITSTEP_FindAction(sAction);
-  s.Value0 = v0;
-  s.Value1 = v1;
-  snprintf(s.Comment, sizeof(s.Comment), "%s", sComment);
-  return s;
 }
 
 SHOT _StepEditorShot(const char* sName, const char* sCheck, PROJ_STEP Step) {
@@ -153,11 +144,11 @@ std::vector<SHOT> SHOTS_ParviDialogsGroup(void) {
   aShot.push_back(_StepEditorShot("step-write-register",
                                   "action \"Write Register\"; \"Register\" list showing PC(R15) (the Cortex-M names); "
                                   "\"Value\" 08000000 with unit \"Hex\"; comment \"entry point\"",
-                                  _Step("Write Register", 15, 0x08000000, "entry point")));
+                                  PARVIGUI_Step("Write Register", 15, 0x08000000, "entry point")));
   aShot.push_back(_StepEditorShot("step-delay",
                                   "action \"Delay\"; no first parameter; \"Delay\" 100 in a field without arrows, "
                                   "unit \"ms\"",
-                                  _Step("Delay", 0, 100, "let the PLL settle")));
+                                  PARVIGUI_Step("Delay", 0, 100, "let the PLL settle")));
   aShot.push_back({"steps-table",
                    "rows 0..3: Reset / Write 32bit 0x40021000 0x00000001 / Delay (empty Value0) 100 ms / "
                    "<invalid action> with empty value cells; the button row below",
@@ -168,10 +159,10 @@ std::vector<SHOT> SHOTS_ParviDialogsGroup(void) {
                      static PROJ_STEP aSteps[PROJ_MAX_STEPS];
                      static uint32_t NumSteps;
                      memset(aSteps, 0, sizeof(aSteps));
-                     aSteps[0] = _Step("Reset", 0, 0, "Reset and halt target");
-                     aSteps[1] = _Step("Write 32bit", 0x40021000, 1, "clock on");
-                     aSteps[2] = _Step("Delay", 0, 100, "let the PLL settle");
-                     aSteps[3] = _Step("Halt", 0, 0, "from another program");
+                     aSteps[0] = PARVIGUI_Step("Reset", 0, 0, "Reset and halt target");
+                     aSteps[1] = PARVIGUI_Step("Write 32bit", 0x40021000, 1, "clock on");
+                     aSteps[2] = PARVIGUI_Step("Delay", 0, 100, "let the PLL settle");
+                     aSteps[3] = PARVIGUI_Step("Halt", 0, 0, "from another program");
                      aSteps[3].Action = 99;
                      NumSteps = 4;
                      QWidget* pWindow = new QWidget();

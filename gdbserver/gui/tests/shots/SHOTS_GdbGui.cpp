@@ -219,6 +219,13 @@ ConfigDialog* _Dialog(const std::function<void(GDBSRV_SETTINGS&)>& Change) {
   return new ConfigDialog(nullptr);
 }
 
+/* A shot of the dialog on the defaults with the shot's changes. */
+SHOT _ConfigShot(const char* sName, const char* sCheck, std::function<void(GDBSRV_SETTINGS&)> Change) {
+  return {sName, sCheck, [Change](QImage* pImage, QSize* pExpected, std::string*) {
+            return SHOTS_ShowAndGrab(_Dialog(Change), pImage, pExpected);
+          }};
+}
+
 QAbstractButton* _Button(QWidget* pRoot, const char* sText) {
   for (QAbstractButton* p : pRoot->findChildren<QAbstractButton*>()) {
     if (p->text() == QString::fromLatin1(sText) && p->isVisible()) {
@@ -247,61 +254,51 @@ bool _QuestionShot(const std::function<void()>& Ask, QImage* pImage, QSize* pExp
 
 std::vector<SHOT> SHOTS_GdbGuiConfigGroup(void) {
   std::vector<SHOT> a;
-  a.push_back({"config-usb-serial", "title \"Kovren Zelvo GDB Server V9.64 Config\": USB checked, \"SN / Nickname\" "
-                                    "ticked with 123456; device SIM-TWOBANK, Little Endian; the bank table with "
-                                    "0x00000000 Code Flash and 0x10000000 Data Flash, each with a \"Default\" loader "
-                                    "combo; SWD, \"Auto Selection\" checked and the kHz list greyed; script empty; "
-                                    "Localhost only ticked; ports 2331/2332/2333 each with a \"?\" link; the preview "
-                                    "\"-USB 123456 -device SIM-TWOBANK -endian little -if SWD -speed auto ...\"; OK "
-                                    "and Cancel at the right",
-               [](QImage* pImage, QSize* pExpected, std::string*) {
-                 return SHOTS_ShowAndGrab(_Dialog([](GDBSRV_SETTINGS& S) {
-                                            S.SelectMode = 1;
-                                            S.SerialNumber = 123456;
-                                            S.TargetInterface = 1;
-                                            S.UseMaxSpeed = 1;
-                                          }),
-                                          pImage, pExpected);
-               }});
-  a.push_back({"config-banks-adaptive", "two banks with \"LoaderB\" in both loader combos; the preview reads "
-                                        "\"-device SIM-TWOBANK?BankAddr=0x0&Loader=LoaderB&BankAddr=0x10000000&"
-                                        "Loader=LoaderB\"; \"Adaptive clocking\" checked, the kHz list greyed; "
-                                        "Generate logfile ticked with its path and \"...\" shown",
-               [](QImage* pImage, QSize* pExpected, std::string*) {
-                 return SHOTS_ShowAndGrab(_Dialog([](GDBSRV_SETTINGS& S) {
-                                            S.aFlashLoaderIndex[0] = 1;
-                                            S.aFlashLoaderIndex[1] = 1;
-                                            S.UseAdaptive = 1;
-                                            S.LogToFile = 1;
-                                            UTIL_CopyString(S.acDefaultLogPath, "/tmp/gdbserver.log",
-                                                            sizeof(S.acDefaultLogPath));
-                                          }),
-                                          pImage, pExpected);
-               }});
-  a.push_back({"config-fixed-custom", "\"Fixed\" checked with the kHz list enabled showing 3700 (a speed the list "
-                                      "lacks, its first entry); JTAG; Big Endian; a script path; the preview ends "
-                                      "\"-speed 3700 ... -scriptfile \\\"/opt/board.ZelvoScript\\\" -port 2331 ...\"",
-               [](QImage* pImage, QSize* pExpected, std::string*) {
-                 return SHOTS_ShowAndGrab(_Dialog([](GDBSRV_SETTINGS& S) {
-                                            S.SpeedKHz = 3700;
-                                            S.UseMaxSpeed = 0;
-                                            S.UseAdaptive = 0;
-                                            S.TargetInterface = 0;
-                                            S.Endian = 1;
-                                            UTIL_CopyString(S.acProbeScriptFile, "/opt/board.ZelvoScript",
-                                                            sizeof(S.acProbeScriptFile));
-                                          }),
-                                          pImage, pExpected);
-               }});
-  a.push_back({"config-tcpip", "TCP/IP checked: the host line edit with 192.168.2.17 and the \"Info\" button "
-                               "instead of the serial-number row; the preview starts \"-IP 192.168.2.17 -device\"",
-               [](QImage* pImage, QSize* pExpected, std::string*) {
-                 return SHOTS_ShowAndGrab(_Dialog([](GDBSRV_SETTINGS& S) {
-                                            S.HostInterface = 2;
-                                            UTIL_CopyString(S.acIPHost, "192.168.2.17", sizeof(S.acIPHost));
-                                          }),
-                                          pImage, pExpected);
-               }});
+  a.push_back(_ConfigShot("config-usb-serial",
+                          "title \"Kovren Zelvo GDB Server V9.64 Config\": USB checked, \"SN / Nickname\" "
+                          "ticked with 123456; device SIM-TWOBANK, Little Endian; the bank table with "
+                          "0x00000000 Code Flash and 0x10000000 Data Flash, each with a \"Default\" loader "
+                          "combo; SWD, \"Auto Selection\" checked and the kHz list greyed; script empty; "
+                          "Localhost only ticked; ports 2331/2332/2333 each with a \"?\" link; the preview "
+                          "\"-USB 123456 -device SIM-TWOBANK -endian little -if SWD -speed auto ...\"; OK "
+                          "and Cancel at the right",
+                          [](GDBSRV_SETTINGS& S) {
+                            S.SelectMode = 1;
+                            S.SerialNumber = 123456;
+                            S.TargetInterface = 1;
+                            S.UseMaxSpeed = 1;
+                          }));
+  a.push_back(_ConfigShot("config-banks-adaptive",
+                          "two banks with \"LoaderB\" in both loader combos; the preview reads "
+                          "\"-device SIM-TWOBANK?BankAddr=0x0&Loader=LoaderB&BankAddr=0x10000000&"
+                          "Loader=LoaderB\"; \"Adaptive clocking\" checked, the kHz list greyed; "
+                          "Generate logfile ticked with its path and \"...\" shown",
+                          [](GDBSRV_SETTINGS& S) {
+                            S.aFlashLoaderIndex[0] = 1;
+                            S.aFlashLoaderIndex[1] = 1;
+                            S.UseAdaptive = 1;
+                            S.LogToFile = 1;
+                            UTIL_CopyString(S.acDefaultLogPath, "/tmp/gdbserver.log", sizeof(S.acDefaultLogPath));
+                          }));
+  a.push_back(_ConfigShot("config-fixed-custom",
+                          "\"Fixed\" checked with the kHz list enabled showing 3700 (a speed the list "
+                          "lacks, its first entry); JTAG; Big Endian; a script path; the preview ends "
+                          "\"-speed 3700 ... -scriptfile \\\"/opt/board.ZelvoScript\\\" -port 2331 ...\"",
+                          [](GDBSRV_SETTINGS& S) {
+                            S.SpeedKHz = 3700;
+                            S.UseMaxSpeed = 0;
+                            S.UseAdaptive = 0;
+                            S.TargetInterface = 0;
+                            S.Endian = 1;
+                            UTIL_CopyString(S.acProbeScriptFile, "/opt/board.ZelvoScript", sizeof(S.acProbeScriptFile));
+                          }));
+  a.push_back(_ConfigShot("config-tcpip",
+                          "TCP/IP checked: the host line edit with 192.168.2.17 and the \"Info\" button "
+                          "instead of the serial-number row; the preview starts \"-IP 192.168.2.17 -device\"",
+                          [](GDBSRV_SETTINGS& S) {
+                            S.HostInterface = 2;
+                            UTIL_CopyString(S.acIPHost, "192.168.2.17", sizeof(S.acIPHost));
+                          }));
   a.push_back({"config-ipinfo", "\"Info\" pressed in the TCP/IP form: the IP information dialog (Blank, Name, "
                                 "Serial number, IP address with examples, OK)",
                [](QImage* pImage, QSize* pExpected, std::string* pError) {
