@@ -2,8 +2,11 @@
  * ParviSPI's table of the application framework: its product texts, its
  * files and names, and the entries through which the framework reaches the
  * SPI project (life cycle, data file, connection fields, serial-number
- * fields and files). The target entries stay empty until an SPI connection
- * exists to leave. Built once, on first use, and never changed afterwards.
+ * fields and files) and the SPI engine's disconnect (after a failed
+ * operation, before the stand-alone programmer's files). Opening and
+ * closing the probe are each program's own: its application layer copies
+ * this table and fills those two entries. Built once, on first use, and
+ * never changed afterwards.
  */
 #include "APP_SPI.h"
 
@@ -12,6 +15,7 @@
 
 #include "APP_SPI_Internal.h"
 #include "SNFILE.h"
+#include "TARGET_SPI.h"
 #include "UTIL.h"
 
 namespace {
@@ -74,6 +78,8 @@ void _Build(void) {
   p.sProjectFilter = "Parvi project files (*.parvi)";
   p.sErrorBoxSuffix = nullptr;  /* "Parvi SPI V9.64" */
   p.sBoxButton = "OK";
+  p.pfOnOperationFailed = TARGET_Disconnect;  /* a failed operation leaves no connection behind */
+  p.pfDisconnectTarget = TARGET_Disconnect;
   p.pfIsProjectOpen = _IsProjectOpen;
   p.pfGetProjectConnection = _GetProjectConnection;
   p.pfGetProjectDataFile = _GetProjectDataFile;

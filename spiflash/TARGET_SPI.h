@@ -1,14 +1,17 @@
 /*
- * TARGET (ParviSPI): what the SPI connection keeps of the project's
- * production settings for the next time it opens the probe: whether the
- * probe powers the target (and how long it waits after switching it on)
- * and whether a fixed reference voltage replaces the measured one. The
- * project hands both pairs over when its production settings change or a
- * project is read; the connection reads them at its next open. Worker
- * thread only.
+ * TARGET (ParviSPI): the SPI engine's operations on the target flash, and
+ * what the SPI connection keeps of the project's production settings for
+ * the next time it opens the probe: whether the probe powers the target
+ * (and how long it waits after switching it on) and whether a fixed
+ * reference voltage replaces the measured one. The project hands both
+ * pairs over when its production settings change or a project is read;
+ * the connection reads them at its next open. Worker thread only.
  *
+ *   if (TARGET_Connect() == 0) { ...; TARGET_Disconnect(); }
  *   TARGET_SetTargetPower(1, 200);
- *   TARGET_POWER_SETTINGS s;  TARGET_GetPowerSettings(&s);   // s.PowerOn == 1
+ *
+ * The pieces of the connection (transfers, lists, steps, identification)
+ * are SPI_ENGINE.h.
  */
 #ifndef TARGET_SPI_H
 #define TARGET_SPI_H
@@ -26,6 +29,19 @@ typedef struct TARGET_POWER_SETTINGS {
   uint8_t  FixedVTrefOn;    /* FixedVTrefMV replaces the measured voltage */
   uint8_t  aPad[2];
 } TARGET_POWER_SETTINGS;
+
+/* Connects when not connected: the probe opened through the program's
+ * table (APP_PROG_OpenProbe), the target held in reset, the init steps,
+ * the chip identified or its ID checked, 4-byte mode, the quad-enable
+ * steps, the download mode. The time-outs are recomputed also when
+ * connected. 0, or -1 (reported; not connected, probe closed). */
+int  TARGET_Connect(void);
+int  TARGET_EnsureConnected(void);  /* TARGET_Connect */
+/* Leaves the download mode and closes the probe; nothing when not connected. */
+void TARGET_Disconnect(void);
+int  TARGET_IsConnected(void);      /* 1 between a connect and the next disconnect */
+/* 1 while the running operation has no error and its progress (SPI_SetProgress) was not cancelled. */
+int  TARGET_CheckContinue(void);
 
 void TARGET_SetTargetPower(int On, uint32_t DelayMs);
 void TARGET_SetFixedVTref(int On, uint32_t MilliVolts);

@@ -5,7 +5,9 @@
 #include <thread>
 #include <vector>
 
+#include "APP_SPIAPP.h"
 #include "SPI_TestSupport.h"
+#include "TARGET_SPI.h"
 
 namespace {
 
@@ -105,7 +107,13 @@ TEST_F(SpiReporting, ProductTextsAreBuiltOnceAndShared) {
   const APP_PROGRAM* p = APP_GetProgram();
   EXPECT_STREQ(p->sSettingsFile, "ParviSPI.ini");
   EXPECT_STREQ(p->sStartActionValue, "DontShowAgainStartParvi");
-  EXPECT_EQ(p->pfOnOperationFailed, nullptr);  /* no connection to leave yet */
+  EXPECT_EQ(p->pfOnOperationFailed, TARGET_Disconnect);  /* a failed operation leaves no connection */
+  EXPECT_EQ(p->pfDisconnectTarget, TARGET_Disconnect);
+  EXPECT_EQ(p->pfOpenProbe, nullptr);  /* each program's own */
+  const APP_PROGRAM* pApp = APP_GetParviSPIAppProgram();
+  EXPECT_EQ(pApp->pfOpenProbe, APP_OpenProbe);
+  EXPECT_EQ(pApp->pfCloseProbe, APP_CloseProbe);
+  EXPECT_STREQ(pApp->sSettingsFile, "ParviSPI.ini");
 }
 
 TEST_F(SpiReporting, TheStartActionLivesUnderTheProgramsKey) {

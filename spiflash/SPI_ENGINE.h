@@ -1,0 +1,210 @@
+/*
+ * SPI_ENGINE: the SPI engine's side of the probe library and its
+ * connection to the chip: raw transfers with their checked forms, the ready
+ * poll, descriptor lists (entry 1), the flash-download mode (entries 43-48,
+ * 72), the custom-step interpreter, and the identification of the chip.
+ * The operations of the engine (connect, disconnect, ...) are TARGET_SPI.h.
+ *
+ *   if (TARGET_Connect() == 0) { ... SPI_SendRawCmd(&Params.CmdWriteEnable, 1); ... }
+ *   if (SPI_PollReady(&Params, ChipEraseTimeout) != 0) { APP_ErrorOut("Timeout while erasing chip"); }
+ *
+ * Every function runs on the worker thread; the connection state has no
+ * lock. Library failures go through the application's error output
+ * (APP_ErrorOut), which marks the running operation as failed. All pauses
+ * (steps, polls, power delays) go through SPI_Sleep, which a test may
+ * replace (SPI_TEST_SetSleepFunc); the real one sleeps.
+ */
+#ifndef SPI_ENGINE_H
+#define SPI_ENGINE_H
+
+#include <stdint.h>
+
+#include "PROGRESS.h"
+#include "SPI_FLASH.h"
+#include "SPI_STEP.h"
+#include "ZELVO_API_TYPES.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/*********************************************************************
+ * Transfer layer
+ */
+typedef ZELVO_SPI_CMD_DESC    SPI_CMD_DESC;     /* one element of a descriptor list (48 bytes) */
+typedef ZELVO_SPI_POLL_PARAMS SPI_POLL_PARAMS;  /* the parameters of a status poll (16 bytes) */
+
+#define SPI_DESC_TRANSFER 1
+#define SPI_DESC_POLL     2
+
+/* Flags of a transfer or descriptor (the roles the engine relies on). */
+#define SPI_FLAGS_NONE        0x000u  /* chip select untouched (custom steps drive it) */
+#define SPI_FLAGS_BEGIN       0x002u  /* select before, stay selected */
+#define SPI_FLAGS_END         0x00Cu  /* release after */
+#define SPI_FLAGS_WHOLE       0x00Eu  /* one whole command */
+#define SPI_FLAGS_CMD_1LANE   0x102u  /* command byte on one lane, stay selected */
+#define SPI_FLAGS_WHOLE_1LANE 0x10Eu
+
+#define SPI_POLL_TIMEOUT      100000u /* the TimeOut of a poll descriptor */
+
+/* Numbered entries of the library the engine fetches at every use. */
+#define SPI_ENTRY_TRANSFER_MULTIPLE 1
+#define SPI_ENTRY_FLASHDL_GET_STATUS 43
+#define SPI_ENTRY_FLASHDL_FREE       44
+#define SPI_ENTRY_FLASHDL_SETUP      45
+#define SPI_ENTRY_FLASHDL_PROG_JOB   46
+#define SPI_ENTRY_FLASHDL_VERIFY_JOB 47
+#define SPI_ENTRY_FLASHDL_ERASE_JOB  48
+#define SPI_ENTRY_FLASHDL_SETUP_EX   72
+
+#define SPI_FLASHDL_MAX_JOB 65536u    /* bytes of one download job */
+
+/* ZELVO_SPI_Transfer, checked: the library's result; a negative one is
+ * reported as "SPI transfer failed (%d)". A library without the function
+ * answers -1 (after the binding's "not found" box). */
+int  SPI_TransferChecked(const uint8_t* pOut, uint8_t* pIn, uint32_t NumBits, uint32_t Flags);
+/* One raw command of n bytes (flags 14, nothing received): 0, or -1
+ * (reported as above). */
+int  SPI_SendRawCmd(const uint8_t* pBytes, uint32_t n);
+/* The raw ready poll: reads the status register (CmdReadStatus, one byte)
+ * until ((status >> StatusBitPos) & 1) == StatusIsReadyBit or TimeoutMs
+ * passed (the first read comes before any time check). 0 ready, -1 timed
+ * out; the caller reports its own time-out text. A failed status read is
+ * reported ("SPI transfer failed (%d)") and ends the poll as a time-out.
+ * After the first 100 reads of one poll it pauses 1 ms between reads. */
+int  SPI_PollReady(const SPI_FLASH_PARAMS* pParams, uint32_t TimeoutMs);
+
+/* The pause rule of every poll of the engine: call once before each repeat
+ * of a poll; from the 101st call of one poll on it pauses 1 ms. */
+typedef struct SPI_POLL_PACE {
+  uint32_t NumPolls;
+} SPI_POLL_PACE;
+#define SPI_POLLS_WITHOUT_PAUSE 100u
+void SPI_PacePoll(SPI_POLL_PACE* pPace);
+
+/* The one pause of the engine (ms); tests replace it (null: the real sleep). */
+typedef void SPI_SLEEP_FUNC(uint32_t Ms);
+void SPI_Sleep(uint32_t Ms);
+void SPI_TEST_SetSleepFunc(SPI_SLEEP_FUNC* pfSleep);
+
+/*********************************************************************
+ * Descriptor lists
+ */
+/* Fills every field; Result is preset to -1. */
+void SPI_InitCmdDesc(SPI_CMD_DESC* pDesc, int32_t Type, const void* pParams, uint32_t ParamsSize, const void* pOut,
+                     void* pIn, uint32_t NumBits, uint32_t Flags);
+/* Appends the command byte (8 bits, flags 2) and a read of NumBytes
+ * (flags 12) at *ppCursor and advances it by two: 0, or -1 with fewer than
+ * two free slots (nothing appended, cursor unchanged). */
+int  SPI_AddCmdAndRead(SPI_CMD_DESC** ppCursor, uint32_t NumFree, const uint8_t* pCmd, uint8_t* pIn,
+                       uint32_t NumBytes);
+/* The low n bytes of Addr, most significant first; bytes beyond the
+ * fourth (n > 4) are 0, so at most 4 significant bytes are written. */
+void SPI_StoreAddrBE(uint8_t* pBuf, uint32_t Addr, uint32_t n);
+/* Runs a programming list of NumPages x DescPerPage descriptors (entry 1)
+ * and checks every Result; the first failure is reported as
+ * "Programming failed @ address 0x%08X (<reason>)" with its page's address.
+ * 0, or -1. */
+int  SPI_ExecProgCmdList(SPI_CMD_DESC* paDesc, uint32_t NumPages, uint32_t DescPerPage, uint32_t FirstAddr,
+                         uint32_t PageSize);
+/* Runs a list through entry 1: the entry's result; -1000 when the library
+ * lacks it (SPI_LIST_NO_ENTRY). */
+#define SPI_LIST_NO_ENTRY (-1000)
+int  SPI_RunCmdList(SPI_CMD_DESC* paDesc, uint32_t NumDesc);
+
+/*********************************************************************
+ * Flash-download mode (the flag is the connection's, cleared at every
+ * connect and by the disconnect)
+ */
+/* Sets the download mode up from the project's chip, production record and
+ * the selected database device; no result: SPI_IsDownloadMode tells. */
+void SPI_InitFlashApi(void);
+int  SPI_IsDownloadMode(void);
+/* Program / verify jobs in pieces of at most 64 KiB: 0, or -1 (entry
+ * missing or a job refused). */
+int  SPI_SchedProgJobs(uint32_t Addr, uint32_t NumBytes, const uint8_t* pData);
+int  SPI_SchedVerifyJobs(uint32_t Addr, uint32_t NumBytes, const uint8_t* pExpected);
+/* The erase job of one sector: the library's result, -1 without entry 48. */
+int  SPI_SchedEraseSector(const SPI_FLASH_PARAMS* pParams, uint32_t Addr, uint32_t Size);
+/* Waits for the scheduled jobs (entry 43): 0 all done, negative when one
+ * failed (*pFailAddr its address, narrowed to 32 bits), -1 with address 0
+ * without entry 43. */
+int  SPI_WaitProgJobsDone(uint32_t* pFailAddr);
+int  SPI_WaitJobsDone(uint32_t* pFailAddr);
+
+/*********************************************************************
+ * Custom steps
+ */
+/* Runs a sequence inside the logged operation "Executing <name>...": 0, or
+ * -1 when a step failed (its text reported) or the sequence did not end
+ * within 1,000,000 executed steps or 30 s ("Custom <name> did not finish").
+ * Chip select is driven inactive after every sequence. */
+int  SPI_RunSteps(const SPI_STEP* paSteps, uint32_t NumSteps, const char* sName);
+/* One step; *pIndex moves to the next step (or a branch target). Null, or
+ * the step's error text (valid until the next failing step). */
+const char* SPI_ExecStep(const SPI_STEP* pStep, uint32_t* pIndex);
+/* The variable buffer of the steps (16 bytes, never cleared). */
+#define SPI_VAR_BUFFER_SIZE 16
+uint8_t* SPI_GetVarBuffer(void);
+/* The bounds of a sequence; a test lowers them (0: the defaults). */
+#define SPI_STEPS_MAX_EXECUTED 1000000u
+#define SPI_STEPS_MAX_MS       30000u
+void SPI_TEST_SetStepBounds(uint32_t MaxSteps, uint32_t MaxMs);
+
+/*********************************************************************
+ * Identification
+ */
+#define SPI_ID_LEN_AUTODETECT 42
+#define SPI_ID_LEN_VERIFY     13
+/* Compacts raw ID bytes (drops every 0x7F) into the cleared out buffer:
+ * the number of bytes kept (at most OutSize). */
+uint32_t SPI_CompactId(const uint8_t* pRaw, uint32_t NumRaw, uint8_t* pOut, uint32_t OutSize);
+/* The 32-bit little-endian word at a bit offset; reads 4 bytes, 5 when the
+ * offset is not a multiple of 8. */
+uint32_t SPI_GetIdWord(const uint8_t* pBytes, uint32_t BitOffset);
+/* Identifies the chip from its ID and applies the database device to the
+ * project: 0, or -1 (reported). */
+int  SPI_IdentifyFlash(const uint8_t* pRaw, uint32_t NumRaw);
+/* Checks the ID against the expected bytes: 0 ("O.K."), or -1 ("Failed to
+ * verify Flash Id"; also when no chip answered). */
+int  SPI_VerifyFlashId(const uint8_t* pExpected, uint32_t NumExpected, const uint8_t* pRaw, uint32_t NumRaw,
+                       int Ignore2ndByte);
+
+/*********************************************************************
+ * Connection pieces (the probe open of the program calls them)
+ */
+void SPI_HoldTargetInReset(void);
+/* Target power on (when kept on), then the voltage: 0, or -259 after
+ * "Target system has no power" / "Could not read target voltage" (the
+ * probe is closed then). */
+#define SPI_ERR_NO_POWER (-259)
+int  SPI_CheckTargetPower(void);
+/* "SetVTrefTmp <mV>" when the fixed VTref is on: 0, or -1 (the library's
+ * text reported). */
+int  SPI_ApplyFixedVTref(void);
+/* Power off on close (when kept on), the reset line released, the probe closed. */
+void SPI_ResetAndCloseProbe(void);
+/* Reads the chip's ID (and enters 4-byte mode where the chip needs it)
+ * with the probe open: 0, or non-zero (reported). */
+int  SPI_ConnectFlash(void);
+/* The "Detect flash" operation: 0 found, -1 failed, -256 the probe did not open. */
+#define SPI_ERR_PROBE_NOT_OPEN (-256)
+int  SPI_DetectFlash(void);
+
+/* The progress record of the running operation (null: none). */
+void           SPI_SetProgress(PROGRESS_INST* pProgress);
+PROGRESS_INST* SPI_GetProgress(void);
+
+/* Time-outs of the connection (ms), recomputed at every TARGET_Connect. */
+uint32_t SPI_GetStatusWriteTimeout(void);
+uint32_t SPI_GetSectorEraseTimeout(void);
+uint32_t SPI_GetChipEraseTimeout(void);
+/* ProtectionRemoved of the connection. */
+int  SPI_IsProtectionRemoved(void);
+void SPI_SetProtectionRemoved(int On);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
