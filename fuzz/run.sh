@@ -3,7 +3,7 @@
 # remote server's firmware-command rules, number parsers, XML writer,
 # settings and registry stores, the simulated library's configuration,
 # text commands, SPI chip and control file, the project readers (Parvi's and the SPI programmer's), the SPI flash-device
-# files, the SVF reader,
+# files, the SVF reader, the XVC server's command stream,
 # the GDB server's packet layer and monitor commands, the ITM packet walk, the connection server's connection-info
 # strings, sized structures and command loop, the HTTP server's request reader, Sorvel's aligned writer, the remote
 # server's tunnel replies and discovery datagrams, the command lines of the GDB server, the remote server and
@@ -23,7 +23,7 @@ CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DZELVO_FUZZ=ON -DZEL
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS="$SAN" -DCMAKE_CXX_FLAGS="$SAN" >/dev/null
 TARGETS="elf hex mot txt kflc cmsis_elf pcv2 flashcsv fwprot trackwrite parse xml settings regstore simprobe_config
   simprobe_commands simprobe_script spi_model project spiproject flashdb_xml rsp mon itm svf connsrv_feature connsrv_sized connsrv_loop
-  webrin cond simprobe_control tunnel discovery cmdline_rsrv cmdline_gdb cmdline_parvi snfile"
+  webrin cond simprobe_control tunnel discovery cmdline_rsrv cmdline_gdb cmdline_parvi snfile xvc"
 # shellcheck disable=SC2046
 cmake --build "$BUILD" --target $(for T in $TARGETS; do printf 'fuzz_%s ' "$T"; done) simprobe simprobe_target kflc_pack
 
