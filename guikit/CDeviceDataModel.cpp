@@ -59,6 +59,15 @@ QString CDeviceDataModel::CellText(int32_t Index, int Column) const {
   }
 }
 
+int32_t CDeviceDataModel::FindRowByName(const QString& sName) const {
+  for (int32_t Index : m_aRows) {
+    if (m_pTables->Has(Index) && m_pTables->asName[(size_t)Index] == sName) {
+      return Index;
+    }
+  }
+  return -1;
+}
+
 QVariant CDeviceDataModel::data(const QModelIndex& Index, int Role) const {
   if (!Index.isValid() || Index.row() >= (int)m_aRows.size() || Index.column() >= DEVSEL_NUM_COLUMNS) {
     return QVariant();

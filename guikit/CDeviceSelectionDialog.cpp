@@ -75,6 +75,25 @@ CDeviceSelectionDialog::CDeviceSelectionDialog(QWidget* pParent, const DEVSEL_DE
   SelectDevice(SelIndex);
 }
 
+CDeviceSelectionDialog::CDeviceSelectionDialog(QWidget* pParent, const DEVSEL_DEVICE* paDevice, uint32_t NumDevices,
+                                               const char* sDeviceName)
+    : QDialog(pParent),
+      m_pTable(nullptr),
+      m_pModel(nullptr),
+      m_pProxy(nullptr),
+      m_pHeader(nullptr),
+      m_pBtnOK(nullptr),
+      m_pBtnCancel(nullptr),
+      m_LastDevice(-1) {
+  QTUTIL_RemoveHelpButton(this);
+  _Init(paDevice, NumDevices);
+  if (sDeviceName == nullptr || sDeviceName[0] == 0) {
+    SelectDevice(0);
+  } else {
+    SelectDeviceByName(sDeviceName);
+  }
+}
+
 /* The editors lose their focus while the children are deleted: their
  * signals must not reach the proxy and this dialog any more. */
 CDeviceSelectionDialog::~CDeviceSelectionDialog() {
@@ -257,6 +276,26 @@ void CDeviceSelectionDialog::SelectDevice(int32_t Index) {
   }
   m_pTable->selectionModel()->setCurrentIndex(Row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   m_pTable->scrollTo(Row, QAbstractItemView::PositionAtCenter);
+}
+
+/* The names are kept as Latin-1 texts of at most 127 characters: a longer
+ * name matches no row. */
+int32_t CDeviceSelectionDialog::_FindRowByName(const char* sName) const {
+  if (sName == nullptr) {
+    return -1;
+  }
+  return m_pModel->FindRowByName(QString::fromLatin1(sName));
+}
+
+void CDeviceSelectionDialog::SelectDeviceByName(const char* sName) {
+  int32_t Index = _FindRowByName(sName);
+  if (Index < 0) {
+    m_LastDevice = -1;  /* a filter must not bring back the row current before */
+    m_pTable->selectionModel()->clear();
+    _OnCurrentChanged();
+    return;
+  }
+  SelectDevice(Index);
 }
 
 void CDeviceSelectionDialog::ScrollToCurrentDevice(void) {

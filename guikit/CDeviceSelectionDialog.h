@@ -5,7 +5,7 @@
  * Device, Core, NumCores, Flash Size) with a filter editor under every
  * column title, OK and Cancel. After exec() the caller reads GetResult().
  *
- *   CDeviceSelectionDialog Dlg(this, paList, n, Position);
+ *   CDeviceSelectionDialog Dlg(this, paList, n, Position);   // or (this, paList, n, "SIM-CM4F")
  *   Dlg.exec();
  *   DEVSEL_RESULT r = Dlg.GetResult();
  *   if (r.Accepted && r.DeviceIndex >= 0) { ... paList[r.DeviceIndex] ... }
@@ -91,6 +91,9 @@ public:
 
   /* The display text of a cell of device Index (empty when unknown). */
   QString CellText(int32_t Index, int Column) const;
+  /* The device of the first row, in the model's order, whose name equals
+   * sName exactly; -1 when none does. */
+  int32_t FindRowByName(const QString& sName) const;
 
 private:
   const DEVSEL_TABLES* m_pTables;
@@ -147,11 +150,15 @@ class CDeviceSelectionDialog : public QDialog {
   Q_OBJECT
 public:
   CDeviceSelectionDialog(QWidget* pParent, const DEVSEL_DEVICE* paDevice, uint32_t NumDevices, int32_t SelIndex);
+  /* Preselects by name: the row of that device (exact text), row 0 for an
+   * empty or null name, no row for a name that is not in the list. */
+  CDeviceSelectionDialog(QWidget* pParent, const DEVSEL_DEVICE* paDevice, uint32_t NumDevices, const char* sDeviceName);
   ~CDeviceSelectionDialog() override;
 
   DEVSEL_RESULT GetResult(void) const { return m_Result; }
   int32_t GetSelectedDevice(void) const;  /* device position of the current row, -1 none */
   void    SelectDevice(int32_t Index);    /* current and centred; nothing when not among the rows */
+  void    SelectDeviceByName(const char* sName);  /* the row of that name; none is current when no row has it */
   void    ScrollToCurrentDevice(void);
 
   /* For tests and the proxy. */
@@ -177,6 +184,7 @@ private slots:
 private:
   friend class CDeviceDataProxyModel;
   void _Init(const DEVSEL_DEVICE* paDevice, uint32_t NumDevices);
+  int32_t _FindRowByName(const char* sName) const;
   void _SetupUi(void);
   void _FillTables(const DEVSEL_DEVICE* paDevice, uint32_t NumDevices);
   void _OnCurrentChanged(void);

@@ -30,6 +30,7 @@ int GUIKIT_ApiHeadersCompile(void) {
   uint64_t Value = HEXEDIT_HexTextValue("0");
   int x = 0;
   GUI_CalcCenterPos(400, 300, 0, 0, 1920, 1080, &x, nullptr);
+  DEVSEL_SetDeviceFromDLLInfo(&Device, nullptr);
   return (int)(sizeof(Inst) + sizeof(Para) + sizeof(Item) + sizeof(Config) + sizeof(Layout) + sizeof(Device) +
                sizeof(Result) + sizeof(Chain) + Value + x);
 }

@@ -338,4 +338,59 @@ TEST_F(DeviceChooserTest, ModelCellsAndHeaders) {
   EXPECT_EQ(pDlg->windowTitle(), QStringLiteral("Target Device Settings"));
 }
 
+TEST_F(DeviceChooserTest, TheNameConstructorPreselectsByExactName) {
+  aDev = ChoosersMakeDevices(20);
+  ChoosersName(&aDev[7], "SIM-CM4F", "Zeta");  // sorted far from its position
+  ChoosersName(&aDev[12], "SIM-TWIN");
+  ChoosersName(&aDev[15], "SIM-TWIN");
+  struct { const char* sName; int32_t Device; } aCases[] = {
+    {"SIM-CM4F", 7}, {"", 0}, {nullptr, 0}, {"SIM-TWIN", 12},  // the first row of that name
+    {"sim-cm4f", -1}, {"SIM-CM4", -1}, {"NOPE", -1},            // exact text only
+  };
+  for (const auto& c : aCases) {
+    pDlg = new CDeviceSelectionDialog(pParent, aDev.data(), (uint32_t)aDev.size(), c.sName);
+    pDlg->show();
+    guitest::settle();
+    EXPECT_EQ(c.Device, pDlg->GetSelectedDevice()) << (c.sName ? c.sName : "(null)");
+    EXPECT_EQ(c.Device >= 0, pDlg->GetOKButton()->isEnabled()) << (c.sName ? c.sName : "(null)");
+    EXPECT_FALSE(pDlg->windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
+    delete pDlg.data();
+  }
+}
+
+TEST_F(DeviceChooserTest, SelectByNameMovesOrClearsTheCurrentRow) {
+  aDev = ChoosersMakeDevices(30);
+  ChoosersName(&aDev[21], "SIM-CM4F");
+  Open(3);
+  EXPECT_EQ(21, pDlg->GetModel()->FindRowByName(QStringLiteral("SIM-CM4F")));
+  EXPECT_EQ(-1, pDlg->GetModel()->FindRowByName(QString()));
+  pDlg->SelectDeviceByName("SIM-CM4F");
+  EXPECT_EQ(21, pDlg->GetSelectedDevice());
+  pDlg->SelectDeviceByName("unknown");
+  EXPECT_EQ(-1, pDlg->GetSelectedDevice());
+  EXPECT_FALSE(pDlg->GetOKButton()->isEnabled());
+  TypeFilter(DEVSEL_COL_DEVICE, QStringLiteral("DEV"));  // a filter does not bring the old row back
+  EXPECT_EQ(-1, pDlg->GetSelectedDevice());
+  QTest::keyClick(pDlg->GetTableView(), Qt::Key_Return);  // and Return accepts nothing
+  guitest::settle();
+  EXPECT_EQ(0, pDlg->GetResult().Accepted);
+}
+
+TEST_F(DeviceChooserTest, ActivatingTheNamedRowWithEnterAccepts) {
+  aDev = ChoosersMakeDevices(20);
+  ChoosersName(&aDev[9], "SIM-CM4F");
+  pDlg = new CDeviceSelectionDialog(pParent, aDev.data(), (uint32_t)aDev.size(), "SIM-CM4F");
+  pDlg->show();
+  pDlg->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(pDlg));
+  guitest::settle();
+  pDlg->GetTableView()->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(pDlg->GetTableView(), Qt::Key_Enter);
+  guitest::settle();
+  DEVSEL_RESULT r = pDlg->GetResult();
+  EXPECT_EQ(1, r.Accepted);
+  EXPECT_EQ(9, r.DeviceIndex);
+  EXPECT_STREQ("SIM-CM4F", r.DeviceName);
+}
+
 }  // namespace
