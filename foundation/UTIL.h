@@ -69,6 +69,7 @@ uint32_t UTIL_PtrDiff(const void* p0, const void* p1);  /* absolute distance in 
 int      UTIL_IsDigit(int c);                           /* 1 for '0'..'9' */
 int      UTIL_IsSpace(int c);                           /* 1 for tab, LF, CR and space */
 int      UTIL_IsDecString(const char* s);               /* 1 for digits only (empty counts), else 0 */
+int      UTIL_IsAsciiNoQuote(const char* s);            /* 1 when every byte is below 0x80 and none is '"' (empty counts), else 0 */
 int      UTIL_HexCharToVal(int c);                      /* 0..15, -1 for no hex digit */
 char     UTIL_HexDigitChar(uint32_t Value, int Flags);  /* digit of the low 4 bits; Flags bit 0: lower case */
 

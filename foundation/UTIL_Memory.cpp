@@ -71,6 +71,19 @@ int UTIL_IsDecString(const char* s) {
   return 1;
 }
 
+int UTIL_IsAsciiNoQuote(const char* s) {
+  if (s == nullptr) {
+    return 0;
+  }
+  for (; *s != 0; s++) {
+    unsigned char c = (unsigned char)*s;
+    if (c >= 0x80 || c == '"') {
+      return 0;
+    }
+  }
+  return 1;
+}
+
 int UTIL_HexCharToVal(int c) {
   if (c >= '0' && c <= '9') {
     return c - '0';

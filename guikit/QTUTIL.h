@@ -105,6 +105,8 @@ QGroupBox*      QTUTIL_CreateCheckableGroupBox(QWidget* pParent, const char* sTi
 QGridLayout*    QTUTIL_CreateGridLayout(QWidget* pParent);
 QGridLayout*    QTUTIL_CreateGridLayoutMargins(QWidget* pParent, const QTUTIL_MARGINS* pMargins);
 QWidget*        QTUTIL_CreateWidget(QWidget* pParent, QLayout* pLayout);
+/* A plain widget holding the layout, made the window's central widget. */
+QWidget*        QTUTIL_CreateCentralWidget(QMainWindow* pWindow, QLayout* pLayout);
 /* Log view with the default configuration (ANSI colours, transparent). */
 CustTextView*   QTUTIL_CreateTextView(QWidget* pParent);
 /* Dock with the content and a CustDockWidgetTitleBar, added in the area. */

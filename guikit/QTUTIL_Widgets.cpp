@@ -278,6 +278,14 @@ QWidget* QTUTIL_CreateWidget(QWidget* pParent, QLayout* pLayout) {
   return pWidget;
 }
 
+QWidget* QTUTIL_CreateCentralWidget(QMainWindow* pWindow, QLayout* pLayout) {
+  QWidget* pWidget = QTUTIL_CreateWidget(pWindow, pLayout);
+  if (pWindow != nullptr) {
+    pWindow->setCentralWidget(pWidget);
+  }
+  return pWidget;
+}
+
 CustTextView* QTUTIL_CreateTextView(QWidget* pParent) {
   return new CustTextView(pParent);
 }

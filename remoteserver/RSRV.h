@@ -106,7 +106,7 @@ extern const RSRV_OPTION RSRV_aOption[RSRV_NUM_OPTIONS];
 #define RSRV_OPT_ERR_BAD_NUMBER         (-2)   /* no number where one belongs */
 #define RSRV_OPT_ERR_PORT_RANGE         (-3)   /* port outside 1..65535 */
 #define RSRV_OPT_ERR_SERIAL_RANGE       (-4)   /* serial number beyond 32 bits */
-#define RSRV_OPT_ERR_BAD_SERIAL         (-5)   /* "-select USB=" without a plain serial number */
+#define RSRV_OPT_ERR_SERIAL_CHAR        (-5)   /* "-select USB=" with a character other than a digit */
 #define RSRV_OPT_ERR_BAD_SELECT         (-6)   /* "-select" with neither USB nor IP */
 #define RSRV_OPT_ERR_QUOTE              (-7)   /* a double quote that is never closed */
 #define RSRV_OPT_ERR_COLON              (-8)   /* unquoted ":" in a name or password */
@@ -118,6 +118,8 @@ extern const RSRV_OPTION RSRV_aOption[RSRV_NUM_OPTIONS];
 #define RSRV_OPT_ERR_PASSWORD_LONG      (-14)  /* over 255 characters */
 #define RSRV_OPT_ERR_CMDLINE_LONG       (-15)  /* joined command line over 1023 characters */
 #define RSRV_OPT_ERR_ARG_QUOTE          (-16)  /* an argument holds a double quote */
+#define RSRV_OPT_ERR_SERIAL_LONG        (-17)  /* "-select USB=" with more than 127 digits */
+#define RSRV_OPT_ERR_SERIAL_EMPTY       (-18)  /* "-select USB=" without a digit */
 
 #define RSRV_MAX_CMDLINE 1023  /* characters of the joined command line */
 
@@ -130,6 +132,28 @@ const char* RSRV_GetOptionErrorText(int Error);
  * Encryption is switched off afterwards unless a tunnel and a password are
  * set. 0, or 1 after printing the line of the failing option's cause. */
 int  RSRV_ParseCommandLine(const char* sText);
+
+/* What an edition does with the parser's events; a null function (or a null
+ * record) keeps the console's behaviour for that event. */
+typedef struct RSRV_PARSE_HOOKS {
+  /* A token that is no option, skipped (cut to 1023 characters). */
+  void (*pfOnUnknown)(const char* sToken);
+  /* A handler failed with the cause; sOption is the option as the table
+   * names it. The parse ends with 1 afterwards. */
+  void (*pfOnError)(int Error, const char* sOption);
+  /* "?": the option list instead of showing it as text. */
+  void (*pfOnHelp)(void);
+  /* Encryption was asked for without a tunnel or a password and has been
+   * switched off (the console says nothing). */
+  void (*pfOnEncryptionOff)(void);
+} RSRV_PARSE_HOOKS;
+/* RSRV_ParseCommandLine with the edition's hooks. */
+int  RSRV_ParseCommandLineEx(const char* sText, const RSRV_PARSE_HOOKS* pHooks);
+/* Joins the arguments after the program name, each behind one blank, into
+ * sLine (RSRV_MAX_CMDLINE + 1 bytes), with the quoting rules of
+ * RSRV_ParseArgs: 0, or RSRV_OPT_ERR_ARG_QUOTE / RSRV_OPT_ERR_CMDLINE_LONG
+ * (sLine then holds an empty text). The caller wipes the line. */
+int  RSRV_JoinArgs(int argc, char** argv, char* sLine);
 /* The program entry's part: joins the arguments after the program name,
  * each behind one blank, and parses them (nothing without arguments). The
  * shell has taken the user's quotes away, so an argument holding a blank,

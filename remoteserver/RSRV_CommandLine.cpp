@@ -46,7 +46,9 @@ const RSRV_OPTION* _Match(const char* s) {
 
 }  // namespace
 
-int RSRV_ParseCommandLine(const char* sText) {
+int RSRV_ParseCommandLineEx(const char* sText, const RSRV_PARSE_HOOKS* pHooks) {
+  const RSRV_PARSE_HOOKS NoHooks = {nullptr, nullptr, nullptr, nullptr};
+  const RSRV_PARSE_HOOKS& Hooks = pHooks != nullptr ? *pHooks : NoHooks;
   const char* s = sText != nullptr ? sText : "";
   for (;;) {
     while (_IsBlank(*s)) {
@@ -57,21 +59,41 @@ int RSRV_ParseCommandLine(const char* sText) {
     }
     const RSRV_OPTION* pRow = _Match(s);
     if (pRow == nullptr) {
-      char acSkipped[2];  /* the whole token is passed over, whatever its length */
+      char acSkipped[RSRV_MAX_CMDLINE + 1];  /* the whole token is passed over, whatever its length */
       UTIL_ParseQuotedString(&s, acSkipped, sizeof(acSkipped));
+      if (Hooks.pfOnUnknown != nullptr) {
+        Hooks.pfOnUnknown(acSkipped);
+      }
+      CRYPTO_Wipe(acSkipped, sizeof(acSkipped));  /* it may be a misplaced password */
       continue;
     }
     s += strlen(pRow->sName);
+    if (Hooks.pfOnHelp != nullptr && strcmp(pRow->sName, "?") == 0) {
+      Hooks.pfOnHelp();
+      continue;
+    }
     int r = pRow->pfHandler(&s);
     if (r != 0) {
-      _ReportCause(r, pRow->sName);
+      if (Hooks.pfOnError != nullptr) {
+        Hooks.pfOnError(r, pRow->sName);
+      } else {
+        _ReportCause(r, pRow->sName);
+      }
       return 1;
     }
   }
   if (RSRV_Settings.TunnelMode == RSRV_TUNNEL_LAN || RSRV_Settings.acTunnelPassword[0] == '\0') {
+    if (RSRV_Settings.UseEncryption != 0 && Hooks.pfOnEncryptionOff != nullptr) {
+      RSRV_Settings.UseEncryption = 0;
+      Hooks.pfOnEncryptionOff();
+    }
     RSRV_Settings.UseEncryption = 0;
   }
   return 0;
+}
+
+int RSRV_ParseCommandLine(const char* sText) {
+  return RSRV_ParseCommandLineEx(sText, nullptr);
 }
 
 namespace {
@@ -114,18 +136,33 @@ int _AppendArg(char* acLine, size_t* pLen, const char* sArg, bool AfterSelect) {
   return 0;
 }
 
-int _ParseArgs(int argc, char** argv, char* acLine) {
+}  // namespace
+
+int RSRV_JoinArgs(int argc, char** argv, char* sLine) {
   size_t Len = 0;
-  for (int i = 1; i < argc; i++) {
+  sLine[0]   = '\0';
+  for (int i = 1; argv != nullptr && i < argc; i++) {
     const char* sArg        = argv[i] != nullptr ? argv[i] : "";
     bool        AfterSelect = i > 1 && argv[i - 1] != nullptr && UTIL_CompareNoCase(argv[i - 1], "-select") == 0;
-    int         r           = _AppendArg(acLine, &Len, sArg, AfterSelect);
+    int         r           = _AppendArg(sLine, &Len, sArg, AfterSelect);
     if (r != 0) {
-      _ReportCause(r, "");
-      return 1;
+      CRYPTO_Wipe(sLine, (uint32_t)Len);
+      sLine[0] = '\0';
+      return r;
     }
   }
-  acLine[Len] = '\0';
+  sLine[Len] = '\0';
+  return 0;
+}
+
+namespace {
+
+int _ParseArgs(int argc, char** argv, char* acLine) {
+  int r = RSRV_JoinArgs(argc, argv, acLine);
+  if (r != 0) {
+    _ReportCause(r, "");
+    return 1;
+  }
   return RSRV_ParseCommandLine(acLine);
 }
 

@@ -220,13 +220,16 @@ int _SelectUSB(const char** ppCursor) {
   const char* pDigits = s;
   while (*s != '\0' && !_IsBlank(*s)) {
     if (*s < '0' || *s > '9') {
-      return RSRV_OPT_ERR_BAD_SERIAL;
+      return RSRV_OPT_ERR_SERIAL_CHAR;
     }
     s++;
   }
   size_t NumDigits = (size_t)(s - pDigits);
-  if (NumDigits == 0 || NumDigits > _MaxSelectDigits) {
-    return RSRV_OPT_ERR_BAD_SERIAL;
+  if (NumDigits == 0) {
+    return RSRV_OPT_ERR_SERIAL_EMPTY;
+  }
+  if (NumDigits > _MaxSelectDigits) {
+    return RSRV_OPT_ERR_SERIAL_LONG;
   }
   char ac[_MaxSelectDigits + 1];
   memcpy(ac, pDigits, NumDigits);
@@ -314,7 +317,9 @@ const char* RSRV_GetOptionErrorText(int Error) {
   case RSRV_OPT_ERR_BAD_NUMBER:         return "Value of %s is not a number.";
   case RSRV_OPT_ERR_PORT_RANGE:         return "Value of %s is out of range (1..65535).";
   case RSRV_OPT_ERR_SERIAL_RANGE:       return "Value of %s is out of range (0..4294967295).";
-  case RSRV_OPT_ERR_BAD_SERIAL:         return "Value of %s is no serial number (1 to 127 digits).";
+  case RSRV_OPT_ERR_SERIAL_LONG:
+  case RSRV_OPT_ERR_SERIAL_CHAR:
+  case RSRV_OPT_ERR_SERIAL_EMPTY:       return "Value of %s is no serial number (1 to 127 digits).";
   case RSRV_OPT_ERR_BAD_SELECT:         return "Value of %s must be USB or IP.";
   case RSRV_OPT_ERR_QUOTE:              return "Value of %s lacks its closing double quote.";
   case RSRV_OPT_ERR_COLON:              return "Value of %s holds a ':' and must be put in double quotes.";

@@ -124,6 +124,7 @@ uint32_t _ThreadServer(void* pParam) {
     }
   }
   _Ended.store(1, std::memory_order_release);
+  RSRV__Edition()->pfStatusChanged();  /* a window sees the end (RSRV_HasEnded) and closes */
   return 0;
 }
 

@@ -122,4 +122,18 @@ TEST(UTIL_Text, EditsAndClasses) {
   EXPECT_EQ(0u, UTIL_StrLen(nullptr));
 }
 
+TEST(UTIL_Text, AsciiWithoutDoubleQuote) {
+  struct CASE {
+    const char* s;
+    int         Expected;
+  } aCase[] = {
+    {"", 1}, {"lab", 1}, {"a\"b", 0}, {"\"", 0}, {"caf\x80", 0}, {"\xFF", 0}, {"tab\there\x01\x7F", 1},
+  };
+  for (const CASE& c : aCase) {
+    SCOPED_TRACE(c.s);
+    EXPECT_EQ(c.Expected, UTIL_IsAsciiNoQuote(c.s));
+  }
+  EXPECT_EQ(0, UTIL_IsAsciiNoQuote(nullptr));
+}
+
 }  // namespace

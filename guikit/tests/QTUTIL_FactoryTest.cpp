@@ -7,7 +7,10 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QVBoxLayout>
 #include <QTableWidget>
 #include <QTest>
 
@@ -80,6 +83,19 @@ TEST_F(QTUTIL_Factory, LineEditValue) {
   EXPECT_EQ(0, QTUTIL_GetLineEditValue(pEdit, &Value));
   EXPECT_EQ(0x890ABCDEu, Value);
   delete pEdit;
+}
+
+TEST_F(QTUTIL_Factory, CentralWidgetHoldsTheLayout) {
+  QMainWindow Window;
+  QVBoxLayout* pLayout = new QVBoxLayout;
+  QLabel*      pLabel  = new QLabel("inside");
+  pLayout->addWidget(pLabel);
+  QWidget* pCentral = QTUTIL_CreateCentralWidget(&Window, pLayout);
+  ASSERT_NE(nullptr, pCentral);
+  EXPECT_EQ(pCentral, Window.centralWidget());
+  EXPECT_EQ(pLayout, pCentral->layout());
+  EXPECT_EQ(pCentral, pLabel->parentWidget());
+  EXPECT_EQ(&Window, pCentral->parentWidget());
 }
 
 TEST_F(QTUTIL_Factory, OnlyReadOnlyOneMakesAReadOnlyField) {
