@@ -265,6 +265,9 @@ int  RSRV_IsStopping(void);
 /* Stores the status (any thread) and tells the edition; RSRV_GetStatus reads it. */
 void        RSRV_SetStatus(RSRV_STATUS Status);
 RSRV_STATUS RSRV_GetStatus(void);
+/* The settings' serial number, read atomically: the server thread stores
+ * the opened probe's there while other threads show it. */
+uint32_t    RSRV_GetSerialNumber(void);
 /* LAN clients connected now. */
 uint32_t    RSRV_GetNumClients(void);
 /* The probe's information word of the current cycle (entry 33's first

@@ -98,7 +98,7 @@ int _Cycle(void) {
   acError[0] = '\0';
   VEZOREVI_ExecCommand("UpdatePID = 0", acError, sizeof(acError));
   int SN                     = VEZOREVI_GetSN();
-  RSRV_Settings.SerialNumber = (uint32_t)SN;
+  __atomic_store_n(&RSRV_Settings.SerialNumber, (uint32_t)SN, __ATOMIC_RELAXED);  /* windows show it meanwhile */
   RSRV_Print("Connected to Zelvo with S/N %d", SN);
   int NumServed = RSRV_Settings.TunnelMode != RSRV_TUNNEL_LAN ? RSRV_RunTunnel() : RSRV_ServeLAN();
   VEZOREVI_Close();
@@ -180,6 +180,10 @@ RSRV_STATUS RSRV_GetStatus(void) {
 
 void RSRV__SetNumClients(uint32_t NumClients) {
   _NumClients.store(NumClients);
+}
+
+uint32_t RSRV_GetSerialNumber(void) {
+  return __atomic_load_n(&RSRV_Settings.SerialNumber, __ATOMIC_RELAXED);
 }
 
 uint32_t RSRV_GetNumClients(void) {

@@ -59,6 +59,15 @@ int GUI_MessageBox(const char* sText, const char* sCaptionWord, const char* sBut
 int GUI_MessageBoxWarning(const char* sText);
 
 /*********************************************************************
+ * The main window's ends for any thread (nothing without a window)
+ */
+/* The window's GUI mutex, without time-out. */
+void GUI_Lock(void);
+void GUI_Unlock(void);
+/* Asks the window for an update (the edition's status refresh). */
+void RSRV_RefreshGUI(void);
+
+/*********************************************************************
  * Command line of the GUI edition
  */
 /* The console parser with boxes: an unknown option shows "Unknown Command:

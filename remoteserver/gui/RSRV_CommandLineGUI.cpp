@@ -103,5 +103,6 @@ int RSRVGUI_RunStartup(int argc, char** argv) {
   }
   r = RSRV_ParseCommandLineGUI(acLine);
   CRYPTO_Wipe(acLine, sizeof(acLine));  /* it may hold the tunnel password */
+  RSRV_WipePasswordArgs(argc, argv);    /* nor does the process's command line show it */
   return r == 0 ? 1 : 0;
 }
