@@ -34,6 +34,11 @@ const char* const _asRowLabel[MAINWINDOW_NUM_ROWS] = {
 
 }  // namespace
 
+/* The pictures live in this static library: its resources are registered by hand. */
+static void _InitResources(void) {
+  Q_INIT_RESOURCE(rsrvgui);
+}
+
 MainWindow* MainWindow::GetInstance(void) {
   return _pInstance.load();
 }
@@ -64,6 +69,7 @@ MainWindow::MainWindow(int argc, char** argv)
       m_BoxDepth(0) {
   RSRV_SetDefaults(&m_Settings);
   _pInstance.store(this);
+  _InitResources();
   for (int i = 0; i < MAINWINDOW_NUM_PICTURES; i++) {
     m_aPicture[i].load(QString(":/rsrvgui/status%1.png").arg(i));
   }
@@ -89,6 +95,7 @@ void MainWindow::_BuildWidgets(void) {
   QTUTIL_CreateCentralWidget(this, pLayout);
   m_pPicture = QTUTIL_CreateLabel(nullptr, nullptr);
   m_pPicture->setAlignment(Qt::AlignCenter);
+  m_pPicture->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   m_pPicture->setPixmap(m_aPicture[1]);
   pLayout->addWidget(m_pPicture);
 
@@ -172,7 +179,10 @@ void MainWindow::_SlotOnGUIUpdate(void) {
     RSRVGUI_INFO Info;
     RSRVGUI_GetInfo(&m_Settings, &Info);
     std::string Conn = _BuildConnString();
-    m_apField[MAINWINDOW_ROW_CONN_STRING]->setText(QString::fromLatin1(Conn.c_str()));
+    CustLineEdit* pConn = m_apField[MAINWINDOW_ROW_CONN_STRING];
+    pConn->setText(QString::fromLatin1(Conn.c_str()));
+    pConn->setMinimumWidth(qMax(150, (int)QTUTIL_GetTextWidth(pConn, Conn.c_str()) + 16));
+    pConn->setCursorPosition(0);
     m_apField[MAINWINDOW_ROW_CONN_TYPE]->setText(QString::fromLatin1(Info.acConnType));
     m_apField[MAINWINDOW_ROW_REGISTERED]->setText(QString::fromLatin1(Info.acRegistered));
     m_apField[MAINWINDOW_ROW_PASSWORD]->setText(Info.acPassword);
@@ -196,6 +206,8 @@ void MainWindow::_SlotOnGUIUpdate(void) {
     }
     m_pLog->setVisible(m_ShowLog != 0);
   }
+  m_pInfoGroup->layout()->activate();  /* the hint counts the rows shown now */
+  centralWidget()->layout()->activate();
   QSize Hint  = minimumSizeHint();
   int   Width = qMax(Hint.width(), (int)QTUTIL_GetTextWidth(this, RSRV_GetShortTitle()) + 150);
   setFixedSize(Width, Hint.height());
