@@ -161,6 +161,9 @@ void MainWindow::_StartServer(void) {
 }
 
 void MainWindow::_SlotOnShowConfDlg(void) {
+  if (m_Closed) {
+    return;  /* the window closed while the start-up ran */
+  }
   ConfigWindow* pDlg     = new ConfigWindow(this, &RSRV_Settings);
   int           Accepted = pDlg->exec() == QDialog::Accepted;
   delete pDlg;
