@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextDocumentFragment>
 #include <QTimer>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "ConfigWindow.h"
 #include "CustLineEdit.h"
 #include "CustTextView.h"
+#include "DIALOG_CustMsgBox.h"
 #include "RSRVGUI.h"
 #include "RSRVGUI_Bench.h"
 #include "WORKER.h"
@@ -259,4 +261,35 @@ TEST_F(RsrvGuiWindow, TunnelModeConnectsRegistersAndHidesThePassword) {
   EXPECT_NE(std::string::npos, LogView().find("Registered at tunnel server")) << LogView();
   EXPECT_EQ(std::string::npos, LogView().find(sPassword));
   EXPECT_EQ(std::string::npos, LogFile().find(sPassword));
+}
+
+/* The start-up's boxes wait for OK one after the other on the worker, then
+ * the dialog follows; nothing is started after the parse error. */
+TEST_F(RsrvGuiWindow, CommandLineBoxesComeOneAfterTheOtherThenTheDialog) {
+  std::vector<std::string> Seen;
+  bool                     DialogSeen = false;
+  QTimer                   Answerer;  /* runs inside the boxes' own event loops */
+  Answerer.setInterval(0);
+  QObject::connect(&Answerer, &QTimer::timeout, [&] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (w == nullptr || !w->isVisible()) {
+      return;
+    }
+    if (DIALOG_CustMsgBox* pBox = qobject_cast<DIALOG_CustMsgBox*>(w)) {
+      Seen.push_back(w->windowTitle().toStdString() + " | " +
+                     QTextDocumentFragment::fromHtml(pBox->GetTextLabel()->text()).toPlainText().toStdString());
+      pBox->GetButton(0)->click();
+    } else if (ConfigWindow* pDlg = qobject_cast<ConfigWindow*>(w)) {
+      DialogSeen = true;
+      pDlg->GetAbortButton()->click();
+    }
+  });
+  Answerer.start();
+  Start({"-foo", "-Port", "x", "-bar"});
+  ASSERT_TRUE(guitest::tryUntil([&] { return DialogSeen && !m_pWindow->isVisible(); }));
+  Answerer.stop();
+  EXPECT_EQ((std::vector<std::string>{"Zelvo Remote Server V9.64 Warning | Unknown Command: -foo",
+                                      "Zelvo Remote Server V9.64 Warning | Error while parsing value for -port"}),
+            Seen);
+  EXPECT_TRUE(OpenClose().empty()) << "nothing started";
 }
