@@ -138,6 +138,7 @@ void MainWindow::_PostStartup(int argc, char** argv) {
 
 void MainWindow::OnStartupDone(int StartAtOnce) {
   if (!StartAtOnce) {
+    std::lock_guard<std::recursive_mutex> Guard(m_GUIMutex);  /* hands the settings over (see the slot) */
     emit SignalShowConfDlg();
     return;
   }
@@ -163,6 +164,11 @@ void MainWindow::_StartServer(void) {
 void MainWindow::_SlotOnShowConfDlg(void) {
   if (m_Closed) {
     return;  /* the window closed while the start-up ran */
+  }
+  {
+    /* Job 0 filled the settings and emitted under the GUI mutex: taking it
+     * here orders its writes before the dialog's reads. */
+    std::lock_guard<std::recursive_mutex> Guard(m_GUIMutex);
   }
   ConfigWindow* pDlg     = new ConfigWindow(this, &RSRV_Settings);
   int           Accepted = pDlg->exec() == QDialog::Accepted;
