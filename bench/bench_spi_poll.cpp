@@ -165,13 +165,15 @@ int main(int argc, char** argv) {
       }
       TARGET_Disconnect();
     }
-    printf("%-30s %5u calls  %7.2f / %7.2f ms (of them the engine's fixed pauses: 10 + 10 ms reset)\n", c.sName,
+    printf("%-30s %5u calls  %7.2f / %7.2f ms (20 ms of it the two 10 ms pauses after driving reset)\n", c.sName,
            Calls, *std::min_element(vMs.begin(), vMs.end()), Median(vMs));
     if (&c == &aChip[0]) {
       printf("\nRaw ready poll of a never-ending chip erase, 5 s deadline\n%-22s %8s %8s %8s %10s\n", "", "wall s",
              "CPU s", "CPU %", "reads/s");
       for (bool Pause : {false, true}) {
+        reinterpret_cast<void (*)(void)>(PROBEDLL_GetFunc("SIMPROBE_Restart"))();  /* a chip that is not busy */
         if (TARGET_Connect() != 0) {
+          fprintf(stderr, "poll: connect failed\n%s\n", Gui.LogText().c_str());
           ++Failed;
           break;
         }
