@@ -14,6 +14,7 @@ struct CONNECT_FAILURE {
   std::function<void(SpiEngineTest&)>         Project;    /* the project after Start */
   std::string                                 sError;
   bool                                        Opened;     /* the library was opened (and closed again) */
+  const char*                                 sLogged = nullptr;  /* also logged before the failure */
 };
 
 void _Quad(SPI_FLASH_PARAMS& f) {
@@ -43,7 +44,7 @@ const CONNECT_FAILURE kFailures[] = {
      "Failed to connect to target flash.", true},
     {"QuadCommandsUnknown", nullptr,
      [](SpiEngineTest& t) { t.Flash([](SPI_FLASH_PARAMS& f) { _Quad(f); f.NumDummyCyclesQuad = 0; }); },
-     "Cannot use Quad Mode. ReadDataQuad, WritePageQuad or NumDummyCyclesQuad are unknown!", true},
+     "Cannot use Quad Mode. ReadDataQuad, WritePageQuad or NumDummyCyclesQuad are unknown!", true, "O.K."},
     /* a chip description the command builders cannot honour: refused before anything is sent */
     {"PageSizeShift17", nullptr, [](SpiEngineTest& t) { t.Flash([](SPI_FLASH_PARAMS& f) { f.PageSizeShift = 17; f.SectorSizeShift = 17; }); },
      "Invalid flash parameters: PageSizeShift is 17.", false},
@@ -71,6 +72,9 @@ TEST_P(SpiConnectFailure, LeavesNotConnectedWithTheProbeClosed) {
   Clear();
   EXPECT_EQ(TARGET_Connect(), -1);
   EXPECT_TRUE(HasError(c.sError)) << ::testing::PrintToString(Errors());
+  if (c.sLogged != nullptr) {
+    EXPECT_TRUE(LoggedInOrder({c.sLogged, c.sError}));
+  }
   EXPECT_EQ(TARGET_IsConnected(), 0);
   EXPECT_EQ(APP_IsProbeOpen(), 0);
   EXPECT_EQ(APP_IsGangProgrammer(), 0);
