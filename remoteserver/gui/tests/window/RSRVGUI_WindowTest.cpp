@@ -256,6 +256,11 @@ TEST_F(RsrvGuiWindow, TunnelModeConnectsRegistersAndHidesThePassword) {
       << "the argument that held the password is wiped";
   m_pWindow->GetShowLogBox()->click();
   EXPECT_TRUE(m_pWindow->GetLogView()->isVisible());
+  EXPECT_FALSE(m_pWindow->windowFlags() & Qt::WindowStaysOnTopHint);
+  m_pWindow->GetStayOnTopBox()->click();
+  guitest::settle();
+  EXPECT_TRUE(m_pWindow->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(m_pWindow->isVisible()) << "shown again after the flag changed";
   Close();
   Ask(&Sim, "quit", 500);
   EXPECT_NE(std::string::npos, LogView().find("Registered at tunnel server")) << LogView();
