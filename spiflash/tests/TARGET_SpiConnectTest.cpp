@@ -45,6 +45,16 @@ const CONNECT_FAILURE kFailures[] = {
     {"QuadCommandsUnknown", nullptr,
      [](SpiEngineTest& t) { t.Flash([](SPI_FLASH_PARAMS& f) { _Quad(f); f.NumDummyCyclesQuad = 0; }); },
      "Cannot use Quad Mode. ReadDataQuad, WritePageQuad or NumDummyCyclesQuad are unknown!", true, "O.K."},
+    /* the found device cannot configure the project's quad mode: the selection's failure fails the connect */
+    {"DeviceSelectionFails", nullptr,
+     [](SpiEngineTest& t) {
+       t.Flash([](SPI_FLASH_PARAMS& f) {
+         _Quad(f);
+         f.AutoDetect = 1;
+         f.DataTransferMode = 2;
+       });
+     },
+     "Failed to auto-detect quad mode configuration for Simulated SIM25Q128.", true, "Found SPI Flash: Simulated SIM25Q128"},
     /* a chip description the command builders cannot honour: refused before anything is sent */
     {"PageSizeShift17", nullptr, [](SpiEngineTest& t) { t.Flash([](SPI_FLASH_PARAMS& f) { f.PageSizeShift = 17; f.SectorSizeShift = 17; }); },
      "Invalid flash parameters: PageSizeShift is 17.", false},
