@@ -17,7 +17,8 @@
  * whose first character is "[", the name (ASCII case ignored) and "]"; the
  * section's keys start on the next line and end at the next line starting
  * with "[" or at the end. A key line may start with blanks or tabs; the key
- * (case ignored) must be followed by a blank, "=" or "[". CR LF, LF and CR
+ * (case ignored) must be followed by a blank, "=" or "[" (see
+ * SETTINGS_SetFileRules). CR LF, LF and CR
  * line ends are all understood.
  *
  * Programs (and processes of one program) may share a file: every change
@@ -56,6 +57,14 @@ typedef void SETTINGS_ERROR_FUNC(const char* sText);  /* receives every message 
  * loaded (the store is initialised all the same, except for a refused name,
  * but then refuses to save until a load succeeds). */
 int  SETTINGS_Init(const char* sFileName, SETTINGS_ERROR_FUNC* pfOnError);
+/* Rules of a program's own file format, set before SETTINGS_Init and kept
+ * until SETTINGS_Exit: MaxFileSize (0 = none) is the largest file the store
+ * loads and the largest text a change may leave ("File too large - maximum
+ * file size (%d bytes) exceeded!" after "Could not open file [%s]\n" or
+ * "Could not save file [%s]\n"; a refused change leaves text and file
+ * untouched); with NoBracketKeys set a key followed directly by "[" does
+ * not match. Returns 0. */
+int  SETTINGS_SetFileRules(uint32_t MaxFileSize, int NoBracketKeys);
 /* Deletes the lock and clears the store (text, name and handler) without
  * saving; the store is then not initialised. */
 void SETTINGS_Exit(void);

@@ -123,6 +123,11 @@ static int _ReadAll(SYS_HANDLE hFile, char** ppData, uint32_t* pSize) {
     SETTINGS__Report("Could not open file [%s]\nFailed to read data!", sName);
     return -1;
   }
+  if (SETTINGS_Context.FileLimit != 0 && Size > SETTINGS_Context.FileLimit) {
+    SETTINGS__Report("Could not open file [%s]\nFile too large - maximum file size (%d bytes) exceeded!", sName,
+                     (int)SETTINGS_Context.FileLimit);
+    return -1;
+  }
   if (Size > SETTINGS_MAX_TEXT) {
     SETTINGS__Report("Could not open file [%s]\nFile is larger than %u bytes!", sName, (unsigned)SETTINGS_MAX_TEXT);
     return -1;

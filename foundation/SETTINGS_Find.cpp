@@ -150,7 +150,7 @@ int64_t SETTINGS__FindKey(const char* sSection, const char* sKey, uint32_t* pVal
     }
     if (_MatchNoCase(Key, sKey, Len)) {
       c = p->pText[Key + Len];  // the NUL behind the text at the very end
-      if (c == ' ' || c == '\t' || c == '=' || c == '[') {
+      if (c == ' ' || c == '\t' || c == '=' || (c == '[' && !p->NoBracketKeys)) {
         if (pValueOff != NULL) {
           *pValueOff = Key + Len;
         }

@@ -45,6 +45,20 @@ void SETTINGS_Unlock(void) {
   SYS_MUTEX_Unlock(SETTINGS_Context.pLock);
 }
 
+int SETTINGS_SetFileRules(uint32_t MaxFileSize, int NoBracketKeys) {
+  SETTINGS_CONTEXT* p = &SETTINGS_Context;
+
+  if (p->pLock != NULL) {
+    SETTINGS_Lock();
+  }
+  p->FileLimit     = MaxFileSize;
+  p->NoBracketKeys = NoBracketKeys != 0;
+  if (p->pLock != NULL) {
+    SETTINGS_Unlock();
+  }
+  return 0;
+}
+
 int SETTINGS_Init(const char* sFileName, SETTINGS_ERROR_FUNC* pfOnError) {
   SETTINGS_CONTEXT* p = &SETTINGS_Context;
   int               r = 0;
@@ -101,6 +115,8 @@ void SETTINGS_Exit(void) {
   p->LoadFailed      = 0;
   p->RefusalReported = 0;
   p->HaveFileId      = 0;
+  p->FileLimit       = 0;
+  p->NoBracketKeys   = 0;
   p->pLock = NULL;
   SYS_MUTEX_Unlock(pLock);
   SYS_MUTEX_Delete(&pLock);

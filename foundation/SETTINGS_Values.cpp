@@ -156,13 +156,32 @@ int SETTINGS__SetLine(const char* sSection, const char* sKey, const char* sMiddl
   // Room for the line and a new header first: once the old line is gone,
   // nothing may fail any more.
   if (SETTINGS__Reserve(SETTINGS_Context.TextLen + Len + (uint32_t)strlen(sSection) + 6) == 0) {
-    LineOff = SETTINGS__FindKey(sSection, sKey, NULL);
-    if (LineOff >= 0) {
-      SETTINGS__DeleteKeyLine((uint32_t)LineOff);
+    // With a file-size rule the text before the change comes back whole
+    // when the change would make the file too large.
+    char* pBefore = NULL;
+    uint32_t LenBefore = SETTINGS_Context.TextLen;
+    if (SETTINGS_Context.FileLimit != 0) {
+      pBefore = (char*)SYS_MEM_Alloc(LenBefore + 1, "SETTINGS text before a change");
     }
-    First = SETTINGS__FindSection(sSection, 1);
-    if (First >= 0 && SETTINGS__Insert((uint32_t)First, pLine, Len) == 0) {
-      r = SETTINGS__SaveChange();
+    if (SETTINGS_Context.FileLimit == 0 || pBefore != NULL) {
+      if (pBefore != NULL) {
+        memcpy(pBefore, SETTINGS_Context.pText != NULL ? SETTINGS_Context.pText : "", LenBefore);
+      }
+      LineOff = SETTINGS__FindKey(sSection, sKey, NULL);
+      if (LineOff >= 0) {
+        SETTINGS__DeleteKeyLine((uint32_t)LineOff);
+      }
+      First = SETTINGS__FindSection(sSection, 1);
+      if (First >= 0 && SETTINGS__Insert((uint32_t)First, pLine, Len) == 0) {
+        if (pBefore != NULL && SETTINGS_Context.TextLen > SETTINGS_Context.FileLimit) {
+          SETTINGS__Replace(pBefore, LenBefore);  // fits: the buffer held it a moment ago
+          SETTINGS__Report("Could not save file [%s]\nFile too large - maximum file size (%d bytes) exceeded!",
+                           SETTINGS_Context.acFileName, (int)SETTINGS_Context.FileLimit);
+        } else {
+          r = SETTINGS__SaveChange();
+        }
+      }
+      SYS_MEM_Free(pBefore);
     }
   }
   SETTINGS__UnlockFile();

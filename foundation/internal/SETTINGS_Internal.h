@@ -37,6 +37,8 @@ struct SETTINGS_CONTEXT {
   int                  Quiet;                             /* the store's own messages are not reported */
   uint32_t             BatchDepth;                        /* open SETTINGS_BeginChanges */
   int                  BatchDirty;                        /* a change of the batch awaits its save */
+  uint32_t             FileLimit;                         /* SETTINGS_SetFileRules: largest file, 0 = none */
+  int                  NoBracketKeys;                     /* a key followed by "[" does not match */
 };
 
 extern SETTINGS_CONTEXT SETTINGS_Context;
