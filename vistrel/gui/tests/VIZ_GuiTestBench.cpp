@@ -1,0 +1,85 @@
+/*
+ * The test bench of Vistrel's window (see the header).
+ */
+#include "VIZ_GuiTestBench.h"
+
+#include <dirent.h>
+
+#include <fstream>
+
+#include "VIZ_APP.h"
+
+namespace {
+std::mutex _LogLock;
+std::vector<std::string> _Log;
+void _Sink(const char* s) {
+  std::lock_guard<std::mutex> g(_LogLock);
+  _Log.push_back(s);
+}
+}  // namespace
+
+void VizGuiTest::SetUp() {
+  GuiTest::SetUp();
+  static TestTempFolder* pState = new TestTempFolder("vizgui_state_");
+  m_pSim = new TestSimProbe(ZELVO_SOURCE_DIR "/vistrel/tests/data/sim-viz.json");
+  m_pSim->Config["library"]["state_dir"] = pState->Dir();
+  m_pSim->Start();
+  VIZ_TEST_SetLogSink(_Sink);
+}
+
+void VizGuiTest::TearDown() {
+  if (m_pWin != nullptr) {
+    CloseWindow();
+    delete m_pWin;
+    m_pWin = nullptr;
+  }
+  VIZ_TEST_SetLogSink(nullptr);
+  delete m_pSim;
+  m_pSim = nullptr;
+  GuiTest::TearDown();
+}
+
+MainWindow* VizGuiTest::Open(const std::vector<std::string>& Args) {
+  m_Args = {"Vistrel"};
+  m_Args.insert(m_Args.end(), Args.begin(), Args.end());
+  m_Argv.clear();
+  for (std::string& s : m_Args) {
+    m_Argv.push_back(&s[0]);
+  }
+  m_Argv.push_back(nullptr);
+  m_pWin = new MainWindow((int)m_Args.size(), m_Argv.data());
+  EXPECT_TRUE(guitest::workerBarrier());
+  EXPECT_TRUE(guitest::workerBarrier());
+  return m_pWin;
+}
+
+void VizGuiTest::CloseWindow() {
+  if (m_pWin != nullptr && m_pWin->isVisible()) {
+    m_pWin->close();
+  }
+  guitest::settle();
+}
+
+std::vector<std::string> VizGuiTest::Log() {
+  std::lock_guard<std::mutex> g(_LogLock);
+  return _Log;
+}
+
+int VizCountThreads(const std::string& sName) {
+  int n = 0;
+  DIR* d = opendir("/proc/self/task");
+  if (d == nullptr) {
+    return -1;
+  }
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] == '.') {
+      continue;
+    }
+    std::ifstream f(std::string("/proc/self/task/") + e->d_name + "/comm");
+    std::string s;
+    std::getline(f, s);
+    n += s == sName ? 1 : 0;
+  }
+  closedir(d);
+  return n;
+}
