@@ -10,6 +10,7 @@
 #include "VIZ_APP.h"
 #include "VIZ_JOBS_Internal.h"
 #include "VIZ_SETTINGSFILE.h"
+#include "VIZ_VIEW.h"
 #include "ZELVO_API.h"
 
 namespace {
@@ -37,7 +38,7 @@ void APP_Init(WORKER_JOB* pJob) {
   int argc = pOpt->argc;
   pOpt->CloseRequested = 0;
   pOpt->InitFailed = VIZ_SETTINGSFILE_Open(VIZ_SETTINGSFILE_NAME) != 0;
-  GUI_SetTitle(VIZ_GetMainWindow(), APP_GetAppTitle());
+  VIZ_UpdateWindowTitle();
   char acKeyBase[80];
   UTIL_Snprintf(acKeyBase, sizeof(acKeyBase), "%s\\", APP_GetRegistryKey());
   APP_ReadMRUList(VIZ_MRU_PROJECTS, acKeyBase, VIZ_MRU_CAPACITY);

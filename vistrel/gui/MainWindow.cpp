@@ -165,7 +165,12 @@ void MainWindow::_SlotOnUpdateData() {
 void MainWindow::_SlotOnUpdateGraph() { m_pGraphPane->update(); }
 void MainWindow::_SlotOnUpdateTable() { m_pTablePane->update(); }
 void MainWindow::_SlotOnGetSaveFileName() {}
-void MainWindow::_SlotOnAssignColors() {}  /* the selection's colours come with the symbol model */
+void MainWindow::_SlotOnAssignColors() {
+  GUI_Lock();
+  /* The symbol model hands its selected nodes' colours to VIZ_AssignColors
+   * (VIZ_VIEW.h) here once it lands; nothing is selected before. */
+  GUI_Unlock();
+}
 void MainWindow::_SlotOnReset() { _SlotOnUpdateData(); }
 
 void MainWindow::_SlotOnTimeout() { VIZ_OnElfCheckTimer(); }

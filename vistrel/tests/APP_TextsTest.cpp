@@ -6,6 +6,7 @@
 
 #include "SYS.h"
 #include "VIZ_STATUS.h"
+#include "VIZ_VIEW.h"
 #include "VIZ_TestSupport.h"
 
 class VizTexts : public VizTest {};
@@ -101,4 +102,29 @@ TEST_F(VizTexts, RecentProjects) {
   EXPECT_STREQ(APP_GetMRUEntry(VIZ_MRU_PROJECTS, 0), "/a.vistrel");
   EXPECT_STREQ(APP_GetMRUEntry(VIZ_MRU_PROJECTS, 1), "/d.vistrel");
   SYS_REG_CloseKey(hKey);
+}
+
+TEST_F(VizTexts, WindowTitleRows) {
+  char ac[VIZ_TITLE_SIZE];
+  VIZ_FormatWindowTitle(nullptr, 0, ac, sizeof(ac));
+  EXPECT_STREQ(ac, "Kovren Vistrel V9.64");
+  VIZ_FormatWindowTitle("/p/a.vistrel", 0, ac, sizeof(ac));
+  EXPECT_STREQ(ac, "Kovren Vistrel V9.64 - [/p/a.vistrel]");
+  VIZ_FormatWindowTitle("/p/a.vistrel", 1, ac, sizeof(ac));
+  EXPECT_STREQ(ac, "Kovren Vistrel V9.64 - [/p/a.vistrel *]");
+}
+
+TEST_F(VizTexts, ColoursAreHandedOutInTurn) {
+  const uint32_t* P = VIZ_aTraceColors;
+  const uint32_t kUser = 0xFF123456u;
+  int Last = -1;
+  uint32_t a[8] = {0, kUser, 0, 0, 0, 0, 0, 0};
+  VIZ_AssignColors(a, 8, &Last);  /* the first has none: from entry 0, wrapping after the sixth */
+  EXPECT_EQ(std::vector<uint32_t>(a, a + 8), (std::vector<uint32_t>{P[0], kUser, P[1], P[2], P[3], P[4], P[5], P[0]}));
+  EXPECT_EQ(Last, 0);
+  uint32_t b[3] = {kUser, 0, 0};
+  VIZ_AssignColors(b, 3, &Last);  /* after the entry handed out last */
+  EXPECT_EQ(std::vector<uint32_t>(b, b + 3), (std::vector<uint32_t>{kUser, P[1], P[2]}));
+  EXPECT_EQ(P[0], 0xFFFF0000u);  /* red, blue, green, yellow, cyan, magenta */
+  EXPECT_EQ(P[5], 0xFFFF00FFu);
 }

@@ -4,11 +4,9 @@
  */
 #include "VIZ_TestSupport.h"
 
-#include <dirent.h>
-#include <fstream>
-
 #include "SYS_MEM.h"
 #include "VIZ_ENGINE.h"
+#include "VIZ_TestThreads.h"
 
 class VizJobs : public VizTest {};
 
@@ -26,21 +24,6 @@ size_t _Find(const std::vector<std::string>& v, const std::string& sPart) {
     if (v[i].find(sPart) != std::string::npos) return i;
   }
   return std::string::npos;
-}
-
-int _CountThreadsNamed(const std::string& sName) {
-  int n = 0;
-  DIR* d = opendir("/proc/self/task");
-  if (d == nullptr) return -1;
-  while (dirent* e = readdir(d)) {
-    if (e->d_name[0] == '.') continue;
-    std::ifstream f(std::string("/proc/self/task/") + e->d_name + "/comm");
-    std::string s;
-    std::getline(f, s);
-    n += s == sName ? 1 : 0;
-  }
-  closedir(d);
-  return n;
 }
 
 void _SetStartAction(uint32_t v) { ASSERT_EQ(APP_SetStartAction(v), 0); }
@@ -121,7 +104,7 @@ TEST_F(VizJobs, RowsNotBuiltYetEndWithAnError) {
 TEST_F(VizJobs, ExitRunsJobOneThenTheEndJobStopsTheWorker) {
   StartSim();
   StartWorker();
-  ASSERT_EQ(_CountThreadsNamed("WORKER"), 1);
+  ASSERT_EQ(VizCountThreads("WORKER"), 1);
   VIZ_SetExitState(1);
   ASSERT_EQ(APP_PostExit(), 0);
   ASSERT_TRUE(TestWorkerBarrier());
@@ -130,10 +113,10 @@ TEST_F(VizJobs, ExitRunsJobOneThenTheEndJobStopsTheWorker) {
   ASSERT_EQ(APP_PostEnd(hDone), 0);
   EXPECT_EQ(SYS_EVENT_Wait(hDone, 10000), (int)SYS_WAIT_OBJECT_0);
   SYS_CloseHandle(hDone);
-  for (int i = 0; i < 500 && _CountThreadsNamed("WORKER") != 0; i++) {
+  for (int i = 0; i < 500 && VizCountThreads("WORKER") != 0; i++) {
     SYS_Sleep(10);  /* the thread leaves the task list just after setting the event */
   }
-  EXPECT_EQ(_CountThreadsNamed("WORKER"), 0);
+  EXPECT_EQ(VizCountThreads("WORKER"), 0);
   EXPECT_EQ(APP_PostReadStart(), -1);  /* nothing runs any more */
 }
 

@@ -3,10 +3,6 @@
  */
 #include "VIZ_GuiTestBench.h"
 
-#include <dirent.h>
-
-#include <fstream>
-
 #include "VIZ_APP.h"
 
 namespace {
@@ -63,23 +59,4 @@ void VizGuiTest::CloseWindow() {
 std::vector<std::string> VizGuiTest::Log() {
   std::lock_guard<std::mutex> g(_LogLock);
   return _Log;
-}
-
-int VizCountThreads(const std::string& sName) {
-  int n = 0;
-  DIR* d = opendir("/proc/self/task");
-  if (d == nullptr) {
-    return -1;
-  }
-  while (dirent* e = readdir(d)) {
-    if (e->d_name[0] == '.') {
-      continue;
-    }
-    std::ifstream f(std::string("/proc/self/task/") + e->d_name + "/comm");
-    std::string s;
-    std::getline(f, s);
-    n += s == sName ? 1 : 0;
-  }
-  closedir(d);
-  return n;
 }

@@ -17,6 +17,7 @@
 #include "MainWindow.h"
 #include "TESTSUPPORT.h"
 #include "TESTSUPPORT_SIMPROBE.h"
+#include "VIZ_TestThreads.h"
 
 class VizGuiTest : public GuiTest {
 protected:
@@ -35,7 +36,5 @@ protected:
   std::vector<char*> m_Argv;
 };
 
-/* Every thread of this process with the name. */
-int VizCountThreads(const std::string& sName);
 
 #endif
