@@ -63,7 +63,8 @@ int  SETTINGS_Init(const char* sFileName, SETTINGS_ERROR_FUNC* pfOnError);
  * file size (%d bytes) exceeded!" after "Could not open file [%s]\n" or
  * "Could not save file [%s]\n"; a refused change leaves text and file
  * untouched); with NoBracketKeys set a key followed directly by "[" does
- * not match. Returns 0. */
+ * not match (nor can the integer-array keys "Key[N]" be read then).
+ * Returns 0. */
 int  SETTINGS_SetFileRules(uint32_t MaxFileSize, int NoBracketKeys);
 /* Deletes the lock and clears the store (text, name and handler) without
  * saving; the store is then not initialised. */
