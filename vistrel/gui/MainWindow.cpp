@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "GUI_WINDOW.h"
 #include "StatusBar.h"
 #include "UTIL.h"
 #include "VIZ_ENGINE.h"
@@ -72,7 +73,9 @@ MainWindow::MainWindow(int argc, char** argv) : QMainWindow(nullptr) {
   QScreen* pScreen = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
   if (pScreen != nullptr) {
     QRect r = pScreen->geometry();
-    move(r.x() + r.width() / 2 - VIZ_WINDOW_WIDTH / 2, r.y() + r.height() / 2 - VIZ_WINDOW_HEIGHT / 2);
+    int x = 0, y = 0;
+    GUI_CalcCenterPos(VIZ_WINDOW_WIDTH, VIZ_WINDOW_HEIGHT, r.x(), r.y(), r.width(), r.height(), &x, &y);
+    move(x, y);
   }
 
   m_pTimer = new QTimer(this);
