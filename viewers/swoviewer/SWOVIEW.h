@@ -22,6 +22,7 @@
 
 #include <atomic>
 
+#include "DYNBUFFER.h"
 #include "SYS.h"
 
 #define SWOVIEW_NUM_SPEEDS       30  /* compatible speeds a query keeps */
@@ -70,7 +71,7 @@ typedef struct SWOVIEW_STATE {
   uint32_t AttachValue;                             /* "-swoattach"; non-zero = attach mode */
   std::atomic<int> SWORunning;                      /* SWOVIEW_StartSWO succeeded, not yet stopped */
   std::atomic<int> Paused;                          /* GUI edition: output held back */
-  std::atomic<uint32_t> NumBytesReceived;           /* received-byte total */
+  std::atomic<uint64_t> NumBytesReceived;           /* received-byte total (64 bits: no wrap at 4 GiB) */
 } SWOVIEW_STATE;
 
 /* The connection request of SWOVIEW_Connect. Texts may be null (= not given). */
@@ -160,5 +161,46 @@ void SWOVIEW_CloseOutputFile(void);
 int  SWOVIEW_OpenSettingsFile(void);
 void SWOVIEW_LoadSettings(void);
 int  SWOVIEW_SaveSettings(void);
+
+/* Polling the shown stimulus ports (the GUI edition's poll job, Qt-free).
+ * One pass reads every port whose bit is set in the port mask, records the
+ * bytes in the output file and counts them, and hands them to the text
+ * sink, or while paused keeps them in the pause buffer (at most
+ * SWOVIEW_PAUSE_MAX bytes: beyond that the oldest SWOVIEW_READ_SIZE part is
+ * dropped and the view is cleared before the buffer is shown). The held
+ * data reaches the sink, in arrival order and before newer data, at the
+ * first pass after the pause ends, whether or not new data came. */
+#define SWOVIEW_READ_SIZE     0x100000u   /* bytes of one port read */
+#define SWOVIEW_PAUSE_MAX     0x6400000u  /* the pause buffer's limit (100 MB) */
+#define SWOVIEW_PAUSE_INITIAL 0x500000u   /* and its first size (5 MB) */
+#define SWOVIEW_MAX_INFO      128         /* an information text, the NUL included */
+
+/* Receives data for the view: NumBytes bytes, followed by a zero byte. */
+typedef void SWOVIEW_TEXT_FUNC(void* pContext, const char* sText, uint32_t NumBytes);
+/* Empties the view. */
+typedef void SWOVIEW_CLEAR_FUNC(void* pContext);
+
+typedef struct SWOVIEW_POLL {
+  uint8_t*            pReadBuf;        /* ReadSize bytes and a terminating zero */
+  uint32_t            ReadSize;
+  uint32_t            PauseMax;        /* the pause buffer's limit */
+  DYNBUFFER           PauseBuf;        /* data held back while paused */
+  int                 PauseOverflow;   /* data was dropped from the pause buffer */
+  SWOVIEW_TEXT_FUNC*  pfAddText;
+  SWOVIEW_CLEAR_FUNC* pfClear;
+  void*               pContext;
+} SWOVIEW_POLL;
+
+/* Allocates the read buffer (ReadSize 0 = SWOVIEW_READ_SIZE) and the pause
+ * buffer (PauseMax 0 = SWOVIEW_PAUSE_MAX; it must exceed ReadSize); 0, or
+ * -1 (nothing allocated). */
+int  SWOVIEW_InitPoll(SWOVIEW_POLL* pPoll, uint32_t ReadSize, uint32_t PauseMax, SWOVIEW_TEXT_FUNC* pfAddText,
+                      SWOVIEW_CLEAR_FUNC* pfClear, void* pContext);
+void SWOVIEW_FreePoll(SWOVIEW_POLL* pPoll);
+/* One pass over the shown ports (nothing while SWO is not running): the
+ * bytes the pass read. */
+uint32_t SWOVIEW_PollPass(SWOVIEW_POLL* pPoll);
+/* "Received %d Bytes" below 1024, else "Received %d KB" (total / 1024). */
+void SWOVIEW_FormatReceived(char* sBuf, uint32_t BufSize, uint64_t Total);
 
 #endif
