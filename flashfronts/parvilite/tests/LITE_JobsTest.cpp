@@ -123,6 +123,7 @@ TEST_F(LiteJobs, FailuresEndWithDoneAndNoWork) {
   } _aCase[] = {
       {R"({"call": "Connect", "result": -1})", "ERROR: Could not connect to target."},
       {R"({"call": "EraseChip", "result": -1})", "ERROR: Could not erase chip."},
+      {R"({"call": "DownloadFile", "result": -1})", "ERROR: Could not download file."},
       {R"({"call": "OpenEx", "result": 1})", "ERROR: Simulated fault of VEZOREVI_OpenEx"},
   };
   for (const auto& c : _aCase) {
@@ -130,7 +131,10 @@ TEST_F(LiteJobs, FailuresEndWithDoneAndNoWork) {
     Sim.Config["library"]["faults"] = nlohmann::json::array({nlohmann::json::parse(c.sFault)});
     Sim.Start();
     ClearLines();
-    EXPECT_NE(Run(NewTargetJob(LITE_JOB_ERASE_CHIP, TwoBanks(1, 1))), 0);
+    bool Download = std::string(c.sError).find("download") != std::string::npos;
+    LITE_JOB* p = NewTargetJob(Download ? LITE_JOB_DOWNLOAD : LITE_JOB_ERASE_CHIP, TwoBanks(1, 1));
+    strcpy(p->acDataFile, "/nonexistent/app.bin");
+    EXPECT_NE(Run(p), 0);
     std::vector<std::string> v = Lines();
     ASSERT_GE(v.size(), 2u);
     EXPECT_EQ(v[v.size() - 2], c.sError);

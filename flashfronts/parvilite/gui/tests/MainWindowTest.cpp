@@ -190,6 +190,22 @@ TEST_F(LiteMainWindow, ClosingDuringAJobWaitsForIt) {
   EXPECT_EQ(LITE_PostJob(pJob), -1);
 }
 
+TEST_F(LiteMainWindow, ClosingDuringADownloadWaitsForIt) {
+  Sim.Config["library"]["faults"] = nlohmann::json::parse(R"([{"call": "DownloadFile", "delay_ms": 2000}])");
+  Sim.Start();
+  UseTwoBanks();
+  MainWindow* p = OpenMain();
+  SelectFile(p, sBin);
+  p->GetProgButton()->click();
+  ASSERT_TRUE(WaitLine(p, "Downloading..."));
+  EXPECT_FALSE(p->close());
+  EXPECT_EQ(p->GetStatusLabel()->text(), "A job is running; the window closes when it has finished.");
+  EXPECT_FALSE(HasLine(p, "Done."));
+  ASSERT_TRUE(guitest::tryUntil([&] { return !p->isVisible(); }, 10000));
+  EXPECT_TRUE(HasLine(p, "Done."));
+  EXPECT_TRUE(guitest::tryUntil([] { return _NumThreadsNamed("WorkerThread") == 0; }, 5000));
+}
+
 TEST_F(LiteMainWindow, ClosingWhileIdleEndsAtOnce) {
   Sim.Start();
   UseTwoBanks();
