@@ -59,17 +59,6 @@ bool _IsListed(const ZELVO_DEVICE_INFO& Info) {
   return v32 != 0 || v52 != 0;
 }
 
-void _FillRow(DEVSEL_DEVICE* pRow, const ZELVO_DEVICE_INFO& Info, int32_t Index) {
-  memset(pRow, 0, sizeof(*pRow));
-  UTIL_CopyString(pRow->acDevice, Info.sName != nullptr ? Info.sName : "", sizeof(pRow->acDevice));
-  UTIL_CopyString(pRow->acManufacturer, Info.sManu != nullptr ? Info.sManu : "", sizeof(pRow->acManufacturer));
-  UTIL_CopyString(pRow->acFlashSize, "-", sizeof(pRow->acFlashSize));
-  pRow->CoreId = Info.Core;
-  pRow->RAMAddr = Info.RAMAddr;
-  pRow->RAMSize = Info.RAMSize;
-  pRow->DeviceId = Index;
-}
-
 }  // namespace
 
 ConfigWindow::ConfigWindow(QWidget* pParent)
@@ -327,7 +316,6 @@ void ConfigWindow::_SlotOnBtnSelDev(void) {
   std::vector<DEVSEL_DEVICE> aRow;
   ZELVO_DEVICE_INFO*         pInfo;
   int                        NumDevices = VEZOREVI_DEVICE_GetInfo(-1, nullptr);
-  int32_t                    Sel = 0;
   LITE_SETTINGS*             pSettings = LITE_GetSettings();
 
   pInfo = (ZELVO_DEVICE_INFO*)SYS_MEM_Alloc(sizeof(ZELVO_DEVICE_INFO), "Temp. device list");
@@ -341,13 +329,10 @@ void ConfigWindow::_SlotOnBtnSelDev(void) {
       continue;
     }
     aRow.emplace_back();
-    _FillRow(&aRow.back(), *pInfo, i);
-    if (strcmp(aRow.back().acDevice, pSettings->acDevice) == 0) {
-      Sel = (int32_t)aRow.size() - 1;
-    }
+    DEVSEL_SetDeviceFromDLLInfo(&aRow.back(), pInfo);
   }
   SYS_MEM_Free(pInfo);
-  CDeviceSelectionDialog Dlg(this, aRow.data(), (uint32_t)aRow.size(), Sel);
+  CDeviceSelectionDialog Dlg(this, aRow.data(), (uint32_t)aRow.size(), pSettings->acDevice);
   Dlg.exec();
   DEVSEL_RESULT Result = Dlg.GetResult();
   if (!Result.Accepted || Result.DeviceIndex < 0 || Result.DeviceName[0] == 0) {

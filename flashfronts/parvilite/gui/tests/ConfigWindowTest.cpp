@@ -49,6 +49,7 @@ TEST_F(LiteConfigWindow, TheFilesBankStatesCountOnTheFirstFillOnly) {
   //
   QStringList Listed;
   QString     Preselected;
+  QString     FlashSize;
   guitest::ModalAnswerer Choose(
       [&](QWidget* w) {
         CDeviceSelectionDialog* pDlg = qobject_cast<CDeviceSelectionDialog*>(w);
@@ -58,6 +59,7 @@ TEST_F(LiteConfigWindow, TheFilesBankStatesCountOnTheFirstFillOnly) {
           Listed << pModel->CellText(pModel->DeviceAt(r), DEVSEL_COL_DEVICE);
         }
         Preselected = pModel->CellText(pDlg->GetSelectedDevice(), DEVSEL_COL_DEVICE);
+        FlashSize = pModel->CellText(pDlg->GetSelectedDevice(), DEVSEL_COL_FLASHSIZE);
         pDlg->accept();
       },
       guitest::ModalAnswerer::ByClass("CDeviceSelectionDialog"));
@@ -67,6 +69,7 @@ TEST_F(LiteConfigWindow, TheFilesBankStatesCountOnTheFirstFillOnly) {
   EXPECT_TRUE(Listed.contains("SIM-BANKS16"));
   EXPECT_FALSE(Listed.contains("SIM-NOFLASH"));
   EXPECT_EQ(Preselected, "SIM-LITE2");
+  EXPECT_EQ(FlashSize, "128 KB + 16 KB");  // the row filled from the device record
   ASSERT_TRUE(WaitFills(p, 2));
   EXPECT_TRUE(p->GetBankCheckBox(0)->isChecked());
   EXPECT_FALSE(p->GetBankCheckBox(1)->isChecked());
