@@ -502,6 +502,10 @@ uint32_t SP_ReadTarget(uint64_t Addr, uint32_t n, void* pData);
 uint32_t SP_WriteTarget(uint64_t Addr, uint32_t n, const void* pData);
 /* A flash progress step: its trace line and the progress handler. */
 void SP_ReportProgress(const char* sAction, const char* sText, int Percent);
+/* false once "SetEnableFlashbank <addr>=0" disabled the bank at that base
+ * (a bank never named is enabled); the chip erase and the file download
+ * leave a disabled bank alone. */
+bool SP_BankIsEnabled(uint32_t BankAddr);
 
 /*********************************************************************
  * Numbered entries (SP_Entries.cpp, SP_ConnServer.cpp)

@@ -291,6 +291,12 @@ const CMD _aCmd[] = {
 
 }  // namespace
 
+bool SP_BankIsEnabled(uint32_t BankAddr) {
+  const std::map<uint32_t, bool>& m = SP_Session().BankEnabled;
+  auto it = m.find(BankAddr);
+  return it == m.end() || it->second;
+}
+
 int SPI_ExecCommand(const char* sCmd, char* sReply, int32_t ReplySize) {
   SP_SESSION& S = SP_Session();
   std::string sLine = _Trim(sCmd != nullptr ? sCmd : "");

@@ -173,7 +173,6 @@ int SPI_CORESIGHT_WriteAPDPReg(uint8_t RegIndex, uint8_t APnDP, uint32_t Data) {
 /* Every enabled flash bank to 0xFF: refused as a whole (nothing erased)
  * when a sector is locked or the device secured. */
 int SPI_EraseChip(void) {
-  SP_SESSION& S = SP_Session();
   SP_TARGET* pT = SP_ConnectedTarget();
   if (pT == nullptr) {
     SP_ErrorOut("Erasing flash failed: no target connection");
@@ -181,8 +180,7 @@ int SPI_EraseChip(void) {
   }
   std::vector<SP_BUS_REGION*> Banks;
   for (SP_BUS_REGION& r : pT->Bus.Regions()) {
-    auto it = S.BankEnabled.find(r.Win.Base);
-    if (r.Win.Kind == SP_WIN_FLASH && (it == S.BankEnabled.end() || it->second)) {
+    if (r.Win.Kind == SP_WIN_FLASH && SP_BankIsEnabled(r.Win.Base)) {
       if (pT->pFlashCtrl && !pT->pFlashCtrl->HostMayProgram(r.Win.Base, r.Win.Size)) {
         SP_ErrorOut("Erasing flash at 0x%08X failed: the flash is %s", r.Win.Base,
                     pT->pFlashCtrl->IsSecured() ? "secured" : "write protected");

@@ -273,9 +273,9 @@
   X(WA_Restore, char, (void), (), 1, V, _)  /* saved work RAM written back; 0, non-zero (char) */ \
   X(BeginDownload, void, (uint32_t Flags), (Flags), 0, _, _)  /* starts collecting flash writes */ \
   X(EndDownload, int, (void), (), -1, _, _)  /* 0 after the collected writes are programmed, <0 */ \
-  X(DownloadFile, int, (const char* sFile, uint32_t Addr), (sFile, Addr), -1, _, _)  /* 0, ZELVO_ERR_DL_* or <0 */ \
+  X(DownloadFile, int, (const char* sFile, uint32_t Addr), (sFile, Addr), -1, Z, _)  /* 0, ZELVO_ERR_DL_* or <0 */ \
   X(DownloadFile64, int, (const char* sFile, uint64_t Addr), \
-    (sFile, Addr), -1, _, _)  /* as DownloadFile (64-bit address) */ \
+    (sFile, Addr), -1, Z, _)  /* as DownloadFile (64-bit address) */ \
   X(EraseChip, int, (void), (), -1, _, Z)  /* 0, <0 */ \
   X(EnableFlashCache, void, (uint8_t OnOff), (OnOff), 0, _, _)  /* flash reads from the cache */ \
   X(EnableCheckModeAfterWrite, int, (uint32_t OnOff), (OnOff), -1, _, _)  /* 0, <0 */ \

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "PROBEDLL.h"
+#include "TESTSUPPORT.h"
 
 namespace {
 
@@ -71,6 +72,12 @@ TEST_F(ProbeDLLBinding, CallsForwardArgumentsAndResults) {
   EXPECT_EQ(St, 0);
   EXPECT_EQ(VEZOREVI_ReadMem(0x30000000, 4, &w), ZELVO_ERR_GENERAL);
   EXPECT_STREQ(ZELVO_DEVICE_GetLoaderName(0, 0, 0), "Default");
+  TestTempFolder Dir("probedll_");
+  TestWriteFile(Dir.Path("four.bin"), std::string("\x0D\xF0\xAD\x8B", 4));
+  EXPECT_EQ(ZELVO_DownloadFile(Dir.Path("four.bin").c_str(), 0x20000200), 0);
+  EXPECT_EQ(VEZOREVI_ReadMemU32(0x20000200, 1, &w, &St), 1);
+  EXPECT_EQ(w, 0x8BADF00Du);
+  EXPECT_EQ(ZELVO_DownloadFile64(Dir.Path("none.bin").c_str(), 0x20000200), ZELVO_ERR_DL_OPEN_FILE);
   EXPECT_TRUE(Boxes.empty());
   VEZOREVI_Close();
   EXPECT_EQ(VEZOREVI_IsOpen(), 0);
