@@ -10,6 +10,8 @@
 
 #include <stdint.h>
 
+#include "WORKER.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -62,6 +64,7 @@ struct DLLUPD_JOB;
 typedef void DLLUPD_DONE_FUNC(struct DLLUPD_JOB* pJob);
 
 typedef struct DLLUPD_JOB {
+  WORKER_JOB        Head;  /* the worker's part; Head.Id is the job number */
   int               Job;
   DLLUPD_INSTALL*   pFirst;
   int               MissingFile;
@@ -109,6 +112,15 @@ int  DLLUPD_GetSourceDir(char* sBuf, uint32_t BufSize);
 /* System folders: "$KOVREN_SYSTEM_DIR/System32" and ".../SysWOW64", else
  * the system's library folders. */
 void DLLUPD_GetSystemDirs(char* s64, char* s32, uint32_t BufSize);
+
+/* The worker "WorkerThread" with the fixed job table (find, update, stop). */
+int  DLLUPD_StartWorker(void);
+/* Posts job 0 or 1 with its completion (run on the worker after the job). */
+int  DLLUPD_PostJob(DLLUPD_JOB* pJob, int Job, DLLUPD_DONE_FUNC* pfDone);
+/* Posts the stop job and waits until the worker's thread has ended (the
+ * current job finishes first), calling pfWhileWaiting (may be null) every
+ * few milliseconds; only then may the installation records go. */
+void DLLUPD_StopWorker(void (*pfWhileWaiting)(void));
 
 /* Test seam: the next file copies fail after NumBytes bytes (-1: never). */
 void DLLUPD_TEST_FailWritesAfter(int64_t NumBytes);
