@@ -10,7 +10,6 @@
 #include <string.h>
 
 #include "PRINTF.h"
-#include "PROBEDLL.h"
 #include "ZELVO_API.h"
 
 namespace {
@@ -33,8 +32,7 @@ void _Command(const char* sFormat, ...) {
 }
 
 int _Download(const LITE_JOB* pJob) {
-  ZELVO_PF_DownloadFile* pfDownload = (ZELVO_PF_DownloadFile*)PROBEDLL_GetFunc("ZELVO_DownloadFile");
-  return pfDownload != NULL ? pfDownload(pJob->acDataFile, pJob->ProgAddr) : -1;
+  return ZELVO_DownloadFile(pJob->acDataFile, pJob->ProgAddr);
 }
 
 int _EraseChip(const LITE_JOB* pJob) {

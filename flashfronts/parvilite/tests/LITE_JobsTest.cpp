@@ -221,3 +221,41 @@ TEST_F(LiteJobs, StoppingWaitsForTheJobsBeforeAndEndsTheThread) {
   EXPECT_EQ(LITE_PostJob(p), -1);  // freed by the refused post
   LITE_StopWorker(nullptr);         // a second stop returns at once
 }
+
+TEST_F(LiteJobs, ADownloadLandsInTheFlashAtItsAddress) {
+  Sim.Start();
+  TestTempFolder Dir("lite_dl_");
+  // A path of 300 characters: a record of 260 would open another file.
+  std::string sDir = Dir.Dir();
+  while (sDir.size() < 250) {
+    sDir += "/" + std::string(40, 'd');
+  }
+  ASSERT_EQ(SYS_DIR_Create(sDir.c_str()), 0);
+  std::string sBin = sDir + "/" + std::string(300 - sDir.size() - 5, 'f') + ".bin";
+  ASSERT_EQ(sBin.size(), 300u);
+  std::vector<uint8_t> aData(6000);
+  for (size_t i = 0; i < aData.size(); i++) {
+    aData[i] = (uint8_t)(i * 7 + 1);
+  }
+  TestWriteFile(sBin, std::string(aData.begin(), aData.end()));
+  LITE_JOB* p = NewTargetJob(LITE_JOB_DOWNLOAD, TwoBanks(1, 0));
+  ASSERT_EQ(LITE_SetJobDataFile(p, sBin.c_str()), 0);
+  p->ProgAddr = 0x10000;
+  EXPECT_EQ(Run(p), 0);
+  std::vector<std::string> v = Lines();
+  ASSERT_GE(v.size(), 2u);
+  EXPECT_EQ(v[v.size() - 2], "Downloading...");
+  EXPECT_EQ(v.back(), "Done.");
+  bool Seen = false;
+  for (const nlohmann::json& j : Calls()) {
+    if (j["fn"].get<std::string>().find("DownloadFile") != std::string::npos) {
+      EXPECT_EQ(j["args"][0], sBin);
+      Seen = true;
+    }
+  }
+  EXPECT_TRUE(Seen);
+  ASSERT_EQ(VEZOREVI_OpenEx(nullptr, nullptr), nullptr);
+  EXPECT_EQ(ReadTarget(0x10000, (uint32_t)aData.size()), aData);
+  EXPECT_EQ(ReadTarget(0xFFFC, 4), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}));
+  VEZOREVI_Close();
+}

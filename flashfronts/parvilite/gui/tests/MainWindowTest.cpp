@@ -190,6 +190,26 @@ TEST_F(LiteMainWindow, ClosingDuringAJobWaitsForIt) {
   EXPECT_EQ(LITE_PostJob(pJob), -1);
 }
 
+TEST_F(LiteMainWindow, ABinFileIsProgrammedAtTheTypedAddress) {
+  Sim.Start();
+  UseTwoBanks();
+  MainWindow* p = OpenMain();
+  SelectFile(p, sBin);
+  p->GetAddrEdit()->setText("0x00010000");
+  p->GetProgButton()->click();
+  ASSERT_TRUE(WaitLine(p, "Done."));
+  ASSERT_TRUE(WaitReady(p));
+  std::vector<std::string> v = LogLines(p);
+  EXPECT_EQ(v[v.size() - 2], "Downloading...");
+  ASSERT_EQ(VEZOREVI_OpenEx(nullptr, nullptr), nullptr);
+  auto pfRead = (int (*)(uint32_t, uint32_t, void*))PROBEDLL_GetFunc("SIMPROBE_ReadMem");
+  ASSERT_NE(pfRead, nullptr);
+  uint8_t ac[8] = {};
+  EXPECT_EQ(pfRead(0x10000, 8, ac), 8);
+  EXPECT_EQ(std::string((const char*)ac, 8), std::string("\x11\x22\x33\x44\x55\x66\x77\x88", 8));
+  VEZOREVI_Close();
+}
+
 TEST_F(LiteMainWindow, ClosingDuringADownloadWaitsForIt) {
   Sim.Config["library"]["faults"] = nlohmann::json::parse(R"([{"call": "DownloadFile", "delay_ms": 2000}])");
   Sim.Start();
