@@ -203,4 +203,15 @@ uint32_t SWOVIEW_PollPass(SWOVIEW_POLL* pPoll);
 /* "Received %d Bytes" below 1024, else "Received %d KB" (total / 1024). */
 void SWOVIEW_FormatReceived(char* sBuf, uint32_t BufSize, uint64_t Total);
 
+/* The GUI edition's rules without widgets. */
+#define SWOVIEW_DIALOG_MAX_KHZ 25000  /* the dialog preselects no faster speed */
+#define SWOVIEW_MAX_ERROR_LINE 4096   /* an error line of the view, the NUL included */
+/* "ERROR: " + the text + a line end when missing, every LF not preceded by
+ * a CR becoming CR LF, cut to BufSize - 1 characters; its length. */
+uint32_t SWOVIEW_FormatErrorLine(char* sBuf, uint32_t BufSize, const char* sText);
+/* The first compatible speed of the last query not above MaxKHz; 0: none. */
+uint32_t SWOVIEW_PickSpeedKHz(uint32_t MaxKHz);
+/* A clock typed in kHz: decimal digits (blanks around them allowed), else 0. */
+uint32_t SWOVIEW_ParseDecimalKHz(const char* sText);
+
 #endif
