@@ -191,6 +191,31 @@ int  SPI_ConnectFlash(void);
 #define SPI_ERR_PROBE_NOT_OPEN (-256)
 int  SPI_DetectFlash(void);
 
+/*********************************************************************
+ * Protection and sector erase
+ */
+/* The status-register format of the selected database device, else the
+ * project's (-1: AutoDetect without a selected device). */
+int     SPI_GetStatusRegFormat(void);
+/* The protection bits of a format's status register (0 for format 9). */
+uint8_t SPI_GetProtectionMask(int Format);
+/* Clears the protection bits once per connection (format 9: the global
+ * unlock before every erase and program), keeping every other status bit,
+ * and reads the status again: 0, or -1 ("Removing block protection bits
+ * failed." when the bits stay set). */
+int  SPI_RemoveProtection(void);
+/* One sector by raw commands with its ready poll; a time-out is reported
+ * ("Erasing failed @ address 0x%.8X (timeout occurred)"). Always 0. */
+int  SPI_EraseSectorByCmds(const SPI_FLASH_PARAMS* pParams, uint32_t Addr, uint32_t Size);
+/* Erases the selected sectors (one byte per sector, non-zero: erase) in
+ * ascending order, download jobs or raw commands. */
+void SPI_EraseSelectedSectors(const uint8_t* pSel, uint64_t NumSectors, uint32_t NumSelected);
+void SPI_LogAffectedSectorRanges(const uint8_t* pSel, uint64_t NumSectors);
+void SPI_LogAffectedRun(uint64_t First, uint64_t Last, uint64_t Start, uint64_t End);
+/* With AutoMode every sector ("Auto mode: all sectors are erased"), else
+ * the sectors the image touches. */
+void SPI_EraseForProgram(MEMAREA* pImage);
+
 /* The progress record of the running operation (null: none). */
 void           SPI_SetProgress(PROGRESS_INST* pProgress);
 PROGRESS_INST* SPI_GetProgress(void);

@@ -18,6 +18,8 @@
 
 #include <stdint.h>
 
+#include "MEMAREA.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -42,6 +44,14 @@ void TARGET_Disconnect(void);
 int  TARGET_IsConnected(void);      /* 1 between a connect and the next disconnect */
 /* 1 while the running operation has no error and its progress (SPI_SetProgress) was not cancelled. */
 int  TARGET_CheckContinue(void);
+
+/* The erase operations (logged, with their progress and fixed texts).
+ * FlashType other than NOR: "Selected memory does not support erase.
+ * Skipped." and nothing touched. Every sector and the affected sectors
+ * cover only the usable size (what the address width reaches). */
+void TARGET_EraseChip(void);
+void TARGET_EraseSectors(void);
+void TARGET_EraseAffectedSectors(MEMAREA* pImage);
 
 void TARGET_SetTargetPower(int On, uint32_t DelayMs);
 void TARGET_SetFixedVTref(int On, uint32_t MilliVolts);
