@@ -17,6 +17,7 @@
 #ifndef SPI_ENGINE_H
 #define SPI_ENGINE_H
 
+#include <stdbool.h>
 #include <stdint.h>
 
 #include "PROGRESS.h"
@@ -215,6 +216,24 @@ void SPI_LogAffectedRun(uint64_t First, uint64_t Last, uint64_t Start, uint64_t 
 /* With AutoMode every sector ("Auto mode: all sectors are erased"), else
  * the sectors the image touches. */
 void SPI_EraseForProgram(MEMAREA* pImage);
+
+/*********************************************************************
+ * Read back and verify
+ */
+#define SPI_READ_BLOCK_SIZE 0x20000u  /* bytes of one read list */
+/* One read list (single lane, or the quad form with UseQuadMode): 0, or -1
+ * ("Failed to read @ address 0x%.8X (<reason>)"). */
+int  SPI_ReadBlock(uint32_t Addr, uint32_t NumBytes, uint8_t* pBuf);
+/* Reads and compares where pValid (null: everywhere) is non-zero: 0, or -1
+ * at the first difference ("Verification failed @ address ..."). */
+int  SPI_VerifyBlock(uint32_t Addr, uint32_t Size, const uint8_t* pExpected, const uint8_t* pValid);
+/* Reads First..Last widened to whole words into the image, in blocks of at
+ * most 128 KiB; with SkipBlankAreas runs of 64 or more 0xFF stay out. */
+void SPI_ReadRangeIntoMemArea(MEMAREA* pTarget, uint32_t First, uint32_t Last);
+/* Adds the data without its leading Fill bytes and without runs of at
+ * least MinRun Fill bytes: false when the data ended in Fill bytes. */
+bool MEMAREA_AddDataSkipBlank(MEMAREA* pImg, uint64_t Addr, uint64_t NumBytes, const uint8_t* pData, uint32_t MinRun,
+                              uint8_t Fill);
 
 /* The progress record of the running operation (null: none). */
 void           SPI_SetProgress(PROGRESS_INST* pProgress);

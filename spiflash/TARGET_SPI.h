@@ -53,6 +53,16 @@ void TARGET_EraseChip(void);
 void TARGET_EraseSectors(void);
 void TARGET_EraseAffectedSectors(MEMAREA* pImage);
 
+/* Verify and read back. Verify compares only the bytes the image holds
+ * (the same verdict in download mode); the reads give a new image the
+ * caller deletes, or null after an error or a cancel. */
+void     TARGET_Verify(MEMAREA* pImage);
+MEMAREA* TARGET_ReadChip(void);                 /* the usable size */
+MEMAREA* TARGET_ReadAffectedSectors(MEMAREA* pData);
+MEMAREA* TARGET_ReadRange(uint32_t First, uint32_t Last);  /* widened to whole 4-byte words */
+/* Counting 32-bit little-endian words from address 0 (the word at a holds a / 4). */
+MEMAREA* TARGET_GenerateTestData(uint32_t Size);
+
 void TARGET_SetTargetPower(int On, uint32_t DelayMs);
 void TARGET_SetFixedVTref(int On, uint32_t MilliVolts);
 /* The values kept (all 0 before the first call). */
