@@ -47,19 +47,22 @@ int SPI_RunCmdList(SPI_CMD_DESC* paDesc, uint32_t NumDesc) {
   return pf(paDesc, NumDesc);
 }
 
+const char* SPI_ListFailReason(int r) {
+  if (r == SPI_LIST_NO_ENTRY) {
+    return "API function not found";
+  }
+  if (r == ZELVO_ERR_OUT_OF_MEMORY) {
+    return "not enough memory";
+  }
+  if (r == ZELVO_ERR_NOT_SUPPORTED) {
+    return "feature not supported";
+  }
+  return r < 0 ? "unspecified error" : nullptr;
+}
+
 int SPI_ExecProgCmdList(SPI_CMD_DESC* paDesc, uint32_t NumPages, uint32_t DescPerPage, uint32_t FirstAddr,
                         uint32_t PageSize) {
-  int r = SPI_RunCmdList(paDesc, NumPages * DescPerPage);
-  const char* sReason = nullptr;
-  if (r == SPI_LIST_NO_ENTRY) {
-    sReason = "API function not found";
-  } else if (r == ZELVO_ERR_OUT_OF_MEMORY) {
-    sReason = "not enough memory";
-  } else if (r == ZELVO_ERR_NOT_SUPPORTED) {
-    sReason = "feature not supported";
-  } else if (r < 0) {
-    sReason = "unspecified error";
-  }
+  const char* sReason = SPI_ListFailReason(SPI_RunCmdList(paDesc, NumPages * DescPerPage));
   if (sReason != nullptr) {
     APP_ErrorOutf("Programming failed @ address 0x%08X (%s)", FirstAddr, sReason);
     return -1;

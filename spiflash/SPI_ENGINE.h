@@ -112,6 +112,10 @@ int  SPI_ExecProgCmdList(SPI_CMD_DESC* paDesc, uint32_t NumPages, uint32_t DescP
  * lacks it (SPI_LIST_NO_ENTRY). */
 #define SPI_LIST_NO_ENTRY (-1000)
 int  SPI_RunCmdList(SPI_CMD_DESC* paDesc, uint32_t NumDesc);
+/* The reason text of a failed list call ("API function not found", "not
+ * enough memory", "feature not supported", "unspecified error"); null for
+ * a result of 0 or more. */
+const char* SPI_ListFailReason(int Result);
 
 /*********************************************************************
  * Flash-download mode (the flag is the connection's, cleared at every

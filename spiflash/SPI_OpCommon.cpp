@@ -40,6 +40,16 @@ void SPI__CommonEnd(SPI_OP_PROGRESS* pOp) {
   APP_EndOperation();
 }
 
+void SPI__ReportOutcome(const char* sFailed, const char* sCanceled, const char* sDone) {
+  if (APP_HasError() != 0) {
+    APP_ErrorOut(sFailed);
+  } else if (SPI__IsCanceled() != 0) {
+    APP_ErrorOut(sCanceled);
+  } else {
+    APP_ReportCompleted(sDone);
+  }
+}
+
 uint64_t SPI__GetUsableSize(void) {
   const SPI_FLASH_PARAMS& f = SPI__State().Flash;
   uint64_t Size = (uint64_t)SPI_CalcNumSectors(&f) << (f.SectorSizeShift <= SPI_MAX_SHIFT ? f.SectorSizeShift : 0);

@@ -27,6 +27,23 @@ constexpr uint32_t kSkipBlankRun = 64;
 
 const char* _Plural(uint64_t n) { return n == 1 ? "" : "s"; }
 
+/* "<text> (%d bytes, %d range%s)" of the resulting image. */
+std::string _ImageText(const char* sText, MEMAREA* pImg) {
+  const int n = MEMAREA_GetNumRanges(pImg);
+  char ac[128];
+  PRINTF_Snprintf(ac, sizeof(ac), "%s (%d bytes, %d range%s)", sText, (int)MEMAREA_GetNumBytes(pImg), n, _Plural(n));
+  return ac;
+}
+
+/* The result after the outcome text: kept, or deleted (null) after an error. */
+MEMAREA* _KeepOrDelete(MEMAREA* pResult, bool Keep) {
+  if (!Keep) {
+    MEMAREA_Delete(pResult);
+    return nullptr;
+  }
+  return pResult;
+}
+
 }  // namespace
 
 bool MEMAREA_AddDataSkipBlank(MEMAREA* pImg, uint64_t Addr, uint64_t NumBytes, const uint8_t* pData, uint32_t MinRun,
@@ -90,16 +107,8 @@ int SPI_ReadBlock(uint32_t Addr, uint32_t NumBytes, uint8_t* pBuf) {
     }
     SPI_InitCmdDesc(&aDesc[n++], SPI_DESC_TRANSFER, nullptr, 0, nullptr, pBuf, NumBytes * 8, 0x60Cu);
   }
-  int r = SPI_RunCmdList(aDesc, n);
-  const char* sReason = nullptr;
-  if (r == SPI_LIST_NO_ENTRY) {
-    sReason = "API function not found";
-  } else if (r == ZELVO_ERR_OUT_OF_MEMORY) {
-    sReason = "not enough memory";
-  } else if (r == ZELVO_ERR_NOT_SUPPORTED) {
-    sReason = "feature not supported";
-  } else if (r < 0) {
-    sReason = "unspecified error";
+  const char* sReason = SPI_ListFailReason(SPI_RunCmdList(aDesc, n));
+  if (sReason != nullptr) {
   } else if (aDesc[0].Result == ZELVO_ERR_OUT_OF_MEMORY) {
     sReason = "not enough memory";
   } else if (aDesc[0].Result != 1) {
@@ -160,37 +169,31 @@ static void _ReadRanges(MEMAREA* pRanges, MEMAREA* pTarget) {
   }
 }
 
-/* The ending of the three reads: the result, or none (freed) after an error or a cancel. */
-static MEMAREA* _EndRead(MEMAREA* pResult, SPI_OP_PROGRESS* pOp) {
-  if (APP_HasError() != 0) {
-    APP_ErrorOut("Failed to read back target memory.");
-  } else if (SPI__IsCanceled() != 0) {
-    APP_ErrorOut("Read target memory canceled by user");
-  } else {
-    const int n = MEMAREA_GetNumRanges(pResult);
-    char ac[128];
-    PRINTF_Snprintf(ac, sizeof(ac), "Target memory read successfully. (%d bytes, %d range%s)",
-                    (int)MEMAREA_GetNumBytes(pResult), n, _Plural(n));
-    APP_ReportCompleted(ac);
-  }
-  const bool Keep = APP_HasError() == 0;
-  SPI__CommonEnd(pOp);
-  if (!Keep) {
-    MEMAREA_Delete(pResult);
-    return nullptr;
-  }
-  return pResult;
-}
-
-MEMAREA* TARGET_ReadChip(void) {
-  APP_BeginOperation("Reading entire flash chip ...");
-  SPI_OP_PROGRESS Op = {};
+/* The beginning of the three reads: the operation, its (empty) result and
+ * the connection; the failure texts reported. */
+static MEMAREA* _BeginRead(const char* sBegin) {
+  APP_BeginOperation(sBegin);
   MEMAREA* pResult = MEMAREA_Create();
   if (pResult == nullptr) {
     APP_ErrorOut("Could not read target memory, out of memory.");
   } else if (TARGET_Connect() != 0) {
     APP_ErrorOut("Could not read target memory, not connected.");
-  } else {
+  }
+  return pResult;
+}
+
+/* The ending of the three reads: the result, or none (freed) after an error or a cancel. */
+static MEMAREA* _EndRead(MEMAREA* pResult, SPI_OP_PROGRESS* pOp) {
+  SPI__ReportOutcome("Failed to read back target memory.", "Read target memory canceled by user", _ImageText("Target memory read successfully.", pResult).c_str());
+  const bool Keep = APP_HasError() == 0;
+  SPI__CommonEnd(pOp);
+  return _KeepOrDelete(pResult, Keep);
+}
+
+MEMAREA* TARGET_ReadChip(void) {
+  SPI_OP_PROGRESS Op = {};
+  MEMAREA* pResult = _BeginRead("Reading entire flash chip ...");
+  if (APP_HasError() == 0) {
     const uint64_t n = SPI__GetUsableSectors(1);
     std::vector<uint8_t> Sel;
     try {
@@ -215,14 +218,9 @@ MEMAREA* TARGET_ReadChip(void) {
 }
 
 MEMAREA* TARGET_ReadAffectedSectors(MEMAREA* pData) {
-  APP_BeginOperation("Reading affected sectors ...");
   SPI_OP_PROGRESS Op = {};
-  MEMAREA* pResult = MEMAREA_Create();
-  if (pResult == nullptr) {
-    APP_ErrorOut("Could not read target memory, out of memory.");
-  } else if (TARGET_Connect() != 0) {
-    APP_ErrorOut("Could not read target memory, not connected.");
-  } else {
+  MEMAREA* pResult = _BeginRead("Reading affected sectors ...");
+  if (APP_HasError() == 0) {
     uint64_t NumTaken = 0;
     std::unique_ptr<MEMAREA, void (*)(MEMAREA*)> pRanges(
         pData != nullptr ? SPI_BuildSectorMemArea(pData, &NumTaken) : nullptr, MEMAREA_Delete);
@@ -255,14 +253,9 @@ MEMAREA* TARGET_ReadAffectedSectors(MEMAREA* pData) {
 MEMAREA* TARGET_ReadRange(uint32_t First, uint32_t Last) {
   char acBegin[96];
   PRINTF_Snprintf(acBegin, sizeof(acBegin), "Reading target memory (0x%08X - 0x%08X) ...", First, Last);
-  APP_BeginOperation(acBegin);
   SPI_OP_PROGRESS Op = {};
-  MEMAREA* pResult = MEMAREA_Create();
-  if (pResult == nullptr) {
-    APP_ErrorOut("Could not read target memory, out of memory.");
-  } else if (TARGET_Connect() != 0) {
-    APP_ErrorOut("Could not read target memory, not connected.");
-  } else if (First <= Last) {
+  MEMAREA* pResult = _BeginRead(acBegin);
+  if (APP_HasError() == 0 && First <= Last) {
     SPI__OpenProgress(&Op, "Reading target memory ...");
     PROGRESS_SetRange(Op.pProgress, 0, (int)(Last - First + 1));
     char ac[64];
@@ -300,26 +293,12 @@ MEMAREA* TARGET_GenerateTestData(uint32_t Size) {
       Addr += n;
     }
   }
-  if (APP_HasError() != 0) {
-    APP_ErrorOut("Failed to generate test data.");
-  } else if (SPI__IsCanceled() != 0) {
-    APP_ErrorOut("Generation of test data canceled by user");
-  } else {
-    const int n = MEMAREA_GetNumRanges(pResult);
-    char ac[128];
-    PRINTF_Snprintf(ac, sizeof(ac), "Test data generated successfully. (%d bytes, %d range%s)",
-                    (int)MEMAREA_GetNumBytes(pResult), n, _Plural(n));
-    APP_ReportCompleted(ac);
-  }
+  SPI__ReportOutcome("Failed to generate test data.", "Generation of test data canceled by user", _ImageText("Test data generated successfully.", pResult).c_str());
   const bool Keep = APP_HasError() == 0;
   if (Op.pProgress != nullptr) {
     GUI_CloseProgress(APP_GetMainWindow(), &Op.pProgress);
   }
   SPI_SetProgress(Op.pOuter);
   APP_EndOperation();  /* no disconnect: nothing was connected */
-  if (!Keep) {
-    MEMAREA_Delete(pResult);
-    return nullptr;
-  }
-  return pResult;
+  return _KeepOrDelete(pResult, Keep);
 }

@@ -138,13 +138,7 @@ void TARGET_EraseChip(void) {
       PROGRESS_SetValue(Op.pProgress, 1);
     }
   }
-  if (APP_HasError() != 0) {
-    APP_ErrorOut("Failed to erase chip.");
-  } else if (SPI__IsCanceled() != 0) {
-    APP_ErrorOut("Erase chip canceled by user");
-  } else {
-    APP_ReportCompleted("Erase operation completed successfully.");
-  }
+  SPI__ReportOutcome("Failed to erase chip.", "Erase chip canceled by user", "Erase operation completed successfully.");
   SPI__CommonEnd(&Op);
 }
 
@@ -155,13 +149,7 @@ static void _EraseSelection(std::vector<uint8_t>& Sel, uint32_t NumSelected, SPI
     SPI__OpenProgress(pOp, "Erasing sectors ...");
     SPI_EraseSelectedSectors(Sel.data(), Sel.size(), NumSelected);
   }
-  if (APP_HasError() != 0) {
-    APP_ErrorOut(sFailed);
-  } else if (SPI__IsCanceled() != 0) {
-    APP_ErrorOut("Erase sectors canceled by user");
-  } else {
-    APP_ReportCompleted("Erase operation completed successfully");
-  }
+  SPI__ReportOutcome(sFailed, "Erase sectors canceled by user", "Erase operation completed successfully");
 }
 
 void TARGET_EraseSectors(void) {

@@ -135,12 +135,6 @@ void TARGET_Verify(MEMAREA* pImage) {
       }
     }
   }
-  if (APP_HasError() != 0) {
-    APP_ErrorOut("Failed to verify target.");
-  } else if (SPI__IsCanceled() != 0) {
-    APP_ErrorOut("Verify canceled by user");
-  } else {
-    APP_ReportCompleted("All loaded bytes verified OK!");
-  }
+  SPI__ReportOutcome("Failed to verify target.", "Verify canceled by user", "All loaded bytes verified OK!");
   SPI__CommonEnd(&Op);
 }

@@ -27,6 +27,11 @@ int  SPI__IsCanceled(void);
  * the outermost logged operation, and ends the logged operation. */
 void SPI__CommonEnd(SPI_OP_PROGRESS* pOp);
 
+/* The outcome of an operation: sFailed after an error, sCanceled after a
+ * cancel (both as errors, as every program reports them), else sDone as
+ * its completion. */
+void SPI__ReportOutcome(const char* sFailed, const char* sCanceled, const char* sDone);
+
 /* min(geometry, 2^(8 x NumAddrBytes)) of the working flash parameters. */
 uint64_t SPI__GetUsableSize(void);
 /* The sectors inside the usable size; logs "Usable flash size is ..."

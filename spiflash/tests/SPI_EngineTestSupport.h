@@ -227,6 +227,15 @@ public:  /* the tables' configuration functions reach these */
     EXPECT_EQ(pf(Off, n, v.data()), (int)n);
     return v;
   }
+  /* Writes the chip through the back door; the chip exists once the probe
+   * is open, so this connects first. */
+  void WriteSpi(uint32_t Off, const std::vector<uint8_t>& v) {
+    if (TARGET_IsConnected() == 0) {
+      ASSERT_EQ(TARGET_Connect(), 0) << Gui.LogText();
+    }
+    auto pf = reinterpret_cast<int (*)(uint32_t, uint32_t, const void*)>(PROBEDLL_GetFunc("SIMPROBE_WriteSpi"));
+    ASSERT_EQ(pf(Off, (uint32_t)v.size(), v.data()), (int)v.size());
+  }
   std::vector<uint8_t> SpiStatus() const {
     auto pf = reinterpret_cast<int (*)(uint8_t*)>(PROBEDLL_GetFunc("SIMPROBE_GetSpiStatus"));
     std::vector<uint8_t> v(3);

@@ -20,14 +20,6 @@ protected:
     SpiEngineTest::TearDown();
   }
 public:
-  /* The chip exists once the probe is open: connects first. */
-  void WriteSpi(uint32_t Off, const std::vector<uint8_t>& v) {
-    if (TARGET_IsConnected() == 0) {
-      ASSERT_EQ(TARGET_Connect(), 0) << Gui.LogText();
-    }
-    auto pf = reinterpret_cast<int (*)(uint32_t, uint32_t, const void*)>(PROBEDLL_GetFunc("SIMPROBE_WriteSpi"));
-    ASSERT_EQ(pf(Off, (uint32_t)v.size(), v.data()), (int)v.size());
-  }
   void SelectSim25Q128() {
     const uint8_t abId[3] = {0xEF, 0x40, 0x18};
     ASSERT_GE(FLASHDB_SelectDevice(FLASHDB_FindById(0x1840EF, abId, 3), 0), 0);

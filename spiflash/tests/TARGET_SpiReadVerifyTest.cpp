@@ -25,14 +25,6 @@ protected:
     SpiEngineTest::TearDown();
   }
 public:
-  /* The chip exists once the probe is open: connects first. */
-  void WriteSpi(uint32_t Off, const std::vector<uint8_t>& v) {
-    if (TARGET_IsConnected() == 0) {
-      ASSERT_EQ(TARGET_Connect(), 0) << Gui.LogText();
-    }
-    auto pf = reinterpret_cast<int (*)(uint32_t, uint32_t, const void*)>(PROBEDLL_GetFunc("SIMPROBE_WriteSpi"));
-    ASSERT_EQ(pf(Off, (uint32_t)v.size(), v.data()), (int)v.size());
-  }
   /* Download mode with the database device, else the engine's own compare. */
   void StartMode(bool Download) {
     Start();
