@@ -5,7 +5,7 @@
  * it; the worker runs the handler of the job's row.
  *
  *   APP_StartInit(pWin, &Info, _OnStarted);   // installs the table, posts job 0
- *   APP_Program(pImg, 1);                     // job 42 "Program flash", verified
+ *   APP_Program(pWindow, 1);                  // job 42 "Program flash", verified
  */
 #ifndef APP_JOBS_PARVI_H
 #define APP_JOBS_PARVI_H
@@ -115,7 +115,7 @@ int APP_DownloadConfigFiles(void);                                /* 27 */
 int APP_DownloadSNFiles(void);                                    /* 28 */
 int APP_ConnectTarget(int Connect);                               /* 29, or 30 for 0 */
 int APP_GenerateTestData(void* pWidget);                          /* 31 */
-int APP_ExecProdProg(MEMAREA* pImg);                              /* 32 */
+int APP_ExecProdProg(CHexEditor* pWindow);                        /* 32 */
 int APP_RelocateData(void);                                       /* 33 */
 int APP_DeleteDataRange(void);                                    /* 34 */
 int APP_EliminateBlankData(void);                                 /* 35 */
@@ -125,8 +125,11 @@ int APP_SetSerialSignal(int32_t Signal, int On);                  /* 38: 1 BUSY,
 int APP_SecureChip(void);                                         /* 39 */
 int APP_CheckBlank(void);                                         /* 40 */
 int APP_Erase(int32_t Kind);                                      /* 41: 1 selected sectors, 3 chip */
-int APP_Program(MEMAREA* pImg, int32_t Verify);                   /* 42 */
-int APP_Verify(MEMAREA* pImg);                                    /* 43 */
+/* 32, 42 and 43 take the data window, not its image: the job takes the
+ * window's image when it runs (a reload posted earlier may have replaced
+ * it); a window closed meanwhile gives "No data file specified!". */
+int APP_Program(CHexEditor* pWindow, int32_t Verify);             /* 42 */
+int APP_Verify(CHexEditor* pWindow);                              /* 43 */
 int APP_Read(int32_t Kind);                                       /* 44: 0 sectors, 1 chip, 2 range */
 int APP_StartTargetApp(void);                                     /* 45 */
 int APP_SetAppStartAction(int32_t Action);                        /* 50 */

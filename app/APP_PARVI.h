@@ -43,7 +43,7 @@ typedef struct APP_MENU_STATE {
   uint8_t IsProjectModified;   /* 6 */
   uint8_t IsTargetConnected;   /* 7 */
   uint8_t UseATEModuleSelection;  /* 8 */
-  uint8_t IsEditLocked;        /* 9: 1 while the command line runs, else 1 when GUIMode is 0 */
+  uint8_t IsFullOpSet;         /* 9: the full operation set is allowed: a command line runs, or GUIMode is 0 */
   uint8_t HasCFIBank;          /* 10: an enabled bank with DeviceIndex 0 auto-detects */
   uint8_t HasSecureFunc;       /* 11: the device can be secured */
   uint8_t HasProject;          /* 12: 1 when a project is open */

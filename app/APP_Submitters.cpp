@@ -186,21 +186,24 @@ int APP_GenerateTestData(void* pWidget) {
   return _Plain(APP_JOB_GENERATE_TEST_DATA, pWidget, APP_JOB_TAGS("Generate test data"));
 }
 
-static int _ImageJob(uint32_t Id, MEMAREA* pImg, int32_t Verify, const char* sContextTag, const char* sParamsTag) {
+static int _ImageJob(uint32_t Id, CHexEditor* pWindow, int32_t Verify, const char* sContextTag,
+                     const char* sParamsTag) {
   APP_PARA_IMAGE Para;
   memset(&Para, 0, sizeof(Para));
-  Para.pImg = pImg;
+  Para.pWindow = pWindow;
   Para.Verify = Verify;
   return APP_SubmitJob(Id, nullptr, &Para, sizeof(Para), sContextTag, sParamsTag);
 }
 
-int APP_ExecProdProg(MEMAREA* pImg) { return _ImageJob(APP_JOB_PROD_PROG, pImg, 0, APP_JOB_TAGS("Auto")); }
-
-int APP_Program(MEMAREA* pImg, int32_t Verify) {
-  return _ImageJob(APP_JOB_PROGRAM, pImg, Verify, APP_JOB_TAGS("Program"));
+int APP_ExecProdProg(CHexEditor* pWindow) {
+  return _ImageJob(APP_JOB_PROD_PROG, pWindow, 0, APP_JOB_TAGS("Auto"));
 }
 
-int APP_Verify(MEMAREA* pImg) { return _ImageJob(APP_JOB_VERIFY, pImg, 0, APP_JOB_TAGS("Verify")); }
+int APP_Program(CHexEditor* pWindow, int32_t Verify) {
+  return _ImageJob(APP_JOB_PROGRAM, pWindow, Verify, APP_JOB_TAGS("Program"));
+}
+
+int APP_Verify(CHexEditor* pWindow) { return _ImageJob(APP_JOB_VERIFY, pWindow, 0, APP_JOB_TAGS("Verify")); }
 
 int APP_RelocateData(void) { return _Plain(APP_JOB_RELOCATE_DATA, nullptr, APP_JOB_TAGS("Relocate data")); }
 

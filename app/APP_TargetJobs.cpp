@@ -30,9 +30,17 @@ struct SPEED_DEFAULTS {
 };
 SPEED_DEFAULTS _Speed = {false, 0, 0, 0};
 
+/* The image the data window of the job shows now, or null (with the
+ * warning) for a window that is no longer listed. Only worker jobs replace
+ * or delete a listed image, and this one runs on the worker, so the image
+ * stays valid after the lock is released for the operation. */
 MEMAREA* _Image(WORKER_JOB* pJob) {
   const APP_PARA_IMAGE* p = (const APP_PARA_IMAGE*)pJob->pPara;
-  return p != nullptr ? p->pImg : nullptr;
+  MEMAREA* pImg = p != nullptr ? APP_GetDataWindowImage(p->pWindow) : nullptr;
+  if (pImg == nullptr) {
+    APP_WarnOut("No data file specified!");
+  }
+  return pImg;
 }
 
 int32_t _Kind(WORKER_JOB* pJob) { return pJob->pPara != nullptr ? *(const int32_t*)pJob->pPara : -1; }
@@ -70,7 +78,11 @@ void APP_OnGenerateTestData(WORKER_JOB* pJob) {
   APP_GenerateTestDataWindow(Start, Size);
 }
 
-void APP_OnProdProg(WORKER_JOB* pJob) { TARGET_AutoProgram(_Image(pJob)); }
+void APP_OnProdProg(WORKER_JOB* pJob) {
+  if (MEMAREA* pImg = _Image(pJob)) {
+    TARGET_AutoProgram(pImg);
+  }
+}
 
 void APP_OnShowCFIInfo(WORKER_JOB* pJob) {
   (void)pJob;
@@ -150,18 +162,22 @@ void APP_OnErase(WORKER_JOB* pJob) {
 }
 
 void APP_OnProgram(WORKER_JOB* pJob) {
-  const APP_PARA_IMAGE* p = (const APP_PARA_IMAGE*)pJob->pPara;
-  if (p == nullptr) {
+  MEMAREA* pImg = _Image(pJob);
+  if (pImg == nullptr) {
     return;
   }
-  if (p->Verify != 0) {
-    TARGET_ProgramVerify(p->pImg);
+  if (((const APP_PARA_IMAGE*)pJob->pPara)->Verify != 0) {
+    TARGET_ProgramVerify(pImg);
   } else {
-    TARGET_Program(p->pImg);
+    TARGET_Program(pImg);
   }
 }
 
-void APP_OnVerify(WORKER_JOB* pJob) { TARGET_Verify(_Image(pJob)); }
+void APP_OnVerify(WORKER_JOB* pJob) {
+  if (MEMAREA* pImg = _Image(pJob)) {
+    TARGET_Verify(pImg);
+  }
+}
 
 void APP_OnRead(WORKER_JOB* pJob) {
   switch (_Kind(pJob)) {

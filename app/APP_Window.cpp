@@ -60,7 +60,7 @@ void APP_GetMenuState(APP_MENU_STATE* p) {
   p->IsProjectOpen = 1;
   p->IsProjectModified = PROJ_IsModified() ? 1 : 0;
   p->UseATEModuleSelection = General.UseATEModuleSelection;
-  p->IsEditLocked = APP_IsCmdLinePass() || General.GUIMode == 0 ? 1 : 0;
+  p->IsFullOpSet = APP_IsCmdLinePass() || General.GUIMode == 0 ? 1 : 0;
   for (uint32_t i = 0; i < pFlash->NumBanks && i < PROJ_MAX_BANKS; ++i) {
     const PROJ_FLASH_BANK& b = pFlash->aBanks[i];
     p->HasCFIBank |= !b.Disabled && b.DeviceIndex == 0 && b.AutoDetect ? 1 : 0;

@@ -1,6 +1,6 @@
 /* Parvi's command-line edition end to end, two tables.
  *
- * 1. build/bin/Parvi -openprj <bench project> -open image.hex
+ * 1. build/bin/ParviCL -openprj <bench project> -open image.hex
  * -programverify -exit for a 4 MiB Intel HEX image (made once with
  * srec_cat -generate) on the benchmark device SIM-BENCH4 (one 4 MiB bank
  * of 64 x 64 KB, the library's "Normal" RAM code, busy_polls 1, 64 MHz),
@@ -135,7 +135,7 @@ struct RUN_KIND {
 double RunParvi(const RUN_KIND& k, const std::string& sBin, const std::string& sImage, const std::string& sExpected,
                 double* pCPU) {
   std::string sCmd = "cd '" + k.sDir + "' && rm -rf state && XDG_CONFIG_HOME='" + k.sDir + "/config' KOVREN_REGISTRY_DIR='" +
-                     k.sDir + "/registry' SIMPROBE_CONFIG='" + k.sDir + "/simprobe.json' '" + sBin + "/Parvi' -openprj " +
+                     k.sDir + "/registry' SIMPROBE_CONFIG='" + k.sDir + "/simprobe.json' '" + sBin + "/ParviCL' -openprj " +
                      k.sProject + " -open '" + sImage + "' " + k.sOption + " -exit > parvi.out 2>&1";
   double c0 = CPUSeconds(RUSAGE_CHILDREN);
   double t0 = WallSeconds();
@@ -144,7 +144,7 @@ double RunParvi(const RUN_KIND& k, const std::string& sBin, const std::string& s
   *pCPU = CPUSeconds(RUSAGE_CHILDREN) - c0;
   std::string sOut = ReadFile(k.sDir + "/parvi.out");
   if (r != 0 || sOut.find(k.sSuccess) == std::string::npos) {
-    fprintf(stderr, "Parvi failed (%d):\n%s\n", r, sOut.c_str());
+    fprintf(stderr, "ParviCL failed (%d):\n%s\n", r, sOut.c_str());
     return -1;
   }
   if (ReadFile(k.sDir + "/state/board1_flash_00000000.bin").compare(0, sExpected.size(), sExpected) != 0) {

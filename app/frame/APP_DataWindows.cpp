@@ -253,11 +253,14 @@ int APP_RemoveDataWindow(CHexEditor* pWindow) {
     APP_UnlockDataWindows();
     return -1;
   }
-  MEMAREA_Delete(pEntry->pImg);
+  MEMAREA* pImg = pEntry->pImg;
   int i = (int)(pEntry - _L.paEntries);
   std::memmove(pEntry, pEntry + 1, (size_t)(_L.Count - i - 1) * sizeof(APP_DATA_WINDOW));
   _L.Count--;
   APP_UnlockDataWindows();
+  /* unlisted now, so no job reaches the window again; the GUI deletes the
+   * editor before the image, so no queued update of it finds the image gone */
+  GUI_DeleteDataWindow(APP_GetMainWindow(), pWindow, pImg);
   APP_PROG_UpdateMenuState();
   return 0;
 }

@@ -95,6 +95,9 @@ public:
                                        int ByteOrder) = 0;
   virtual void CloseDataWindow(MainWindow* pWin, CHexEditor* pData) = 0;
   virtual void UpdateDataWindow(MainWindow* pWin, CHexEditor* pData, MEMAREA* pImg) = 0;
+  /* Deletes a window the application no longer lists, then its image; does
+   * not wait (the Qt window deletes both on its own thread). */
+  virtual void DeleteDataWindow(MainWindow* pWin, CHexEditor* pData, MEMAREA* pImg) = 0;
   virtual CHexEditor* GetActiveDataWindow(MainWindow* pWin) = 0;
   virtual void EnableDataWindowCheck(MainWindow* pWin, int On) = 0;
   virtual void HexEditNotifyDataChanged(CHexEditor* pData) = 0;
@@ -138,6 +141,10 @@ void GUI_CloseProgress(MainWindow* pWin, PROGRESS_INST** ppProgress);
 CHexEditor* GUI_CreateDataWindow(MainWindow* pWin, MEMAREA* pImg, const char* sTitle, int ReadOnly, int ByteOrder);
 void GUI_CloseDataWindow(MainWindow* pWin, CHexEditor* pData);
 void GUI_UpdateDataWindow(MainWindow* pWin, CHexEditor* pData, MEMAREA* pImg);
+/* Deletes the window and then its image, without waiting; the caller has
+ * already removed the window from its list. Without window or services
+ * only the image is deleted (there is no editor to reach it). */
+void GUI_DeleteDataWindow(MainWindow* pWin, CHexEditor* pData, MEMAREA* pImg);
 CHexEditor* GUI_GetActiveDataWindow(MainWindow* pWin);
 void GUI_EnableDataWindowCheck(MainWindow* pWin, int On);
 void GUI_EnableGUI(MainWindow* pWin, int On);

@@ -170,6 +170,14 @@ void GUI_UpdateDataWindow(MainWindow* pWin, CHexEditor* pData, MEMAREA* pImg) {
   }
 }
 
+void GUI_DeleteDataWindow(MainWindow* pWin, CHexEditor* pData, MEMAREA* pImg) {
+  if (GUI_SERVICES* p = _For(pWin)) {
+    p->DeleteDataWindow(pWin, pData, pImg);
+  } else {
+    MEMAREA_Delete(pImg);
+  }
+}
+
 CHexEditor* GUI_GetActiveDataWindow(MainWindow* pWin) {
   GUI_SERVICES* p = _For(pWin);
   return p != nullptr ? p->GetActiveDataWindow(pWin) : nullptr;

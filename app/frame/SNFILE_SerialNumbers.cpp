@@ -9,10 +9,11 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <string>
 
 #include "APP.h"
 #include "APP_PROGRAM.h"
+#include "SAFESAVE.h"
+#include "SYS.h"
 #include "UTIL.h"
 
 namespace {
@@ -93,17 +94,16 @@ int SNFILE_WriteSerialFile(const APP_SN_FIELDS* pProd) {
   if (APP_PROG_GetSNFileName(APP_SN_FILE_SERIAL, acPath, sizeof(acPath)) != 0) {
     return -1;
   }
-  /* a new file beside the old one replaces it whole: a failed write leaves the old number */
-  std::string sTmp = std::string(acPath) + ".tmp";
-  {
-    std::ofstream f(sTmp, std::ios::binary | std::ios::trunc);
-    f << acText;
-    f.close();
-    if (!f || std::rename(sTmp.c_str(), acPath) != 0) {
-      std::remove(sTmp.c_str());
-      APP_ErrorOutf("Could not write file [%s]", acPath);
-      return -1;
-    }
+  /* the save replaces the file whole through a temporary of a fresh name: a
+   * failed write leaves the old number, and no link planted beside it is followed */
+  char acErr[SYS_MAX_PATH + 128];
+  SAFESAVE* pSave = SAFESAVE_Begin(acPath, acErr, sizeof(acErr));
+  if (pSave != nullptr) {
+    SAFESAVE_Write(pSave, acText, (uint32_t)std::strlen(acText));  /* a failed write dooms the commit */
+  }
+  if (pSave == nullptr || SAFESAVE_Commit(pSave) != 0) {
+    APP_ErrorOutf("Could not write file [%s]", acPath);
+    return -1;
   }
   return 0;
 }

@@ -67,6 +67,7 @@ public:
     std::string Title, FilePath;
     int         ReadOnly = 0, ByteOrder = 0, BigEndian = 0;
     bool        IsOpen = true;
+    bool        IsDeleted = false;   /* DeleteDataWindow: the id is forgotten, the image deleted */
     bool        IsModified = false;
     int         NumDataChanged = 0;
   };
@@ -175,6 +176,7 @@ public:
                                int ByteOrder) override;
   void CloseDataWindow(MainWindow* pWin, CHexEditor* pData) override;
   void UpdateDataWindow(MainWindow* pWin, CHexEditor* pData, MEMAREA* pImg) override;
+  void DeleteDataWindow(MainWindow* pWin, CHexEditor* pData, MEMAREA* pImg) override;
   CHexEditor* GetActiveDataWindow(MainWindow* pWin) override;
   void EnableDataWindowCheck(MainWindow* pWin, int On) override;
   void HexEditNotifyDataChanged(CHexEditor* pData) override;

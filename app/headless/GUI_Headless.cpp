@@ -348,7 +348,7 @@ std::vector<GUI_HEADLESS::PROGRESS> GUI_HEADLESS::Progress() const {
  */
 GUI_HEADLESS::DATA_WINDOW* GUI_HEADLESS::_Find(CHexEditor* pData) {
   for (DATA_WINDOW& w : m_Windows) {
-    if (w.Id == _Id(pData)) {
+    if (w.Id == _Id(pData) && !w.IsDeleted) {
       return &w;
     }
   }
@@ -399,6 +399,20 @@ void GUI_HEADLESS::UpdateDataWindow(MainWindow*, CHexEditor* pData, MEMAREA* pIm
   if (DATA_WINDOW* w = _Find(pData)) {
     w->pImg = pImg;
   }
+}
+
+void GUI_HEADLESS::DeleteDataWindow(MainWindow*, CHexEditor* pData, MEMAREA* pImg) {
+  {
+    GUARD g(m_Lock);
+    m_Calls.push_back("DeleteDataWindow " + std::to_string(_Id(pData)));
+    if (DATA_WINDOW* w = _Find(pData)) {
+      w->IsOpen = false;
+      w->IsDeleted = true;
+      w->pImg = nullptr;
+      m_ActiveId = m_ActiveId == w->Id ? 0 : m_ActiveId;
+    }
+  }
+  MEMAREA_Delete(pImg);
 }
 
 CHexEditor* GUI_HEADLESS::GetActiveDataWindow(MainWindow*) {

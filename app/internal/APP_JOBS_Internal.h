@@ -19,7 +19,7 @@ typedef struct APP_PARA_START {      /* job 0 */
 } APP_PARA_START;
 
 typedef struct APP_PARA_IMAGE {      /* jobs 32, 42 and 43 */
-  MEMAREA* pImg;
+  CHexEditor* pWindow;               /* its image is taken when the job runs */
   int32_t  Verify;                   /* job 42 */
   uint8_t  aPad[4];
 } APP_PARA_IMAGE;

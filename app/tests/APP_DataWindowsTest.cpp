@@ -81,6 +81,25 @@ TEST_F(DataWindows, ListGrowsToThirtyTwo) {
   EXPECT_NE(APP_CreateDataWindow(nullptr, NewImage(), "w"), nullptr);
 }
 
+/* Removing a window hands window and image to the GUI, which deletes both
+ * (the image last); the list forgets the window first. ASan's leak check
+ * shows the image is freed exactly once. */
+TEST_F(DataWindows, RemovingAWindowHasTheGUIDeleteItAndItsImage) {
+  CHexEditor* pA = APP_CreateDataWindow(nullptr, NewImage(), "a");
+  CHexEditor* pB = APP_CreateDataWindow(nullptr, NewImage(), "b");
+  ASSERT_EQ(APP_RemoveDataWindow(pA), 0);
+  EXPECT_EQ(APP_GetDataWindowImage(pA), nullptr);
+  auto c = Gui.Calls();
+  ASSERT_FALSE(c.empty());
+  EXPECT_EQ(c.back(), "DeleteDataWindow " + std::to_string((int)(uintptr_t)pA));
+  EXPECT_EQ(Window(pA)->pImg, nullptr);
+  EXPECT_TRUE(Window(pA)->IsDeleted);
+  EXPECT_EQ(GUI_GetActiveDataWindow(Gui.Window()), pB);
+  /* without a window only the image goes */
+  GUI_DeleteDataWindow(nullptr, nullptr, NewImage());
+  EXPECT_EQ(Gui.Calls().size(), c.size());
+}
+
 TEST_F(DataWindows, NewestIsActiveAndMenuBytes) {
   APP_UpdateMenuState();
   EXPECT_EQ(Gui.MenuState<APP_MENU_STATE>().HasDataWindow, 0);

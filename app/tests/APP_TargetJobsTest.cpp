@@ -7,11 +7,16 @@
  */
 #include "APP_JobTestSupport.h"
 
+#include <sys/time.h>
+
+#include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "APP_DATA.h"
 #include "CRC.h"
+#include "PROBEDLL.h"
 #include "SETUP.h"
 
 namespace {
@@ -226,4 +231,62 @@ TEST_F(MonitorJobTest, ASupplyOutsideTheWindowIsDisconnectedByJob30) {
     Sync();  /* the job that disconnected has ended */
     EXPECT_TRUE(Logged(sWarning + c.sText)) << Gui.LogText();
   }
+}
+
+namespace {
+
+/* One Intel HEX record of 16 bytes v at Addr (below 64 KiB) and the end record. */
+std::string HexOf(uint32_t Addr, uint8_t v) {
+  char ac[80];
+  unsigned Sum = 16 + (Addr >> 8) + (Addr & 0xFF) + 16u * v;
+  int n = std::snprintf(ac, sizeof(ac), ":10%04X00", Addr);
+  for (int i = 0; i < 16; ++i) {
+    n += std::snprintf(ac + n, sizeof(ac) - n, "%02X", v);
+  }
+  std::snprintf(ac + n, sizeof(ac) - n, "%02X\n", (0x100 - (Sum & 0xFF)) & 0xFF);
+  return std::string(ac) + ":00000001FF\n";
+}
+
+}  // namespace
+
+/* Jobs 42 and 43 take the window: a reload queued before them (job 21)
+ * replaces the image and frees the old one, and the programming takes the
+ * new one; a window closed before the job runs programs nothing. */
+TEST_F(TargetJobTest, ProgrammingTakesTheWindowsImageWhenTheJobRuns) {
+  Open();
+  std::string sHex = P("app.hex");
+  WriteText(sHex, HexOf(0x4000, 0x11));
+  ASSERT_EQ(APP_OpenDataFile(sHex.c_str(), (uint64_t)-1, 0), 0);
+  Sync();
+  ASSERT_EQ(APP_GetNumDataWindows(), 1);
+  CHexEditor* pWin = GUI_GetActiveDataWindow(Gui.Window());
+  ASSERT_NE(pWin, nullptr);
+  WriteText(sHex, HexOf(0x4000, 0x22));
+  struct timeval tv[2] = {{0, 0}, {std::time(nullptr) + 5, 0}};
+  ASSERT_EQ(utimes(sHex.c_str(), tv), 0);
+  Gui.QueueBoxAnswer("was modified outside", 0);  /* "Reload" */
+  ASSERT_EQ(APP_CheckForFileModifications(Gui.Window(), pWin), 0);
+  ASSERT_EQ(APP_Program(pWin, 1), 0);
+  ASSERT_EQ(APP_Verify(pWin), 0);
+  Sync();
+  EXPECT_EQ(BoxesWith("was modified outside").size(), 1u);
+  EXPECT_TRUE(Logged("Target programmed and verified successfully")) << Gui.LogText();
+  EXPECT_TRUE(Logged("Target verified successfully")) << Gui.LogText();
+  if (TARGET_IsConnected() == 0) {
+    ASSERT_EQ(TARGET_Connect(), 0);
+  }
+  auto pfRead = reinterpret_cast<int (*)(uint32_t, uint32_t, void*)>(PROBEDLL_GetFunc("SIMPROBE_ReadMem"));
+  ASSERT_NE(pfRead, nullptr);
+  std::vector<uint8_t> v(16);
+  ASSERT_EQ(pfRead(0x4000, 16, v.data()), 16);
+  EXPECT_EQ(v, std::vector<uint8_t>(16, 0x22)) << "the reloaded file was programmed";
+
+  ASSERT_EQ(APP_OnDataWindowClose(pWin), 0);
+  Gui.ClearLog();
+  Gui.ClearBoxes();
+  ASSERT_EQ(APP_Program(pWin, 0), 0);
+  ASSERT_EQ(APP_ExecProdProg(pWin), 0);
+  Sync();
+  EXPECT_EQ(BoxesWith("No data file specified!").size(), 2u);
+  EXPECT_FALSE(Logged("Programming")) << Gui.LogText();
 }

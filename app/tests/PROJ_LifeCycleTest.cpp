@@ -235,13 +235,13 @@ TEST_F(LifeCycle, TheMenuStateFollowsTheProject) {
   EXPECT_EQ(s.IsProjectOpen, 1);
   EXPECT_EQ(s.IsProjectModified, 0);
   EXPECT_EQ(s.UseATEModuleSelection, 1);
-  EXPECT_EQ(s.IsEditLocked, 0);  /* GUIMode 1 */
+  EXPECT_EQ(s.IsFullOpSet, 0);  /* GUIMode 1 */
   EXPECT_EQ(s.HasCFIBank, 1);    /* the external bank auto-detects its chip */
   EXPECT_EQ(s.IsTargetConnected, 0);
   EXPECT_EQ(s.HasProject, 1);
   APP_SetCmdLinePass(1);
   APP_UpdateMenuState();
-  EXPECT_EQ(Gui.MenuState<APP_MENU_STATE>().IsEditLocked, 1);
+  EXPECT_EQ(Gui.MenuState<APP_MENU_STATE>().IsFullOpSet, 1);
 }
 
 }  // namespace

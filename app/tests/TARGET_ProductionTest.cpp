@@ -2,6 +2,9 @@
  * copy of the image, the serial file advances, the exit steps run, the
  * stand-alone programmer's BUSY and OK indicators switch in their order,
  * and a wrong erase type is refused before anything touches the target. */
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "SNFILE.h"
 #include "TARGET_OpsTestSupport.h"
 
@@ -147,4 +150,43 @@ TEST_F(ProductionTest, AFailingSecureStepIsNoSuccess) {
   EXPECT_EQ(Errors(), Want) << Gui.LogText();
   EXPECT_FALSE(Logged("Target erased, programmed and verified successfully"));
   EXPECT_EQ(Peek(0x20000100, 4) == (std::vector<uint8_t>{0x78, 0x56, 0x34, 0x12}), false) << "no exit steps";
+}
+
+/* A serial file that cannot be replaced fails the run and keeps its number
+ * (a read-only file: root writes into read-only folders, so the folder is
+ * made read-only only where that holds). */
+TEST_F(ProductionTest, AnUnwritableSerialFileFailsTheRunAndKeepsItsNumber) {
+  Serial("41");
+  std::string sSerial = SNFile("_Serial");
+  std::string sDir = sSerial.substr(0, sSerial.rfind('/'));
+  ASSERT_EQ(chmod(sSerial.c_str(), 0444), 0);
+  if (geteuid() != 0) {
+    ASSERT_EQ(chmod(sDir.c_str(), 0555), 0);
+  }
+  EXPECT_EQ(SNFILE_AdvanceSN(), -1);
+  EXPECT_TRUE(HasError("Could not write file [" + sSerial + "]")) << Gui.LogText();
+  SNFILE_ReadSerialFile(nullptr);  /* the failed step advanced the number in memory only */
+  MEMAREA* pImg = Generate("-generate 0x4100 0x4300 -constant 0x77");
+  TARGET_AutoProgram(pImg);
+  chmod(sDir.c_str(), 0755);
+  chmod(sSerial.c_str(), 0644);
+  EXPECT_EQ(TestReadFile(sSerial), "41");
+  std::vector<std::string> e = Errors();
+  ASSERT_FALSE(e.empty());
+  EXPECT_EQ(e.back(), "Failed to increment S/N") << Gui.LogText();
+  EXPECT_FALSE(Completed("Target erased, programmed and verified successfully"));
+}
+
+/* A link planted at the old fixed temporary name is not followed. */
+TEST_F(ProductionTest, ALinkPlantedBesideTheSerialFileIsNotFollowed) {
+  Serial("5");
+  std::string sSerial = SNFile("_Serial");
+  std::string sVictim = sSerial + ".victim";
+  TestWriteFile(sVictim, "keep me");
+  ASSERT_EQ(symlink(sVictim.c_str(), (sSerial + ".tmp").c_str()), 0);
+  MEMAREA* pImg = Generate("-generate 0x4100 0x4300 -constant 0x77");
+  TARGET_AutoProgram(pImg);
+  EXPECT_TRUE(Completed("Target erased, programmed and verified successfully")) << Gui.LogText();
+  EXPECT_EQ(TestReadFile(sSerial), "6");
+  EXPECT_EQ(TestReadFile(sVictim), "keep me");
 }

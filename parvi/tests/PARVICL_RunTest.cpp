@@ -270,10 +270,10 @@ const RUN_CASE _aRun[] = {
      [](ParviRun& t) {
        /* the program and the library without the list beside them */
        ASSERT_EQ(mkdir(t.P("bin").c_str(), 0700), 0);
-       ASSERT_TRUE(TestCopyFile(ZELVO_BIN_DIR "/Parvi", t.P("bin/Parvi")));
+       ASSERT_TRUE(TestCopyFile(ZELVO_BIN_DIR "/ParviCL", t.P("bin/ParviCL")));
        ASSERT_TRUE(TestCopyFile(ZELVO_BIN_DIR "/libZelvo_x64.so", t.P("bin/libZelvo_x64.so")));
-       ASSERT_EQ(chmod(t.P("bin/Parvi").c_str(), 0700), 0);
-       t.Program = t.P("bin/Parvi");
+       ASSERT_EQ(chmod(t.P("bin/ParviCL").c_str(), 0700), 0);
+       t.Program = t.P("bin/ParviCL");
      },
      {}},
     {"ALibraryCommandFirstIsSentAndSkipped",

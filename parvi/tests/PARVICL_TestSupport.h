@@ -1,6 +1,6 @@
 /*
  * What the tests of the command-line edition share: a run of the real
- * program build/bin/Parvi as a child process in the test's own folder, with
+ * program build/bin/ParviCL as a child process in the test's own folder, with
  * its settings, registry, the simulated library's configuration (the flash
  * programmer's simulator configuration with a state folder and the
  * emulated Cortex-M core), the library's trace and its saved flash all in
@@ -44,7 +44,7 @@ public:
 
   nlohmann::json Sim;                        /* the simulated library's configuration of the next run */
   std::map<std::string, std::string> Env;    /* the next runs' environment beside the defaults */
-  std::string Program = ZELVO_BIN_DIR "/Parvi";
+  std::string Program = ZELVO_BIN_DIR "/ParviCL";
 
   void SetUp() override {
     TempDirTest::SetUp();
