@@ -11,6 +11,7 @@
 #include "SHOTS.h"
 
 std::vector<SHOT> SHOTS_ParviDialogsGroup(void);
+std::vector<SHOT> SHOTS_ParviMainWindowGroup(void);
 /* Parvi's tables, the simulator and the worker: true once they run. */
 bool SHOTS_StartParvi(std::string* pError);
 

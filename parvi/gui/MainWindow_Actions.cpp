@@ -1,0 +1,180 @@
+/*
+ * The menu actions of Parvi's window: each posts its job or runs its
+ * dialog on the GUI thread.
+ */
+#include <QAction>
+#include <QDockWidget>
+
+#include "APP_JOBS_PARVI.h"
+#include "AboutDialog.h"
+#include "GlobSettingsDialog.h"
+#include "MainWindow.h"
+#include "NewProjectDialog.h"
+#include "QTUTIL.h"
+#include "SETUP.h"
+#include "SYS.h"
+
+namespace {
+
+const char* const _sDataFilter =
+    "All files (*.*);;Data files (*.mot *.srec *.s19 *.s28 *.s37 *.s *.hex *.mcs *.txt *.bin *.raw *.elf *.axf "
+    "*.out);;Motorola S files (*.mot *.srec *.s19 *.s28 *.s37 *.s);;Intel Hex files (*.hex *.mcs);;TI-TXT file "
+    "(*.txt);;Binary files (*.bin *.raw);;ELF files (*.elf *.axf);;OUT files (*.out)";
+const char* const _sDataSelFilter =
+    "Data files (*.mot *.srec *.s19 *.s28 *.s37 *.s *.hex *.mcs *.txt *.bin *.raw *.elf *.axf *.out)";
+const int kPathSize = 512;
+
+}  // namespace
+
+void MainWindow::_OpenFileDialog(const char* sCaption, bool Merge) {
+  char acPath[kPathSize] = "";
+  SETUP_GetDataFilesPath(acPath, sizeof(acPath));
+  char acSel[256];
+  UTIL_CopyString(acSel, _sDataSelFilter, sizeof(acSel));
+  char acStart[kPathSize];
+  UTIL_CopyString(acStart, acPath, sizeof(acStart));
+  if (QTUTIL_GetOpenFileName(this, acPath, sizeof(acPath), sCaption, acStart, _sDataFilter, acSel, sizeof(acSel)) !=
+      0) {
+    return;  /* cancelled: nothing posted */
+  }
+  SETUP_SetDataFilesPath(acPath);
+  if (Merge) {
+    APP_MergeDataFile(acPath);
+  } else {
+    APP_OpenDataFile(acPath, (uint64_t)-1, 0);
+  }
+}
+
+CHexEditor* MainWindow::_DataWindowForOperation() {
+  CHexEditor* p = GetActiveDataWindow();
+  if (p == nullptr) {
+    APP_WarnOut("No data file specified!");
+  }
+  return p;
+}
+
+void MainWindow::_SlotOnActOpenDataFile(void) { _OpenFileDialog("Open data file", false); }
+
+void MainWindow::_SlotOnActMergeDataFile(void) { _OpenFileDialog("Merge data file", true); }
+
+void MainWindow::_SlotOnActSaveDataFile(void) {
+  CHexEditor* p = GetActiveDataWindow();
+  if (p == nullptr) {
+    ShowMessage("Failed to save data file", "Failed to save data file.\nNo data window is open.", true);
+    return;
+  }
+  APP_SaveDataFile(this, p, "", 0);  /* the job takes the path from the data-window list */
+}
+
+void MainWindow::_SlotOnActSaveDataFileAs(void) {
+  CHexEditor* p = GetActiveDataWindow();
+  if (p == nullptr) {
+    ShowMessage("Failed to save data file", "Failed to save data file.\nNo data window is open.", true);
+    return;
+  }
+  APP_SaveDataFile(this, p, "", 1);
+}
+
+void MainWindow::_SlotOnActShowFilesOnVorder(void) {}  /* disabled until the Vorder file manager exists */
+
+void MainWindow::_SlotOnActNewProj(void) {
+  NewProjectDialog* p = new NewProjectDialog(this);
+  p->exec();
+  p->Release();
+}
+
+void MainWindow::_SlotOnActOpenProj(void) { APP_OpenProjFile(nullptr, nullptr, nullptr, nullptr); }
+void MainWindow::_SlotOnActSaveProjFile(void) { APP_SaveProjFile(this, 0); }
+void MainWindow::_SlotOnActSaveProjFileAs(void) { APP_SaveProjFile(this, 1); }
+void MainWindow::_SlotOnActCloseProject(void) { APP_CloseProject(); }
+void MainWindow::_SlotOnActSaveFlashConfFile(void) { APP_SaveEmuConfigFile(); }
+void MainWindow::_SlotOnActSaveFlashDataFile(void) { APP_SaveEmuDataFile(); }
+void MainWindow::_SlotOnActDownloadConfigFiles(void) { APP_DownloadConfigFiles(); }
+void MainWindow::_SlotOnActDownloadSNFiles(void) { APP_DownloadSNFiles(); }
+void MainWindow::_SlotOnActExit(void) { close(); }
+void MainWindow::_SlotOnActRelocate(void) { APP_RelocateData(); }
+void MainWindow::_SlotOnActDelRange(void) { APP_DeleteDataRange(); }
+void MainWindow::_SlotOnActElimBlank(void) { APP_EliminateBlankData(); }
+
+void MainWindow::_SlotOnActConnection(void) {
+  GUI_Lock();
+  int Connected = m_State.IsTargetConnected;
+  GUI_Unlock();
+  APP_ConnectTarget(Connected != 0 ? 0 : 1);
+}
+
+void MainWindow::_SlotOnActGenerateTestData(void) { APP_GenerateTestData(this); }
+void MainWindow::_SlotOnActTestSpeed(void) { APP_TestSpeed(); }
+void MainWindow::_SlotOnActShowCFIInfo(void) { APP_ShowCFIInfo(); }
+void MainWindow::_SlotOnActActivateBUSY(void) { APP_SetSerialSignal(1, 1); }
+void MainWindow::_SlotOnActDeactivateBUSY(void) { APP_SetSerialSignal(1, 0); }
+void MainWindow::_SlotOnActActivateOK(void) { APP_SetSerialSignal(0, 1); }
+void MainWindow::_SlotOnActDeactivateOK(void) { APP_SetSerialSignal(0, 0); }
+
+void MainWindow::_SlotOnActProdProg(void) {
+  if (CHexEditor* p = _DataWindowForOperation()) {
+    APP_ExecProdProg(p);
+  }
+}
+
+void MainWindow::_SlotOnActSecureChip(void) { APP_SecureChip(); }
+void MainWindow::_SlotOnActCheckBlank(void) { APP_CheckBlank(); }
+void MainWindow::_SlotOnActEraseSectors(void) { APP_Erase(1); }
+void MainWindow::_SlotOnActEraseChip(void) { APP_Erase(3); }
+
+void MainWindow::_SlotOnActProgram(void) {
+  if (CHexEditor* p = _DataWindowForOperation()) {
+    APP_Program(p, 0);
+  }
+}
+
+void MainWindow::_SlotOnActProgramNVerify(void) {
+  if (CHexEditor* p = _DataWindowForOperation()) {
+    APP_Program(p, 1);
+  }
+}
+
+void MainWindow::_SlotOnActVerify(void) {
+  if (CHexEditor* p = _DataWindowForOperation()) {
+    APP_Verify(p);
+  }
+}
+
+void MainWindow::_SlotOnActReadSelSectors(void) { APP_Read(0); }
+void MainWindow::_SlotOnActReadChip(void) { APP_Read(1); }
+void MainWindow::_SlotOnActReadRange(void) { APP_Read(2); }
+void MainWindow::_SlotOnActStartApp(void) { APP_StartTargetApp(); }
+void MainWindow::_SlotOnActProjSettings(void) {}  /* disabled until the project settings dialog exists */
+
+void MainWindow::_SlotOnActGlobalSettings(void) {
+  GlobSettingsDialog* p = new GlobSettingsDialog(this);
+  p->exec();
+  p->Release();
+}
+
+void MainWindow::_SlotOnActShowProjInfo(void) {
+  bool On = GetAction("Project &information")->isChecked();
+  m_pLeftDock->setVisible(On);
+  if (On) {
+    m_pLeftDock->raise();
+  }
+}
+
+void MainWindow::_SlotOnActShowLog(void) {
+  bool On = GetAction("&Log")->isChecked();
+  m_pLogDock->setVisible(On);
+  if (On) {
+    m_pLogDock->raise();
+  }
+}
+
+void MainWindow::_SlotOnActUserGuideParvi(void) { OpenUserGuide(GUI_HELP_KB_PARVI, "Parvi"); }
+void MainWindow::_SlotOnActUserGuideZelvo(void) { OpenUserGuide(GUI_HELP_KB_ZELVO, "Zelvo"); }
+void MainWindow::_SlotOnActUserGuideVorder(void) { OpenUserGuide(GUI_HELP_KB_VORDER, "Vorder"); }
+void MainWindow::_SlotOnActManualParvi(void) { OpenManualFile(GUI_HELP_MANUAL, "Parvi User Manual"); }
+
+void MainWindow::_SlotOnActAbout(void) {
+  AboutDialog* p = new AboutDialog(this, APP_GetAppTitle());
+  p->exec();
+  delete p;
+}

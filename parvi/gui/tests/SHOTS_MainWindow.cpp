@@ -1,0 +1,172 @@
+/*
+ * SHOTS: the "mainwindow" group of parvi_shots: Parvi's window as job 0
+ * leaves it with the sample project, then with the firmware open, the
+ * "No data file specified!" box, the welcome dialog with and without
+ * recent projects, the global settings dialog and the about box. The
+ * window runs Parvi's real start-up in this process on the simulated
+ * library; it is kept across the shots.
+ */
+#include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include "APP.h"
+#include "APP_JOBS_PARVI.h"
+#include "APP_PARVI.h"
+#include "GUITEST.h"
+#include "GlobSettingsDialog.h"
+#include "MainWindow.h"
+#include "QTUTIL.h"
+#include "SHOTS.h"
+#include "SHOTS_PARVI.h"
+#include "TESTSUPPORT.h"
+#include "TESTSUPPORT_SIMPROBE.h"
+#include "WelcomeDialog.h"
+
+namespace {
+
+MainWindow* _pWin = nullptr;
+TestTempFolder* _pDir = nullptr;
+std::vector<std::string> _aArg;
+std::vector<char*> _aArgv;
+QString _sAnswer;
+
+QString _Hook(int, QWidget*, const QString&, const QString&, const QString&, QString*, QFileDialog::Options) {
+  return _sAnswer;
+}
+
+void _StopWorker(void) {
+  SYS_HANDLE hEnd = SYS_EVENT_Create(1, 0);
+  WORKER_JOB Job = {};
+  Job.Id = APP_JOB_SHUTDOWN;
+  Job.pPara = hEnd;
+  if (WORKER_PostJob(&Job) == WORKER_POST_OK) {
+    SYS_EVENT_Wait(hEnd, 10000);
+  }
+  SYS_CloseHandle(hEnd);
+}
+
+/* The window with the sample project, started as the program starts. */
+MainWindow* _Window(std::string* pError) {
+  if (_pWin != nullptr) {
+    return _pWin;
+  }
+  _pDir = new TestTempFolder("parvi_winshots_");
+  APP_UseParvi();
+  APP_ResetReporting();
+  static TestSimProbe* pSim = new TestSimProbe(std::string(ZELVO_SOURCE_DIR) + "/flash/tests/data/simparvi.json");
+  pSim->Config["library"]["state_dir"] = _pDir->Dir();
+  pSim->Config["targets"]["board1"]["core"] = "cortex-m";
+  pSim->Start();
+  std::string sProject = _pDir->Path("sim-cm4f.parvi");
+  TestCopyFile(std::string(ZELVO_SOURCE_DIR) + "/parvi/samples/sim-cm4f.parvi", sProject);
+  _aArg = {"Parvi", "-openprj", sProject};
+  for (std::string& s : _aArg) {
+    _aArgv.push_back(&s[0]);
+  }
+  _aArgv.push_back(nullptr);
+  _pWin = new MainWindow((int)_aArg.size(), _aArgv.data(), 1);
+  _pWin->setProperty(SHOTS_KEEP_PROPERTY, true);
+  std::atexit(_StopWorker);
+  if (!guitest::workerBarrier(20000)) {
+    *pError = "job 0 did not end";
+    return nullptr;
+  }
+  _pWin->resize(1100, 720);
+  return _pWin;
+}
+
+/* A modal box or dialog that an action of the window opens. */
+bool _ActionShot(const char* sAction, QImage* pImage, QSize* pExpected, std::string* pError) {
+  MainWindow* p = _Window(pError);
+  if (p == nullptr) {
+    return false;
+  }
+  return SHOTS_ModalShot([p, sAction] { p->GetAction(sAction)->trigger(); }, pImage, nullptr, pExpected, pError);
+}
+
+bool _NoJobs(QWidget*) { return false; }
+const WELCOME_JOBS kJobs = {APP_OpenProjFile, APP_SetAppStartAction, _NoJobs};
+
+}  // namespace
+
+std::vector<SHOT> SHOTS_ParviMainWindowGroup(void) {
+  std::vector<SHOT> v;
+  v.push_back({"window-started", "title \"Kovren Parvi V9.64 - ...sim-cm4f...\"; menus File, Edit, Target, Options, "
+                                 "View, Help; \"Project information\" on the left with the groups General, TIF, Target "
+                                 "and one bank; the data area's hint \"Drag & Drop data file here\"; the start-up lines "
+                                 "in the \"Log\" dock",
+               [](QImage* pImage, QSize* pExpected, std::string* pError) {
+                 MainWindow* p = _Window(pError);
+                 return p != nullptr && SHOTS_ShowAndGrab(p, pImage, pExpected);
+               }});
+  v.push_back({"no-data-file", "warning box \"No data file specified!\" with \"O.K.\" (\"&Program\" with no data window)",
+               [](QImage* pImage, QSize* pExpected, std::string* pError) {
+                 return _ActionShot("&Program", pImage, pExpected, pError);
+               }});
+  v.push_back({"window-firmware", "the data window's title names firmware.hex and its first line starts 0000_0000; "
+                                  "the tree shows \"SWD\" and the speeds; the log's ERROR line (a missing file) is red",
+               [](QImage* pImage, QSize* pExpected, std::string* pError) {
+                 MainWindow* p = _Window(pError);
+                 if (p == nullptr) {
+                   return false;
+                 }
+                 guitest::ModalAnswerer Error([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); },
+                                              guitest::ModalAnswerer::ByClass("DIALOG_CustMsgBox"));
+                 APP_OpenDataFile((_pDir->Path("missing.hex")).c_str(), (uint64_t)-1, 0);
+                 guitest::workerBarrier();
+                 QTUTIL_TEST_SetFileDialogHook(_Hook);
+                 char acBin[512] = "";
+                 SYS_GetExeDir(acBin, sizeof(acBin));
+                 _sAnswer = QString::fromLocal8Bit(acBin) + QStringLiteral("/simprobe-target/firmware.hex");
+                 p->GetAction("&Open data file...")->trigger();
+                 QTUTIL_TEST_SetFileDialogHook(nullptr);
+                 guitest::workerBarrier();
+                 return SHOTS_ShowAndGrab(p, pImage, pExpected);
+               }});
+  v.push_back({"welcome-recent", "\"Welcome to Parvi\": \"Open recent project:\" with a combo showing sim-cm4f.parvi "
+                                 "and \"Other...\"; \"Create new project\"; the check box; \"Start Parvi\"",
+               [](QImage* pImage, QSize* pExpected, std::string* pError) {
+                 MainWindow* p = _Window(pError);
+                 if (p == nullptr) {
+                   return false;
+                 }
+                 std::vector<QString> v = {QString::fromStdString(_pDir->Path("sim-cm4f.parvi")),
+                                           QStringLiteral("/home/user/projects/board-b.parvi")};
+                 return SHOTS_ModalShot([p, v] { (new WelcomeDialog(p, v, &kJobs))->exec(); }, pImage, nullptr,
+                                        pExpected, pError);
+               }});
+  v.push_back({"welcome-empty", "\"Welcome to Parvi\" without a combo: \"Other...\" right of \"Open recent project:\"",
+               [](QImage* pImage, QSize* pExpected, std::string* pError) {
+                 MainWindow* p = _Window(pError);
+                 if (p == nullptr) {
+                   return false;
+                 }
+                 return SHOTS_ModalShot([p] { (new WelcomeDialog(p, {}, &kJobs))->exec(); }, pImage, nullptr,
+                                        pExpected, pError);
+               }});
+  v.push_back({"global-settings", "\"Global settings\": \"General log level:\" with the stored level, the two log "
+                                  "check boxes, \"Save Project file on close\", the three start actions, OK and Cancel",
+               [](QImage* pImage, QSize* pExpected, std::string* pError) {
+                 MainWindow* p = _Window(pError);
+                 if (p == nullptr) {
+                   return false;
+                 }
+                 return SHOTS_ModalShot(
+                     [p] {
+                       GlobSettingsDialog* d = new GlobSettingsDialog(p);
+                       guitest::tryUntil([d] { return d->HasSettings(); });
+                       d->exec();
+                       d->Release();
+                     },
+                     pImage, nullptr, pExpected, pError);
+               }});
+  v.push_back({"about", "the about box titled with \"Kovren Parvi V9.64\" (Help, \"&About...\")",
+               [](QImage* pImage, QSize* pExpected, std::string* pError) {
+                 return _ActionShot("&About...", pImage, pExpected, pError);
+               }});
+  return v;
+}
