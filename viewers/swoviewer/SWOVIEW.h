@@ -213,5 +213,9 @@ uint32_t SWOVIEW_FormatErrorLine(char* sBuf, uint32_t BufSize, const char* sText
 uint32_t SWOVIEW_PickSpeedKHz(uint32_t MaxKHz);
 /* A clock typed in kHz: decimal digits (blanks around them allowed), else 0. */
 uint32_t SWOVIEW_ParseDecimalKHz(const char* sText);
+/* Before the configuration runs again: stops SWO, clears the auto-start
+ * flag, the received total and the compatible speeds (the "-swofreq"
+ * entry stays). The output file stays open and records the next run too. */
+void SWOVIEW_PrepareReconfigure(void);
 
 #endif

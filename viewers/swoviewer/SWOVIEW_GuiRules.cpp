@@ -62,3 +62,12 @@ uint32_t SWOVIEW_ParseDecimalKHz(const char* sText) {
   }
   return (p == pDigits || *p != 0) ? 0 : (uint32_t)v;
 }
+
+void SWOVIEW_PrepareReconfigure(void) {
+  SWOVIEW_StopSWO();
+  SWOVIEW_STATE* s = SWOVIEW_GetState();
+  s->AutoStart = 0;
+  s->NumBytesReceived.store(0);
+  memset(s->aSWOSpeedKHz, 0, SWOVIEW_NUM_SPEEDS * sizeof(s->aSWOSpeedKHz[0]));  /* the "-swofreq" entry stays */
+  /* the output file stays open: it records every run until the program ends */
+}

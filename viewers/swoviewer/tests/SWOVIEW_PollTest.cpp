@@ -146,3 +146,32 @@ TEST(PollReceived, TheLabelCountsBytesThenKilobytesWithoutWrapping) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Poll, AReconfigurationStopsSWOAndKeepsRecordingIntoTheSameFile) {
+  StartWith({{"swo_feed", {Packet(0, 'a'), Packet(0, 'b')}}}, 1);
+  ASSERT_EQ(SWOVIEW_OpenOutputFile(P("out.bin").c_str()), 0);
+  State().AutoStart = 1;
+  State().aSWOSpeedKHz[0] = 50000;
+  State().aSWOSpeedKHz[SWOVIEW_NUM_SPEEDS] = 5000;
+  SWOVIEW_PollPass(&Pl);
+  SWOVIEW_PrepareReconfigure();
+  EXPECT_EQ(State().SWORunning.load(), 0);
+  EXPECT_EQ(State().AutoStart, 0);
+  EXPECT_EQ(State().NumBytesReceived.load(), 0u);
+  EXPECT_EQ(State().aSWOSpeedKHz[0], 0u);
+  EXPECT_EQ(State().aSWOSpeedKHz[SWOVIEW_NUM_SPEEDS], 5000u);  /* the "-swofreq" speed stays */
+  bool Disabled = false;
+  for (const std::string& s : Sim.Trace()) {
+    Disabled = Disabled || s.find("VEZOREVI_SWO_DisableTarget") != std::string::npos;
+  }
+  EXPECT_TRUE(Disabled);
+  State().SWOSpeedKHz = 50000;
+  ASSERT_EQ(SWOVIEW_StartSWO(), 1);  /* the second run */
+  SWOVIEW_PollPass(&Pl);
+  SWOVIEW_CloseOutputFile();
+  EXPECT_EQ(TestReadFile(P("out.bin")), "ab");  /* both runs in the one file */
+}
+
+}  // namespace
