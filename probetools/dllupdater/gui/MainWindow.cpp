@@ -145,6 +145,8 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::_Slot_OnGUIUpdate() {
+  /* The worker wrote the records before it emitted under this lock. */
+  SYS_MUTEX_Lock(_pGuiMutex, SYS_INFINITE);
   int Row = 0;
   for (DLLUPD_INSTALL* p = _Job.pFirst; p != nullptr; p = p->pNext, ++Row) {
     QWidget* pCell = new QWidget();
@@ -176,6 +178,7 @@ void MainWindow::_Slot_OnGUIUpdate() {
   snprintf(ac, sizeof(ac), "%u application%s found that can be updated to V%s of the Zelvo software:", (unsigned)Row,
            Row == 1 ? "" : "s", DLLUPD_VERSION_TEXT);
   _pHeading->setText(QString::fromLatin1(ac));
+  SYS_MUTEX_Unlock(_pGuiMutex);
   if (Row > 0) {
     _pBtnSelAll->setEnabled(true);
     _pBtnSelNone->setEnabled(true);
@@ -224,14 +227,16 @@ void MainWindow::_Slot_OnBtnSelAll() {
 void MainWindow::_Slot_OnBtnSelNone() { _SetAll(false); }
 
 void MainWindow::_Toggle(int Row) {
+  SYS_MUTEX_Lock(_pGuiMutex, SYS_INFINITE);
   int i = 0;
   for (DLLUPD_INSTALL* p = _Job.pFirst; p != nullptr; p = p->pNext, ++i) {
     if (i == Row && p->pCheckBox != nullptr) {
       QCheckBox* pBox = (QCheckBox*)p->pCheckBox;
       pBox->setChecked(!pBox->isChecked());
-      return;
+      break;
     }
   }
+  SYS_MUTEX_Unlock(_pGuiMutex);
 }
 
 void MainWindow::_Slot_OnCellDoubleClicked(int Row, int) { _Toggle(Row); }
