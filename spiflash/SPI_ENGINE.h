@@ -239,6 +239,22 @@ void SPI_ReadRangeIntoMemArea(MEMAREA* pTarget, uint32_t First, uint32_t Last);
 bool MEMAREA_AddDataSkipBlank(MEMAREA* pImg, uint64_t Addr, uint64_t NumBytes, const uint8_t* pData, uint32_t MinRun,
                               uint8_t Fill);
 
+/*********************************************************************
+ * Programming
+ */
+/* 0, or -1 with "Program (0x%llX - 0x%llX) does not fit into flash chip."
+ * (the usable size: what the address width reaches). */
+int SPI_CheckDataFits(MEMAREA* pImage);
+/* 1 when every byte is 0xFF; 0 otherwise, also after an error or a cancel. */
+int SPI_IsMemAreaBlank(MEMAREA* pImage);
+/* 0 blank or check off, 1 erase first, -1 declined or stopped. */
+int SPI_CheckBlankBeforeProgram(MEMAREA* pImage);
+/* Page lists (up to 32 pages, 8 KiB of page data unless a page is larger);
+ * blank NOR pages are not sent: the bytes sent, or -1 (reported). */
+int SPI_ProgramPages(const SPI_FLASH_PARAMS* pParams, uint32_t Addr, uint32_t Len, const uint8_t* pData);
+int SPI_ProgramPagesQuad(const SPI_FLASH_PARAMS* pParams, uint32_t Addr, uint32_t Len, const uint8_t* pData);
+int SPI_ProgramRangeByCmds(uint32_t Addr, uint32_t Len, const uint8_t* pData);
+
 /* The progress record of the running operation (null: none). */
 void           SPI_SetProgress(PROGRESS_INST* pProgress);
 PROGRESS_INST* SPI_GetProgress(void);

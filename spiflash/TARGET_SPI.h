@@ -53,6 +53,12 @@ void TARGET_EraseChip(void);
 void TARGET_EraseSectors(void);
 void TARGET_EraseAffectedSectors(MEMAREA* pImage);
 
+/* Programming: the image must fit into the usable flash; unless
+ * SkipBlankCheck, the blank check (AutoBlankCheck) may ask to erase the
+ * affected sectors first. An image of 0 bytes programs nothing. */
+void TARGET_Program(MEMAREA* pImage, int SkipBlankCheck);
+void TARGET_ProgramVerify(MEMAREA* pImage);
+
 /* Verify and read back. Verify compares only the bytes the image holds
  * (the same verdict in download mode); the reads give a new image the
  * caller deletes, or null after an error or a cancel. */
