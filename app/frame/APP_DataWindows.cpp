@@ -144,8 +144,10 @@ void APP_ExitDataWindows(void) {
   if (_L.pMutex != nullptr) {
     SYS_MUTEX_Lock(_L.pMutex, SYS_INFINITE);
   }
+  /* the GUI deletes each window before its image: a window still shown
+   * (the program's end) never paints a freed image */
   for (int i = 0; i < _L.Count; ++i) {
-    MEMAREA_Delete(_L.paEntries[i].pImg);
+    GUI_DeleteDataWindow(APP_GetMainWindow(), _L.paEntries[i].pWindow, _L.paEntries[i].pImg);
   }
   SYS_MEM_Free(_L.paEntries);
   _L.paEntries = nullptr;
