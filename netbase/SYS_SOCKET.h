@@ -284,6 +284,10 @@ int        SYS_SOCKET_ResolveIPv4(const char* sHost, const char* sService, uint3
 int        SYS_SOCKET_SetNonBlocking(SYS_SOCKET s);  /* 0 or -1 */
 int        SYS_SOCKET_SetBlocking(SYS_SOCKET s);     /* 0 or -1 */
 int        SYS_SOCKET_EnableKeepAlive(SYS_SOCKET s); /* 0 or -1 */
+/* Turns lingering on: a later close waits up to Seconds for data not yet
+ * sent to leave (0: the close resets the connection). 0, or
+ * SYS_SOCKET_ERR_GENERAL. */
+int        SYS_SOCKET_SetLinger(SYS_SOCKET s, uint16_t Seconds);
 /* Peer address in host order and port (either pointer may be null); 0 or -1. */
 int        SYS_SOCKET_GetPeerAddr(SYS_SOCKET s, uint32_t* pAddr, int* pPort);
 int        SYS_SOCKET_GetPeerAddrIPv6(SYS_SOCKET s, uint8_t* pAddr16, int* pPort);

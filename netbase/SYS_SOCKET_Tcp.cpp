@@ -276,6 +276,14 @@ int SYS_SOCKET_EnableKeepAlive(SYS_SOCKET s) {
   return _SetOptInt(s, SOL_SOCKET, SO_KEEPALIVE);
 }
 
+int SYS_SOCKET_SetLinger(SYS_SOCKET s, uint16_t Seconds) {
+  SYS_SOCKET_IN_USE(s, SYS_SOCKET_ERR_GENERAL);
+  SYS_LINGER Linger = {1, Seconds};
+  return WS2_setsockopt(s, SOL_SOCKET, SO_LINGER, (const char*)&Linger, (int)sizeof(Linger)) == 0
+             ? 0
+             : SYS_SOCKET_ERR_GENERAL;
+}
+
 int SYS_SOCKET_GetPeerAddr(SYS_SOCKET s, uint32_t* pAddr, int* pPort) {
   SYS_SOCKET_IN_USE(s, SYS_SOCKET_ERR_GENERAL);
   struct sockaddr_in Sa;

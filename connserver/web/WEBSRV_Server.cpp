@@ -24,8 +24,7 @@ WEBSRV_STATE* WEBSRV__GetState(void) {
 
 /* A linger of 1 s before a close, so that the last answer still leaves. */
 static void _LingerAndClose(SYS_SOCKET s) {
-  SYS_LINGER Linger = {1, 1};
-  WS2_setsockopt(s, SOL_SOCKET, SO_LINGER, (const char*)&Linger, (int)sizeof(Linger));
+  SYS_SOCKET_SetLinger(s, 1);
   SYS_SOCKET_Close(s);
 }
 

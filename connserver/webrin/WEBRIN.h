@@ -165,6 +165,16 @@ typedef struct WEBRIN_MIME {
   const char* sType;
 } WEBRIN_MIME;
 
+/* Header handlers of one request: a header line that starts with sName
+ * (ignoring case) goes to pfHandler, which returns WEBRIN_HEADER_AS_USUAL to
+ * let the library treat the line as usual, 0 when it took the line, or -1 to
+ * fail the request (the connection ends without an answer). */
+#define WEBRIN_HEADER_AS_USUAL 2
+typedef struct WEBRIN_HEADER_HANDLER {
+  const char* sName;  /* "X-Token:"; null ends the list */
+  int (*pfHandler)(WEBRIN_OUTPUT* pOutput, const char* sLine);
+} WEBRIN_HEADER_HANDLER;
+
 /* Error-page hook: writes the body itself unless it returns 3. */
 typedef int WEBRIN_ERROR_PAGE_HOOK(WEBRIN_OUTPUT* pOutput, const char* sStatus, const char* sHTML, int Code);
 
@@ -226,6 +236,10 @@ void  WEBRIN_SendHeader(WEBRIN_OUTPUT* pOutput, const char* sStatus, const char*
 /* Sends what is collected: -1 connection failed, 1 closes after this response, else 0. */
 int   WEBRIN_FlushAndCheck(WEBRIN_OUTPUT* pOutput);
 void* WEBRIN_GetAppContext(WEBRIN_OUTPUT* pOutput);
+/* The header handlers of the request being served (set from a request-start
+ * hook; the list lives until the request ends, null: none). A request that a
+ * method handler or a dynamic provider takes passes no line to them. */
+void  WEBRIN_SetHeaderHandlers(WEBRIN_OUTPUT* pOutput, const WEBRIN_HEADER_HANDLER* paHandlers);
 /* An extra header text for this response (must live until it is sent). */
 void  WEBRIN_SetExtraHeader(WEBRIN_OUTPUT* pOutput, const char* sText);
 void  WEBRIN_SendErrorPage(WEBRIN_OUTPUT* pOutput, const char* sStatus, const char* sHTML,

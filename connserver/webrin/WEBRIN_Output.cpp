@@ -200,6 +200,10 @@ void* WEBRIN_GetAppContext(WEBRIN_OUTPUT* pOut) {
   return pOut->pConn->pUserContext;
 }
 
+void WEBRIN_SetHeaderHandlers(WEBRIN_OUTPUT* pOut, const WEBRIN_HEADER_HANDLER* paHandlers) {
+  pOut->paHeaderHandlers = paHandlers;
+}
+
 void WEBRIN_SetExtraHeader(WEBRIN_OUTPUT* pOut, const char* sText) {
   pOut->sExtraHeader = sText;
 }

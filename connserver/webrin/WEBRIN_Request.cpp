@@ -122,9 +122,21 @@ static void _SelectEncodings(WEBRIN_CONNECTION* pConn, const char* sValue) {
   }
 }
 
+/* The request's header handler for the line: WEBRIN_HEADER_AS_USUAL when
+ * none takes it (or the request went to a method handler or provider). */
+static int _HeaderHandler(WEBRIN_CONNECTION* pConn, const char* sLine) {
+  if (pConn->pHandler || pConn->pProvider) return WEBRIN_HEADER_AS_USUAL;
+  for (const WEBRIN_HEADER_HANDLER* p = pConn->Out.paHeaderHandlers; p && p->sName; ++p) {
+    if (WEBRIN__StartsNoCase(sLine, p->sName)) return p->pfHandler(&pConn->Out, sLine);
+  }
+  return WEBRIN_HEADER_AS_USUAL;
+}
+
 /* One header line; -1 fails the request. */
 static int _Header(WEBRIN_CONNECTION* pConn, const char* sLine) {
   const char* v;
+  int rHandler = _HeaderHandler(pConn, sLine);
+  if (rHandler != WEBRIN_HEADER_AS_USUAL) return rHandler < 0 ? -1 : 0;
   if (pConn->IsWebSocket) {
     int r = WEBRIN__WebSocketHeader(pConn, sLine);
     if (r != 0) return r < 0 ? -1 : 0;
@@ -283,6 +295,7 @@ static void _ResetRequest(WEBRIN_CONNECTION* pConn) {
   pOut->ChunkMode = 0;
   pOut->ContentLength = -1;
   pOut->sExtraHeader = nullptr;
+  pOut->paHeaderHandlers = nullptr;
   pOut->ParamLen = 0;
   pOut->pParam[0] = 0;
 }

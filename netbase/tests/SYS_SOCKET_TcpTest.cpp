@@ -337,6 +337,27 @@ TEST(SYS_SOCKET, SocketsAreCloseOnExec) {
   SYS_SOCKET_Close(c);
 }
 
+TEST(SYS_SOCKET, LingerIsSetOnTheConnectionAndRefusedOnAClosedSocket) {
+  TestListener L;
+  ASSERT_GT(L.Port, 0);
+  SYS_SOCKET c = SYS_SOCKET_Create();
+  ASSERT_EQ(SYS_SOCKET_Connect(c, 0x7F000001, L.Port), 0);
+  SYS_SOCKET s = SYS_SOCKET_Accept(L.s, 2000);
+  ASSERT_GE(s, 0);
+  for (uint16_t Seconds : {1, 0, 30}) {
+    SCOPED_TRACE(Seconds);
+    ASSERT_EQ(SYS_SOCKET_SetLinger(s, Seconds), 0);
+    struct linger Native = {};
+    socklen_t Len = sizeof(Native);
+    ASSERT_EQ(getsockopt(s, SOL_SOCKET, SO_LINGER, &Native, &Len), 0);
+    EXPECT_NE(Native.l_onoff, 0);
+    EXPECT_EQ(Native.l_linger, Seconds);
+  }
+  SYS_SOCKET_Close(s);
+  SYS_SOCKET_Close(c);
+  EXPECT_EQ(SYS_SOCKET_SetLinger(s, 1), SYS_SOCKET_ERR_GENERAL);
+}
+
 TEST(SYS_SOCKET, MissingSocketLibraryGivesFallbacks) {
   SYS_TEST_SetLibraryMissing("Ws2_32.dll", 1);
   SYS_FreeLibraries();

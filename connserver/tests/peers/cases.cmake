@@ -23,7 +23,7 @@ connsrv_peer_tests(test_open.py CASES open_once_and_reopen last_client_closes fa
                    TSAN hooks_reach_the_client_before_the_reply no_output_reaches_another_client)
 connsrv_peer_tests(test_binding.py CASES rows_call_the_listed_names missing_function)
 connsrv_peer_tests(test_web.py CASES dates_and_caching event_stream client_texts_are_escaped authorization_refused
-                   connection_limit child_and_its_link
+                   connection_limit child_and_its_link accept_failure_ends_the_web_thread
                    TSAN event_stream connection_limit)
 connsrv_peer_tests(test_page.py CASES title_heading_and_dashes client_comes_and_goes child_with_link
                    forty_clients_paged hostile_names_stay_text reconnects_after_restart second_visit_uses_the_cache)

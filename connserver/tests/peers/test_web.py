@@ -153,6 +153,22 @@ def case_connection_limit():
         check(head.startswith("HTTP/1.1 200"), "after the held connections closed: %r" % head)
 
 
+def case_accept_failure_ends_the_web_thread():
+    """An accept that fails for another reason than a time-out (here: the
+    kernel destroys the listening socket, as ss -K does) ends the web
+    server's thread with its log line; the master itself goes on serving
+    its clients."""
+    with Master() as m:
+        web_ready(m)
+        r = subprocess.run(["ss", "-K", "-t", "-l", "sport", "=", ":19080"], capture_output=True, timeout=TIMEOUT)
+        check(r.returncode == 0, "ss -K: %r" % r.stderr)
+        m.wait_for("WEBSRV: _WebserverParentThread(): Invalid client socket. Exiting thread", timeout=5)
+        time.sleep(0.1 * SLOW)
+        check(m.output().count("Invalid client socket") == 1, "logged once:\n" + m.output())
+        c = m.client()
+        check(c.server, "the master serves its clients")
+
+
 def wait_rows(pred, what, timeout=5.0):
     """Event rows until pred(rows of the last event) holds."""
     deadline = time.monotonic() + timeout * SLOW

@@ -21,6 +21,7 @@ struct WEBRIN_OUTPUT {
   int         ChunkMode;
   int32_t     ContentLength;  /* -1 unknown */
   const char* sExtraHeader;
+  const WEBRIN_HEADER_HANDLER* paHeaderHandlers;  /* of this request; null: none */
   char*       pParam;         /* parameter buffer */
   uint32_t    ParamLen;
   int         Failed;

@@ -386,5 +386,30 @@ def case_handlers_and_providers():
         check(status(head) == 501, "OPTIONS /apix: %r" % head)
 
 
+def case_header_handlers():
+    with Server() as srv:
+        cases = [  # (path, extra header lines, body wanted)
+            ("/note.cgi", "X-Note: hello\r\n", b"note=hello length=(none) param="),
+            ("/note.cgi", "x-note: Lower\r\n", b"note=Lower length=(none) param="),  # names ignore case
+            ("/nohdr/note.cgi", "X-Note: hello\r\n", b"note=(none) length=(none) param="),  # no list here
+            ("/note.cgi", "X-Noted: no\r\n", b"note=(none) length=(none) param="),
+        ]
+        for path, extra, want in cases:
+            head, body = split_response(srv.raw(get(path, "1.0", extra)))
+            check(head.startswith("HTTP/1.1 200") and body == want, "%s %r: %r %r" % (path, extra, head, body))
+        # A handler that lets the library treat its line: the body is still read, and
+        # the kept-alive connection stays in step for the next request.
+        data = srv.raw(b"POST /note.cgi HTTP/1.1\r\nContent-Length: 3\r\n\r\nabcGET /b.js HTTP/1.1\r\n\r\n")
+        check(data.count(b"HTTP/1.1 200 OK") == 2 and b"note=(none) length=3 param=abc" in data
+              and data.endswith(b"var b = 2;\n\r\n0\r\n\r\n"), "body after a handler: %r" % data)
+        # A handler that fails the request: no answer at all.
+        check(srv.raw(get("/note.cgi", "1.1", "X-Refuse: 1\r\n")) == b"", "refused request answered")
+        # Requests a method handler or a provider takes pass no line to the handlers.
+        taken = (("/api", b"handler GET /api accept= length=0"), ("/dyn/a.txt", b"provided dyn for /dyn/a.txt"))
+        for path, want in taken:
+            head, body = split_response(srv.raw(get(path, "1.0", "X-Refuse: 1\r\n")))
+            check(head.startswith("HTTP/1.1 200") and body == want, "%s: %r %r" % (path, head, body))
+
+
 if __name__ == "__main__":
     peerlib.run(globals())

@@ -12,6 +12,9 @@
  * /long/ (a credential text of 31 bytes). Encoding row gzip/".gz".
  * WebSocket path /ws (accept key: SHA-1 and Base64 of the key and GUID).
  * Method handler /api (any method), dynamic provider for paths below /dyn/.
+ * Header handlers on every request but those below /nohdr/: "X-Note:" is
+ * kept for /note.cgi (and /nohdr/note.cgi), "X-Refuse:" fails the request,
+ * "Content-Length:" is noted and left to the library.
  */
 #include <dirent.h>
 #include <sys/stat.h>
@@ -111,10 +114,41 @@ static void _FormFile(WEBRIN_OUTPUT* pOut, const char* sParam) {
   WEBRIN_Printf(pOut, "param=%s", sParam ? sParam : "(none)");
 }
 
+static thread_local std::string _Note, _NotedLength;
+static void _NoteFile(WEBRIN_OUTPUT* pOut, const char* sParam) {
+  WEBRIN_Printf(pOut, "note=%s length=%s param=%s", _Note.c_str(), _NotedLength.c_str(), sParam ? sParam : "");
+}
+static const char* _HeaderValue(const char* sLine) {
+  const char* v = strchr(sLine, ':') + 1;
+  while (*v == ' ') ++v;
+  return v;
+}
+static int _OnNote(WEBRIN_OUTPUT*, const char* sLine) {
+  _Note = _HeaderValue(sLine);
+  return 0;
+}
+static int _OnRefuse(WEBRIN_OUTPUT*, const char*) {
+  return -1;
+}
+static int _OnLength(WEBRIN_OUTPUT*, const char* sLine) {
+  _NotedLength = _HeaderValue(sLine);
+  return WEBRIN_HEADER_AS_USUAL;
+}
+static const WEBRIN_HEADER_HANDLER _aHeaderHandlers[] = {
+  {"X-Note:", _OnNote}, {"X-Refuse:", _OnRefuse}, {"Content-Length:", _OnLength}, {nullptr, nullptr},
+};
+static void _RequestStart(const char* sPath, WEBRIN_OUTPUT* pOut, const char*) {
+  _Note = "(none)";
+  _NotedLength = "(none)";
+  if (strncmp(sPath, "/nohdr/", 7) != 0) WEBRIN_SetHeaderHandlers(pOut, _aHeaderHandlers);
+}
+
 static const WEBRIN_CGI _aCGI[] = {
   {"Hello", _Hello, nullptr}, {"Echo", _Echo, nullptr}, {"LastParam", _ShowLastParam, nullptr}, {nullptr, nullptr, nullptr},
 };
-static const WEBRIN_VFILE _aVFiles[] = {{"/OpenCount.cgi", _OpenCount}, {"form.cgi", _FormFile}, {nullptr, nullptr}};
+static const WEBRIN_VFILE _aVFiles[] = {{"/OpenCount.cgi", _OpenCount}, {"form.cgi", _FormFile},
+                                        {"/note.cgi", _NoteFile},           {"/nohdr/note.cgi", _NoteFile},
+                                        {nullptr, nullptr}};
 static char _acDigestHA1[33];
 static WEBRIN_ACCESS _aAccess[] = {
   {"/basic/", "BasicRealm", "user:pw", nullptr},
@@ -210,6 +244,8 @@ int main(int argc, char** argv) {
   pCfg->paHandlers = _aHandlers;
   pCfg->paProviders = _aProviders;
   WEBRIN_SetRequestHook(_RequestHook);
+  static WEBRIN_REQUEST_START_HOOK Start;
+  WEBRIN_AddRequestStartHook(&Start, _RequestStart);
   static const WEBRIN_IO_API IO = {_Send, _Receive};
   static const WEBRIN_MEM_API Mem = {_Alloc, free};
   static const WEBRIN_FS_API FS = {_Open, _Close, _Read, _Size, _ForEach, _Name};
