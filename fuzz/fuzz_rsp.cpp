@@ -11,14 +11,9 @@
  * replies and the read-character marker writes reach their parsers and
  * the reply hook (once an input switched semihosting on). */
 #include <stdlib.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <thread>
 
-#include "GDB.h"
 #include "SEMI.h"
 #include "fuzz_gdb_common.h"
 
@@ -38,48 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size) {
   if (!_Connected) {
     abort();
   }
-  int aFd[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, aFd) != 0) {
-    return 0;
-  }
-  GDB_CONTEXT* pCtx = GDB_CreateContext(aFd[0]);
-  if (pCtx == nullptr) {
-    close(aFd[0]);
-    close(aFd[1]);
-    return 0;
-  }
-  pCtx->NoAckMode = 1;
   SEMI_TEST_SetRequest((uint32_t)(Size % 13));
-  std::thread Peer([&] {
-    size_t Done = 0;
-    while (Done < Size) {
-      ssize_t n = send(aFd[1], pData + Done, Size - Done, MSG_NOSIGNAL);
-      if (n <= 0) {
-        break;
-      }
-      Done += (size_t)n;
-    }
-    shutdown(aFd[1], SHUT_WR);
-    char ac[65536];
-    while (recv(aFd[1], ac, sizeof(ac), 0) > 0) {
-    }
-  });
-  for (;;) {
-    int n = GDB_ReceivePacket(pCtx, pCtx->acPacket, GDB_MAX_PACKET, -1);
-    if (n == GDB_RX_BREAK) {
-      GDB_HandleBreakIn(pCtx);
-      continue;
-    }
-    if (n < 0) {
-      break;
-    }
-    GDB_DispatchPacket(pCtx, pCtx->acPacket, (uint32_t)n);
-  }
-  GDB_EndSession(pCtx);
-  shutdown(aFd[0], SHUT_RDWR);
-  Peer.join();
-  close(aFd[0]);
-  close(aFd[1]);
-  GDB_FreeContext(pCtx);
+  FUZZ_GdbServeStream(pData, Size);
   return 0;
 }

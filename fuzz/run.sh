@@ -6,9 +6,9 @@
 # files, the SVF reader, the XVC server's command stream,
 # the GDB server's packet layer and monitor commands, the ITM packet walk, the connection server's connection-info
 # strings, sized structures and command loop, the HTTP server's request reader, Sorvel's aligned writer, the remote
-# server's tunnel replies and discovery datagrams, the command lines of the GDB server, the remote server and
-# Parvi) with clang into build-fuzz/ (AddressSanitizer and
-# UndefinedBehaviorSanitizer, coverage for the whole tree) and runs each for
+# server's tunnel replies, discovery datagrams and session stream, the command lines of the GDB server, the remote
+# server and Parvi, the GDB server's semihosting calls and the register packets of each core family) with clang
+# into build-fuzz/ (AddressSanitizer and UndefinedBehaviorSanitizer, coverage for the whole tree) and runs each for
 # a bounded time (the targets side by side), starting from the committed seeds (ELF seeds are made here
 # with the host toolchains, loader seeds from the built target code).
 #   fuzz/run.sh [SECONDS_PER_TARGET]      (default 20; ZELVO_WERROR=ON makes warnings errors)
@@ -23,7 +23,8 @@ CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DZELVO_FUZZ=ON -DZEL
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS="$SAN" -DCMAKE_CXX_FLAGS="$SAN" >/dev/null
 TARGETS="elf hex mot txt kflc cmsis_elf pcv2 flashcsv fwprot trackwrite parse xml settings regstore simprobe_config
   simprobe_commands simprobe_script spi_model project spiproject flashdb_xml rsp mon itm svf connsrv_feature connsrv_sized connsrv_loop
-  webrin cond simprobe_control tunnel discovery cmdline_rsrv cmdline_gdb cmdline_parvi snfile xvc"
+  webrin cond simprobe_control tunnel discovery cmdline_rsrv cmdline_gdb cmdline_parvi snfile xvc rsrv_session
+  semihost regpackets"
 # shellcheck disable=SC2046
 cmake --build "$BUILD" --target $(for T in $TARGETS; do printf 'fuzz_%s ' "$T"; done) simprobe simprobe_target kflc_pack
 

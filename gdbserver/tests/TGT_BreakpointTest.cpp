@@ -91,6 +91,27 @@ TEST_F(TgtPoints, AFailedClearKeepsTheBreakpointForTheNextRemoveAll) {
   EXPECT_TRUE(HasLine("^WARNING: Breakpoint with handle 0x[0-9A-F]{4} not found$"));
 }
 
+TEST_F(TgtPoints, TheBreakpointBeyondTheLimitIsRefusedBeforeTheLibrary) {
+  Connect();
+  const uint32_t kLimit = 65536;
+  const uint32_t kBase = 0x20000000;
+  for (uint32_t i = 0; i < kLimit; ++i) {  /* software breakpoints in RAM, two sets per halfword */
+    if (TGT_SetBP(kBase + 2 * (i % 0x8000), 2, 0, 0) == 0) {
+      FAIL() << "breakpoint " << i << " refused:\n" << TB_Output().substr(0, 2000);
+    }
+  }
+  TB_ClearOutput();
+  EXPECT_EQ(TGT_SetBP(kBase + 0x100, 2, 0, 0), 0u);
+  EXPECT_EQ(TB_Output(), "ERROR: Breakpoint @ address 0x20000100 refused: 65536 breakpoints are set, no more are "
+                         "allowed\n");  /* the library was not asked: its call line is missing */
+  EXPECT_EQ(TGT_ClrBPByAddr(kBase + 0x100, 2), 1);
+  EXPECT_NE(TGT_SetBP(kBase + 0x100, 2, 0, 0), 0u);  /* room for one again */
+  TB_ClearOutput();
+  TGT_ClrAllBPs();
+  EXPECT_TRUE(HasLine("^All pending breakpoints removed$"));
+  EXPECT_NE(TGT_SetBP(kBase, 2, 0, 0), 0u);
+}
+
 TEST_F(TgtPoints, RemoveAllHaltsARunningCoreAndLeavesAnEmptyListAlone) {
   Connect();
   size_t Mark = TraceMark();
