@@ -47,6 +47,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "SP.h"
 
@@ -189,8 +190,12 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
       return -1;
     }
     _DropRange(Addr, Addr + 2);  /* code translated before gets the hook too */
+    auto itOld = m_CodeBPs.find(Handle);
+    if (itOld != m_CodeBPs.end()) {
+      _UnindexBP(itOld->second.Addr, Handle);
+    }
     m_CodeBPs[Handle] = b;
-    _RebuildBPs();
+    _IndexBP(Addr, Handle);
     return 0;
   }
   void RemoveCodeBP(int32_t Handle) override {
@@ -200,7 +205,7 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
       uc_hook_del(m_uc, it->second.Hook);
       _DropRange(Addr, Addr + 2);
       m_CodeBPs.erase(it);
-      _RebuildBPs();
+      _UnindexBP(Addr, Handle);
       _Forget(Addr);  /* a plain block without the breakpoint runs plain again */
     }
   }
@@ -894,10 +899,24 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
     m_Index = Index;
   }
 
-  void _RebuildBPs() {
-    m_BPAddrs.clear();
-    for (const auto& kv : m_CodeBPs) {
-      m_BPAddrs.emplace(kv.second.Addr, kv.first);
+  /* The address index follows each add and remove (a client may set tens
+   * of thousands): an address stands for its lowest handle. */
+  void _IndexBP(uint32_t Addr, int32_t Handle) {
+    std::set<int32_t>& Handles = m_BPHandlesAt[Addr];
+    Handles.insert(Handle);
+    m_BPAddrs[Addr] = *Handles.begin();
+  }
+  void _UnindexBP(uint32_t Addr, int32_t Handle) {
+    auto it = m_BPHandlesAt.find(Addr);
+    if (it == m_BPHandlesAt.end()) {
+      return;
+    }
+    it->second.erase(Handle);
+    if (it->second.empty()) {
+      m_BPHandlesAt.erase(it);
+      m_BPAddrs.erase(Addr);
+    } else {
+      m_BPAddrs[Addr] = *it->second.begin();
     }
   }
 
@@ -979,7 +998,8 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
   std::map<uint64_t, std::unique_ptr<MMIO_PAGE>> m_MmioPages;
   std::map<uint32_t, uint64_t> m_Stored;        /* registers the emulator lacks */
   std::map<int32_t, BP> m_CodeBPs;              /* handle -> address and hook */
-  std::map<uint32_t, int32_t> m_BPAddrs;        /* address -> handle */
+  std::map<uint32_t, int32_t> m_BPAddrs;        /* address -> its lowest handle */
+  std::map<uint32_t, std::set<int32_t>> m_BPHandlesAt;  /* address -> every handle set there */
   std::map<int32_t, WATCH> m_Watches;           /* handle -> watch */
   uc_hook m_PreciseHook = 0;                    /* per-instruction hook */
   bool m_Thumb2 = true;                         /* the core has the 32-bit encodings */
