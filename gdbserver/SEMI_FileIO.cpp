@@ -40,7 +40,16 @@ int SEMI_ConvertReply(const SEMI_REPLY* pReply, int64_t RetCode, int IsError, in
     case SEMI_REQ_CLOSE:
     case SEMI_REQ_SEEK: *pResult = 0; return 1;
     case SEMI_REQ_WRITE:
-    case SEMI_REQ_READ: *pResult = (int64_t)R.Value - RetCode; return 1;
+    case SEMI_REQ_READ: {
+      /* the count GDB moved, kept within the request: a reply outside it
+       * never turns into a count the target did not ask for */
+      uint64_t Done = RetCode < 0 ? 0 : (uint64_t)RetCode;
+      if (Done > R.Value) {
+        Done = R.Value;
+      }
+      *pResult = (int64_t)(R.Value - Done);
+      return 1;
+    }
     case SEMI_REQ_READC:
       if (R.Step == 0 && FromMarker) {
         R.Value = (uint64_t)RetCode & 0xFFu;

@@ -3,6 +3,7 @@
  * buffer, the clock since the resume, and the bad parameters the target
  * can hand over (each with its message, error number, result and whether
  * the core stays halted). */
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -62,6 +63,9 @@ TEST(SemiTables, RepliesBecomeResultsByRequestType) {
       {SEMI_REQ_READ, 16, 0, 0, 16},        {SEMI_REQ_READ, 16, 1, 1, -1},
       {SEMI_REQ_WRITEC, 1, 1, 0, -1},       {SEMI_REQ_WRITE0, 5, 5, 0, -1},
       {SEMI_REQ_WRITE0, 5, 1, 1, 5},        {SEMI_REQ_READC, 0, 1, 1, 0xFF},
+      /* counts outside the request: nothing moved, or all of it */
+      {SEMI_REQ_READ, 16, INT64_MIN, 0, 16}, {SEMI_REQ_WRITE, 4, -3, 0, 4},
+      {SEMI_REQ_READ, 16, 17, 0, 0},         {SEMI_REQ_WRITE, 4, INT64_MAX, 0, 0},
   };
   SEMI_REPLY F = {0, 0};
   for (const CASE& c : aCase) {
