@@ -28,6 +28,11 @@ int  VIZ_TEST_GetNumElfChecks(void) { return _NumChecks.load(); }
 void VIZ_EndElfCheck(void) { _CheckRunning.store(0); }
 
 int VIZ_OnElfCheckTimer(void) {
+  if (GUI_IsLockedByCaller()) {
+    /* a tick inside a box that a slot runs under the GUI mutex: posting
+     * now would post with the mutex held; the next tick checks instead */
+    return 0;
+  }
   bool Post = false;
   GUI_Lock();
   if (!VIZ_IsRunActive() && !_ParsePending.load() && !_CheckRunning.load()) {

@@ -136,6 +136,9 @@ TEST_F(VizJobs, TheElfCheckTimerPostsOneCheckAtATime) {
   VIZ_SetElfParsePending(1);
   EXPECT_EQ(VIZ_OnElfCheckTimer(), 0);  /* a parse is pending */
   VIZ_SetElfParsePending(0);
+  GUI_Lock();  /* a tick inside a box a slot runs under the mutex */
+  EXPECT_EQ(VIZ_OnElfCheckTimer(), 0);
+  GUI_Unlock();
   EXPECT_EQ(VIZ_OnElfCheckTimer(), 1);
   ASSERT_TRUE(TestWorkerBarrier());
   EXPECT_EQ(VIZ_TEST_GetNumElfChecks(), 2);

@@ -6,6 +6,7 @@
 #define DLLUPD_TESTSUPPORT_H
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,15 +78,41 @@ inline void SetDword(SYS_HKEY hRoot, const std::string& sKey, const char* sName,
 }
 
 
+/* The updater registers its folder only when no folder above it may be
+ * changed by others, so the scratch folders must lie below such folders.
+ * The build tree does unless it was checked out below a shared folder such
+ * as /tmp; then the user's own home folder (from the password database,
+ * not $HOME, which the test main points into a temporary folder) is used. */
+inline bool OnlyOwnersWriteAbove(std::string s) {
+  for (;;) {
+    size_t p = s.find_last_of('/');
+    s = (p == 0 || p == std::string::npos) ? std::string("/") : s.substr(0, p);
+    struct stat st;
+    if (stat(s.c_str(), &st) != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return false;
+    if (s == "/") return true;
+  }
+}
+inline std::string ScratchBase() {
+  std::string s = DLLUPD_TEST_SCRATCH;
+  if (!OnlyOwnersWriteAbove(s)) {
+    const struct passwd* pw = getpwuid(getuid());
+    if (pw != nullptr && pw->pw_dir != nullptr && OnlyOwnersWriteAbove(std::string(pw->pw_dir) + "/x")) {
+      s = std::string(pw->pw_dir) + "/.dllupdater-scratch";
+    }
+  }
+  return s;
+}
+
 class Root : public ::testing::Test {
  protected:
   std::string sRoot, sUpd;
   DLLUPD_JOB Job{};
 
   void SetUp() override {
-    SYS_DIR_Create(DLLUPD_TEST_SCRATCH "/");
-    chmod(DLLUPD_TEST_SCRATCH, 0755);
-    std::string sTemplate = DLLUPD_TEST_SCRATCH "/rootXXXXXX";
+    const std::string sBase = ScratchBase();
+    SYS_DIR_Create((sBase + "/").c_str());
+    chmod(sBase.c_str(), 0755);
+    std::string sTemplate = sBase + "/rootXXXXXX";
     ASSERT_NE(mkdtemp(&sTemplate[0]), nullptr);
     sRoot = sTemplate;
     chmod(sRoot.c_str(), 0755);
