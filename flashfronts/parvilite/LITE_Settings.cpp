@@ -13,7 +13,6 @@
 #include <string.h>
 
 #include <atomic>
-#include <string>
 
 #include "PRINTF.h"
 #include "SETTINGS.h"
@@ -66,12 +65,7 @@ int LITE_GetSettingsPath(char* sBuffer, uint32_t BufferSize) {
 }
 
 const char* LITE_GetAppTitle(void) {
-  static const std::string _sTitle = [] {
-    char ac[64];
-    PRINTF_Snprintf(ac, (int32_t)sizeof(ac), "Kovren %s %s%s", LITE_PRODUCT_NAME, LITE_VERSION_TEXT, "");
-    return std::string(ac);
-  }();
-  return _sTitle.c_str();
+  return "Kovren " LITE_PRODUCT_NAME " " LITE_VERSION_TEXT;
 }
 
 void LITE_SetMsgBoxOwner(LITE_MSGBOX_OWNER* pOwner) {
