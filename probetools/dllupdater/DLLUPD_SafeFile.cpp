@@ -102,18 +102,17 @@ static int _Replace(const char* sSource, const void* pData, size_t NumBytes, con
   return 0;
 }
 
-static int _NewFileMode(const char* sTarget, const char* sSource, int OldMode) {
+static int _NewFileMode(const char* sSource, int OldMode) {
   if (OldMode >= 0) return OldMode;
-  (void)sTarget;
   int m = sSource != nullptr ? DLLUPD__ModeOf(sSource) : -1;
   if (m < 0) return 0644;
   return m & 0755;
 }
 
 int DLLUPD__CopyOver(const char* sSource, const char* sTarget, int OldMode) {
-  return _Replace(sSource, nullptr, 0, sTarget, _NewFileMode(sTarget, sSource, OldMode));
+  return _Replace(sSource, nullptr, 0, sTarget, _NewFileMode(sSource, OldMode));
 }
 
 int DLLUPD__WriteOver(const void* pData, size_t NumBytes, const char* sTarget) {
-  return _Replace(nullptr, pData, NumBytes, sTarget, _NewFileMode(sTarget, nullptr, DLLUPD__ModeOf(sTarget)));
+  return _Replace(nullptr, pData, NumBytes, sTarget, _NewFileMode(nullptr, DLLUPD__ModeOf(sTarget)));
 }
