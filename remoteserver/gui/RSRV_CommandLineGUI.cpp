@@ -96,6 +96,7 @@ int RSRVGUI_RunStartup(int argc, char** argv) {
   char acLine[RSRV_MAX_CMDLINE + 1];
   int  r = RSRV_JoinArgs(argc, argv, acLine);
   if (r != 0) {
+    RSRV_WipePasswordArgs(argc, argv);  /* the program runs on with the dialog */
     char ac[256];
     RSRVGUI_GetOptionErrorText(r, "", ac, sizeof(ac));
     GUI_MessageBoxWarning(ac);

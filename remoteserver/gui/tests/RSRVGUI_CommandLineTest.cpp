@@ -164,3 +164,32 @@ TEST(RSRVGUI_CommandLine, NoArgumentsLoadTheRegistryAndAskForTheDialog) {
   EXPECT_EQ(0, r.StartAtOnce);
   EXPECT_TRUE(r.Boxes.empty());
 }
+
+/* The program runs on after any line, so the process's command line never
+ * keeps the password: neither after a parse nor after a refused line. */
+TEST(RSRVGUI_CommandLine, PasswordArgumentIsWipedWhateverTheLine) {
+  struct CASE {
+    std::vector<std::string> Args;
+    int                      StartAtOnce;
+  } aCase[] = {
+    {{"-UseTunnel", "-TunnelPW", "s3cret"}, 1},
+    {{"-TunnelPW", "s3cret", "-Port", "x"}, 0},
+    {{"-TunnelPW", "s3cret", "-TunnelByName", "a\"b"}, 0},
+    {{"-TunnelPW", "s3cret", "-Log", std::string(1100, 'p')}, 0},
+  };
+  for (const CASE& c : aCase) {
+    SCOPED_TRACE(c.Args.back().substr(0, 40));
+    std::vector<std::string> Args = c.Args;
+    Args.insert(Args.begin(), "ZelvoRemoteServer");
+    std::vector<char*> Argv;
+    for (std::string& s : Args) {
+      Argv.push_back(&s[0]);
+    }
+    RSRVGUI_SetMsgBoxHandler(_Capture);
+    EXPECT_EQ(c.StartAtOnce, RSRVGUI_RunStartup((int)Argv.size(), Argv.data()));
+    RSRVGUI_SetMsgBoxHandler(nullptr);
+    int Value = Args[1] == "-TunnelPW" ? 2 : 3;
+    EXPECT_EQ(std::string(6, '\0'), Args[Value]);
+    EXPECT_STREQ("-TunnelPW", Argv[Value - 1]);
+  }
+}
