@@ -70,7 +70,7 @@ typedef struct RSRV_SETTINGS {
   int32_t  TunnelMode;                /* RSRV_TUNNEL_* */
   int32_t  TunnelPort;                /* port of the named tunnel server; 19020 */
   char     acTunnelServer[256];       /* named tunnel server; RSRV_DEFAULT_TUNNEL_SERVER */
-  char     acTunnelName[256];         /* name to register with */
+  char     acTunnelName[256];         /* name to register with (at most RSRV_MAX_TUNNEL_NAME characters) */
   char     acTunnelPassword[256];     /* password of the tunnelled connection */
   char     acDefaultTunnelServer[256];/* GUI: server chosen from its list (console: empty) */
   int32_t  IdentifyByName;            /* 1: register with acTunnelName, 0: with the serial number */
@@ -78,6 +78,9 @@ typedef struct RSRV_SETTINGS {
   int32_t  UseEncryption;             /* encryption of the tunnelled stream */
   int32_t  LANPort;                   /* LAN listening port; 19020 */
 } RSRV_SETTINGS;
+
+/* The longest tunnel name a registration record has room for. */
+#define RSRV_MAX_TUNNEL_NAME 224
 
 extern RSRV_SETTINGS RSRV_Settings;
 

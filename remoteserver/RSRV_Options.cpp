@@ -21,7 +21,6 @@ const uint32_t _MaxIPHost         = sizeof(RSRV_Settings.acIPHost) - 1;        /
 const uint32_t _MaxNickname       = sizeof(RSRV_Settings.acUSBNickname) - 1;   /* 31 */
 const uint32_t _MaxTunnelServer   = sizeof(RSRV_Settings.acTunnelServer) - 1;  /* 255 */
 const uint32_t _MaxTunnelPassword = sizeof(RSRV_Settings.acTunnelPassword) - 1;/* 255 */
-const uint32_t _MaxTunnelName     = 224;  /* what a registration record has room for */
 const uint32_t _MaxSelectDigits   = 127;
 
 bool _IsBlank(char c) {
@@ -183,7 +182,7 @@ int _OnTunnelBySN(const char** ppCursor) {
 }
 
 int _OnTunnelByName(const char** ppCursor) {
-  int r = _ReadNonEmptyName(ppCursor, RSRV_Settings.acTunnelName, _MaxTunnelName, RSRV_OPT_ERR_TUNNEL_NAME_LONG);
+  int r = _ReadNonEmptyName(ppCursor, RSRV_Settings.acTunnelName, RSRV_MAX_TUNNEL_NAME, RSRV_OPT_ERR_TUNNEL_NAME_LONG);
   if (r == 0) {
     RSRV_Settings.IdentifyByName = 1;
   }

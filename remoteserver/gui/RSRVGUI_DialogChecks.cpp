@@ -13,7 +13,6 @@
 namespace {
 
 const size_t _MaxIPHost   = sizeof(RSRV_Settings.acIPHost) - 1;          /* 127 */
-const size_t _MaxName     = 224;                                         /* what a registration holds */
 const size_t _MaxServer   = sizeof(RSRV_Settings.acTunnelServer) - 1;    /* 255 */
 const size_t _MaxPassword = sizeof(RSRV_Settings.acTunnelPassword) - 1;  /* 255 */
 
@@ -72,7 +71,7 @@ RSRVGUI_CHECK RSRVGUI_CheckDialog(const RSRVGUI_DIALOG* pDialog) {
     if (!UTIL_IsAsciiNoQuote(_Text(d.sName))) {
       return {RSRVGUI_FIELD_NAME, "Zelvo name contains invalid characters. (Allowed: ASCII, except for \")"};
     }
-    if (strlen(_Text(d.sName)) > _MaxName) {
+    if (strlen(_Text(d.sName)) > RSRV_MAX_TUNNEL_NAME) {
       return {RSRVGUI_FIELD_NAME, "Zelvo name is too long (max. 224 characters)"};
     }
   }
@@ -134,7 +133,7 @@ void RSRVGUI_StoreDialog(const RSRVGUI_DIALOG* pDialog, RSRV_SETTINGS* pSettings
   if (strlen(_Text(d.sServerName)) <= _MaxServer) {
     UTIL_CopyString(S.acTunnelServer, _Text(d.sServerName), sizeof(S.acTunnelServer));
   }
-  if (strlen(_Text(d.sName)) <= _MaxName) {
+  if (strlen(_Text(d.sName)) <= RSRV_MAX_TUNNEL_NAME) {
     UTIL_CopyString(S.acTunnelName, _Text(d.sName), sizeof(S.acTunnelName));
   }
   S.IdentifyByName = d.ByName ? 1 : 0;

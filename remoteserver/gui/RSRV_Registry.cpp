@@ -45,9 +45,6 @@ const VALUE_DESC _aValue[RSRVGUI_REG_NUM_VALUES] = {
   {"LANListenPort", DWORD_VALUE, RSRV_FIELD(LANPort), 4, 1, 65535},
 };
 
-/* The longest tunnel name a registration holds (the console's rule). */
-const size_t _MaxTunnelName = 224;
-
 void _Load(SYS_HKEY hKey, const VALUE_DESC& d, RSRV_SETTINGS* pSettings) {
   char*    pField = reinterpret_cast<char*>(pSettings) + d.Offset;
   uint32_t Type   = 0;
@@ -72,7 +69,7 @@ void _Load(SYS_HKEY hKey, const VALUE_DESC& d, RSRV_SETTINGS* pSettings) {
   if (Len == Size) {
     return;  /* no zero inside the field: the text would be cut */
   }
-  if (d.Offset == offsetof(RSRV_SETTINGS, acTunnelName) && Len > _MaxTunnelName) {
+  if (d.Offset == offsetof(RSRV_SETTINGS, acTunnelName) && Len > RSRV_MAX_TUNNEL_NAME) {
     return;
   }
   memcpy(pField, ac, Len + 1);
