@@ -83,11 +83,11 @@ int RSRV_ParseCommandLineEx(const char* sText, const RSRV_PARSE_HOOKS* pHooks) {
     }
   }
   if (RSRV_Settings.TunnelMode == RSRV_TUNNEL_LAN || RSRV_Settings.acTunnelPassword[0] == '\0') {
-    if (RSRV_Settings.UseEncryption != 0 && Hooks.pfOnEncryptionOff != nullptr) {
-      RSRV_Settings.UseEncryption = 0;
+    bool WasOn                  = RSRV_Settings.UseEncryption != 0;
+    RSRV_Settings.UseEncryption = 0;
+    if (WasOn && Hooks.pfOnEncryptionOff != nullptr) {
       Hooks.pfOnEncryptionOff();
     }
-    RSRV_Settings.UseEncryption = 0;
   }
   return 0;
 }
