@@ -131,6 +131,7 @@ MainWindow::MainWindow(int argc, char** argv) : QMainWindow(nullptr), _Closed(fa
   _pBtnSelAll->setEnabled(false);
   _pBtnSelNone->setEnabled(false);
   _pTable->setEnabled(false);
+  _pBtnOK->setEnabled(false);  /* "&Ok" is enabled only while no job runs: the job owns _Job */
   if (!_Quiet) show();
   DLLUPD_StartWorker();
   DLLUPD_PostJob(&_Job, DLLUPD_JOB_FIND, DLLUPD_OnFindDone);
@@ -179,6 +180,8 @@ void MainWindow::_Slot_OnGUIUpdate() {
            Row == 1 ? "" : "s", DLLUPD_VERSION_TEXT);
   _pHeading->setText(QString::fromLatin1(ac));
   SYS_MUTEX_Unlock(_pGuiMutex);
+  _pBtnOK->setEnabled(true);
+  _pBtnOK->setFocus();
   if (Row > 0) {
     _pBtnSelAll->setEnabled(true);
     _pBtnSelNone->setEnabled(true);
@@ -191,6 +194,7 @@ void MainWindow::_Slot_OnBtnCancel() { close(); }
 void MainWindow::_OnActionExit() { close(); }
 
 void MainWindow::_Slot_OnSignalError(const char* sText) {
+  _pBtnOK->setEnabled(true);  /* the update has ended */
   QMessageBox Box(QMessageBox::Warning, QStringLiteral("Failed to update Zelvo dependencies"), QString::fromLocal8Bit(sText),
                   QMessageBox::Ok | QMessageBox::Retry, this);
   if (Box.exec() == QMessageBox::Retry) {
@@ -201,6 +205,10 @@ void MainWindow::_Slot_OnSignalError(const char* sText) {
 }
 
 void MainWindow::_Slot_OnBtnOK() {
+  if (!_pBtnOK->isEnabled()) {
+    return;  /* a job runs: posting its record again would take it from under it */
+  }
+  _pBtnOK->setEnabled(false);
   SYS_MUTEX_Lock(_pGuiMutex, SYS_INFINITE);
   for (DLLUPD_INSTALL* p = _Job.pFirst; p != nullptr; p = p->pNext) {
     if (p->pCheckBox != nullptr) p->Selected = ((QCheckBox*)p->pCheckBox)->isChecked() ? 1 : 0;

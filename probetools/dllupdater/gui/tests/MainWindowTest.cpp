@@ -177,6 +177,27 @@ TEST_F(DllUpdWindow, CloseWhileUpdatingWaitsForTheJob) {
   delete pNone;
 }
 
+TEST_F(DllUpdWindow, OkIsRefusedWhileAJobRuns) {
+  const std::string sBig(64u << 20, 'B');
+  WriteAll(sUpd + "libZelvo_x64.so", sBig);
+  Velmont64("V7.40", sRoot + "/vd");
+  static char acName[] = "ZelvoDLLUpdater";
+  static char* apArg[] = {acName, nullptr};
+  pWin = new MainWindow(1, apArg);
+  EXPECT_FALSE(Button("&Ok")->isEnabled());  /* the search runs */
+  ASSERT_TRUE(guitest::tryUntil([&] { return pWin->Heading()->text().contains("found"); }, 10000));
+  ASSERT_TRUE(Button("&Ok")->isEnabled());
+  guitest::ModalAnswerer* pNone = guitest::ModalAnswerer::ExpectNone();
+  Button("&Ok")->click();
+  EXPECT_FALSE(Button("&Ok")->isEnabled());  /* the update runs */
+  QMetaObject::invokeMethod(pWin, "_Slot_OnBtnOK");  /* what Enter or a second click would do */
+  EXPECT_TRUE(guitest::tryUntil([&] { return !pWin->isVisible(); }, 20000));
+  EXPECT_EQ(ReadAll(sRoot + "/vd/bin/Zelvo_x64.dll").size(), sBig.size());
+  EXPECT_EQ(ReadAll(sRoot + "/vd/bin/Zelvo_x64_org.dll"), "old V7.40");  /* one update, one backup */
+  guitest::settle();
+  delete pNone;
+}
+
 /* The program itself: "/Q" searches, shows nothing, ends with 0 and leaves
  * every file of the root as it was. */
 std::map<std::string, std::string> _Snapshot(const std::string& sDir) {
