@@ -5,7 +5,6 @@
  */
 #include "XML_TYPED.h"
 
-#include <errno.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -30,42 +29,16 @@ std::string _Value(const XML_ATTRIBUTE* pAttr) {
   return std::string(pAttr->sValue, (size_t)pAttr->ValueLen);
 }
 
-int _HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-/* UTIL_StrToU32's number, read with a range check: 0 and the value, or -1
- * for no number or one beyond 32 bits. */
+/* A decimal number, or hexadecimal after "0x", read with a range check: 0
+ * and the value, or -1 for no number (blanks and signs included) or one
+ * beyond 32 bits. Trailing text is no error. */
 int _ToU32(const std::string& s, uint32_t* pValue) {
-  uint64_t v = 0;
-  size_t   i = 0;
-  bool     Hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X') && _HexDigit(s[2]) >= 0;
-  if (Hex) {
-    for (i = 2; i < s.size() && _HexDigit(s[i]) >= 0; i++) {
-      v = v * 16 + (uint64_t)_HexDigit(s[i]);
-      if (v > 0xFFFFFFFFull) {
-        return -1;
-      }
-    }
-  } else {
-    for (i = 0; i < s.size() && s[i] >= '0' && s[i] <= '9'; i++) {
-      v = v * 10 + (uint64_t)(s[i] - '0');
-      if (v > 0xFFFFFFFFull) {
-        return -1;
-      }
-    }
-    if (i == 0) {
-      return -1;
-    }
-  }
-  uint32_t u = 0;
-  if (UTIL_StrToU32(s.c_str(), &u) != 0 || u != (uint32_t)v) {
+  const char* p = s.c_str();
+  int64_t     v = 0;
+  if (!UTIL_IsDigit((unsigned char)p[0]) || UTIL_ParseIntInRange(&p, 0, UINT32_MAX, &v) != 0) {
     return -1;
   }
-  *pValue = u;
+  *pValue = (uint32_t)v;
   return 0;
 }
 
@@ -100,9 +73,8 @@ int XML_SetAttributeHex(XML_DOC* pDoc, XML_ELEMENT* pElement, const char* sName,
 }
 
 int XML_GetAttributeBool(XML_DOC* pDoc, const XML_ATTRIBUTE* pAttr, uint8_t* pValue) {
-  (void)pDoc;
   uint32_t v = 0;
-  if (pAttr == nullptr || pValue == nullptr || _ToU32(_Value(pAttr), &v) != 0) {
+  if (pValue == nullptr || XML_GetAttributeUInt(pDoc, pAttr, &v) != 0) {
     return -1;
   }
   *pValue = v != 0 ? 1 : 0;
@@ -125,7 +97,6 @@ int XML_GetAttributeInt(XML_DOC* pDoc, const XML_ATTRIBUTE* pAttr, int* pValue) 
     return -1;
   }
   std::string s = _Value(pAttr);
-  errno = 0;
   long v = strtol(s.c_str(), nullptr, 10);
   if (v > INT_MAX) {
     v = INT_MAX;

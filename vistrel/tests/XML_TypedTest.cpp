@@ -64,7 +64,8 @@ TEST(VizXml, BadInputRows) {
     EXPECT_EQ(v, r.Value) << r.sText;
   }
   struct UIntRow { const char* sText; int Result; uint32_t Value; } aUInts[] = {
-      {"4294967295", 0, 4294967295u}, {"4294967296", -1, 77}, {"0x100000000", -1, 77}, {"12abc", 0, 12}, {"", -1, 77}};
+      {"4294967295", 0, 4294967295u}, {"4294967296", -1, 77}, {"0x100000000", -1, 77}, {"12abc", 0, 12}, {"", -1, 77},
+      {" 5", -1, 77}, {"-5", -1, 77}, {"0x", -1, 77}, {"0xg", -1, 77}, {"0X1f", 0, 0x1Fu}};
   for (const UIntRow& r : aUInts) {
     uint32_t v = 77;
     EXPECT_EQ(XML_GetAttributeUInt(d.p, d.Set(r.sText), &v), r.Result) << r.sText;
