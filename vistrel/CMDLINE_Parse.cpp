@@ -48,22 +48,6 @@ bool _OpenPrjGiven() {
   return _State.OpenPrjGiven != 0;
 }
 
-/* Decimal digits to 32 bits, refusing what does not fit. */
-bool _ParseSerial(const char* s, uint32_t* pValue) {
-  uint64_t v = 0;
-  if (*s == 0) {
-    return false;
-  }
-  for (; *s != 0; s++) {
-    v = v * 10 + (uint64_t)(*s - '0');
-    if (v > 0xFFFFFFFFull) {
-      return false;
-    }
-  }
-  *pValue = (uint32_t)v;
-  return true;
-}
-
 int _OnUSB(const char* sValue, int Mask) {
   (void)Mask;
   if (!_OpenPrjGiven()) {
@@ -72,12 +56,13 @@ int _OnUSB(const char* sValue, int Mask) {
   }
   std::lock_guard<std::mutex> g(_Lock);
   if (UTIL_IsDecString(sValue)) {
-    uint32_t SerialNo = 0;
-    if (!_ParseSerial(sValue, &SerialNo)) {
+    const char* p = sValue;
+    int64_t SerialNo = 0;  /* digits only: refused when beyond 32 bits */
+    if (UTIL_ParseIntInRange(&p, 0, UINT32_MAX, &SerialNo) != 0) {
       APP_ShowErrorBox("Error while parsing USB S/N");
       return -1;
     }
-    _State.SerialNo = SerialNo;
+    _State.SerialNo = (uint32_t)SerialNo;
     _State.acNickname[0] = 0;
   } else {
     if (strlen(sValue) >= sizeof(_State.acNickname)) {
