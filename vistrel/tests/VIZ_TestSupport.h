@@ -14,7 +14,6 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,24 +23,7 @@
 #include "VIZ_APP.h"
 #include "VIZ_GUI_HEADLESS.h"
 #include "VIZ_JOBS.h"
-
-/* The operation log lines of the process. */
-inline std::mutex& VizLogLock() {
-  static std::mutex m;
-  return m;
-}
-inline std::vector<std::string>& VizLogLines() {
-  static std::vector<std::string> v;
-  return v;
-}
-inline void VizLogSink(const char* sLine) {
-  std::lock_guard<std::mutex> g(VizLogLock());
-  VizLogLines().push_back(sLine);
-}
-inline std::vector<std::string> VizLog() {
-  std::lock_guard<std::mutex> g(VizLogLock());
-  return VizLogLines();
-}
+#include "VIZ_TestLog.h"
 
 class VizTest : public TempDirTest {
 public:

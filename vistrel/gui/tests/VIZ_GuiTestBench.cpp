@@ -4,15 +4,7 @@
 #include "VIZ_GuiTestBench.h"
 
 #include "VIZ_APP.h"
-
-namespace {
-std::mutex _LogLock;
-std::vector<std::string> _Log;
-void _Sink(const char* s) {
-  std::lock_guard<std::mutex> g(_LogLock);
-  _Log.push_back(s);
-}
-}  // namespace
+#include "VIZ_TestLog.h"
 
 void VizGuiTest::SetUp() {
   GuiTest::SetUp();
@@ -20,7 +12,7 @@ void VizGuiTest::SetUp() {
   m_pSim = new TestSimProbe(ZELVO_SOURCE_DIR "/vistrel/tests/data/sim-viz.json");
   m_pSim->Config["library"]["state_dir"] = pState->Dir();
   m_pSim->Start();
-  VIZ_TEST_SetLogSink(_Sink);
+  VIZ_TEST_SetLogSink(VizLogSink);
 }
 
 void VizGuiTest::TearDown() {
@@ -56,7 +48,4 @@ void VizGuiTest::CloseWindow() {
   guitest::settle();
 }
 
-std::vector<std::string> VizGuiTest::Log() {
-  std::lock_guard<std::mutex> g(_LogLock);
-  return _Log;
-}
+std::vector<std::string> VizGuiTest::Log() { return VizLog(); }

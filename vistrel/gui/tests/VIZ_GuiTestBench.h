@@ -9,7 +9,6 @@
 #ifndef VIZ_GUITESTBENCH_H
 #define VIZ_GUITESTBENCH_H
 
-#include <mutex>
 #include <string>
 #include <vector>
 
