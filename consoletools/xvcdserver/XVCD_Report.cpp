@@ -6,6 +6,7 @@
 #include "CONSOLE.h"
 #include "PROBE.h"
 #include "UTIL.h"
+#include "UTIL_NET.h"
 #include "XVCD_Internal.h"
 
 #ifndef ZELVO_VENDOR_URL
@@ -42,10 +43,11 @@ void _Select(const XVCD_SETTINGS* p) {
   }
 }
 
-/* "%d.%d.%d.%d", most significant byte first. */
+/* The address (host order) in dotted form, most significant byte first. */
 void _PrintIP(uint32_t Addr, const char* sSuffix) {
-  CONSOLE_Printf("IP-Addr: %d.%d.%d.%d%s\n", (int)(Addr >> 24), (int)((Addr >> 16) & 0xFF), (int)((Addr >> 8) & 0xFF),
-                 (int)(Addr & 0xFF), sSuffix);
+  char acAddr[16];
+  UTIL_FormatIPv4(UTIL_Swap32(Addr), acAddr, sizeof(acAddr));
+  CONSOLE_Printf("IP-Addr: %s%s\n", acAddr, sSuffix);
 }
 
 void _ReportUptime(void) {

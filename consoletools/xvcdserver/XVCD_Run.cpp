@@ -3,6 +3,7 @@
  * and speed requests to the probe. */
 #include "CONSOLE.h"
 #include "PROBE.h"
+#include "UTIL.h"
 #include "XVCD_Internal.h"
 
 namespace {
@@ -22,18 +23,10 @@ uint32_t _GetSpeed(void) { return ZELVO_GetSpeed() & 0xFFFFu; }
 
 /* "V%d.%.2d%s": the letter suffix of the revision, "z" and two digits beyond 26. */
 void _PrintDLLVersion(void) {
-  uint32_t v = ZELVO_GetDLLVersion();
-  uint32_t r = v % 100;
-  char acSuffix[4] = {0, 0, 0, 0};
-  if (r >= 1 && r <= 26) {
-    acSuffix[0] = (char)('a' + r - 1);
-  } else if (r > 26) {
-    acSuffix[0] = 'z';
-    acSuffix[1] = (char)('0' + (r - 26) / 10);
-    acSuffix[2] = (char)('0' + (r - 26) % 10);
-  }
+  UTIL_VERSION_INFO Info;
+  UTIL_DecodeVersion(&Info, ZELVO_GetDLLVersion());
   const char* sCompiled = ZELVO_GetCompileDateTime();
-  CONSOLE_Printf("DLL version V%d.%.2d%s, compiled %s\n\n", (int)(v / 10000), (int)((v / 100) % 100), acSuffix,
+  CONSOLE_Printf("DLL version V%d.%.2d%s, compiled %s\n\n", (int)Info.Major, (int)Info.Minor, Info.acRevision,
                  sCompiled != nullptr ? sCompiled : "");
 }
 
