@@ -103,24 +103,10 @@ int LITE_PostJob(LITE_JOB* pJob) {
 }
 
 void LITE_StopWorker(void (*pfWhileWaiting)(void)) {
-  WORKER_JOB Stop;
-  SYS_HANDLE hDone;
-
   if (_Stopped.exchange(1) != 0) {
     return;
   }
-  hDone = SYS_EVENT_Create(1, 0);
-  memset(&Stop, 0, sizeof(Stop));
-  Stop.pPara = hDone;
-  Stop.Id = LITE_JOB_STOP;
-  if (hDone != NULL && WORKER_PostJob(&Stop) == WORKER_POST_OK) {
-    while (SYS_EVENT_Wait(hDone, pfWhileWaiting != NULL ? 10 : SYS_INFINITE) != (int)SYS_WAIT_OBJECT_0) {
-      if (pfWhileWaiting != NULL) {
-        pfWhileWaiting();
-      }
-    }
-  }
-  SYS_CloseHandle(hDone);
+  (void)WORKER_Shutdown(LITE_JOB_STOP, pfWhileWaiting, 10);
 }
 
 void LITE_Info(LITE_JOB* pJob, const char* sFormat, ...) {

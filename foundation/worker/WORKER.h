@@ -108,6 +108,14 @@ int WORKER_PostJobEx(const WORKER_POST* pPost);
 /* WORKER_PostJobEx without abort callback, without time-out, polling every 1 ms. */
 int WORKER_PostJob(WORKER_JOB* pJob);
 
+/* The poster's side of the shut-down: posts the shut-down entry StopId
+ * (the table's last id) with an event in its pPara and waits until the
+ * worker has ended, calling pfWhileWaiting every StepMs while it waits (a
+ * GUI thread keeps its events flowing so), or blocking when it is null.
+ * 0 once the worker has ended; -1 when no event could be made or the post
+ * was refused (the worker shut down already). */
+int WORKER_Shutdown(uint32_t StopId, void (*pfWhileWaiting)(void), uint32_t StepMs);
+
 /* Puts a prepared node at the head of the timer list. Takes no lock and does
  * not wake the worker: call it on the worker thread (in a job handler or a
  * timer callback). */

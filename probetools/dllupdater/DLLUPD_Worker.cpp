@@ -44,15 +44,5 @@ int DLLUPD_PostJob(DLLUPD_JOB* pJob, int Job, DLLUPD_DONE_FUNC* pfDone) {
 
 void DLLUPD_StopWorker(void (*pfWhileWaiting)(void)) {
   if (_Stopped.exchange(1) != 0) return;
-  SYS_HANDLE hDone = SYS_EVENT_Create(1, 0);
-  WORKER_JOB Stop;
-  memset(&Stop, 0, sizeof(Stop));
-  Stop.pPara = hDone;
-  Stop.Id = DLLUPD_JOB_STOP;
-  if (hDone != nullptr && WORKER_PostJob(&Stop) == WORKER_POST_OK) {
-    while (SYS_EVENT_Wait(hDone, pfWhileWaiting != nullptr ? 5 : SYS_INFINITE) != (int)SYS_WAIT_OBJECT_0) {
-      if (pfWhileWaiting != nullptr) pfWhileWaiting();
-    }
-  }
-  SYS_CloseHandle(hDone);
+  (void)WORKER_Shutdown(DLLUPD_JOB_STOP, pfWhileWaiting, 5);
 }

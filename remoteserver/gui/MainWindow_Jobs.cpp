@@ -8,7 +8,6 @@
 #include "MainWindow.h"
 
 #include <stdlib.h>
-#include <string.h>
 
 #include "ConfigWindow.h"
 #include "CRYPTO.h"
@@ -193,15 +192,6 @@ void MainWindow::_SlotOnShowConfDlg(void) {
 /* Posts the shut-down entry with the event it sets once the worker has
  * ended, and waits for it: no job runs while the server stops. */
 void MainWindow::_StopWorker(void) {
-  SYS_HANDLE hEvent = SYS_EVENT_Create(1, 0);
-  WORKER_JOB Stop;
-  memset(&Stop, 0, sizeof(Stop));
-  Stop.pPara  = hEvent;
-  Stop.pOwner = this;
-  Stop.Id     = JOB_SHUTDOWN;
-  if (hEvent != nullptr && WORKER_PostJob(&Stop) == WORKER_POST_OK) {
-    SYS_EVENT_Wait(hEvent, SYS_INFINITE);
-  }
-  SYS_CloseHandle(hEvent);
+  (void)WORKER_Shutdown(JOB_SHUTDOWN, nullptr, 0);
   RSRVGUI_SetMsgBoxHandler(nullptr);
 }

@@ -72,6 +72,33 @@ TEST(WORKER_ShutDown, ShutDownWithoutEventAlsoEndsTheThread) {
 
 namespace {
 
+std::atomic<int> _NumWaits;
+
+/* While the shut-down waits behind the gated job: the third call opens it. */
+void _WhileWaiting(void) {
+  if (++_NumWaits == 3) {
+    SYS_EVENT_Set(TestGate());
+  }
+}
+
+}  // namespace
+
+TEST(WORKER_ShutDown, ShutdownWaitsForTheRunningJobAndTheEnd) {
+  RunInChild([] {
+    TestGate() = SYS_EVENT_Create(1, 0);
+    CHILD_CHECK(WORKER_SetJobTable(_aTable, NUM_JOBS) == 0);
+    CHILD_CHECK(WORKER_PostJob(NewTestJob(JOB_GATED, 0)) == 0);
+    CHILD_CHECK(WORKER_Shutdown(JOB_SHUTDOWN, _WhileWaiting, 5) == 0);
+    CHILD_CHECK(_NumWaits.load() >= 3);                        // it waited, calling back
+    CHILD_CHECK(TestLog().Handlers() == (std::vector<int>{0}));  // the job ran to its end
+    CHILD_CHECK(WaitUntil([] { return CountThreadsNamed("WORKER") == 0; }));
+    CHILD_CHECK(WORKER_Shutdown(JOB_SHUTDOWN, nullptr, 0) == -1);  // ended: refused, no wait
+    SYS_CloseHandle(TestGate());
+  });
+}
+
+namespace {
+
 std::atomic<int> _NumPosted;
 std::atomic<int> _NumRefused;
 
