@@ -74,7 +74,8 @@ T* findChildByText(QWidget* pRoot, const QString& Text) {
 /* Answers the modal dialog (or popup menu) that the code under test opens
  * with exec(): a repeating 0 ms timer, which runs inside nested event
  * loops, waits for a matching active modal widget and performs one action.
- * Fails through onFail when none appears within 10 s; in "expect none"
+ * Fails through onFail when none appears within 10 s (or the time given
+ * to waitAtMost, for dialogs that follow long work); in "expect none"
  * mode it fails when any modal appears. */
 class ModalAnswerer : public QObject {
   Q_OBJECT
@@ -98,6 +99,7 @@ public:
   ~ModalAnswerer() override;
 
   bool answered() const { return m_Answered; }
+  void waitAtMost(uint32_t Ms) { m_PatienceMs = Ms; }
   const QStringList& seen() const { return m_Seen; }  /* class and title of each modal seen */
   std::function<void(const std::string&)> onFail;     /* default: ADD_FAILURE */
 
@@ -117,6 +119,7 @@ private:
   QStringList m_Seen;
   QTimer      m_Timer;
   uint32_t    m_StartMs;
+  uint32_t    m_PatienceMs;
 };
 
 /*********************************************************************

@@ -176,7 +176,7 @@ ModalAnswerer::Match ModalAnswerer::Any() {
 }
 
 ModalAnswerer::ModalAnswerer()
-    : m_Popup(false), m_ExpectNone(false), m_Answered(false), m_Failed(false), m_StartMs(SYS_GetTickMs()) {
+    : m_Popup(false), m_ExpectNone(false), m_Answered(false), m_Failed(false), m_StartMs(SYS_GetTickMs()), m_PatienceMs(10000) {
   onFail = [](const std::string& Text) { ADD_FAILURE() << Text; };
   m_Timer.setInterval(0);
   connect(&m_Timer, &QTimer::timeout, this, &ModalAnswerer::_Poll);
@@ -229,8 +229,9 @@ void ModalAnswerer::_Poll() {
       return;
     }
   }
-  if (!m_ExpectNone && SYS_GetTickMs() - m_StartMs > 10000) {
-    _Fail("no matching modal widget within 10 s; seen: " + m_Seen.join(QStringLiteral(", ")).toStdString());
+  if (!m_ExpectNone && SYS_GetTickMs() - m_StartMs > m_PatienceMs) {
+    _Fail("no matching modal widget within " + std::to_string(m_PatienceMs) + " ms; seen: " +
+          m_Seen.join(QStringLiteral(", ")).toStdString());
   }
 }
 

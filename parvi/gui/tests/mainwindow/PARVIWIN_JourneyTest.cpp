@@ -33,6 +33,7 @@ TEST_F(ParviWindowTest, TheUserJourney) {
   /* welcome dialog: "Other..." picks the project; job 8 closes it with 0 */
   ModalAnswerer Welcome([](QWidget* w) { guitest::clickButtonByText(w, QStringLiteral("Other...")); },
                         ModalAnswerer::ByTitle(QStringLiteral("Welcome to Parvi")));
+  Welcome.waitAtMost(20000);
   Start({}, false);
   ASSERT_TRUE(guitest::tryUntil([&] { return Welcome.answered(); }, 20000));
   ASSERT_TRUE(guitest::tryUntil([&] { return pWin->GetStartInfo()->ShowWelcomeDlg == 1 && pWin->GetWelcomeDialog() == nullptr; }, 20000));
@@ -60,7 +61,7 @@ TEST_F(ParviWindowTest, TheUserJourney) {
   /* F6: progress dialog, then the completion box */
   pWin->show();
   pWin->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(pWin)) << (QApplication::activeWindow() != nullptr ? QApplication::activeWindow()->metaObject()->className() : "none");
+  ASSERT_TRUE(QTest::qWaitForWindowActive(pWin, 20000)) << (QApplication::activeWindow() != nullptr ? QApplication::activeWindow()->metaObject()->className() : "none");
   QString Completion;
   bool SawProgress = false;
   ModalAnswerer Done(
@@ -72,6 +73,7 @@ TEST_F(ParviWindowTest, TheUserJourney) {
         SawProgress |= pWin->findChild<ProgressDialog*>() != nullptr;
         return qobject_cast<DIALOG_CustMsgBox*>(w) != nullptr;
       });
+  Done.waitAtMost(60000); /* programming and verifying on a loaded machine */
   QTest::keyClick(pWin, Qt::Key_F6);
   ASSERT_TRUE(guitest::tryUntil([&] { return SawProgress || pWin->findChild<ProgressDialog*>() != nullptr; }, 20000));
   ASSERT_TRUE(guitest::tryUntil([&] { return Done.answered(); }, 60000));
