@@ -101,6 +101,9 @@ AppMainWindow::AppMainWindow(QWidget* pParent) : QMainWindow(pParent) {
 }
 
 AppMainWindow::~AppMainWindow() {
+  /* deletions posted after the event loop ended still free their images */
+  while (_DeleteNextDataWindow()) {
+  }
   /* a requester still waiting gets its default (nothing serves it any more) */
   std::deque<REQUEST*> Left;
   {

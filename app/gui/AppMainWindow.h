@@ -26,6 +26,7 @@
 
 #include <atomic>
 #include <deque>
+#include <utility>
 #include <mutex>
 #include <set>
 #include <string>
@@ -242,6 +243,7 @@ private:
   REQUEST* _Take(int Kind);
   void _Serve(REQUEST* pReq);
   void _Done(REQUEST* pReq);
+  bool _DeleteNextDataWindow(void);  /* the oldest queued deletion; false when none is left */
   void _RunBox(CUSTMSGBOX_PARA* pPara);
   void _EmitFor(int Kind);
   void _MailOpenProgress(PROGRESS_INST* pInst);
@@ -267,6 +269,7 @@ private:
   int  m_DataWindowCheckRequest = 1;
   std::atomic<int> m_ViewMode{1};
   std::deque<CHexEditor*> m_CloseQueue;
+  std::deque<std::pair<CHexEditor*, MEMAREA*>> m_DeleteQueue;  /* windows and images still to delete */
   /* GUI thread */
   bool m_DataWindowCheck = true;
   bool m_FixedCentral = true;

@@ -297,22 +297,32 @@ void AppMainWindow::_SlotOnCloseDataWindow(void) {
 
 void AppMainWindow::RequestDeleteDataWindow(CHexEditor* pData, MEMAREA* pImg) {
   /* queued: never inside the editor's own signals, and after any queued
-   * update of the editor already on its way */
-  QMetaObject::invokeMethod(
-      this,
-      [this, pData, pImg] {
-        GUI_Lock();
-        if (m_pActive == pData) {
-          m_pActive = nullptr;
-        }
-        GUI_Unlock();
-        if (pData != nullptr) {
-          m_ClosedEditors.erase(pData);
-          m_pArea->DeleteDataWindow(pData);
-        }
-        MEMAREA_Delete(pImg);
-      },
-      Qt::QueuedConnection);
+   * update of the editor already on its way; one entry per queued call,
+   * in the order of the requests */
+  GUI_Lock();
+  m_DeleteQueue.push_back({pData, pImg});
+  GUI_Unlock();
+  QMetaObject::invokeMethod(this, [this] { _DeleteNextDataWindow(); }, Qt::QueuedConnection);
+}
+
+bool AppMainWindow::_DeleteNextDataWindow(void) {
+  GUI_Lock();
+  if (m_DeleteQueue.empty()) {
+    GUI_Unlock();
+    return false;
+  }
+  std::pair<CHexEditor*, MEMAREA*> Next = m_DeleteQueue.front();
+  m_DeleteQueue.pop_front();
+  if (m_pActive == Next.first) {
+    m_pActive = nullptr;
+  }
+  GUI_Unlock();
+  if (Next.first != nullptr) {
+    m_ClosedEditors.erase(Next.first);
+    m_pArea->DeleteDataWindow(Next.first);
+  }
+  MEMAREA_Delete(Next.second);
+  return true;
 }
 
 CHexEditor* AppMainWindow::GetActiveDataWindow() {

@@ -165,4 +165,22 @@ TEST_F(AppGuiRequests, AClosedDataWindowIsDeletedOnceWithItsImage) {
   EXPECT_EQ(GUI_GetActiveDataWindow(Win()), nullptr);
 }
 
+/* The program's end: job 52's deletion posted as the event loop ends is
+ * never served by it; the window's end frees the image all the same (the
+ * leak check of the sanitizer build sees an image left over). */
+TEST_F(AppGuiRequests, ADeletionLeftInTheQueueAtTheEndFreesItsImage) {
+  MEMAREA* pImg = Image(0x44);
+  CHexEditor* pEd = nullptr;
+  guitest::TestThread t([&] { pEd = GUI_CreateDataWindow(Win(), pImg, "Memory", 0, 0); });
+  ASSERT_TRUE(t.Join());
+  ASSERT_NE(pEd, nullptr);
+  ShutDown();
+  QPointer<CHexEditor> Ed(pEd);
+  GUI_DeleteDataWindow(Win(), pEd, pImg);  /* queued, from the GUI thread too */
+  EXPECT_FALSE(Ed.isNull()) << "nothing has run the deletion yet";
+  pGui.reset();
+  delete pWin;  /* without another round of the event loop */
+  pWin = nullptr;
+}
+
 }  // namespace
