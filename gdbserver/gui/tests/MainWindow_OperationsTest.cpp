@@ -84,6 +84,7 @@ TEST_F(GdbGuiOperations, AListenerPortInUseIsShownAndEndsWith254) {
         guitest::clickButtonByText(w, QStringLiteral("O.K."));
       },
       guitest::ModalAnswerer::ByClass("DIALOG_CustMsgBox"));
+  Answer.waitAtMost(20000);
   Open();
   ASSERT_TRUE(guitest::tryUntil([&] { return Answer.answered(); }, 20000)) << LogText();
   EXPECT_TRUE(m_pWindow->isVisible());  /* the window stays until the box is answered */

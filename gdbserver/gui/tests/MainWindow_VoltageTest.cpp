@@ -75,6 +75,7 @@ TEST_F(GdbGuiVoltage, ALossWhileWaitingResetsTheServer) {
         return p != nullptr &&
                p->GetTextLabel()->text().toStdString() == "Failed to open remote socket. GDBServer will be closed.";
       });
+  Error.waitAtMost(15000);
   ASSERT_EQ(SetVTref()(900), 0);
   EXPECT_TRUE(guitest::tryUntil([&] { return pAnswer->answered() || NumBoxes > 0; }, 10000));
   EXPECT_TRUE(guitest::tryUntil(

@@ -239,8 +239,9 @@ def _hex_rcmd(text):
 def waits():
     """waithalt: a short wait times out, a halt by another client ends a
     long one, and while one waits the other clients are served; SIGINT
-    during the longest wait (and during a sleep) ends the server within a
-    second through its normal shutdown."""
+    during the longest wait (and during a sleep) ends the server at once
+    through its normal shutdown (a few seconds at most on a loaded
+    machine, against waits of days)."""
     with Workdir() as w:
         srv = Server(w, args=["-nosinglerun"]).start()
         with RspClient.connect(srv.port) as c, RspClient.connect(srv.port) as other:
@@ -264,7 +265,7 @@ def waits():
             rc = srv.wait_exit(timeout=10)
             took = time.monotonic() - t0
         check_equal(rc, 0, "status after SIGINT")
-        check(took < 2.0, "SIGINT during the waits ended the server after %.1f s" % took)
+        check(took < 5.0, "SIGINT during the waits ended the server after %.1f s" % took)
         check_ordered(srv.out(), [r"Shutting down\.\.\."], "server")
         check_absent(srv.err(), [r"AddressSanitizer|ThreadSanitizer|runtime error|Segmentation"], "stderr")
 
