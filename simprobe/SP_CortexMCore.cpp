@@ -394,9 +394,9 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
       p->m_StepOverAt = kNoAddr;
       return;
     }
-    auto it = p->m_BPAddrs.find((uint32_t)Addr);
-    if (it != p->m_BPAddrs.end()) {
-      p->_Stop(CAUSE_CODE_BP, (uint32_t)Addr, ZELVO_HALT_REASON_CODE_BP, it->second);
+    auto it = p->m_BPHandlesAt.find((uint32_t)Addr);
+    if (it != p->m_BPHandlesAt.end()) {
+      p->_Stop(CAUSE_CODE_BP, (uint32_t)Addr, ZELVO_HALT_REASON_CODE_BP, *it->second.begin());
     }
   }
 
@@ -666,8 +666,8 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
     }
   }
   bool _HoldsBP(uint32_t Addr, uint32_t Size) const {
-    auto it = m_BPAddrs.lower_bound(Addr);
-    return it != m_BPAddrs.end() && it->first < (uint64_t)Addr + Size;
+    auto it = m_BPHandlesAt.lower_bound(Addr);
+    return it != m_BPHandlesAt.end() && it->first < (uint64_t)Addr + Size;
   }
 
   /* Every instruction gets the hook again: all translations go. */
@@ -796,9 +796,9 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
     m_Stepping = Step;
     m_StartPC = _Read(UC_ARM_REG_PC);
     uc_err e = UC_ERR_OK;
-    auto itBP = m_StepOver ? m_BPAddrs.find(m_StartPC) : m_BPAddrs.end();
+    const bool AtBP = m_StepOver && m_BPHandlesAt.count(m_StartPC) != 0;
     m_StepOver = false;
-    if (itBP != m_BPAddrs.end()) {
+    if (AtBP) {
       /* resuming from a breakpoint: its instruction runs once without it, as a debugger steps over */
       m_StepOverAt = m_StartPC;
       m_Stepping = true;
@@ -900,23 +900,13 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
   }
 
   /* The address index follows each add and remove (a client may set tens
-   * of thousands): an address stands for its lowest handle. */
-  void _IndexBP(uint32_t Addr, int32_t Handle) {
-    std::set<int32_t>& Handles = m_BPHandlesAt[Addr];
-    Handles.insert(Handle);
-    m_BPAddrs[Addr] = *Handles.begin();
-  }
+   * of thousands): an address stands for its lowest handle, the first of
+   * its set. */
+  void _IndexBP(uint32_t Addr, int32_t Handle) { m_BPHandlesAt[Addr].insert(Handle); }
   void _UnindexBP(uint32_t Addr, int32_t Handle) {
     auto it = m_BPHandlesAt.find(Addr);
-    if (it == m_BPHandlesAt.end()) {
-      return;
-    }
-    it->second.erase(Handle);
-    if (it->second.empty()) {
+    if (it != m_BPHandlesAt.end() && it->second.erase(Handle) != 0 && it->second.empty()) {
       m_BPHandlesAt.erase(it);
-      m_BPAddrs.erase(Addr);
-    } else {
-      m_BPAddrs[Addr] = *it->second.begin();
     }
   }
 
@@ -998,8 +988,7 @@ class SP_CORTEXM_CORE : public SP_CORTEXM_REGS {
   std::map<uint64_t, std::unique_ptr<MMIO_PAGE>> m_MmioPages;
   std::map<uint32_t, uint64_t> m_Stored;        /* registers the emulator lacks */
   std::map<int32_t, BP> m_CodeBPs;              /* handle -> address and hook */
-  std::map<uint32_t, int32_t> m_BPAddrs;        /* address -> its lowest handle */
-  std::map<uint32_t, std::set<int32_t>> m_BPHandlesAt;  /* address -> every handle set there */
+  std::map<uint32_t, std::set<int32_t>> m_BPHandlesAt;  /* address -> every handle set there (never empty) */
   std::map<int32_t, WATCH> m_Watches;           /* handle -> watch */
   uc_hook m_PreciseHook = 0;                    /* per-instruction hook */
   bool m_Thumb2 = true;                         /* the core has the 32-bit encodings */
