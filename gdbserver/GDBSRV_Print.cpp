@@ -13,18 +13,9 @@
 #include "UTIL_NET.h"
 
 void GDBSRV_FormatDLLVersion(uint32_t Version, char* sBuffer, uint32_t BufferSize) {
-  uint32_t r = Version % 100;
-  char acSuffix[4] = "";
-  if (r >= 1 && r <= 26) {
-    acSuffix[0] = (char)('a' + r - 1);
-    acSuffix[1] = '\0';
-  } else if (r > 26) {
-    acSuffix[0] = 'z';
-    acSuffix[1] = (char)('0' + (r - 26) / 10);
-    acSuffix[2] = (char)('0' + (r - 26) % 10);
-    acSuffix[3] = '\0';
-  }
-  UTIL_Snprintf(sBuffer, BufferSize, "V%d.%.2d%s", (int)(Version / 10000), (int)(Version / 100 % 100), acSuffix);
+  UTIL_VERSION_INFO Info = {};
+  UTIL_DecodeVersion(&Info, Version);
+  UTIL_Snprintf(sBuffer, BufferSize, "V%d.%.2d%s", (int)Info.Major, (int)Info.Minor, Info.acRevision);
 }
 
 void GDBSRV_PrintBanner(void) { GDBSRV_PrintBannerOf(" Command Line Version"); }
