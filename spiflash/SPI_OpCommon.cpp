@@ -74,6 +74,22 @@ uint64_t SPI__GetUsableSectors(int Log) {
   return Usable < All ? Usable : All;
 }
 
+std::string SPI__ImageText(const char* sText, MEMAREA* pImg) {
+  const int n = pImg != nullptr ? MEMAREA_GetNumRanges(pImg) : 0;
+  char ac[160];
+  PRINTF_Snprintf(ac, sizeof(ac), "%s (%llu bytes, %d range%s)", sText,
+                  (unsigned long long)(pImg != nullptr ? MEMAREA_GetNumBytes(pImg) : 0), n, SPI__Plural(n));
+  return ac;
+}
+
+void SPI__AppendRunText(std::string* psText, uint64_t Start, uint64_t Last) {
+  char ac[64];
+  PRINTF_Snprintf(ac, sizeof(ac), ", 0x%llX - 0x%llX", (unsigned long long)Start, (unsigned long long)Last);
+  if (psText->size() + std::strlen(ac) <= 255) {
+    *psText += ac;
+  }
+}
+
 int SPI__DescribeRuns(const std::vector<uint8_t>& Sel, std::string* psText) {
   const SPI_FLASH_PARAMS& f = SPI__State().Flash;
   int NumRuns = 0;
@@ -88,12 +104,7 @@ int SPI__DescribeRuns(const std::vector<uint8_t>& Sel, std::string* psText) {
       ++j;
     }
     ++NumRuns;
-    char ac[64];
-    PRINTF_Snprintf(ac, sizeof(ac), ", 0x%llX - 0x%llX", (unsigned long long)((uint64_t)i << f.SectorSizeShift),
-                    (unsigned long long)((((uint64_t)j + 1) << f.SectorSizeShift) - 1));
-    if (psText->size() + std::strlen(ac) <= 255) {
-      *psText += ac;
-    }
+    SPI__AppendRunText(psText, (uint64_t)i << f.SectorSizeShift, (((uint64_t)j + 1) << f.SectorSizeShift) - 1);
     i = j + 1;
   }
   return NumRuns;

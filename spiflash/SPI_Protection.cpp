@@ -17,14 +17,6 @@ namespace {
 constexpr int kGlobalUnlockFormat = 9;
 constexpr int kSequenceFormat = 10;
 
-int _ReadStatus(const SPI_FLASH_PARAMS& f, uint8_t* pStatus) {
-  *pStatus = 0;
-  return SPI_TransferChecked(&f.CmdReadStatus, nullptr, 8, SPI_FLAGS_BEGIN) < 0 ||
-                 SPI_TransferChecked(nullptr, pStatus, 8, SPI_FLAGS_END) < 0
-             ? -1
-             : 0;
-}
-
 }  // namespace
 
 uint8_t SPI_GetProtectionMask(int Format) {
@@ -67,7 +59,7 @@ int SPI_RemoveProtection(void) {
   }
   const uint8_t Mask = SPI_GetProtectionMask(Format);
   uint8_t Status = 0;
-  if (_ReadStatus(f, &Status) != 0) {
+  if (SPI__ReadStatus(f, &Status) != 0) {
     return -1;
   }
   if ((Status & Mask) != 0) {
@@ -83,7 +75,7 @@ int SPI_RemoveProtection(void) {
     if (r != 0) {
       return -1;
     }
-    if (SPI_PollReady(&f, S.StatusWriteTimeout) != 0 || _ReadStatus(f, &Status) != 0 || (Status & Mask) != 0) {
+    if (SPI_PollReady(&f, S.StatusWriteTimeout) != 0 || SPI__ReadStatus(f, &Status) != 0 || (Status & Mask) != 0) {
       if (APP_HasError() == 0) {
         APP_ErrorOut("Removing block protection bits failed.");
       }

@@ -5,7 +5,6 @@
  * of the whole chip, the sectors an image touches and an address range.
  * The fast reads 0x0B and 0x0C both clock 8 dummy bits after the address.
  */
-#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -24,16 +23,6 @@
 namespace {
 
 constexpr uint32_t kSkipBlankRun = 64;
-
-const char* _Plural(uint64_t n) { return n == 1 ? "" : "s"; }
-
-/* "<text> (%d bytes, %d range%s)" of the resulting image. */
-std::string _ImageText(const char* sText, MEMAREA* pImg) {
-  const int n = MEMAREA_GetNumRanges(pImg);
-  char ac[128];
-  PRINTF_Snprintf(ac, sizeof(ac), "%s (%d bytes, %d range%s)", sText, (int)MEMAREA_GetNumBytes(pImg), n, _Plural(n));
-  return ac;
-}
 
 /* The result after the outcome text: kept, or deleted (null) after an error. */
 MEMAREA* _KeepOrDelete(MEMAREA* pResult, bool Keep) {
@@ -184,7 +173,7 @@ static MEMAREA* _BeginRead(const char* sBegin) {
 
 /* The ending of the three reads: the result, or none (freed) after an error or a cancel. */
 static MEMAREA* _EndRead(MEMAREA* pResult, SPI_OP_PROGRESS* pOp) {
-  SPI__ReportOutcome("Failed to read back target memory.", "Read target memory canceled by user", _ImageText("Target memory read successfully.", pResult).c_str());
+  SPI__ReportOutcome("Failed to read back target memory.", "Read target memory canceled by user", SPI__ImageText("Target memory read successfully.", pResult).c_str());
   const bool Keep = APP_HasError() == 0;
   SPI__CommonEnd(pOp);
   return _KeepOrDelete(pResult, Keep);
@@ -204,7 +193,7 @@ MEMAREA* TARGET_ReadChip(void) {
     if (APP_HasError() == 0) {
       std::string sRuns;
       const int NumRuns = SPI__DescribeRuns(Sel, &sRuns);
-      APP_LogOutf("%d sector%s, %d range%s%s", (int)n, _Plural(n), NumRuns, _Plural(NumRuns), sRuns.c_str());
+      APP_LogOutf("%d sector%s, %d range%s%s", (int)n, SPI__Plural(n), NumRuns, SPI__Plural(NumRuns), sRuns.c_str());
       std::unique_ptr<MEMAREA, void (*)(MEMAREA*)> pRanges(SPI_BuildSectorMemArea(nullptr, nullptr), MEMAREA_Delete);
       SPI__OpenProgress(&Op, "Reading target memory ...");
       if (pRanges) {
@@ -234,15 +223,10 @@ MEMAREA* TARGET_ReadAffectedSectors(MEMAREA* pData) {
       for (int i = 0; i < NumRanges; ++i) {
         uint64_t Start = 0, Len = 0;
         MEMAREA_GetRange(pRanges.get(), i, &Start, &Len);
-        char ac[64];
-        PRINTF_Snprintf(ac, sizeof(ac), ", 0x%llX - 0x%llX", (unsigned long long)Start,
-                        (unsigned long long)(Start + Len - 1));
-        if (sRuns.size() + std::strlen(ac) <= 255) {
-          sRuns += ac;
-        }
+        SPI__AppendRunText(&sRuns, Start, Start + Len - 1);
       }
       APP_LogOutf("%d of %d sectors affected, %d range%s%s", (int)NumTaken, (int)SPI_GetNumSectors(), NumRanges,
-                  _Plural(NumRanges), sRuns.c_str());
+                  SPI__Plural(NumRanges), sRuns.c_str());
       SPI__OpenProgress(&Op, "Reading target memory ...");
       _ReadRanges(pRanges.get(), pResult);
     }
@@ -293,7 +277,7 @@ MEMAREA* TARGET_GenerateTestData(uint32_t Size) {
       Addr += n;
     }
   }
-  SPI__ReportOutcome("Failed to generate test data.", "Generation of test data canceled by user", _ImageText("Test data generated successfully.", pResult).c_str());
+  SPI__ReportOutcome("Failed to generate test data.", "Generation of test data canceled by user", SPI__ImageText("Test data generated successfully.", pResult).c_str());
   const bool Keep = APP_HasError() == 0;
   if (Op.pProgress != nullptr) {
     GUI_CloseProgress(APP_GetMainWindow(), &Op.pProgress);

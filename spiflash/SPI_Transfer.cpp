@@ -8,6 +8,7 @@
 
 #include "APP.h"
 #include "SPI_ENGINE.h"
+#include "SPI_ENGINE_Internal.h"
 #include "SYS.h"
 #include "ZELVO_API.h"
 
@@ -46,15 +47,21 @@ int SPI_SendRawCmd(const uint8_t* pBytes, uint32_t n) {
   return SPI_TransferChecked(pBytes, nullptr, n * 8, SPI_FLAGS_WHOLE) < 0 ? -1 : 0;
 }
 
+int SPI__ReadStatus(const SPI_FLASH_PARAMS& f, uint8_t* pStatus) {
+  *pStatus = 0;
+  return SPI_TransferChecked(&f.CmdReadStatus, nullptr, 8, SPI_FLAGS_BEGIN) < 0 ||
+                 SPI_TransferChecked(nullptr, pStatus, 8, SPI_FLAGS_END) < 0
+             ? -1
+             : 0;
+}
+
 int SPI_PollReady(const SPI_FLASH_PARAMS* pParams, uint32_t TimeoutMs) {
   const uint32_t Deadline = SYS_GetTickMs() + TimeoutMs;
-  const uint8_t  Cmd = pParams->CmdReadStatus;
   const uint32_t Bit = pParams->StatusBitPos;
   SPI_POLL_PACE  Pace = {};
   for (;;) {
     uint8_t Status = 0;
-    if (SPI_TransferChecked(&Cmd, nullptr, 8, SPI_FLAGS_BEGIN) < 0 ||
-        SPI_TransferChecked(nullptr, &Status, 8, SPI_FLAGS_END) < 0) {
+    if (SPI__ReadStatus(*pParams, &Status) != 0) {
       return -1;  /* not ready; reported, and the library is not asked again */
     }
     if ((Bit < 8 ? ((uint32_t)Status >> Bit) & 1u : 0u) == (pParams->StatusIsReadyBit != 0 ? 1u : 0u)) {

@@ -21,8 +21,6 @@
 
 namespace {
 
-const char* _Plural(uint64_t n) { return n == 1 ? "" : "s"; }
-
 bool _IsNor(void) {
   SPI__LoadFlashParams();
   if (SPI__State().Flash.FlashType != SPI_FLASH_TYPE_NOR) {
@@ -122,7 +120,7 @@ void TARGET_EraseChip(void) {
       std::fill(Sel.begin(), Sel.end(), 1);
       std::string sRuns;
       int NumRuns = SPI__DescribeRuns(Sel, &sRuns);
-      APP_LogOutf("Erasing %d sector%s, %d range%s%s", (int)n, _Plural(n), NumRuns, _Plural(NumRuns), sRuns.c_str());
+      APP_LogOutf("Erasing %d sector%s, %d range%s%s", (int)n, SPI__Plural(n), NumRuns, SPI__Plural(NumRuns), sRuns.c_str());
       SPI__OpenProgress(&Op, "Erasing chip ...");
       PROGRESS_SetRange(Op.pProgress, 0, 1);
       SPI_RemoveProtection();
@@ -168,7 +166,7 @@ void TARGET_EraseSectors(void) {
       std::fill(Sel.begin(), Sel.end(), 1);
       std::string sRuns;
       int NumRuns = SPI__DescribeRuns(Sel, &sRuns);
-      APP_LogOutf("%d of %d sectors selected, %d range%s%s", (int)n, (int)n, NumRuns, _Plural(NumRuns),
+      APP_LogOutf("%d of %d sectors selected, %d range%s%s", (int)n, (int)n, NumRuns, SPI__Plural(NumRuns),
                   sRuns.c_str());
       _EraseSelection(Sel, (uint32_t)n, &Op, "Failed to erase sectors.");
     } else {
@@ -227,7 +225,7 @@ void TARGET_EraseAffectedSectors(MEMAREA* pImage) {
       NumMarked += Sel[i];
       NumRuns += Sel[i] != 0 && (i == 0 || Sel[i - 1] == 0) ? 1 : 0;
     }
-    APP_LogOutf("%d of %d sectors affected, %d range%s", (int)NumMarked, (int)Usable, NumRuns, _Plural(NumRuns));
+    APP_LogOutf("%d of %d sectors affected, %d range%s", (int)NumMarked, (int)Usable, NumRuns, SPI__Plural(NumRuns));
     SPI_LogAffectedSectorRanges(Sel.data(), Sel.size());
     _EraseSelection(Sel, NumMarked, &Op, "Failed to erase affected sectors.");
   }

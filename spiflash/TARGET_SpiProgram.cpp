@@ -25,8 +25,6 @@ constexpr uint32_t kProgBufferSize = 0x80000;
 constexpr uint32_t kMaxBlock = 0x10000;
 constexpr uint32_t kMaxPagesPerList = 32;
 
-const char* _Plural(uint64_t n) { return n == 1 ? "" : "s"; }
-
 bool _SkipBlankPages(const SPI_FLASH_PARAMS& f) {
   uint8_t Disable = 0;
   PROJ_GetPerformanceSettings(&Disable);
@@ -271,12 +269,7 @@ static void _BlankCheckAndErase(MEMAREA* pImage) {
 }
 
 void TARGET_Program(MEMAREA* pImage, int SkipBlankCheck) {
-  const int NumRanges = pImage != nullptr ? MEMAREA_GetNumRanges(pImage) : 0;
-  char acBegin[96];
-  PRINTF_Snprintf(acBegin, sizeof(acBegin), "Programming target (%llu bytes, %d range%s) ...",
-                  (unsigned long long)(pImage != nullptr ? MEMAREA_GetNumBytes(pImage) : 0), NumRanges,
-                  _Plural(NumRanges));
-  APP_BeginOperation(acBegin);
+  APP_BeginOperation((SPI__ImageText("Programming target", pImage) + " ...").c_str());
   SPI_OP_PROGRESS Op = {};
   if (pImage == nullptr) {
     APP_ErrorOut("Could not program target, no data file opened.");
@@ -297,12 +290,7 @@ void TARGET_Program(MEMAREA* pImage, int SkipBlankCheck) {
 }
 
 void TARGET_ProgramVerify(MEMAREA* pImage) {
-  const int NumRanges = pImage != nullptr ? MEMAREA_GetNumRanges(pImage) : 0;
-  char acBegin[112];
-  PRINTF_Snprintf(acBegin, sizeof(acBegin), "Programming and verifying target (%llu bytes, %d range%s) ...",
-                  (unsigned long long)(pImage != nullptr ? MEMAREA_GetNumBytes(pImage) : 0), NumRanges,
-                  _Plural(NumRanges));
-  APP_BeginOperation(acBegin);
+  APP_BeginOperation((SPI__ImageText("Programming and verifying target", pImage) + " ...").c_str());
   if (pImage == nullptr) {
     APP_ErrorOut("Could not program and verify target, no data file opened.");
   } else if (SPI_CheckDataFits(pImage) != 0) {

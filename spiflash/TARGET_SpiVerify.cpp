@@ -19,8 +19,6 @@ namespace {
 
 constexpr uint64_t kVerifyGap = 1024;
 
-const char* _Plural(uint64_t n) { return n == 1 ? "" : "s"; }
-
 /* One job per run of valid bytes. */
 int _SchedValidRuns(uint32_t Addr, uint32_t Size, const uint8_t* pData, const uint8_t* pValid) {
   for (uint32_t i = 0; i < Size;) {
@@ -77,12 +75,8 @@ int SPI_VerifyBlock(uint32_t Addr, uint32_t Size, const uint8_t* pExpected, cons
 }
 
 void TARGET_Verify(MEMAREA* pImage) {
-  const uint64_t NumBytes = pImage != nullptr ? MEMAREA_GetNumBytes(pImage) : 0;
   const int NumRanges = pImage != nullptr ? MEMAREA_GetNumRanges(pImage) : 0;
-  char acBegin[96];
-  PRINTF_Snprintf(acBegin, sizeof(acBegin), "Verifying target (%d bytes, %d range%s) ...", (int)NumBytes, NumRanges,
-                  _Plural(NumRanges));
-  APP_BeginOperation(acBegin);
+  APP_BeginOperation((SPI__ImageText("Verifying target", pImage) + " ...").c_str());
   SPI_OP_PROGRESS Op = {};
   if (pImage == nullptr) {
     APP_ErrorOut("Could not verify target, no data file opened.");

@@ -31,4 +31,8 @@ SPI_CONN_STATE& SPI__State(void);
  * without a project, without its box). */
 void SPI__LoadFlashParams(void);
 
+/* Reads the status register (CmdReadStatus, one byte; 0 until read): 0, or
+ * -1 after a failed transfer (reported). */
+int SPI__ReadStatus(const SPI_FLASH_PARAMS& f, uint8_t* pStatus);
+
 #endif

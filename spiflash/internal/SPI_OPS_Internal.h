@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "MEMAREA.h"
 #include "PROGRESS.h"
 
 /* The progress dialog of an operation ("Erasing chip ...", flags 16, the
@@ -38,6 +39,14 @@ uint64_t SPI__GetUsableSize(void);
  * when the geometry is larger (Log set). */
 uint64_t SPI__GetUsableSectors(int Log);
 
+/* "" for one, else "s". */
+inline const char* SPI__Plural(uint64_t n) { return n == 1 ? "" : "s"; }
+/* "<text> (%llu bytes, %d range%s)" of an image (null: 0 bytes, 0 ranges). */
+std::string SPI__ImageText(const char* sText, MEMAREA* pImg);
+
+/* Appends ", 0x%llX - 0x%llX" of one run to a run text while it stays
+ * within 255 characters. */
+void SPI__AppendRunText(std::string* psText, uint64_t Start, uint64_t Last);
 /* The runs of selected sectors: the number of runs; *psText gets
  * ", 0x%llX - 0x%llX" per run, at most 255 characters. */
 int SPI__DescribeRuns(const std::vector<uint8_t>& Sel, std::string* psText);
