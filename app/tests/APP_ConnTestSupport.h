@@ -67,25 +67,6 @@ protected:
     f(*p);
     PROJ_SetFlashSettings(p.get());
   }
-  /* The error lines logged, without prefix and colours. */
-  std::vector<std::string> Errors() const {
-    std::vector<std::string> v;
-    for (std::string s : Gui.LogLines()) {
-      size_t At = s.find("ERROR: ");
-      if (At == std::string::npos) {
-        continue;
-      }
-      s = s.substr(At + 7);
-      for (const char* sTail : {"\n", "\r", "\x1b[0m"}) {
-        size_t n = std::strlen(sTail);
-        if (s.size() >= n && s.compare(s.size() - n, std::string::npos, sTail) == 0) {
-          s.erase(s.size() - n);
-        }
-      }
-      v.push_back(s);
-    }
-    return v;
-  }
   /* Makes the project's device another one of the database, its banks too. */
   void UseDevice(const std::string& sName) {
     int Dev = MCUDB_FindDevice(sName.c_str());

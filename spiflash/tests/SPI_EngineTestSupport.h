@@ -33,6 +33,12 @@ inline std::vector<uint32_t>& TestSpiSleeps() {
 }
 inline void TestSpiRecordSleep(uint32_t Ms) { TestSpiSleeps().push_back(Ms); }
 
+/* A data image that deletes itself. */
+struct IMAGE_DELETER {
+  void operator()(MEMAREA* p) const { MEMAREA_Delete(p); }
+};
+using IMAGE = std::unique_ptr<MEMAREA, IMAGE_DELETER>;
+
 /* A step {action, value0, value1, data bytes, comment}. */
 struct TEST_STEP {
   uint32_t             Action;
@@ -179,23 +185,6 @@ public:  /* the tables' configuration functions reach these */
       nlohmann::json j = nlohmann::json::parse(l)["spi"];
       v.push_back(std::to_string(j.value("flags", 0)) + "/" + std::to_string(j.value("bits", 0)) + "/" +
                   j.value("out", std::string()));
-    }
-    return v;
-  }
-  /* The error lines logged, without prefix and colours. */
-  std::vector<std::string> Errors() const {
-    std::vector<std::string> v;
-    for (std::string s : Gui.LogLines()) {
-      size_t At = s.find("ERROR: ");
-      if (At == std::string::npos) {
-        continue;
-      }
-      s = s.substr(At + 7);
-      while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) {
-        s.pop_back();
-      }
-      size_t Esc = s.find("\x1b[");
-      v.push_back(Esc == std::string::npos ? s : s.substr(0, Esc));
     }
     return v;
   }

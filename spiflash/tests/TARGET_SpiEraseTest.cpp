@@ -33,11 +33,6 @@ public:
   }
 };
 
-struct IMAGE_DELETER {
-  void operator()(MEMAREA* p) const { MEMAREA_Delete(p); }
-};
-using IMAGE = std::unique_ptr<MEMAREA, IMAGE_DELETER>;
-
 IMAGE ImageAt(uint64_t Addr, size_t n, uint8_t Value) {
   IMAGE p(MEMAREA_Create());
   std::vector<uint8_t> v(n, Value);

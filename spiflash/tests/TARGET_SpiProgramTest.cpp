@@ -11,11 +11,6 @@
 
 namespace {
 
-struct IMAGE_DELETER {
-  void operator()(MEMAREA* p) const { MEMAREA_Delete(p); }
-};
-using IMAGE = std::unique_ptr<MEMAREA, IMAGE_DELETER>;
-
 class SpiProgram : public SpiEngineTest {
 protected:
   void TearDown() override {

@@ -85,6 +85,23 @@ protected:
   bool Logged(const std::string& s) const {
     return Gui.LogText().find(s) != std::string::npos;
   }
+  /* The error lines logged, without prefix, colours and line end. */
+  std::vector<std::string> Errors() const {
+    std::vector<std::string> v;
+    for (std::string s : Gui.LogLines()) {
+      size_t At = s.find("ERROR: ");
+      if (At == std::string::npos) {
+        continue;
+      }
+      s = s.substr(At + 7);
+      while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) {
+        s.pop_back();
+      }
+      size_t Esc = s.find("\x1b[");
+      v.push_back(Esc == std::string::npos ? s : s.substr(0, Esc));
+    }
+    return v;
+  }
   int CountLogged(const std::string& s) const {
     const std::string t = Gui.LogText();
     int n = 0;
