@@ -60,15 +60,18 @@ const char* SPI_ListFailReason(int r) {
   return r < 0 ? "unspecified error" : nullptr;
 }
 
-int SPI_ExecProgCmdList(SPI_CMD_DESC* paDesc, uint32_t NumPages, uint32_t DescPerPage, uint32_t FirstAddr,
-                        uint32_t PageSize) {
+namespace {
+
+/* The address of a page: its own (paPageAddr), else FirstAddr + Page x PageSize. */
+int _ExecProgCmdList(SPI_CMD_DESC* paDesc, uint32_t NumPages, uint32_t DescPerPage, const uint32_t* paPageAddr,
+                     uint32_t FirstAddr, uint32_t PageSize) {
   const char* sReason = SPI_ListFailReason(SPI_RunCmdList(paDesc, NumPages * DescPerPage));
   if (sReason != nullptr) {
     APP_ErrorOutf("Programming failed @ address 0x%08X (%s)", FirstAddr, sReason);
     return -1;
   }
   for (uint32_t Page = 0; Page < NumPages; ++Page) {
-    const uint32_t Addr = FirstAddr + Page * PageSize;
+    const uint32_t Addr = paPageAddr != nullptr ? paPageAddr[Page] : FirstAddr + Page * PageSize;
     for (uint32_t i = 0; i < DescPerPage; ++i) {
       const SPI_CMD_DESC& d = paDesc[Page * DescPerPage + i];
       if (d.Type == SPI_DESC_POLL) {
@@ -86,4 +89,15 @@ int SPI_ExecProgCmdList(SPI_CMD_DESC* paDesc, uint32_t NumPages, uint32_t DescPe
     }
   }
   return 0;
+}
+
+}  // namespace
+
+int SPI_ExecProgCmdList(SPI_CMD_DESC* paDesc, uint32_t NumPages, uint32_t DescPerPage, uint32_t FirstAddr,
+                        uint32_t PageSize) {
+  return _ExecProgCmdList(paDesc, NumPages, DescPerPage, nullptr, FirstAddr, PageSize);
+}
+
+int SPI_ExecProgCmdListAt(SPI_CMD_DESC* paDesc, uint32_t NumPages, uint32_t DescPerPage, const uint32_t* paPageAddr) {
+  return _ExecProgCmdList(paDesc, NumPages, DescPerPage, paPageAddr, NumPages > 0 ? paPageAddr[0] : 0, 0);
 }

@@ -108,6 +108,9 @@ void SPI_StoreAddrBE(uint8_t* pBuf, uint32_t Addr, uint32_t n);
  * 0, or -1. */
 int  SPI_ExecProgCmdList(SPI_CMD_DESC* paDesc, uint32_t NumPages, uint32_t DescPerPage, uint32_t FirstAddr,
                          uint32_t PageSize);
+/* The same for pages that need not follow each other (blank pages left
+ * out): paPageAddr holds each page's address. */
+int  SPI_ExecProgCmdListAt(SPI_CMD_DESC* paDesc, uint32_t NumPages, uint32_t DescPerPage, const uint32_t* paPageAddr);
 /* Runs a list through entry 1: the entry's result; -1000 when the library
  * lacks it (SPI_LIST_NO_ENTRY). */
 #define SPI_LIST_NO_ENTRY (-1000)

@@ -42,6 +42,7 @@ int _ProgramPages(const SPI_FLASH_PARAMS& f, uint32_t Addr, uint32_t Len, const 
   const uint32_t Head = Quad ? 0 : 1 + NumAddr;
   std::vector<SPI_CMD_DESC> aDesc;
   std::vector<uint8_t> Buf, Status(PerList), AddrBuf(PerList * 4);
+  std::vector<uint32_t> PageAddrs(PerList);  /* blank pages left out, a list's pages may have gaps */
   try {
     aDesc.resize((size_t)PerList * DescPerPage);
     Buf.resize((size_t)PerList * (Head + PageSize));
@@ -60,15 +61,13 @@ int _ProgramPages(const SPI_FLASH_PARAMS& f, uint32_t Addr, uint32_t Len, const 
     AddrFlags = f.WrAddrTransferMode == 2 ? 0x200 : 0x100;
     DataFlags = 0x60C;
   }
-  uint32_t NumInList = 0, FirstInList = 0, Sent = 0;
+  uint32_t NumInList = 0, Sent = 0;
   for (uint32_t Off = 0; Off < Len; Off += PageSize) {
     const uint32_t PageAddr = Addr + Off;
     if (Skip && UTIL_IsFilled(pData + Off, 0xFF, PageSize) != 0) {
       continue;
     }
-    if (NumInList == 0) {
-      FirstInList = PageAddr;
-    }
+    PageAddrs[NumInList] = PageAddr;
     uint8_t* p = &Buf[(size_t)NumInList * (Head + PageSize)];
     SPI_CMD_DESC* d = &aDesc[(size_t)NumInList * DescPerPage];
     SPI_InitCmdDesc(d++, SPI_DESC_TRANSFER, nullptr, 0, &f.CmdWriteEnable, nullptr, 8, SPI_FLAGS_WHOLE_1LANE);
@@ -92,13 +91,13 @@ int _ProgramPages(const SPI_FLASH_PARAMS& f, uint32_t Addr, uint32_t Len, const 
     SPI_InitCmdDesc(d++, SPI_DESC_POLL, &Poll, sizeof(Poll), nullptr, &Status[NumInList], 8, SPI_FLAGS_END);
     Sent += PageSize;
     if (++NumInList == PerList) {
-      if (SPI_ExecProgCmdList(aDesc.data(), NumInList, DescPerPage, FirstInList, PageSize) != 0) {
+      if (SPI_ExecProgCmdListAt(aDesc.data(), NumInList, DescPerPage, PageAddrs.data()) != 0) {
         return -1;
       }
       NumInList = 0;
     }
   }
-  if (NumInList > 0 && SPI_ExecProgCmdList(aDesc.data(), NumInList, DescPerPage, FirstInList, PageSize) != 0) {
+  if (NumInList > 0 && SPI_ExecProgCmdListAt(aDesc.data(), NumInList, DescPerPage, PageAddrs.data()) != 0) {
     return -1;
   }
   return (int)Sent;

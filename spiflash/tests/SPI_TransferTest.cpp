@@ -102,6 +102,19 @@ TEST_F(SpiProgList, SecondPageTimesOut) {
   EXPECT_EQ(Errors(), (std::vector<std::string>{"Programming failed @ address 0x00001100 (timeout occurred)"}));
 }
 
+/* Blank pages are left out of a list: a failing page is named by its own
+ * address, not by its place in the list. */
+TEST_F(SpiProgList, PagesWithAGapNameTheirOwnAddress) {
+  Chip()["never_ready"] = {"02"};
+  Start();
+  ASSERT_EQ(APP_OpenProbe(1, 1), 1);
+  Build();
+  Clear();
+  const uint32_t aAddr[2] = {0x1000, 0x1200};
+  EXPECT_EQ(SPI_ExecProgCmdListAt(aDesc, 2, 4, aAddr), -1);
+  EXPECT_EQ(Errors(), (std::vector<std::string>{"Programming failed @ address 0x00001200 (timeout occurred)"}));
+}
+
 TEST_F(SpiProgList, CallFailures) {
   struct CASE {
     const char*                         sName;
