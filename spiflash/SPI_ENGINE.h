@@ -134,9 +134,15 @@ int  SPI_SchedProgJobs(uint32_t Addr, uint32_t NumBytes, const uint8_t* pData);
 int  SPI_SchedVerifyJobs(uint32_t Addr, uint32_t NumBytes, const uint8_t* pExpected);
 /* The erase job of one sector: the library's result, -1 without entry 48. */
 int  SPI_SchedEraseSector(const SPI_FLASH_PARAMS* pParams, uint32_t Addr, uint32_t Size);
-/* Waits for the scheduled jobs (entry 43): 0 all done, negative when one
- * failed (*pFailAddr its address, narrowed to 32 bits), -1 with address 0
- * without entry 43. */
+/* Waits for the scheduled jobs (entry 43): 0 all done, -1 when one failed
+ * (*pFailAddr its address, narrowed to 32 bits; address 0 without entry
+ * 43), SPI_WAIT_STOPPED after a cancel or when the work's deadline passed
+ * ("Programming failed (timeout occurred)", "Erase ..." or "Verify ...",
+ * reported): then the jobs are dropped (entry 44) and the download mode
+ * ends. The deadline is TimeoutProgPage per page, TimeoutEraseSect per
+ * sector and TimeoutVerify per verify job scheduled since the last wait,
+ * at least 10 s. */
+#define SPI_WAIT_STOPPED (-2)
 int  SPI_WaitProgJobsDone(uint32_t* pFailAddr);
 int  SPI_WaitJobsDone(uint32_t* pFailAddr);
 
@@ -223,6 +229,19 @@ void SPI_LogAffectedRun(uint64_t First, uint64_t Last, uint64_t Start, uint64_t 
 /* With AutoMode every sector ("Auto mode: all sectors are erased"), else
  * the sectors the image touches. */
 void SPI_EraseForProgram(MEMAREA* pImage);
+
+/*********************************************************************
+ * Sector comparison of auto programming (each a new image the caller
+ * deletes; null when no sector buffer could be had, reported). Sector by
+ * sector from the first to the last address of the first image, gaps as
+ * 0xFF; an error collected stops them.
+ */
+/* The data's sectors (all of each) that differ from the read-back. */
+MEMAREA* SPI_DiffSectors(MEMAREA* pData, MEMAREA* pRead);
+/* The read-back's sectors where the differing data sectors differ from it. */
+MEMAREA* SPI_DiffFlashSectors(MEMAREA* pRead, MEMAREA* pDiff);
+/* The read-back's sectors under the data that are not all 0xFF. */
+MEMAREA* SPI_FilterNonBlankSectors(MEMAREA* pData, MEMAREA* pRead);
 
 /*********************************************************************
  * Read back and verify

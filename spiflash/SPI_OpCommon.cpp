@@ -41,6 +41,7 @@ void SPI__CommonEnd(SPI_OP_PROGRESS* pOp) {
 }
 
 void SPI__ReportOutcome(const char* sFailed, const char* sCanceled, const char* sDone) {
+  SPI__State().LastCanceled = APP_HasError() == 0 && SPI__IsCanceled() != 0;
   if (APP_HasError() != 0) {
     APP_ErrorOut(sFailed);
   } else if (SPI__IsCanceled() != 0) {

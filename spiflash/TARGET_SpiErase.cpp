@@ -94,7 +94,7 @@ void SPI_EraseSelectedSectors(const uint8_t* pSel, uint64_t NumSectors, uint32_t
   }
   if (Download && k > 0 && APP_HasError() == 0) {
     uint32_t FailAddr = 0;
-    if (SPI_WaitJobsDone(&FailAddr) < 0 && APP_HasError() == 0) {
+    if (SPI_WaitJobsDone(&FailAddr) == -1 && APP_HasError() == 0) {
       APP_ErrorOutf("Erase failed @ address 0x%.8X", FailAddr);
     }
   }

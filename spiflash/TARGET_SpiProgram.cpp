@@ -168,7 +168,9 @@ int SPI_CheckBlankBeforeProgram(MEMAREA* pImage) {
   }
   MEMAREA* pRead = TARGET_ReadAffectedSectors(pImage);
   if (pRead == nullptr) {
-    if (APP_HasError() == 0 && SPI__IsCanceled() == 0) {
+    if (SPI__State().LastCanceled) {
+      APP_ErrorOut("Programming canceled by user");  /* nothing is programmed after a cancel */
+    } else if (APP_HasError() == 0 && SPI__IsCanceled() == 0) {
       APP_ErrorOut("Could not create memarea.");
     }
     return -1;
@@ -251,7 +253,7 @@ static void _ProgramImage(MEMAREA* pImage, SPI_OP_PROGRESS* pOp) {
   }
   if (Download && APP_HasError() == 0) {
     uint32_t FailAddr = 0;
-    if (SPI_WaitProgJobsDone(&FailAddr) < 0 && APP_HasError() == 0) {
+    if (SPI_WaitProgJobsDone(&FailAddr) == -1 && APP_HasError() == 0) {
       APP_ErrorOutf("Programming failed @ address 0x%.8X", FailAddr);
     }
   }

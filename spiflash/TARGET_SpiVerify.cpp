@@ -123,7 +123,7 @@ void TARGET_Verify(MEMAREA* pImage) {
       }
       if (Download && APP_HasError() == 0) {
         uint32_t FailAddr = 0;
-        if (SPI_WaitJobsDone(&FailAddr) < 0 && APP_HasError() == 0) {
+        if (SPI_WaitJobsDone(&FailAddr) == -1 && APP_HasError() == 0) {
           _ReportJobMismatch(pImage, FailAddr);
         }
       }

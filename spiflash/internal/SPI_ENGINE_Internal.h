@@ -14,6 +14,7 @@ struct SPI_CONN_STATE {
   bool           Connected;
   bool           ProtectionRemoved;
   bool           DownloadMode;
+  bool           LastCanceled;        /* the last operation's outcome was its cancel text */
   uint32_t       StatusWriteTimeout;  /* ms */
   uint32_t       SectorEraseTimeout;  /* ms */
   uint32_t       ChipEraseTimeout;    /* ms */

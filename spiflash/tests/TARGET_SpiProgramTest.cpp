@@ -8,6 +8,7 @@
 
 #include "SETUP_SPI.h"
 #include "SPI_EngineTestSupport.h"
+#include "SYS.h"
 
 namespace {
 
@@ -99,23 +100,33 @@ TEST_F(SpiProgram, OneByteProgramsItsPage) {
 /* A page of 0xFF is left out on NOR flash, unless the project says otherwise. */
 TEST_F(SpiProgram, BlankPagesAndInitCommands) {
   struct ROW {
-    uint8_t DisableSkip, SendInit;
+    uint8_t DisableSkip, SendInit, Quad;
     std::vector<size_t> aLists;
   };
-  for (const ROW& r : {ROW{0, 0, {2 * 4}}, ROW{1, 0, {3 * 4}}, ROW{0, 1, {2 * 5}}}) {
-    StartList();
+  for (const ROW& r : {ROW{0, 0, 0, {2 * 4}}, ROW{1, 0, 0, {3 * 4}}, ROW{0, 1, 0, {2 * 5}}, ROW{0, 0, 1, {2 * 6}},
+                       ROW{0, 1, 1, {2 * 7}}}) {
+    if (r.Quad != 0) {
+      Chip()["qe"] = "none";
+    }
+    Start();
+    FLASHDB_SelectDevice(-1, 0);
     PROJ_SetPerformanceSettings(&r.DisableSkip);
     Flash([&](SPI_FLASH_PARAMS& f) {
       f.SendInitCommands = r.SendInit;
       f.CmdInitPageProg = 0x50;
+      f.UseQuadMode = r.Quad;  /* the connection takes the four-lane interface */
+      f.CmdWritePageQuad = 0x32;
+      f.CmdReadDataQuad = 0x6B;
+      f.NumDummyCyclesQuad = 8;
     });
+    ASSERT_EQ(TARGET_Connect(), 0) << Gui.LogText();
     std::vector<uint8_t> v(3 * 256, 0x00);
     std::fill(v.begin() + 256, v.begin() + 512, 0xFF);
     IMAGE p(MEMAREA_Create());
     MEMAREA_AddData(p.get(), 0x3000, v.size(), v.data());
     Clear();
     TARGET_Program(p.get(), 1);
-    EXPECT_EQ(ListSizes(), r.aLists) << (int)r.DisableSkip << (int)r.SendInit;
+    EXPECT_EQ(ListSizes(), r.aLists) << (int)r.DisableSkip << (int)r.SendInit << (int)r.Quad << Gui.LogText();
     if (r.SendInit != 0) {
       nlohmann::json d = nlohmann::json::parse(TraceWith("{\"entry\":1,")[0])["descs"];
       EXPECT_EQ(d[0]["out"], "06");
@@ -161,6 +172,21 @@ TEST_F(SpiProgram, BlankCheckAnsweredNo) {
   EXPECT_EQ(TraceCount("\"out\":\"02"), 0u);
 }
 
+/* A cancel during the blank check's read-back (after its first 128 KiB):
+ * not "blank", the cancel text, and no page programmed. */
+TEST_F(SpiProgram, CancelDuringTheBlankCheck) {
+  StartList();
+  IMAGE p = Pattern(0x40000, 0x40000);
+  Clear();
+  Gui.CancelProgress(1);
+  TARGET_Program(p.get(), 0);
+  Gui.CancelProgress(-1);
+  EXPECT_EQ(Errors(), (std::vector<std::string>{"Read target memory canceled by user", "Programming canceled by user",
+                                                "Failed to program target."}));
+  EXPECT_EQ(TraceCount("{\"entry\":1,"), 1u);  /* one read list, no page list */
+  EXPECT_EQ(ReadSpi(0x40000, 0x100), std::vector<uint8_t>(0x100, 0xFF));
+}
+
 TEST_F(SpiProgram, BlankCheckAnsweredYesErasesThenPrograms) {
   StartList();
   SETUP_SetAutoDisconnect(1);
@@ -203,5 +229,61 @@ TEST_F(SpiProgram, EmptyImageSucceeds) {
   EXPECT_TRUE(Logged("Target programmed and verified successfully."));
   EXPECT_EQ(TraceCount("{\"entry\":1,"), 0u);
 }
+
+/* The jobs never finish: the wait ends at its deadline (10 s at least, the
+ * clock moved by the polls' pauses), drops the jobs and leaves the
+ * download mode; a cancel during the wait ends it the same way. */
+struct STUCK_CASE {
+  const char*              sName;
+  bool                     Cancel;  /* cancel at the first pause */
+  std::vector<std::string> aErrors;
+};
+
+class SpiStuckJobs : public SpiProgram, public ::testing::WithParamInterface<STUCK_CASE> {
+public:
+  static GUI_HEADLESS*& CancelGui() {
+    static GUI_HEADLESS* s_p = nullptr;
+    return s_p;
+  }
+  static void PauseMovesClock(uint32_t Ms) {
+    TestSpiRecordSleep(Ms);
+    SYS_TEST_AdvanceFixedClock(Ms);
+    if (CancelGui() != nullptr) {
+      CancelGui()->CancelProgress(0);
+    }
+  }
+};
+
+TEST_P(SpiStuckJobs, WaitEndsAndDropsTheJobs) {
+  Probe()["spi_jobs_busy_calls"] = 100000000;
+  Start();
+  const uint8_t abId[3] = {0xEF, 0x40, 0x18};
+  FLASHDB_SelectDevice(FLASHDB_FindById(0x1840EF, abId, 3), 0);
+  ASSERT_EQ(TARGET_Connect(), 0);
+  ASSERT_EQ(SPI_IsDownloadMode(), 1);
+  const SYS_TIME t = {2026, 12, 28, 9, 0, 0, 0};
+  SYS_TEST_SetFixedClock(&t, 1000);
+  CancelGui() = GetParam().Cancel ? &Gui : nullptr;
+  SPI_TEST_SetSleepFunc(PauseMovesClock);
+  IMAGE p = Pattern(0x1000, 0x100);
+  Clear();
+  TARGET_Program(p.get(), 1);
+  CancelGui() = nullptr;
+  Gui.CancelProgress(-1);
+  EXPECT_EQ(Errors(), GetParam().aErrors);
+  EXPECT_EQ(TraceCount("{\"entry\":44"), 1u);
+  EXPECT_EQ(SPI_IsDownloadMode(), 0);
+  if (!GetParam().Cancel) {
+    /* 100 polls without pause, then 1 ms pauses up to the 10 s */
+    EXPECT_GE(TestSpiSleeps().size(), 9999u);
+    EXPECT_LE(TestSpiSleeps().size(), 10001u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SpiStuckJobs,
+                         ::testing::Values(STUCK_CASE{"Deadline", false,
+                                                      {"Programming failed (timeout occurred)", "Failed to program target."}},
+                                           STUCK_CASE{"Canceled", true, {"Programming canceled by user"}}),
+                         [](const ::testing::TestParamInfo<STUCK_CASE>& i) { return std::string(i.param.sName); });
 
 }  // namespace
