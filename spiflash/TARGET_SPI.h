@@ -69,6 +69,16 @@ MEMAREA* TARGET_ReadRange(uint32_t First, uint32_t Last);  /* widened to whole 4
 /* Counting 32-bit little-endian words from address 0 (the word at a holds a / 4). */
 MEMAREA* TARGET_GenerateTestData(uint32_t Size);
 
+/* Production programming: the erase, program and verify steps the
+ * production settings select (with PerformCompare only the sectors that
+ * differ), the serial number in a copy of the image, the exit steps, the
+ * S/N advance; "OK (Total ...)" with the step times. */
+void TARGET_AutoProgram(MEMAREA* pImage);
+/* Times erase, program, verify and read of counting data (the flash size,
+ * at most 4 MiB) at 50 MHz; the project's speed and modified counter are
+ * as before afterwards. */
+void TARGET_TestSpeed(void);
+
 void TARGET_SetTargetPower(int On, uint32_t DelayMs);
 void TARGET_SetFixedVTref(int On, uint32_t MilliVolts);
 /* The values kept (all 0 before the first call). */
