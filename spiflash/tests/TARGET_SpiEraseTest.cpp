@@ -159,6 +159,22 @@ TEST_F(SpiErase, DownloadModeSchedulesEraseJobs) {
   EXPECT_EQ(ReadSpi(0x50000, 1), std::vector<uint8_t>{0xFF});
 }
 
+/* A sector whose erase never ends fails its download job: the sector's
+ * address, and the affected sectors after it are not erased. */
+TEST_F(SpiErase, DownloadJobOfAStuckSectorFails) {
+  Chip()["never_ready"] = nlohmann::json::array({"D8"});
+  Start();
+  SelectSim25Q128();
+  IMAGE pImg = ImageAt(0x40000, 0x20000, 0x00);
+  WriteSpi(0x50000, {0x00});
+  ASSERT_EQ(SPI_IsDownloadMode(), 1);
+  Clear();
+  TARGET_EraseAffectedSectors(pImg.get());
+  EXPECT_EQ(Errors(), (std::vector<std::string>{"Erase failed @ address 0x00040000", "Failed to erase affected sectors."}))
+      << Gui.LogText();
+  EXPECT_EQ(ReadSpi(0x50000, 1), std::vector<uint8_t>{0x00});
+}
+
 /* Three address bytes reach 16 MiB of a 32 MiB chip: every-sector erase stops there. */
 TEST_F(SpiErase, EverySectorCoversOnlyWhatTheAddressReaches) {
   Chip()["size"] = 33554432;
