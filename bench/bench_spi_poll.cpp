@@ -28,6 +28,7 @@
 
 #include "APP.h"
 #include "APP_SPIAPP.h"
+#include "BENCH_Spi.h"
 #include "FLASHDB.h"
 #include "GUI_HEADLESS.h"
 #include "PROBEDLL.h"
@@ -39,12 +40,6 @@
 #include "ZELVO_API.h"
 
 namespace {
-
-double Seconds(clockid_t Clock) {
-  timespec t;
-  clock_gettime(Clock, &t);
-  return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
-}
 
 std::atomic<uint32_t> _NumCalls{0};
 void _CountCall(const char* sLine) {
@@ -64,42 +59,9 @@ std::string Config(const char* sId, uint32_t Size, bool EnterExit) {
   return s + "}}}}";
 }
 
-/* The open project aimed at the probe: the chip's ID checked, its database device selected. */
-bool Project(const std::string& sPath, uint8_t IdCapacity, bool FourByte) {
-  if (PROJ_Create(sPath.c_str()) != 0) {
-    return false;
-  }
-  std::unique_ptr<SPI_PROJ_GENERAL> g(new SPI_PROJ_GENERAL());
-  PROJ_GetGeneralSettings(g.get());
-  g->ConnectMode = 1;
-  g->USBSerialNo = 123456;
-  PROJ_SetGeneralSettings(g.get());
-  std::unique_ptr<SPI_FLASH_PARAMS> f(new SPI_FLASH_PARAMS());
-  PROJ_GetFlashParams(f.get());
-  const uint8_t abId[3] = {0xEF, 0x40, IdCapacity};
-  int Dev = FLASHDB_FindById((uint32_t)abId[0] | (uint32_t)abId[1] << 8 | (uint32_t)abId[2] << 16, abId, 3);
-  if (Dev < 0 || FLASHDB_SelectDevice(Dev, 1) != 0) {
-    return false;
-  }
-  PROJ_GetFlashParams(f.get());
-  f->AutoDetect = 0;
-  memcpy(f->abID, abId, 3);
-  f->Dedicated4BAddrMode = FourByte ? 1 : 0;
-  f->NumAddrBytes = FourByte ? 4 : 3;
-  PROJ_SetFlashParams(f.get());
-  return true;
-}
-
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.size() % 2 != 0 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-std::string ExeDir(void) {
-  char ac[4096];
-  ssize_t n = readlink("/proc/self/exe", ac, sizeof(ac) - 1);
-  std::string s(ac, n > 0 ? (size_t)n : 0);
-  return s.substr(0, s.rfind('/'));
 }
 
 }  // namespace
@@ -118,7 +80,7 @@ int main(int argc, char** argv) {
   GUI_HEADLESS Gui;
   Gui.Install();
   APP_ResetReporting();
-  if (SETUP_Init() != 0 || FLASHDB_Init((ExeDir() + "/ETC/ParviSPI/Flash.xml").c_str()) != 0) {
+  if (SETUP_Init() != 0 || FLASHDB_Init((BENCH_ExeDir() + "/ETC/ParviSPI/Flash.xml").c_str()) != 0) {
     fprintf(stderr, "settings file or device database: cannot start\n");
     return 1;
   }
@@ -143,7 +105,7 @@ int main(int argc, char** argv) {
     }
     reinterpret_cast<void (*)(void)>(PROBEDLL_GetFunc("SIMPROBE_Restart"))();
     PROJ_Init();
-    if (!Project(sDir + "/bench.parvi", c.Capacity, c.FourByte)) {
+    if (!BENCH_SpiProject(sDir + "/bench.parvi", c.Capacity, c.FourByte)) {
       fprintf(stderr, "%s: no project\n", c.sName);
       return 1;
     }
@@ -153,9 +115,9 @@ int main(int argc, char** argv) {
     for (int i = 0; i < Runs; ++i) {
       _NumCalls = 0;
       VEZOREVI_EnableLogCom(_CountCall);
-      const double t0 = Seconds(CLOCK_MONOTONIC);
+      const double t0 = BENCH_Seconds(CLOCK_MONOTONIC);
       int r = TARGET_Connect();
-      vMs.push_back((Seconds(CLOCK_MONOTONIC) - t0) * 1000);
+      vMs.push_back((BENCH_Seconds(CLOCK_MONOTONIC) - t0) * 1000);
       VEZOREVI_EnableLogCom(nullptr);
       Calls = _NumCalls;
       if (r != 0 || SPI_IsDownloadMode() != 1) {
@@ -184,9 +146,9 @@ int main(int argc, char** argv) {
         _NumCalls = 0;
         VEZOREVI_EnableLogCom(_CountCall);
         SPI_TEST_SetSleepFunc(Pause ? nullptr : _NoSleep);
-        const double w0 = Seconds(CLOCK_MONOTONIC), c0 = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double w0 = BENCH_Seconds(CLOCK_MONOTONIC), c0 = BENCH_Seconds(CLOCK_PROCESS_CPUTIME_ID);
         int r = SPI_PollReady(f.get(), 5000);
-        const double Wall = Seconds(CLOCK_MONOTONIC) - w0, Cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID) - c0;
+        const double Wall = BENCH_Seconds(CLOCK_MONOTONIC) - w0, Cpu = BENCH_Seconds(CLOCK_PROCESS_CPUTIME_ID) - c0;
         VEZOREVI_EnableLogCom(nullptr);
         SPI_TEST_SetSleepFunc(nullptr);
         const double Reads = _NumCalls / 2.0;  /* two transfers a read */
