@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DLLUPD_TestSupport.h"
+#include "VERSION.h"
 
 using namespace dllupd_test;
 
@@ -223,6 +224,29 @@ TEST_F(FindMore, VersionsWithoutLoading) {
   ASSERT_NE(h, nullptr);
   dlclose(h);
   EXPECT_TRUE(Exists(sRan));
+}
+
+/* The library files this build makes carry the suite's version: a tool
+ * holding a copy of the built library lists it with that version, and every
+ * variant of the library carries the same marker. */
+TEST_F(FindMore, BuiltProbeLibraryListsWithTheSuitesVersion) {
+  const std::string sBin = ZELVO_BIN_DIR;
+  const std::string sLib = sBin + "/libZelvo_x64.so";
+  ASSERT_TRUE(Exists(sLib)) << sLib;
+  SetText(LM, "SOFTWARE\\Kovren\\Kovren Velmont for ARM\\Installer\\V7.92", "DestDir", sRoot + "/velmont");
+  SYS_DIR_Create((sRoot + "/velmont/bin/").c_str());
+  std::string sCmd = "cp '" + sLib + "' '" + sRoot + "/velmont/bin/Zelvo_x64.dll'";
+  ASSERT_EQ(system(sCmd.c_str()), 0) << sCmd;
+  DLLUPD_FindInstallations(&Job);
+  const DLLUPD_INSTALL* p = Find("Kovren Velmont ARM V7.92");
+  ASSERT_NE(p, nullptr) << Listing();
+  char ac[16];
+  EXPECT_EQ(p->DllVersion, (uint32_t)VERSION_NUMBER);
+  EXPECT_STREQ(DLLUPD_FormatVersion(p->DllVersion, ac, sizeof(ac)), DLLUPD_VERSION_TEXT);
+  for (const char* sVariant : {"nosn", "nodevsel", "noopen", "noquorlread"}) {
+    std::string s = sBin + "/simprobe-variants/" + sVariant + "/libZelvo_x64.so";
+    EXPECT_EQ(DLLUPD_GetDllVersion(s.c_str()), (uint32_t)VERSION_NUMBER) << s;
+  }
 }
 
 TEST(DllVersion, RuleAndText) {
