@@ -2,6 +2,8 @@
  * both registry views, listed once with its name, folder and variants. */
 #include <dlfcn.h>
 
+#include <cstdio>
+
 #include <functional>
 #include <vector>
 
@@ -228,7 +230,8 @@ TEST_F(FindMore, VersionsWithoutLoading) {
 
 /* The library files this build makes carry the suite's version: a tool
  * holding a copy of the built library lists it with that version, and every
- * variant of the library carries the same marker. */
+ * variant of the library carries the same marker, exactly the text and its
+ * NUL. */
 TEST_F(FindMore, BuiltProbeLibraryListsWithTheSuitesVersion) {
   const std::string sBin = ZELVO_BIN_DIR;
   const std::string sLib = sBin + "/libZelvo_x64.so";
@@ -243,9 +246,16 @@ TEST_F(FindMore, BuiltProbeLibraryListsWithTheSuitesVersion) {
   char ac[16];
   EXPECT_EQ(p->DllVersion, (uint32_t)VERSION_NUMBER);
   EXPECT_STREQ(DLLUPD_FormatVersion(p->DllVersion, ac, sizeof(ac)), DLLUPD_VERSION_TEXT);
+  /* The variants' sections, read with objcopy (the ELF reader takes seconds
+   * on each of these large debug builds). */
+  char acWant[32];
+  snprintf(acWant, sizeof(acWant), "ProductVersion=%d.%.2d", VERSION_MAJOR, VERSION_MINOR);
   for (const char* sVariant : {"nosn", "nodevsel", "noopen", "noquorlread"}) {
     std::string s = sBin + "/simprobe-variants/" + sVariant + "/libZelvo_x64.so";
-    EXPECT_EQ(DLLUPD_GetDllVersion(s.c_str()), (uint32_t)VERSION_NUMBER) << s;
+    std::string sOut = sRoot + "/" + sVariant + ".marker";
+    sCmd = "objcopy -O binary --only-section=.zelvo_version '" + s + "' '" + sOut + "'";
+    ASSERT_EQ(system(sCmd.c_str()), 0) << sCmd;
+    EXPECT_EQ(ReadAll(sOut), std::string(acWant) + std::string(1, '\0')) << s;
   }
 }
 
