@@ -92,23 +92,51 @@ int CustTextView::AddText(const char* sText) {
 /* One lock for the whole call (each lock operation costs a system call
  * for the thread id, and a flood of lines makes many calls). */
 int CustTextView::AddTextAsync(CustTextView* pView, const char* sText) {
+  return sText == nullptr ? 0 : AddTextAsyncLen(pView, sText, (uint32_t)strlen(sText));
+}
+
+int CustTextView::AddTextAsyncLen(CustTextView* pView, const char* sText, uint32_t NumBytes) {
   if (pView == nullptr || sText == nullptr) {
     return 0;
   }
+  const char* pZero = (const char*)memchr(sText, 0, NumBytes);
+  uint32_t n = pZero != nullptr ? (uint32_t)(pZero - sText) : NumBytes;
   CustTextArea* pArea = pView->m_pArea;
   pArea->_Lock();
   uint8_t AutoUpdate = pArea->m_AutoUpdate;
   pArea->m_AutoUpdate = 0;  /* the area only records UpdatePending */
   pView->_ResetFind();
-  int Result = pArea->AddText(sText, (uint32_t)strlen(sText));
+  int Result = pArea->AddText(sText, n);
   pArea->m_AutoUpdate = AutoUpdate;  /* the owner's choice stays */
-  int Request = pView->m_UpdateRequested == 0;
-  pView->m_UpdateRequested = 1;
-  pArea->_Unlock();
-  if (Request) {
-    emit pView->SignalRequestGUIUpdate();
-  }
+  pView->_RequestUpdateLocked();
   return Result;
+}
+
+void CustTextView::ClearAsync(CustTextView* pView) {
+  if (pView == nullptr) {
+    return;
+  }
+  CustTextArea* pArea = pView->m_pArea;
+  pArea->_Lock();
+  uint8_t AutoUpdate = pArea->m_AutoUpdate;
+  pArea->m_AutoUpdate = 0;  /* no widget is touched off the GUI thread */
+  pView->_ResetFind();
+  pArea->_PassIncompleteLine();
+  pArea->_ResetStore();
+  pArea->m_UpdatePending = 1;
+  pArea->m_AutoUpdate = AutoUpdate;
+  pView->_RequestUpdateLocked();
+}
+
+/* Called with the area's lock held, which it releases: asks for one queued
+ * update unless one is on its way. */
+void CustTextView::_RequestUpdateLocked(void) {
+  int Request = m_UpdateRequested == 0;
+  m_UpdateRequested = 1;
+  m_pArea->_Unlock();
+  if (Request) {
+    emit SignalRequestGUIUpdate();
+  }
 }
 
 int CustTextView::SetText(const char* sText) {

@@ -68,6 +68,11 @@ public:
    * follows on the GUI thread. 0 without effect for a null view or text. */
   static int AddTextAsync(CustTextView* pView, const char* sText);
   int  AddTextAsync(const char* sText) { return AddTextAsync(this, sText); }
+  /* As AddTextAsync for NumBytes bytes of text (it stops at a zero byte). */
+  static int AddTextAsyncLen(CustTextView* pView, const char* sText, uint32_t NumBytes);
+  /* Any thread: deletes all lines without touching a widget; the display
+   * follows on the GUI thread (one update). */
+  static void ClearAsync(CustTextView* pView);
   int  SetText(const char* sText);
   void Clear(void);
   int  SetAutoUpdate(int OnOff);  /* previous value 0/1 */
@@ -114,6 +119,7 @@ protected:
 
 private:
   void _BuildCommands(int ShowClearAll);
+  void _RequestUpdateLocked(void);
   void _BuildFindBar(void);
   void _PlaceFindBar(void);
   void _SetBarColour(const QColor& Colour);

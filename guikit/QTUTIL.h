@@ -32,6 +32,7 @@ class QComboBox;
 class QDockWidget;
 class QGridLayout;
 class QGroupBox;
+class QHBoxLayout;
 class QIcon;
 class QLabel;
 class QLayout;
@@ -71,6 +72,7 @@ typedef struct QTUTIL_MARGINS {
 /*********************************************************************
  * Widget factories
  */
+QHBoxLayout*    QTUTIL_CreateHBoxLayout(void);  /* a horizontal box layout without parent (button rows) */
 QPushButton*    QTUTIL_CreatePushButton(QWidget* pParent, const char* sText, const QObject* pReceiver, const char* sSlot);  /* released() -> slot, autoDefault */
 QPushButton*    QTUTIL_CreateFixedButton(QWidget* pParent, const char* sText, const QObject* pReceiver, const char* sSlot);  /* fixed to its size hint */
 QPushButton*    QTUTIL_CreateTextButton(QWidget* pParent, const char* sText, const QObject* pReceiver, const char* sSlot);   /* width = text width + 12 */

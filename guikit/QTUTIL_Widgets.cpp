@@ -11,6 +11,7 @@
 #include <QDockWidget>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
@@ -39,6 +40,10 @@ static void _ConnectIfGiven(const QObject* pSender, const char* sSignal, const Q
   if (sSlot != nullptr) {
     QTUTIL_Connect(pSender, sSignal, pReceiver, sSlot);
   }
+}
+
+QHBoxLayout* QTUTIL_CreateHBoxLayout(void) {
+  return new QHBoxLayout();
 }
 
 QPushButton* QTUTIL_CreatePushButton(QWidget* pParent, const char* sText, const QObject* pReceiver, const char* sSlot) {

@@ -74,6 +74,28 @@ void TIFSpeedComboBox::SetSpeedKHz(uint32_t kHz) {
   _TakeCustom(kHz);
 }
 
+void TIFSpeedComboBox::SetSpeedList(const uint32_t* paSpeed, uint32_t NumSpeeds, int IsHz) {
+  if (paSpeed == nullptr || NumSpeeds == 0) {
+    return;
+  }
+  std::vector<uint32_t> v(paSpeed, paSpeed + NumSpeeds);
+  if (IsHz == 0) {
+    for (uint32_t& x : v) {
+      x = x > 0xFFFFFFFFu / 1000u ? 0xFFFFFFFFu - 0xFFFFFFFFu % 1000u : x * 1000u;
+    }
+  }
+  bool WasBlocked = blockSignals(true);
+  setCurrentIndex(-1);  /* nothing to carry over: the new list starts at its first speed */
+  m_CustomKHz = 0;
+  m_OwnSpeedHz.swap(v);
+  m_paSpeedHz = m_OwnSpeedHz.data();
+  m_NumSpeeds = (int)m_OwnSpeedHz.size();
+  _UpdateItems();
+  setCurrentIndex(0);
+  blockSignals(WasBlocked);
+  emit SignalSpeedChanged();
+}
+
 /* Item 0 becomes current and takes the value as custom speed (0 drops the
  * entry); the receivers hear of it once, when the list is whole again. */
 void TIFSpeedComboBox::_TakeCustom(uint32_t kHz) {

@@ -16,6 +16,8 @@
 
 #include <QComboBox>
 
+#include <vector>
+
 class QRegularExpressionValidator;
 
 #define TIFSPEED_NUM_SPEEDS 33
@@ -32,6 +34,10 @@ public:
   void    SetSpeedHz(uint32_t Hz);  /* 0xFFFFFFFF (-1) changes nothing */
   void    SetSpeedKHz(uint32_t kHz);
   uint32_t GetCustomSpeedKHz(void) const { return m_CustomKHz; }  /* 0: no custom entry */
+  /* Replaces the speed table by a list of its own: IsHz 0 = the entries are
+   * kHz (kept x 1000 in Hz), 1 = Hz. The custom entry is cleared and the
+   * first speed becomes current. A null list or count 0 changes nothing. */
+  void    SetSpeedList(const uint32_t* paSpeed, uint32_t NumSpeeds, int IsHz);
 
   static uint32_t _HzToKHz(uint32_t Hz) { return (Hz + 500u) / 1000u; }
 
@@ -46,6 +52,7 @@ private:
   void _TakeCustom(uint32_t kHz);
   int  _TableOffset(void) const { return m_CustomKHz != 0 ? 1 : 0; }
 
+  std::vector<uint32_t>        m_OwnSpeedHz;  /* "Custom TIF speed list" of SetSpeedList */
   const uint32_t*              m_paSpeedHz;
   int                          m_NumSpeeds;
   uint32_t                     m_CustomKHz;

@@ -3,6 +3,8 @@
  * items, line-edit values, read-only fields, tables, text buttons, and the
  * checked connection.
  */
+#include <QHBoxLayout>
+#include <memory>
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
@@ -166,6 +168,12 @@ TEST_F(QTUTIL_Factory, FactoryConnectionsReachTheSlot) {
   EXPECT_TRUE(pButton->autoDefault());
   EXPECT_EQ(pButton->sizeHint(), pButton->minimumSize());
   delete pButton;
+}
+
+TEST_F(QTUTIL_Factory, TheHBoxLayoutHasNoParentAndLaysOutARow) {
+  std::unique_ptr<QHBoxLayout> pRow(QTUTIL_CreateHBoxLayout());
+  EXPECT_EQ(pRow->parent(), nullptr);
+  EXPECT_EQ(pRow->direction(), QBoxLayout::LeftToRight);
 }
 
 #ifndef NDEBUG

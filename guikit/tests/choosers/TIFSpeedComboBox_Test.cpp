@@ -150,3 +150,40 @@ TEST_F(SpeedBoxTest, SignalReachesTheParentsSlot) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SpeedBoxTest, SetSpeedListReplacesTheTableInKilohertzOrHertz) {
+  struct CASE { std::vector<uint32_t> List; int IsHz; std::vector<const char*> Items; int32_t FirstHz; };
+  const CASE aCase[] = {
+      {{50000, 25000, 16667}, 0, {"50000", "25000", "16667"}, 50000000},
+      {{16666667, 12500000}, 1, {"16667", "12500"}, 16666667},
+  };
+  for (const CASE& c : aCase) {
+    pBox->SetSpeedKHz(1234);  /* a custom entry, which the new list drops */
+    ASSERT_EQ(pBox->GetCustomSpeedKHz(), 1234u);
+    QSignalSpy Changed(pBox, SIGNAL(SignalSpeedChanged()));
+    pBox->SetSpeedList(c.List.data(), (uint32_t)c.List.size(), c.IsHz);
+    EXPECT_EQ(pBox->GetCustomSpeedKHz(), 0u);
+    ASSERT_EQ(pBox->count(), (int)c.Items.size());
+    for (size_t i = 0; i < c.Items.size(); i++) {
+      EXPECT_EQ(pBox->itemText((int)i), QString(c.Items[i]));
+    }
+    EXPECT_EQ(pBox->GetSpeedHz(), c.FirstHz);
+    EXPECT_EQ(Changed.count(), 1);
+    pBox->SetSpeedKHz(pBox->itemText(1).toUInt());  /* a listed speed is an entry, not a custom one */
+    EXPECT_EQ(pBox->currentIndex(), 1);
+    EXPECT_EQ(pBox->GetCustomSpeedKHz(), 0u);
+  }
+}
+
+TEST_F(SpeedBoxTest, AnEmptySpeedListChangesNothing) {
+  const uint32_t a[1] = {100};
+  pBox->SetSpeedKHz(4000);
+  pBox->SetSpeedList(a, 0, 0);
+  pBox->SetSpeedList(nullptr, 5, 1);
+  EXPECT_EQ(pBox->count(), TIFSPEED_NUM_SPEEDS);
+  EXPECT_EQ(pBox->GetSpeedKHz(), 4000);
+}
+
+}  // namespace

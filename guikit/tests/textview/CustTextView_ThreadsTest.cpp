@@ -93,3 +93,37 @@ TEST_F(CustTextView_Threads, OneDisplayRunPerRequest) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CustTextView_Threads, ClearAsyncFromAThreadEmptiesTheViewWithOneUpdate) {
+  CustTextView* pView = Shown(CUSTTEXTVIEW_MODE_ANSI, CUSTTEXTVIEW_SCHEME_WHITE);
+  pView->AddText("one\ntwo\nhalf a line");
+  guitest::settle();
+  const int RunsBefore = pView->GetUpdateRunCount();
+  guitest::TestThread Clearer([pView] {
+    CustTextView::ClearAsync(pView);
+    CustTextView::ClearAsync(pView);  /* an update already on its way: no second one */
+  });
+  EXPECT_TRUE(Clearer.Join());
+  guitest::settle();
+  EXPECT_TRUE(Lines(pView).empty());
+  EXPECT_EQ(pView->GetUpdateRunCount(), RunsBefore + 1);
+  CustTextView::AddTextAsync(pView, "after\n");
+  guitest::settle();
+  EXPECT_EQ(Lines(pView), std::vector<std::string>{"after"});  /* the half line is gone too */
+}
+
+TEST_F(CustTextView_Threads, AddTextAsyncLenTakesTheGivenBytesUpToAZero) {
+  CustTextView* pView = Shown(CUSTTEXTVIEW_MODE_ANSI, CUSTTEXTVIEW_SCHEME_WHITE);
+  guitest::TestThread Writer([pView] {
+    CustTextView::AddTextAsyncLen(pView, "abc\ndef", 4);
+    CustTextView::AddTextAsyncLen(pView, "gh\0ij\n", 6);
+    CustTextView::AddTextAsyncLen(pView, "\n", 1);
+  });
+  EXPECT_TRUE(Writer.Join());
+  guitest::settle();
+  EXPECT_EQ(Lines(pView), (std::vector<std::string>{"abc", "gh"}));
+}
+
+}  // namespace
