@@ -89,7 +89,10 @@ void SWOVIEW_ReportError(const char* sFormat, ...) {
 /*********************************************************************
  * Construction
  */
-MainWindow::MainWindow() : QMainWindow(nullptr), _Closing(false), _pCurrentPoll(nullptr), _AppliedStayOnTop(-1) {
+MainWindow::MainWindow()
+    : QMainWindow(nullptr), _Closing(false), _pCurrentPoll(nullptr), _ShownCPUKHz(0), _ShownSWOKHz(0),
+      _AppliedStayOnTop(-1) {
+  _acShownDevice[0] = 0;
   _pGuiMutex = SYS_MUTEX_Create(nullptr);
   for (int i = 0; i < SWOVIEW_NUM_INFO; ++i) {
     UTIL_CopyString(_aacInfo[i], _asInitialInfo[i], sizeof(_aacInfo[i]));
@@ -111,6 +114,7 @@ MainWindow::MainWindow() : QMainWindow(nullptr), _Closing(false), _pCurrentPoll(
     statusBar()->addPermanentWidget(_apLabel[i], _aStretch[i]);
   }
   connect(this, SIGNAL(Signal_UpdateGUI()), this, SLOT(_Slot_OnGUIUpdate()), Qt::QueuedConnection);
+  PublishState();
   setWindowTitle(SWOVIEW_GetAppTitle());
   setMinimumSize(400, 240);
   _Slot_OnGUIUpdate();
@@ -205,6 +209,18 @@ void MainWindow::StoreInfoText(const char* sText, int Index) {
   emit Signal_UpdateGUI();
 }
 
+/* The device and clocks of texts 1 to 3, copied under the GUI mutex by the
+ * thread that last wrote them (the start job runs on the worker), so the
+ * refresh never reads the state while a job writes it. */
+void MainWindow::PublishState(void) {
+  const SWOVIEW_STATE* s = SWOVIEW_GetState();
+  SYS_MUTEX_Lock(_pGuiMutex, SYS_INFINITE);
+  UTIL_CopyString(_acShownDevice, s->acDevice, sizeof(_acShownDevice));
+  _ShownCPUKHz = s->CPUSpeedKHz;
+  _ShownSWOKHz = s->SWOSpeedKHz;
+  SYS_MUTEX_Unlock(_pGuiMutex);
+}
+
 void MainWindow::SetInfoTextIfChanged(const char* sText, int Index) {
   SYS_MUTEX_Lock(_pGuiMutex, SYS_INFINITE);
   bool Same = strcmp(_aacInfo[Index], sText) == 0;
@@ -221,17 +237,17 @@ void MainWindow::_Slot_OnGUIUpdate() {
   }
   _InRefresh = true;
   SYS_MUTEX_Lock(_pGuiMutex, SYS_INFINITE);
-  const SWOVIEW_STATE* s = SWOVIEW_GetState();
+  const SWOVIEW_STATE* s = SWOVIEW_GetState();  /* its atomics and the GUI's own fields */
   uint32_t Mask = s->PortMask.load();
   for (int Port = 0; Port < SWOVIEW_NUM_PORTS; ++Port) {
     bool Block = _apPortBox[Port]->blockSignals(true);
     _apPortBox[Port]->setChecked((Mask >> Port) & 1u);
     _apPortBox[Port]->blockSignals(Block);
   }
-  std::string sDevice = std::string("Device: ") + s->acDevice;
+  std::string sDevice = std::string("Device: ") + _acShownDevice;
   UTIL_CopyString(_aacInfo[1], sDevice.c_str(), sizeof(_aacInfo[1]));  /* 127 characters at most */
-  snprintf(_aacInfo[2], sizeof(_aacInfo[2]), "CPUFreq: %u kHz", s->CPUSpeedKHz);
-  snprintf(_aacInfo[3], sizeof(_aacInfo[3]), "SWOFreq: %u kHz", s->SWOSpeedKHz);
+  snprintf(_aacInfo[2], sizeof(_aacInfo[2]), "CPUFreq: %u kHz", _ShownCPUKHz);
+  snprintf(_aacInfo[3], sizeof(_aacInfo[3]), "SWOFreq: %u kHz", _ShownSWOKHz);
   for (int i = 0; i < SWOVIEW_NUM_INFO; ++i) {
     _apLabel[i]->setText(QString::fromLocal8Bit(_aacInfo[i]));
   }
@@ -269,6 +285,7 @@ void MainWindow::_OnActZelvoUserGuide() { QTUTIL_OpenUrl(SWOVIEW_USER_GUIDE_URL)
 void MainWindow::_OnActionConfigure() {
   SetCurrentPoll(nullptr);  /* the running poll job ends at its next completion */
   SWOVIEW_PrepareReconfigure();
+  PublishState();
   CustTextView::ClearAsync(_pView);
   SWOVIEW_RunConfigAndStart(this);
   _Slot_OnGUIUpdate();
@@ -325,6 +342,7 @@ void SWOVIEW_RunConfigAndStart(MainWindow* pWindow) {
       return;
     }
   }
+  pWindow->PublishState();
   SWOVIEW_JOB* pJob = SWOVIEW_NewJob(SWOVIEW_JOB_START, SWOVIEW_OnStartDone, pWindow);
   if (SWOVIEW_PostJob(pJob) != 0) {
     SWOVIEW_FreeJob(pJob);
@@ -353,6 +371,7 @@ bool MainWindow::RepostPoll(SWOVIEW_JOB* pJob) {
 
 void SWOVIEW_OnStartDone(SWOVIEW_JOB* pJob) {
   MainWindow* pWin = (MainWindow*)pJob->pWindow;
+  pWin->PublishState();  /* the start job may have measured the clock or chosen the speed */
   if (pJob->Result >= 0) {
     SWOVIEW_JOB* pPoll = SWOVIEW_NewJob(SWOVIEW_JOB_POLL, SWOVIEW_OnPollDone, pWin);
     pPoll->pPoll = new SWOVIEW_POLL();

@@ -49,6 +49,9 @@ public:
   /* Worker side. */
   void StoreInfoText(const char* sText, int Index);
   void SetInfoTextIfChanged(const char* sText, int Index);
+  /* Takes the device and clocks that texts 1 to 3 show from the state; by
+   * the thread that last changed them. */
+  void PublishState(void);
   bool IsCurrentPoll(const SWOVIEW_JOB* pJob) const { return _pCurrentPoll.load() == pJob; }
   /* Makes pJob the poll job of the running SWO (null: none); false once the
    * window closes (the job is then not to be posted). */
@@ -93,6 +96,9 @@ private:
   std::atomic<bool>           _Closing;
   std::atomic<SWOVIEW_JOB*>   _pCurrentPoll;
   char                        _aacInfo[SWOVIEW_NUM_INFO][SWOVIEW_MAX_INFO];
+  char                        _acShownDevice[SWOVIEW_MAX_DEVICE];  /* texts 1 to 3, under the GUI mutex */
+  uint32_t                    _ShownCPUKHz;
+  uint32_t                    _ShownSWOKHz;
   QLabel*                     _apLabel[SWOVIEW_NUM_INFO];
   QCheckBox*                  _apPortBox[SWOVIEW_NUM_PORTS];
   QSignalMapper*              _pMapper;

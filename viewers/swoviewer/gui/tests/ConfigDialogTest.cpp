@@ -85,22 +85,33 @@ TEST_F(SwoWindow, TheTypedCPUClockIsTakenAndNoNumberGivesZero) {
   }
 }
 
-/* OK or Cancel while the measurement runs: the dialog is gone before the
- * job ends, and its completion must not reach it (ASan). */
+/* OK or Cancel while the measurement waits on the worker: the dialog is
+ * gone before the job runs, and its completion must not reach it (ASan). */
+SYS_HANDLE _hRelease = nullptr;
+void _HoldTheWorker(SWOVIEW_JOB* pJob) {
+  SYS_EVENT_Wait(_hRelease, SYS_INFINITE);
+  SWOVIEW_FreeJob(pJob);
+}
+
 TEST_F(SwoWindow, ClosingTheDialogDuringAMeasurementLeavesTheJobAlone) {
   Sim.Start();
   UTIL_CopyString(State().acDevice, "SIM-CM4F", sizeof(State().acDevice));
+  _hRelease = SYS_EVENT_Create(1, 0);
+  /* A job without handler whose completion holds the worker until released. */
+  SWOVIEW_JOB* pHold = SWOVIEW_NewJob(SWOVIEW_JOB_STOP + 1, _HoldTheWorker, nullptr);
+  ASSERT_EQ(SWOVIEW_PostJob(pHold), 0);
   for (const char* sButton : {"&OK", "&Cancel"}) {
     ConfigDialog* pDlg = new ConfigDialog(nullptr);
     pDlg->MeasureButton()->click();
     EXPECT_TRUE(pDlg->IsMeasuring());
+    pDlg->show();
     guitest::clickButtonByText(pDlg, sButton);
+    EXPECT_FALSE(pDlg->isVisible()) << sButton;
     delete pDlg;
   }
-  /* The worker finishes both measurements; a job after them proves it. */
-  SWOVIEW_JOB* pJob = SWOVIEW_NewJob(SWOVIEW_JOB_MEASURE, nullptr, nullptr);
-  ASSERT_EQ(SWOVIEW_PostJob(pJob), 0);
-  SWOVIEW_StopWorker();
+  SYS_EVENT_Set(_hRelease);
+  SWOVIEW_StopWorker();  /* both measurements ran, after their dialogs were gone */
+  SYS_CloseHandle(_hRelease);
   EXPECT_EQ(State().CPUSpeedKHz, 64000u);
 }
 

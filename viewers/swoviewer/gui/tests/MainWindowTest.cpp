@@ -84,22 +84,31 @@ TEST_F(SwoWindow, BeyondThePauseLimitTheViewIsClearedAndShowsTheNewestData) {
   pWin->PauseButton()->click();
   const uint64_t AtPause = State().NumBytesReceived.load();
   ASSERT_TRUE(guitest::tryUntil([&] { return State().NumBytesReceived.load() > AtPause + kMax + 4 * kRead; }, 15000));
+  /* No port shown any more: the resume shows the held data alone. */
+  pWin->PortBox(0)->click();
+  pWin->PortBox(7)->click();
+  ASSERT_EQ(State().PortMask.load(), 0u);
   pWin->PauseButton()->click();
-  ASSERT_TRUE(WaitView([](const std::string& s) { return !s.empty() && s.find("BEFORE") == std::string::npos; }));
+  CustTextArea* pArea = pWin->TextView()->GetArea();
   std::string sFirst;
-  pWin->TextView()->GetArea()->GetLineForTest(0, &sFirst, nullptr);
+  ASSERT_TRUE(guitest::tryUntil([&] {
+    return pArea->GetLineCount() > 1000 && pArea->GetLineForTest(0, &sFirst, nullptr) && sFirst != "BEFORE";
+  }, 10000)) << sFirst;
   ASSERT_LT(sFirst.size(), sText.size());
   size_t Offset = (sText.size() - 1 - sFirst.size()) % sText.size();  /* where in the text the view starts */
   EXPECT_EQ(sFirst, sText.substr(Offset, sText.size() - 1 - Offset));
   EXPECT_EQ(Offset % 2, 0u) << "the view starts at no read-size boundary of the stream";
-  EXPECT_LT(pWin->TextView()->GetArea()->GetLineCount(), (kMax + 8 * kRead) / sText.size());
+  EXPECT_LE(pArea->GetLineCount(), kMax / sText.size() + 1);  /* at most what the pause buffer holds */
 }
 
 TEST_F(SwoWindow, TheReceivedLabelAndTheHoveredActionsTip) {
-  Board()["swo_feed"] = {Packets(0, std::string(1023, 'x')), Packets(0, "y")};
+  /* 1023 bytes, then 30 reads that deliver nothing (each 10 ms apart), then one byte. */
+  std::vector<std::string> Feed = {Packets(0, std::string(1023, 'x'))};
+  Feed.resize(31);
+  Feed.push_back(Packets(0, "y"));
+  Board()["swo_feed"] = Feed;
   OpenRunning();
-  ASSERT_TRUE(guitest::tryUntil([&] { return State().NumBytesReceived.load() >= 1023u; }, 10000));
-  /* The two entries come with two reads: the label passes through 1023 bytes. */
+  EXPECT_TRUE(WaitInfo(4, "Received 1023 Bytes"));
   EXPECT_TRUE(WaitInfo(4, "Received 1 KB"));
   QAction* pConfigure = nullptr;
   for (QAction* p : pWin->findChildren<QAction*>()) {
