@@ -233,6 +233,8 @@ struct SP_CONFIG {
   bool        AcceptUnknownCommands = false;
   bool        AssertSerialised = false;  /* report calls that overlap from two threads */
   int         QuorlTelnetPort = 0;
+  std::string sQuorlTelnetRefuse;        /* the telnet server refuses every client with this text */
+  bool        QuorlTelnetSilent = false; /* the telnet server accepts and sends nothing */
   std::set<uint32_t> HiddenEntries;
   std::vector<SP_FAULT> Faults;
   std::map<std::string, std::vector<size_t>, std::less<>> FaultsByName;  /* base name -> indexes into Faults, in order */
@@ -458,6 +460,11 @@ const SP_PROBE_CONF* SP_OpenProbeConf();   /* open probe's config, or null */
 /* The open probe's target, connecting it first when needed; null (with an
  * error text) when no probe is open or the connection fails. */
 SP_TARGET* SP_ConnectedTarget();
+/* The Quorl telnet server (SP_QuorlTelnet.cpp): Start after a successful
+ * Connect (nothing while it runs or without a port), Stop at Close, at a
+ * restart of the session and when the library is unloaded. */
+void SP_TelnetStart();
+void SP_TelnetStop();
 /* The storage key of a CP15 register: CRn, CRm, op1 and op2 in one word. */
 inline uint32_t SP_CP15Key(uint8_t CRn, uint8_t CRm, uint8_t op1, uint8_t op2) {
   return (uint32_t)CRn << 24 | (uint32_t)CRm << 16 | (uint32_t)op1 << 8 | op2;

@@ -170,8 +170,9 @@ std::vector<std::unique_ptr<SP_TIMED>>& SP_Activities(SP_TARGET* pT) {
   if (!T.Built) {
     T.Built = true;
     for (const SP_ACTIVITY_CONF& a : pT->pConf->Sampler.Activities) {
-      bool Producer = a.Kind == SP_ACT_QUORL_PRODUCER || a.Kind == SP_ACT_VISTREL_PLUS;
-      T.Activities.push_back(Producer ? SP_CreateProducer(a) : SP_CreateMemoryActivity(a));
+      T.Activities.push_back(a.Kind == SP_ACT_QUORL_TERMINAL ? SP_CreateQuorlTerminal(a)
+                             : SP_IsQuorlFirmware(a.Kind)    ? SP_CreateProducer(a)
+                                                             : SP_CreateMemoryActivity(a));
     }
   }
   return T.Activities;

@@ -853,7 +853,7 @@ void _Parse(const json& Root, const std::string& sBase, SP_CONFIG* c) {
   _CheckKeys(Root, {"library", "probes", "devices", "targets"}, "the configuration");
   if (Root.contains("library")) {
     const json& l = Root["library"];
-    _CheckKeys(l, {"dll_version", "compile_date", "quorl_telnet_port", "state_dir", "unknown_command",
+    _CheckKeys(l, {"dll_version", "compile_date", "quorl_telnet_port", "quorl_telnet_refuse", "quorl_telnet_silent", "state_dir", "unknown_command",
                    "hide_entries", "faults", "mru_devices", "select_dialog", "assert_serialised", "report_devices",
                    "control_file", "nor_algo_large"},
                "\"library\"");
@@ -874,8 +874,14 @@ void _Parse(const json& Root, const std::string& sBase, SP_CONFIG* c) {
     _Get(l, "assert_serialised", &c->AssertSerialised);
     _Get(l, "nor_algo_large", &c->NorAlgoLarge);
     if (l.contains("quorl_telnet_port")) {
-      c->QuorlTelnetPort = (int)_Num(l["quorl_telnet_port"], "quorl_telnet_port");
+      uint64_t Port = _Num(l["quorl_telnet_port"], "quorl_telnet_port");
+      if (Port > 65535) {
+        throw std::runtime_error("\"quorl_telnet_port\" must be a TCP port (0 to 65535)");
+      }
+      c->QuorlTelnetPort = (int)Port;
     }
+    _Get(l, "quorl_telnet_refuse", &c->sQuorlTelnetRefuse);
+    _Get(l, "quorl_telnet_silent", &c->QuorlTelnetSilent);
     if (l.contains("hide_entries")) {
       for (const json& e : l["hide_entries"]) {
         c->HiddenEntries.insert(_Num32(e, "hide_entries"));

@@ -4,7 +4,8 @@
  * else the one of "setquorladdr", else the ranges of
  * "SetQuorlSearchRanges", else all RAM; Control(1) stops and forgets the
  * block. While the block is not found, Control(3) searches again and
- * answers -2 (so does Control(2)). Every access reads the block again
+ * answers -2 (so does Control(2)); both answer -2 too while no probe is
+ * open in this process. Every access reads the block again
  * from target memory and checks it whole; a block that no longer holds is
  * forgotten. A Reset forgets it too: the target writes it anew after it
  * starts. Reads move the probe clock like every sampling read; writes
@@ -20,6 +21,7 @@
 namespace {
 
 constexpr int kNotFound = -2;
+constexpr int kNotAvailable = -2;  /* no probe open in this process */
 constexpr size_t kMaxRanges = 10;
 
 /* Where the block may lie: [start, end) pieces. */
@@ -181,6 +183,9 @@ void SP_QuorlForget() { SP_Session().Sampling.Quorl.Found = false; }
 int SPI_QUORLTERMINAL_Control(uint32_t Cmd, void* p) {
   SP_SESSION& S = SP_Session();
   SP_QUORL_HOST& Q = S.Sampling.Quorl;
+  if (S.OpenProbe < 0 && (Cmd == 2 || Cmd == 3)) {
+    return kNotAvailable;  /* another process may hold the probe: nothing to tell from here */
+  }
   SP_TARGET* pT = SP_ConnectedTarget();
   if (pT == nullptr) {
     return -1;
@@ -286,4 +291,41 @@ int SPI_QUORLTERMINAL_Write(uint32_t BufferIndex, const void* pBuffer, uint32_t 
     SP_TraceCallExtra(",\"data\":\"" + _Hex(p, r > 0 ? (size_t)r : 0) + "\"");
   }
   return r;
+}
+
+int SP_QuorlRelay(bool Up, uint32_t Index, uint8_t* p, uint32_t n) {
+  SP_SESSION& S = SP_Session();
+  SP_TARGET* pT = S.Connected ? S.pTarget : nullptr;
+  SP_QUORL_BLOCK B;
+  if (pT == nullptr || !S.Sampling.Quorl.Started || !_Block(pT, &B, true)) {
+    return -1;
+  }
+  const std::vector<SP_QUORL_CHANNEL>& List = Up ? B.Up : B.Down;
+  if (Index >= List.size()) {
+    return -1;
+  }
+  return Up ? SP_QuorlRingRead(pT, List[Index], p, n) : SP_QuorlRingWrite(pT, List[Index], p, n);
+}
+
+void SP_QuorlLookAt(uint32_t Addr) {
+  SP_SESSION& S = SP_Session();
+  S.Flags.erase("setquorladdr");
+  S.Sampling.Quorl.AddrGiven = Addr != 0;
+  S.Sampling.Quorl.Addr = Addr;
+  S.Sampling.Quorl.Found = false;
+  if (Addr == 0) {
+    S.Flags.erase("setquorlsearchranges");
+  }
+}
+
+bool SP_QuorlSearchIn(const std::string& sRanges) {
+  SP_SESSION& S = SP_Session();
+  if (!SP_ParseQuorlRanges(sRanges, nullptr)) {
+    return false;
+  }
+  S.Flags.erase("setquorladdr");
+  S.Flags["setquorlsearchranges"] = sRanges;
+  S.Sampling.Quorl.AddrGiven = false;
+  S.Sampling.Quorl.Found = false;
+  return true;
 }

@@ -73,27 +73,15 @@ LAYOUT _Layout(const SP_ACTIVITY_CONF& C) {
   return L;
 }
 
-class SP_PRODUCER : public SP_TIMED {
+class SP_PRODUCER : public SP_FIRMWARE {
  public:
-  explicit SP_PRODUCER(const SP_ACTIVITY_CONF& Conf) : m_C(Conf), m_L(_Layout(Conf)) {}
+  explicit SP_PRODUCER(const SP_ACTIVITY_CONF& Conf)
+      : SP_FIRMWARE(Conf.StartUs, Conf.PeriodUs, _Layout(Conf).Block), m_C(Conf), m_L(_Layout(Conf)) {}
 
-  void BeginSpan(SP_TARGET* pT) override {
-    if (m_State == WAIT_RUN && !pT->pCore->IsHalted()) {
-      m_State = PENDING;
-      m_BlockUs = SP_ClockUs(pT) + m_C.StartUs;
-      m_J = 0;
-      NextUs = m_BlockUs;
-    }
-  }
+ protected:
+  bool KeepOnReset() const override { return m_C.Kind == SP_ACT_VISTREL_PLUS && !m_C.ForgetOnReset; }
 
-  void Reset(SP_TARGET* pT) override {
-    if (m_C.Kind == SP_ACT_VISTREL_PLUS && !m_C.ForgetOnReset) {
-      return;
-    }
-    static const uint8_t abZero[QUORL_ID_SIZE] = {};
-    pT->Bus.Write(m_L.Block, QUORL_ID_SIZE, abZero);  /* the firmware starts again: no block yet */
-    m_State = WAIT_RUN;
-    NextUs = UINT64_MAX;
+  void Restart() override {
     m_Stream.clear();
     m_Head = 0;
     m_NextRecord = 0;
@@ -105,20 +93,21 @@ class SP_PRODUCER : public SP_TIMED {
     m_Status.clear();  /* m_Refused stays: "error_once" refuses one configuration in the target's life */
   }
 
-  void Fire(SP_TARGET* pT) override {
-    if (!pT->pCore->IsHalted()) {
-      if (m_State == PENDING) {
-        _WriteBlock(pT);
-        m_State = LIVE;
-      }
-      if (m_C.Kind == SP_ACT_QUORL_PRODUCER) {
-        _Produce(pT);
-      } else {
-        _Serve(pT);
-      }
+  void Period(SP_TARGET* pT) override {
+    if (m_C.Kind == SP_ACT_QUORL_PRODUCER) {
+      _Produce(pT);
+    } else {
+      _Serve(pT);
     }
-    ++m_J;
-    NextUs = m_BlockUs + m_J * m_C.PeriodUs;
+  }
+
+  /* The block as its firmware sets it up: names, channels, counts, id last. */
+  void WriteBlock(SP_TARGET* pT) override {
+    std::vector<SP_QUORL_CHANNEL> Down;
+    if (m_C.Kind == SP_ACT_VISTREL_PLUS) {
+      Down.push_back(m_L.Down);
+    }
+    SP_QuorlWriteBlock(pT, m_L.Block, {m_L.Up}, Down);
   }
 
  private:
@@ -126,28 +115,6 @@ class SP_PRODUCER : public SP_TIMED {
     uint64_t Addr;
     uint32_t Size;
   };
-
-  /* The block as its firmware sets it up: names, channels, counts, id last. */
-  void _WriteBlock(SP_TARGET* pT) {
-    bool BE = SP_TargetIsBigEndian(pT);
-    bool Plus = m_C.Kind == SP_ACT_VISTREL_PLUS;
-    std::vector<uint8_t> Block(sizeof(QUORL_HEADER) + (Plus ? 2 : 1) * sizeof(QUORL_CHANNEL), 0);
-    SP_StoreBytes(1, 4, BE, &Block[QUORL_OFF_NUM_UP]);
-    SP_StoreBytes(Plus ? 1 : 0, 4, BE, &Block[QUORL_OFF_NUM_DOWN]);
-    for (const SP_QUORL_CHANNEL* pCh : {&m_L.Up, &m_L.Down}) {
-      if (pCh == &m_L.Down && !Plus) {
-        break;
-      }
-      uint8_t* p = &Block[pCh->Rec - m_L.Block];
-      SP_StoreBytes(pCh->Name, 4, BE, p + QUORL_OFF_NAME);
-      SP_StoreBytes(pCh->Buffer, 4, BE, p + QUORL_OFF_BUFFER);
-      SP_StoreBytes(pCh->Size, 4, BE, p + QUORL_OFF_SIZE);
-      pT->Bus.Write(pCh->Name, (uint32_t)pCh->sName.size() + 1, pCh->sName.c_str());
-    }
-    pT->Bus.Write(m_L.Block + QUORL_ID_SIZE, (uint32_t)Block.size() - QUORL_ID_SIZE, Block.data() + QUORL_ID_SIZE);
-    static const char acId[QUORL_ID_SIZE] = QUORL_ID;
-    pT->Bus.Write(m_L.Block, QUORL_ID_SIZE, acId);
-  }
 
   /* Record r of a quorl_producer: its items in the channel's format. */
   void _AppendRecord(SP_TARGET* pT, uint64_t r, std::vector<uint8_t>* pOut) {
@@ -269,12 +236,8 @@ class SP_PRODUCER : public SP_TIMED {
     }
   }
 
-  enum STATE { WAIT_RUN, PENDING, LIVE };
   const SP_ACTIVITY_CONF& m_C;
   LAYOUT m_L;
-  STATE m_State = WAIT_RUN;
-  uint64_t m_BlockUs = 0;         /* when the block appears: instant j = 0 */
-  uint64_t m_J = 0;               /* index of the next instant */
   std::vector<uint8_t> m_Stream;  /* quorl_producer with chunks: records not yet published from m_Head */
   size_t m_Head = 0;
   uint64_t m_NextRecord = 0;
@@ -288,6 +251,38 @@ class SP_PRODUCER : public SP_TIMED {
 };
 
 }  // namespace
+
+void SP_FIRMWARE::BeginSpan(SP_TARGET* pT) {
+  if (m_State == WAIT_RUN && !pT->pCore->IsHalted()) {
+    m_State = PENDING;
+    m_BlockUs = SP_ClockUs(pT) + m_StartUs;
+    m_J = 0;
+    NextUs = m_BlockUs;
+  }
+}
+
+void SP_FIRMWARE::Reset(SP_TARGET* pT) {
+  if (KeepOnReset()) {
+    return;
+  }
+  static const uint8_t abZero[QUORL_ID_SIZE] = {};
+  pT->Bus.Write(m_BlockAddr, QUORL_ID_SIZE, abZero);  /* the firmware starts again: no block yet */
+  m_State = WAIT_RUN;
+  NextUs = UINT64_MAX;
+  Restart();
+}
+
+void SP_FIRMWARE::Fire(SP_TARGET* pT) {
+  if (!pT->pCore->IsHalted()) {
+    if (m_State == PENDING) {
+      WriteBlock(pT);
+      m_State = LIVE;
+    }
+    Period(pT);
+  }
+  ++m_J;
+  NextUs = m_BlockUs + m_J * m_PeriodUs;
+}
 
 uint32_t SP_ProducerBytes(const SP_ACTIVITY_CONF& Conf) {
   LAYOUT L = _Layout(Conf);

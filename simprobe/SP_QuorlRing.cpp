@@ -144,3 +144,25 @@ int SP_QuorlRingWrite(SP_TARGET* pT, const SP_QUORL_CHANNEL& Ch, const uint8_t* 
   return _Transfer(pT, Ch, QUORL_OFF_WROFF, Wr, std::min(n, (uint32_t)Free),
                    [&](uint32_t Addr, uint32_t Count, uint32_t At) { pT->Bus.Write(Addr, Count, p + At); });
 }
+
+void SP_QuorlWriteBlock(SP_TARGET* pT, uint32_t Addr, const std::vector<SP_QUORL_CHANNEL>& Up,
+                        const std::vector<SP_QUORL_CHANNEL>& Down) {
+  bool BE = _Order(pT);
+  std::vector<uint8_t> Block(sizeof(QUORL_HEADER) + (Up.size() + Down.size()) * sizeof(QUORL_CHANNEL), 0);
+  SP_StoreBytes(Up.size(), 4, BE, &Block[QUORL_OFF_NUM_UP]);
+  SP_StoreBytes(Down.size(), 4, BE, &Block[QUORL_OFF_NUM_DOWN]);
+  size_t i = 0;
+  for (const std::vector<SP_QUORL_CHANNEL>* pList : {&Up, &Down}) {
+    for (const SP_QUORL_CHANNEL& Ch : *pList) {
+      uint8_t* p = &Block[QUORL_OFF_CHANNELS + i++ * sizeof(QUORL_CHANNEL)];
+      SP_StoreBytes(Ch.Name, 4, BE, p + QUORL_OFF_NAME);
+      SP_StoreBytes(Ch.Buffer, 4, BE, p + QUORL_OFF_BUFFER);
+      SP_StoreBytes(Ch.Size, 4, BE, p + QUORL_OFF_SIZE);
+      SP_StoreBytes(Ch.Flags, 4, BE, p + QUORL_OFF_FLAGS);
+      pT->Bus.Write(Ch.Name, (uint32_t)Ch.sName.size() + 1, Ch.sName.c_str());
+    }
+  }
+  pT->Bus.Write(Addr + QUORL_ID_SIZE, (uint32_t)Block.size() - QUORL_ID_SIZE, Block.data() + QUORL_ID_SIZE);
+  static const char acId[QUORL_ID_SIZE] = QUORL_ID;
+  pT->Bus.Write(Addr, QUORL_ID_SIZE, acId);
+}

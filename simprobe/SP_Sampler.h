@@ -77,7 +77,22 @@ void SP_EncodeValue(double v, const SP_VALUE_TYPE& Type, uint32_t Bits, bool Big
 void SP_StoreBytes(uint64_t v, uint32_t n, bool BigEndian, uint8_t* p);
 uint64_t SP_LoadBytes(const uint8_t* p, uint32_t n, bool BigEndian);
 
-enum SP_ACTIVITY_KIND { SP_ACT_MEMORY, SP_ACT_COPY, SP_ACT_QUORL_PRODUCER, SP_ACT_VISTREL_PLUS };
+enum SP_ACTIVITY_KIND { SP_ACT_MEMORY, SP_ACT_COPY, SP_ACT_QUORL_PRODUCER, SP_ACT_VISTREL_PLUS, SP_ACT_QUORL_TERMINAL };
+/* The kinds that lay out a Quorl control block in their "ram". */
+inline bool SP_IsQuorlFirmware(SP_ACTIVITY_KIND k) {
+  return k == SP_ACT_QUORL_PRODUCER || k == SP_ACT_VISTREL_PLUS || k == SP_ACT_QUORL_TERMINAL;
+}
+
+/* One channel of a "quorl_terminal": its ring and, for up channels, what
+ * the firmware writes into it each period. */
+struct SP_TERM_CHANNEL_CONF {
+  std::string sName;
+  uint32_t Size = 16;        /* bytes of the ring */
+  uint32_t Flags = 0;
+  std::vector<std::vector<uint8_t>> Chunks;  /* published one per period, each when it fits */
+  uint32_t StreamBytes = 0;  /* bytes per period of the stream whose byte k is k & 0xFF */
+  int32_t  EchoFrom = -1;    /* a down channel copied into this one each period */
+};
 
 /* The answer of a "vistrel_plus" target to a configuration. */
 enum SP_PLUS_ANSWER { SP_PLUS_OK, SP_PLUS_NEVER, SP_PLUS_ERROR_ONCE };
@@ -104,6 +119,7 @@ struct SP_ACTIVITY_CONF {
   bool TimeStamps = false;    /* vistrel_plus: "Vistrel_Data_t" */
   SP_PLUS_ANSWER Answer = SP_PLUS_OK;
   bool ForgetOnReset = true;  /* vistrel_plus */
+  std::vector<SP_TERM_CHANNEL_CONF> TermUp, TermDown;  /* quorl_terminal */
 };
 
 struct SP_SAMPLER_CONF {
@@ -157,6 +173,35 @@ class SP_TIMED {
   uint64_t NextCycles = UINT64_MAX;
 };
 
+/* A timed source that stands in for firmware with a Quorl control block:
+ * after power-up and after each reset it waits for the core to run, takes
+ * that instant as its firmware's start, writes its block StartUs later
+ * (WriteBlock) and then runs Period at every PeriodUs from there on,
+ * skipping the instants at which the core is halted. A reset wipes the
+ * block's id and calls Restart, unless KeepOnReset says otherwise. */
+class SP_FIRMWARE : public SP_TIMED {
+ public:
+  SP_FIRMWARE(uint64_t StartUs, uint64_t PeriodUs, uint32_t BlockAddr)
+      : m_StartUs(StartUs), m_PeriodUs(PeriodUs), m_BlockAddr(BlockAddr) {}
+  void BeginSpan(SP_TARGET* pT) override;
+  void Reset(SP_TARGET* pT) override;
+  void Fire(SP_TARGET* pT) override;
+
+ protected:
+  virtual void WriteBlock(SP_TARGET* pT) = 0;
+  virtual void Period(SP_TARGET* pT) = 0;
+  virtual void Restart() {}
+  virtual bool KeepOnReset() const { return false; }
+  uint64_t m_J = 0;  /* index of the next instant */
+
+ private:
+  enum STATE { WAIT_RUN, PENDING, LIVE };
+  uint64_t m_StartUs, m_PeriodUs;
+  uint32_t m_BlockAddr;
+  STATE m_State = WAIT_RUN;
+  uint64_t m_BlockUs = 0;  /* when the block appears: instant j = 0 */
+};
+
 /* What a target keeps of its clock and its sources (member of SP_TARGET). */
 struct SP_TIMELINE {
   uint64_t IdleCycles = 0;      /* cycles that passed without executed instructions */
@@ -175,6 +220,9 @@ std::vector<std::unique_ptr<SP_TIMED>>& SP_Activities(SP_TARGET* pT);
 void SP_ActivitiesReset(SP_TARGET* pT);
 std::unique_ptr<SP_TIMED> SP_CreateMemoryActivity(const SP_ACTIVITY_CONF& Conf);
 std::unique_ptr<SP_TIMED> SP_CreateProducer(const SP_ACTIVITY_CONF& Conf);
+std::unique_ptr<SP_TIMED> SP_CreateQuorlTerminal(const SP_ACTIVITY_CONF& Conf);
+/* Bytes of "ram" a quorl_terminal's block, names and rings take. */
+uint32_t SP_QuorlTerminalBytes(const SP_ACTIVITY_CONF& Conf);
 /* Bytes of "ram" a producer's control block, names and rings take. */
 uint32_t SP_ProducerBytes(const SP_ACTIVITY_CONF& Conf);
 
@@ -214,6 +262,17 @@ void SP_QuorlForget();             /* Reset: the block is searched again */
  * for any other text. */
 bool SP_ParseQuorlRanges(const std::string& sValue, std::vector<std::pair<uint64_t, uint64_t>>* pRanges);
 
+/* The library's own relay (the telnet server) on the host side: up to n
+ * bytes out of up ring Index, or into down ring Index; the block is
+ * searched again when it is not found. No time passes. -1 while stopped,
+ * without a block or for a bad index. */
+int SP_QuorlRelay(bool Up, uint32_t Index, uint8_t* p, uint32_t n);
+/* Where the terminal looks for the block from now on: at Addr (0: in all
+ * RAM), or in the ranges of a "SetQuorlSearchRanges" text (false, and
+ * nothing changes, for a text that is none). */
+void SP_QuorlLookAt(uint32_t Addr);
+bool SP_QuorlSearchIn(const std::string& sRanges);
+
 /*********************************************************************
  * Quorl control block and rings (SP_QuorlRing.cpp); the layout is
  * target/quorl.h's, which target code includes too
@@ -227,7 +286,7 @@ struct SP_QUORL_BLOCK {
   uint32_t Addr = 0;
   std::vector<SP_QUORL_CHANNEL> Up, Down;
 };
-/* The block at Addr when it is whole and valid: the id, at most 16
+/* The block at Addr when it is whole and valid: the id, at most 256
  * channels per direction, every pointer and buffer inside RAM, every name
  * ended within 32 bytes. */
 bool SP_QuorlReadBlock(SP_TARGET* pT, uint32_t Addr, SP_QUORL_BLOCK* pBlock);
@@ -237,6 +296,11 @@ int SP_QuorlRingRead(SP_TARGET* pT, const SP_QUORL_CHANNEL& Ch, uint8_t* p, uint
 /* As much of n bytes as fits into the ring (one byte stays free), write
  * offset advanced; the count (0 when full), or -1 for bad offsets. */
 int SP_QuorlRingWrite(SP_TARGET* pT, const SP_QUORL_CHANNEL& Ch, const uint8_t* p, uint32_t n);
+/* Sets a block up as firmware does: names, counts and channel records
+ * (offsets 0), the id last. Rec of each channel is not used: the records
+ * follow the header in list order, up channels first. */
+void SP_QuorlWriteBlock(SP_TARGET* pT, uint32_t Addr, const std::vector<SP_QUORL_CHANNEL>& Up,
+                        const std::vector<SP_QUORL_CHANNEL>& Down);
 /* Free bytes of the ring, or -1 for bad offsets. */
 int SP_QuorlRingFree(SP_TARGET* pT, const SP_QUORL_CHANNEL& Ch);
 /* A u32 of target memory in target byte order. */

@@ -262,6 +262,90 @@ void _ParseMemory(const json& j, const std::string& sKind, const std::string& sW
   a->Formula = _Formula(j, sKind, a->Type, a->BitSize, sWhere);
 }
 
+/* A channel name of a quorl_terminal: a text whose NUL fits into 32 bytes. */
+std::string _ChannelName(const std::string& sName, const std::string& sWhere) {
+  if (sName.size() >= QUORL_NAME_MAX || sName.find('\0') != std::string::npos) {
+    throw _Error(sWhere, "\"name\" \"" + sName + "\" is longer than 31 characters");
+  }
+  return sName;
+}
+
+/* The channels of one direction of a quorl_terminal: the listed ones, then
+ * "<dir>_count" plain ones named by "name_format" ("%d": the channel's
+ * index in its direction). */
+std::vector<SP_TERM_CHANNEL_CONF> _TermChannels(const json& j, bool Up, const std::string& sWhere) {
+  const char* sList = Up ? "up" : "down";
+  std::vector<SP_TERM_CHANNEL_CONF> v;
+  if (j.contains(sList)) {
+    if (!j[sList].is_array()) {
+      throw _Error(sWhere, std::string("\"") + sList + "\" must be a list of channels");
+    }
+    for (const json& c : j[sList]) {
+      std::string sW = sWhere + ", " + sList + " channel " + std::to_string(v.size());
+      if (!c.is_object()) {
+        throw _Error(sW, "must be a JSON object");
+      }
+      if (Up) {
+        _CheckKeys(c, {"name", "size", "flags", "chunks", "stream", "echo_from"}, "", sW);
+      } else {
+        _CheckKeys(c, {"name", "size", "flags"}, "", sW);
+      }
+      SP_TERM_CHANNEL_CONF Ch;
+      Ch.sName = _ChannelName(_Text(c, "name", sW), sW);
+      Ch.Size = _U32(c, "size", Ch.Size, 2, sW);
+      Ch.Flags = _U32(c, "flags", 0, 0, sW);
+      if (c.contains("chunks")) {
+        if (!c["chunks"].is_array()) {
+          throw _Error(sW, "\"chunks\" must be a list of hex byte texts");
+        }
+        for (const json& h : c["chunks"]) {
+          Ch.Chunks.push_back(SP_ConfHexBytes(h, sW + ", \"chunks\""));
+          if (Ch.Chunks.back().size() >= Ch.Size) {
+            throw _Error(sW, "a chunk of " + std::to_string(Ch.Chunks.back().size()) + " bytes never fits its ring of " +
+                                 std::to_string(Ch.Size));
+          }
+        }
+      }
+      if (c.contains("stream")) {
+        SP_ConfCheckKeys(c["stream"], {"bytes_per_period"}, sW + ", \"stream\"");
+        Ch.StreamBytes = _Required(c["stream"], "bytes_per_period", 1, sW + ", \"stream\"");
+      }
+      if (c.contains("echo_from")) {
+        Ch.EchoFrom = (int32_t)_U32(c, "echo_from", 0, 0, sW);
+      }
+      v.push_back(Ch);
+    }
+  }
+  uint32_t Count = _U32(j, Up ? "up_count" : "down_count", 0, 0, sWhere);
+  if (Count > 4096) {
+    throw _Error(sWhere, std::string("\"") + sList + "_count\" must be at most 4096");
+  }
+  std::string sFormat = j.contains("name_format") ? _Text(j, "name_format", sWhere) : std::string("Ch%d");
+  size_t At = sFormat.find("%d");
+  for (uint32_t i = 0; i < Count; ++i) {
+    SP_TERM_CHANNEL_CONF Ch;
+    std::string sName = At == std::string::npos ? sFormat : sFormat.substr(0, At) + std::to_string(v.size()) + sFormat.substr(At + 2);
+    Ch.sName = _ChannelName(sName, sWhere + ", \"name_format\"");
+    v.push_back(Ch);
+  }
+  return v;
+}
+
+void _ParseTerminal(const json& j, const std::string& sWhere, SP_ACTIVITY_CONF* a) {
+  _CheckKeys(j, {"kind", "ram", "period_us", "start_us", "up", "down", "up_count", "down_count", "name_format"}, "",
+             sWhere);
+  a->Kind = SP_ACT_QUORL_TERMINAL;
+  _Ram(j, sWhere, a);
+  a->TermUp = _TermChannels(j, true, sWhere);
+  a->TermDown = _TermChannels(j, false, sWhere);
+  for (size_t i = 0; i < a->TermUp.size(); ++i) {
+    if (a->TermUp[i].EchoFrom >= (int32_t)a->TermDown.size()) {
+      throw _Error(sWhere + ", up channel " + std::to_string(i),
+                   "\"echo_from\" " + std::to_string(a->TermUp[i].EchoFrom) + " names no down channel");
+    }
+  }
+}
+
 void _ParseActivity(const json& j, const std::string& sWhere, SP_ACTIVITY_CONF* a) {
   if (!j.is_object()) {
     throw _Error(sWhere, "must be a JSON object");
@@ -342,16 +426,18 @@ void _ParseActivity(const json& j, const std::string& sWhere, SP_ACTIVITY_CONF* 
       }
       a->ForgetOnReset = j["forget_on_reset"].get<bool>();
     }
+  } else if (sKind == "quorl_terminal") {
+    _ParseTerminal(j, sWhere, a);
   } else if (_FormulaRow(sKind) == nullptr) {
-    throw _Error(sWhere, "\"kind\" must be counter, ramp, sine, square, constant, copy, quorl_producer or "
-                         "vistrel_plus: \"" + sKind + "\"");
+    throw _Error(sWhere, "\"kind\" must be counter, ramp, sine, square, constant, copy, quorl_producer, "
+                         "vistrel_plus or quorl_terminal: \"" + sKind + "\"");
   } else {
     _ParseMemory(j, sKind, sWhere, a);
   }
   a->PeriodUs = _Required(j, "period_us", 1, sWhere);
   a->StartUs = _U32(j, "start_us", 0, 0, sWhere);
-  if (a->Kind == SP_ACT_QUORL_PRODUCER || a->Kind == SP_ACT_VISTREL_PLUS) {
-    uint32_t Need = SP_ProducerBytes(*a);
+  if (SP_IsQuorlFirmware(a->Kind)) {
+    uint32_t Need = a->Kind == SP_ACT_QUORL_TERMINAL ? SP_QuorlTerminalBytes(*a) : SP_ProducerBytes(*a);
     if ((uint64_t)a->RAMAddr + a->RAMSize > 0x100000000ull || Need > a->RAMSize) {
       throw _Error(sWhere, "\"ram\" holds " + std::to_string(a->RAMSize) + " bytes; its control block, names and "
                                "rings need " + std::to_string(Need));
@@ -369,7 +455,7 @@ struct FOOTPRINT {
 
 FOOTPRINT _Footprint(const SP_ACTIVITY_CONF& a) {
   FOOTPRINT f{};
-  if (a.Kind == SP_ACT_QUORL_PRODUCER || a.Kind == SP_ACT_VISTREL_PLUS) {
+  if (SP_IsQuorlFirmware(a.Kind)) {
     f.Lo = a.RAMAddr;
     f.Hi = (uint64_t)a.RAMAddr + a.RAMSize;
   } else {
@@ -457,7 +543,7 @@ void SP_ParseSamplerConf(const json& j, const std::string& sTarget, SP_SAMPLER_C
 
 void SP_CheckSamplerConf(const SP_SAMPLER_CONF& c, const SP_DEVICE_CONF* pDevice, const std::string& sTarget) {
   for (const SP_ACTIVITY_CONF& a : c.Activities) {
-    if (a.Kind != SP_ACT_QUORL_PRODUCER && a.Kind != SP_ACT_VISTREL_PLUS) {
+    if (!SP_IsQuorlFirmware(a.Kind)) {
       continue;
     }
     bool Inside = pDevice != nullptr && a.RAMAddr >= pDevice->RAMAddr &&

@@ -143,6 +143,7 @@ SP_SESSION& SP_Session() {
 
 void SP_RestartSession() {
   SP_SESSION& S = SP_Session();
+  SP_TelnetStop();
   static_cast<SP_SESSION_STATE&>(S) = SP_SESSION_STATE();
   SP_LoadConfig(&S.Config);
   SP_RetireDeviceDb();
@@ -315,6 +316,7 @@ void SPI_Close(void) {
   if (S.OpenProbe < 0) {
     return;
   }
+  SP_TelnetStop();
   SP_SpiOnClose();
   _SaveOpenProbeState(S);
   SP_HssStop();  /* sampling and the terminal end with the connection */
@@ -335,6 +337,7 @@ void SPI_Close(void) {
  * now, so the save reports to nobody. A thread still inside a call gets a
  * moment to leave it; the state is not saved under its feet. */
 __attribute__((destructor)) static void _SaveStateAtUnload() {
+  SP_TelnetStop();  /* the process ends: the telnet server's client and listener go with it */
   if (_pSession == nullptr || _pSession->OpenProbe < 0) {
     return;
   }

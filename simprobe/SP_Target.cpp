@@ -269,7 +269,13 @@ SP_TARGET* SP_ConnectedTarget() {
   return S.pTarget;
 }
 
-int SPI_Connect(void) { return SP_ConnectTarget(); }
+int SPI_Connect(void) {
+  int r = SP_ConnectTarget();
+  if (r == 0) {
+    SP_TelnetStart();  /* the Quorl telnet server runs while the probe is connected */
+  }
+  return r;
+}
 
 /*********************************************************************
  * Scan chain and core identity

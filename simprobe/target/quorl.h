@@ -16,7 +16,7 @@
  * - it starts on a 4-byte boundary in RAM, with the id "QuorlCB" and nine
  *   NULs in its 16 id bytes; the id is written last, so that a block that
  *   is being set up is never found half-written;
- * - NumUp and NumDown are 0..16; the up channels (target -> host) come
+ * - NumUp and NumDown are 0..256; the up channels (target -> host) come
  *   first, then the down channels (host -> target);
  * - every name and buffer pointer points into RAM, each buffer lies wholly
  *   in RAM and each name ends with a NUL within 32 bytes.
@@ -35,7 +35,7 @@
 
 #define QUORL_ID           "QuorlCB"  /* then NULs up to 16 bytes */
 #define QUORL_ID_SIZE      16
-#define QUORL_MAX_CHANNELS 16          /* per direction */
+#define QUORL_MAX_CHANNELS 256         /* per direction */
 #define QUORL_NAME_MAX     32          /* a name's NUL lies within this many bytes */
 
 /* One channel (24 bytes). */

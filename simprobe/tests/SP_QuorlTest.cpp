@@ -212,7 +212,7 @@ TEST(Quorl, ABlockThatBreaksARuleIsNotThere) {
       {"a whole block (control case)", 0, 0x726F7551u, HAND_BLOCK::kAt},
       {"an id written half-way", 4, 0x00000000u, HAND_BLOCK::kAt},
       {"1000 up channels", 16, 1000, HAND_BLOCK::kAt},
-      {"17 down channels", 20, 17, HAND_BLOCK::kAt},
+      {"257 down channels", 20, 257, HAND_BLOCK::kAt},
       {"a negative count", 16, 0xFFFFFFFFu, HAND_BLOCK::kAt},
       {"a name outside RAM", 24, 0x00001000u, HAND_BLOCK::kAt},
       {"an unmapped name", 48, 0x60000000u, HAND_BLOCK::kAt},
