@@ -106,6 +106,12 @@ int  SETTINGS_GetHex(const char* sSection, const char* sKey, uint32_t* pValue, i
  * the key is missing (no message) or the text is malformed or too long
  * ("Error while parsing subkey \"%s\" in settings file. Syntax error."). */
 int  SETTINGS_GetString(const char* sSection, const char* sKey, char* sBuffer, uint32_t BufferSize);
+/* Reads the raw value of a key line: every character after the "=" and
+ * the blanks behind it, up to the line end or BufferSize - 1 characters,
+ * quotes or not (an older edition's unquoted texts). 0; -1 when the key is
+ * missing (no message) or its line has no "=" ("Error while parsing subkey
+ * \"%s\" in settings file. Syntax error."). The buffer is emptied first. */
+int  SETTINGS_GetRawString(const char* sSection, const char* sKey, char* sBuffer, uint32_t BufferSize);
 
 /* Replace the key's line (or add it) as "%s = %d\r\n", "%s = 0x%02X\r\n" or
  * "%s=\"%s\"\r\n" as the first line of the section (appended when missing)

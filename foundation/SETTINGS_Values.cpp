@@ -123,6 +123,36 @@ int SETTINGS_GetString(const char* sSection, const char* sKey, char* sBuffer, ui
   return r;
 }
 
+int SETTINGS_GetRawString(const char* sSection, const char* sKey, char* sBuffer, uint32_t BufferSize) {
+  char        acError[ERROR_TEXT_SIZE] = "";
+  const char* pCursor;
+  int         Found;
+  uint32_t    n = 0;
+
+  if (sBuffer != NULL && BufferSize > 0) {
+    sBuffer[0] = 0;
+  }
+  if (SETTINGS_CheckInit() != 0 || sBuffer == NULL || BufferSize == 0) {
+    return -1;
+  }
+  SETTINGS_Lock();
+  Found = _FindValue(sSection, sKey, &pCursor, acError);
+  if (Found == 1) {
+    while (*pCursor == ' ' || *pCursor == '\t') {
+      pCursor++;
+    }
+    while (n + 1 < BufferSize && pCursor[n] != 0 && pCursor[n] != '\r' && pCursor[n] != '\n') {
+      sBuffer[n] = pCursor[n];
+      n++;
+    }
+    sBuffer[n] = 0;
+  } else if (Found < 0) {
+    _ReportSyntaxError(sKey);
+  }
+  SETTINGS_Unlock();
+  return Found == 1 ? 0 : -1;
+}
+
 int SETTINGS__SetLine(const char* sSection, const char* sKey, const char* sMiddle, const char* sValue,
                       const char* sEnd) {
   char*    pLine;
