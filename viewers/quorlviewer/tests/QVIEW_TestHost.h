@@ -17,8 +17,8 @@
 
 class SimHost {
  public:
-  explicit SimHost(const std::string& sLibraryKeys = "", const std::string& sChunks = "\"48656c6c6f0d0a\"")
-      : m_Tmp("qv_simhost_"), Port(TestFreeTcpPort()) {
+  explicit SimHost(const std::string& sLibraryKeys = "", const std::string& sChunks = "\"48656c6c6f0d0a\"", int AtPort = 0)
+      : m_Tmp("qv_simhost_"), Port(AtPort != 0 ? AtPort : TestFreeTcpPort()) {
     std::string sLib = "{\"quorl_telnet_port\": 0" + (sLibraryKeys.empty() ? std::string() : ", " + sLibraryKeys) + "}";
     m_Tmp.Write("config.json",
                 "{\"library\": " + sLib + ", \"probes\": [{\"serial\": 123456}], \"targets\": {\"board1\": "
