@@ -281,6 +281,35 @@ TEST_F(QvJobs, AnAttachedSessionThatIsLostIsRegainedWhenTheServerIsBack) {
   ASSERT_TRUE(QvTestGuiAwait("ask reconnect: ")) << Dump();
 }
 
+TEST_F(QvJobs, TerminalLoggingHooksTheAllTerminalsViewAndClosesWithItsFooter) {
+  TestTempFolder Tmp("qv_termlog_");
+  QVIEW_JOB* p = QVIEW_NewJob(QVIEW_JOB_START_TERM_LOG);
+  UTIL_CopyString(p->acPath, Tmp.Path("t.log").c_str(), QVIEW_PATH_SIZE);
+  QVIEW_PostJob(p);
+  ASSERT_TRUE(QvTestGuiAwait("status: Terminal logging started.")) << Dump();
+  QVIEW_WriteTermLog("00> abc\r\n", 9);
+  EXPECT_EQ(QvTestGuiLinesWith("termlog: 00> abc\r\n").size(), 1u) << "the line goes to the window, which writes it";
+  QVIEW_PostJob(QVIEW_NewJob(QVIEW_JOB_STOP_TERM_LOG));
+  ASSERT_TRUE(QvTestGuiAwait("log: Terminal logging stopped.")) << Dump();
+  std::vector<QV_VIEW_CALL> v = QvTestViewCalls();
+  ASSERT_EQ(v.size(), 2u);
+  EXPECT_EQ(v[0].Kind, "set line callback");
+  EXPECT_EQ(v[1].Kind, "clear line callback");
+  EXPECT_EQ(v[0].View, -1);
+  std::string sFile = TestReadFile(Tmp.Path("t.log"));
+  EXPECT_EQ(sFile.rfind("# KOVREN Zelvo Quorl Viewer V9.64 Terminal Log File\r\n", 0), 0u) << sFile;
+  EXPECT_NE(sFile.find("\r\n# Logging stopped @ "), std::string::npos) << sFile;
+  QVIEW_PostJob(QVIEW_NewJob(QVIEW_JOB_STOP_TERM_LOG));
+  ASSERT_TRUE(QvTestGuiAwait("error: Terminal log already closed.")) << Dump();
+  /* a file that cannot be created: logging is off again */
+  QVIEW_State.TermLogging = 1;
+  p = QVIEW_NewJob(QVIEW_JOB_START_TERM_LOG);
+  UTIL_CopyString(p->acPath, Tmp.Path("no/folder/t.log").c_str(), QVIEW_PATH_SIZE);
+  QVIEW_PostJob(p);
+  ASSERT_TRUE(QvTestGuiAwait("box: Terminallogger error|Failed to create terminal log file.")) << Dump();
+  EXPECT_EQ(QVIEW_State.TermLogging.load(), 0);
+}
+
 TEST(QvWorker, JobsRunInPostingOrderOnTheWorkerThread) {
   if (QVIEW_State.WorkerEnded) {
     GTEST_SKIP() << "an earlier case of this process ended the worker";
