@@ -95,25 +95,25 @@ void _CloseClient(SERVER& Sv, const char* sWhy) {
   if (Sv.Client < 0) {
     return;
   }
-  close(Sv.Client);
-  Sv.Client = -1;
-  Sv.Head.clear();
-  Sv.Down.clear();
-  Sv.Up.clear();
   std::string s = "\"close\"";
   if (sWhy != nullptr) {
     s += ",\"why\":";
     SP_JsonString(s, sWhy);
   }
-  _Trace(s);
+  _Trace(s);  /* before the client can see the end */
+  close(Sv.Client);
+  Sv.Client = -1;
+  Sv.Head.clear();
+  Sv.Down.clear();
+  Sv.Up.clear();
 }
 
 void _Refuse(int fd, const std::string& sText) {
-  _SendAll(fd, "ERROR: " + sText);
-  close(fd);
   std::string s = "\"refuse\",\"text\":";
   SP_JsonString(s, sText.c_str());
   _Trace(s);
+  _SendAll(fd, "ERROR: " + sText);
+  close(fd);
 }
 
 void _Accept(SERVER& Sv) {

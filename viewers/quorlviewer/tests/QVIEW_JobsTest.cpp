@@ -219,12 +219,13 @@ TEST_F(QvJobs, DataLoggingWritesChannelOneBetweenStartAndStop) {
   QVIEW_JOB* p = QVIEW_NewJob(QVIEW_JOB_DATA_LOG);
   UTIL_CopyString(p->acPath, Tmp.Path("data.bin").c_str(), QVIEW_PATH_SIZE);
   ASSERT_EQ(QVIEW_PostJob(p), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::string sPath = Tmp.Path("data.bin");
+  EXPECT_TRUE(Until([&] { return TestReadFile(sPath, "").size() > 600; }, 10000)) << "data arrives";
   QVIEW_State.DataLogging = 0;
   QVIEW_PostJob(QVIEW_NewJob(QVIEW_JOB_STOP_DATA_LOG));
-  ASSERT_TRUE(QvTestGuiAwait("status: Data logging stopped.")) << Dump();
+  ASSERT_TRUE(QvTestGuiAwait("status: Data logging stopped.", 10000)) << Dump();
   QVIEW_PostJob(QVIEW_NewJob(QVIEW_JOB_STOP_DATA_LOG));
-  ASSERT_TRUE(QvTestGuiAwait("error: Data log already closed.")) << Dump();
+  ASSERT_TRUE(QvTestGuiAwait("error: Data log already closed.", 10000)) << Dump();
   std::string s = TestReadFile(Tmp.Path("data.bin"));
   size_t Head = 0;
   for (int i = 0; i < 3; ++i) {
@@ -242,9 +243,9 @@ TEST_F(QvJobs, DataLoggingWritesChannelOneBetweenStartAndStop) {
   p = QVIEW_NewJob(QVIEW_JOB_DATA_LOG);
   UTIL_CopyString(p->acPath, "/dev/full", QVIEW_PATH_SIZE);
   QVIEW_PostJob(p);
-  ASSERT_TRUE(QvTestGuiAwait("error: Could not create data log file")) << Dump();
+  ASSERT_TRUE(QvTestGuiAwait("stop data logger: ")) << Dump();  /* the completion's last request */
   EXPECT_EQ(QvTestGuiLinesWith("box: Datalogger error|Could not create data log file").size(), 1u);
-  EXPECT_EQ(QvTestGuiLinesWith("stop data logger: ").size(), 1u);
+  EXPECT_EQ(QvTestGuiLinesWith("error: Could not create data log file").size(), 1u);
 }
 
 TEST_F(QvJobs, AnAttachedSessionThatIsLostIsRegainedWhenTheServerIsBack) {
