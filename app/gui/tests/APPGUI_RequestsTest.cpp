@@ -11,6 +11,7 @@
 #include "APPGUI_TestSupport.h"
 #include "CustDockWidget.h"
 #include "CustDockWidgetTitleBar.h"
+#include "DIALOG_CustMsgBox.h"
 #include "DataWindowArea.h"
 #include "HEXEDIT.h"
 #include "QTUTIL.h"
@@ -181,6 +182,47 @@ TEST_F(AppGuiRequests, ADeletionLeftInTheQueueAtTheEndFreesItsImage) {
   pGui.reset();
   delete pWin;  /* without another round of the event loop */
   pWin = nullptr;
+}
+
+/* A data window's messages: an error is a red "ERROR:" log line and one
+ * warning box, and is no error of the worker's operation; information is
+ * a plain log line without a box. */
+TEST_F(AppGuiRequests, ADataWindowsErrorIsARedLogLineAndOneWarningBox) {
+  MEMAREA* pImg = Image(0x44);
+  CHexEditor* pEd = nullptr;
+  guitest::TestThread t([&] { pEd = GUI_CreateDataWindow(Win(), pImg, "Memory", 0, 0); });
+  ASSERT_TRUE(t.Join());
+  ASSERT_NE(pEd, nullptr);
+  Owned = {pImg};
+  QStringList Boxes;
+  ModalAnswerer Answer(
+      [&](QWidget* w) {
+        Boxes << w->windowTitle() + QLatin1Char('|') + qobject_cast<DIALOG_CustMsgBox*>(w)->GetTextLabel()->text();
+        ModalAnswerer::ClickButton(QStringLiteral("O.K."))(w);
+      },
+      ModalAnswerer::ByClass("DIALOG_CustMsgBox"));
+  pEd->ReportError(QStringLiteral("Failed to write target memory"));
+  pEd->ReportInfo(QStringLiteral("Memory selection copied to the clipboard (format=hex)"));
+  ASSERT_EQ(Boxes.size(), 1) << Boxes.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(Boxes[0].contains(QStringLiteral("Warning|"))) << Boxes[0].toStdString();
+  EXPECT_TRUE(Boxes[0].contains(QStringLiteral("Failed to write target memory"))) << Boxes[0].toStdString();
+  ASSERT_TRUE(guitest::tryUntil([&] { return CountLogged("Memory selection copied to the clipboard") == 1; }));
+  EXPECT_EQ(CountLogged("ERROR: Memory selection"), 0);
+  CustTextArea* pArea = pWin->GetLogView()->GetArea();
+  int NumErrorLines = 0;
+  for (uint32_t i = 0; i < pArea->GetLineCount(); ++i) {
+    std::string s;
+    std::vector<LINE_ATTR> Runs;
+    if (pArea->GetLineForTest(i, &s, &Runs) && s == "ERROR: Failed to write target memory") {
+      ++NumErrorLines;
+      ASSERT_FALSE(Runs.empty());
+      EXPECT_EQ(Runs[0].FgIndex + Runs[0].FgBright, 9u) << "bright red";
+    }
+  }
+  EXPECT_EQ(NumErrorLines, 1);
+  int Counted = -1;
+  ASSERT_TRUE(guitest::workerRun([&] { Counted = APP_TakeErrorReported() + APP_HasError(); }));
+  EXPECT_EQ(Counted, 0);
 }
 
 }  // namespace
