@@ -244,6 +244,7 @@ private:
   void _Serve(REQUEST* pReq);
   void _Done(REQUEST* pReq);
   bool _DeleteNextDataWindow(void);  /* the oldest queued deletion; false when none is left */
+  bool _ServeNext(int Kind);  /* the oldest request of the kind, served and released; false when none */
   void _RunBox(CUSTMSGBOX_PARA* pPara);
   void _EmitFor(int Kind);
   void _MailOpenProgress(PROGRESS_INST* pInst);

@@ -222,45 +222,28 @@ void AppMainWindow::RequestUpdateDataWindow(CHexEditor* pData, MEMAREA* pImg) {
   _Request(&r);
 }
 
-void AppMainWindow::_SlotOnShowCustMsgBox(void) {
-  if (REQUEST* p = _Take(REQ_BOX)) {
-    _Serve(p);
-    _Done(p);
+bool AppMainWindow::_ServeNext(int Kind) {
+  REQUEST* p = _Take(Kind);
+  if (p == nullptr) {
+    return false;
   }
+  _Serve(p);
+  _Done(p);
+  return true;
 }
 
-void AppMainWindow::_SlotOnShowFileDialogOpen(void) {
-  if (REQUEST* p = _Take(REQ_FILE_OPEN)) {
-    _Serve(p);
-    _Done(p);
-  }
-}
+void AppMainWindow::_SlotOnShowCustMsgBox(void) { _ServeNext(REQ_BOX); }
 
-void AppMainWindow::_SlotOnShowFileDialogSave(void) {
-  if (REQUEST* p = _Take(REQ_FILE_SAVE)) {
-    _Serve(p);
-    _Done(p);
-  }
-}
+void AppMainWindow::_SlotOnShowFileDialogOpen(void) { _ServeNext(REQ_FILE_OPEN); }
 
-void AppMainWindow::_SlotOnShowEditValDialog(void) {
-  if (REQUEST* p = _Take(REQ_EDIT_VALUE)) {
-    _Serve(p);
-    _Done(p);
-  }
-}
+void AppMainWindow::_SlotOnShowFileDialogSave(void) { _ServeNext(REQ_FILE_SAVE); }
 
-void AppMainWindow::_SlotOnCreateDataWindow(void) {
-  if (REQUEST* p = _Take(REQ_CREATE_DW)) {
-    _Serve(p);
-    _Done(p);
-  }
-}
+void AppMainWindow::_SlotOnShowEditValDialog(void) { _ServeNext(REQ_EDIT_VALUE); }
+
+void AppMainWindow::_SlotOnCreateDataWindow(void) { _ServeNext(REQ_CREATE_DW); }
 
 void AppMainWindow::_SlotOnUpdateDataWindow(void) {
-  if (REQUEST* p = _Take(REQ_UPDATE_DW)) {
-    _Serve(p);
-    _Done(p);
+  if (_ServeNext(REQ_UPDATE_DW)) {
     PostUpdateMenuBar();
   }
 }
