@@ -37,17 +37,6 @@ namespace {
 
 TestTempFolder* _pDir = nullptr;
 
-void _StopWorker(void) {
-  SYS_HANDLE hEnd = SYS_EVENT_Create(1, 0);
-  WORKER_JOB Job = {};
-  Job.Id = APP_JOB_SHUTDOWN;
-  Job.pPara = hEnd;
-  if (WORKER_PostJob(&Job) == WORKER_POST_OK) {
-    SYS_EVENT_Wait(hEnd, 10000);
-  }
-  SYS_CloseHandle(hEnd);
-}
-
 SHOT _StepEditorShot(const char* sName, const char* sCheck, PROJ_STEP Step) {
   return {sName, sCheck, [Step](QImage* pImage, QSize* pExpected, std::string* pError) {
             if (!SHOTS_StartParvi(pError)) {
@@ -61,6 +50,17 @@ SHOT _StepEditorShot(const char* sName, const char* sCheck, PROJ_STEP Step) {
 }
 
 }  // namespace
+
+void SHOTS_StopParvi(void) {
+  SYS_HANDLE hEnd = SYS_EVENT_Create(1, 0);
+  WORKER_JOB Job = {};
+  Job.Id = APP_JOB_SHUTDOWN;
+  Job.pPara = hEnd;
+  if (WORKER_PostJob(&Job) == WORKER_POST_OK) {
+    SYS_EVENT_Wait(hEnd, 10000);
+  }
+  SYS_CloseHandle(hEnd);
+}
 
 bool SHOTS_StartParvi(std::string* pError) {
   static int s_State = 0;  /* 0 not yet, 1 running, -1 failed */
@@ -85,7 +85,7 @@ bool SHOTS_StartParvi(std::string* pError) {
     *pError = "the job table was refused";
     return false;
   }
-  std::atexit(_StopWorker);
+  std::atexit(SHOTS_StopParvi);
   std::string sFlash = std::string(ZELVO_SOURCE_DIR) + "/parvi/gui/tests/data/Flash.csv";
   std::string sProject = _pDir->Path("sim-cm4f.parvi");
   TestCopyFile(std::string(ZELVO_SOURCE_DIR) + "/app/tests/data/sim-cm4f.parvi", sProject);

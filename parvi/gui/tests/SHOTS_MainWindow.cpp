@@ -38,17 +38,6 @@ QString _Hook(int, QWidget*, const QString&, const QString&, const QString&, QSt
   return _sAnswer;
 }
 
-void _StopWorker(void) {
-  SYS_HANDLE hEnd = SYS_EVENT_Create(1, 0);
-  WORKER_JOB Job = {};
-  Job.Id = APP_JOB_SHUTDOWN;
-  Job.pPara = hEnd;
-  if (WORKER_PostJob(&Job) == WORKER_POST_OK) {
-    SYS_EVENT_Wait(hEnd, 10000);
-  }
-  SYS_CloseHandle(hEnd);
-}
-
 /* The window with the sample project, started as the program starts. */
 MainWindow* _Window(std::string* pError) {
   if (_pWin != nullptr) {
@@ -70,7 +59,7 @@ MainWindow* _Window(std::string* pError) {
   _aArgv.push_back(nullptr);
   _pWin = new MainWindow((int)_aArg.size(), _aArgv.data(), 1);
   _pWin->setProperty(SHOTS_KEEP_PROPERTY, true);
-  std::atexit(_StopWorker);
+  std::atexit(SHOTS_StopParvi);
   if (!guitest::workerBarrier(20000)) {
     *pError = "job 0 did not end";
     return nullptr;

@@ -14,5 +14,7 @@ std::vector<SHOT> SHOTS_ParviDialogsGroup(void);
 std::vector<SHOT> SHOTS_ParviMainWindowGroup(void);
 /* Parvi's tables, the simulator and the worker: true once they run. */
 bool SHOTS_StartParvi(std::string* pError);
+/* Ends the worker (posted at exit by the group that started Parvi). */
+void SHOTS_StopParvi(void);
 
 #endif
