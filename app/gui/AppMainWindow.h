@@ -9,7 +9,7 @@
  * virtual members.
  *
  *   class MainWindow : public AppMainWindow { ... OnMenuState(...) override; ... };
- *   GUI_QT Gui(pWin, pWin->Handle());  Gui.Install();   then post job 0
+ *   GUI_QT Gui(pWin);  Gui.Install();   then post job 0
  *
  * Threads: every QObject here lives on the GUI thread. Other threads call
  * the Request* and Store* members only; they emit argument-less queued
