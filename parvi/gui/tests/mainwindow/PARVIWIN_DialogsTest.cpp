@@ -187,4 +187,28 @@ TEST_F(ParviWindowTest, GlobalSettingsShowAndStore) {
   EXPECT_EQ(std::string(acZelvo), P("zelvo.log"));
 }
 
+/* A log file given on the command line is this run's choice: the dialog
+ * shows it, and OK keeps the stored path. */
+TEST_F(ParviWindowTest, AParviLogOverrideIsShownButNotStored) {
+  Start({"-parvilog" + P("run.log"), "-openprj", Project()});
+  char acStored[512] = "";
+  ASSERT_TRUE(guitest::workerRun([&] {
+    SETUP_SetParviLogFile(P("stored.log").c_str());
+    SETUP_GetParviLogFile(acStored, sizeof(acStored));
+  }));
+  EXPECT_EQ(std::string(acStored), P("run.log")) << "the override is the path in use";
+  GlobSettingsDialog* p = new GlobSettingsDialog(pWin);
+  ASSERT_TRUE(guitest::tryUntil([&] { return p->HasSettings(); }));
+  EXPECT_EQ(p->GetAppEdit()->text().toStdString(), P("run.log"));
+  QTimer::singleShot(0, p, [p] { p->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click(); });
+  EXPECT_EQ(p->exec(), QDialog::Accepted);
+  p->Release();
+  ASSERT_TRUE(guitest::workerBarrier());
+  ASSERT_TRUE(guitest::workerRun([&] {
+    APP_OverrideParviLogFile(nullptr);  /* what a later run without the option sees */
+    SETUP_GetParviLogFile(acStored, sizeof(acStored));
+  }));
+  EXPECT_EQ(std::string(acStored), P("stored.log"));
+}
+
 }  // namespace
