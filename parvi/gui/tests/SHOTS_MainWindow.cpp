@@ -1,14 +1,18 @@
 /*
  * SHOTS: the "mainwindow" group of parvi_shots: Parvi's window as job 0
  * leaves it with the sample project, then with the firmware open, the
- * "No data file specified!" box, the welcome dialog with and without
- * recent projects, the global settings dialog and the about box. The
- * window runs Parvi's real start-up in this process on the simulated
- * library; it is kept across the shots.
+ * progress dialog over it while the firmware is programmed and the
+ * completion box, the "No data file specified!" box, the welcome dialog
+ * with and without recent projects, the global settings dialog, the about
+ * box and the module selection box. The window runs Parvi's real start-up
+ * in this process on the simulated library; it is kept across the shots.
  */
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -16,14 +20,18 @@
 #include "APP.h"
 #include "APP_JOBS_PARVI.h"
 #include "APP_PARVI.h"
+#include "CustProgBar.h"
+#include "DIALOG_CustMsgBox.h"
 #include "GUITEST.h"
 #include "GlobSettingsDialog.h"
 #include "MainWindow.h"
+#include "ProgressDialog.h"
 #include "QTUTIL.h"
 #include "SHOTS.h"
 #include "SHOTS_PARVI.h"
 #include "TESTSUPPORT.h"
 #include "TESTSUPPORT_SIMPROBE.h"
+#include "VorderModuleSelectionWidget.h"
 #include "WelcomeDialog.h"
 
 namespace {
@@ -33,6 +41,8 @@ TestTempFolder* _pDir = nullptr;
 std::vector<std::string> _aArg;
 std::vector<char*> _aArgv;
 QString _sAnswer;
+QImage _CompletionBox;  /* taken by the programming shot, written by the next */
+QString _sCompletionTitle;
 
 QString _Hook(int, QWidget*, const QString&, const QString&, const QString&, QString*, QFileDialog::Options) {
   return _sAnswer;
@@ -49,6 +59,12 @@ MainWindow* _Window(std::string* pError) {
   static TestSimProbe* pSim = new TestSimProbe(std::string(ZELVO_SOURCE_DIR) + "/flash/tests/data/simparvi.json");
   pSim->Config["library"]["state_dir"] = _pDir->Dir();
   pSim->Config["targets"]["board1"]["core"] = "cortex-m";
+  /* The programming shot is the first to write target memory: two of its
+   * data blocks take 0.4 s and 0.8 s longer, so the progress dialog stands
+   * still long enough to be pictured (with its bar moved if it has). */
+  pSim->Config["library"]["faults"] = {
+      {{"call", "WriteMemEx"}, {"after", 5}, {"once", true}, {"delay_ms", 400}},
+      {{"call", "WriteMemEx"}, {"after", 12}, {"once", true}, {"delay_ms", 800}}};
   pSim->Start();
   std::string sProject = _pDir->Path("sim-cm4f.parvi");
   TestCopyFile(std::string(ZELVO_SOURCE_DIR) + "/parvi/samples/sim-cm4f.parvi", sProject);
@@ -75,6 +91,72 @@ bool _ActionShot(const char* sAction, QImage* pImage, QSize* pExpected, std::str
     return false;
   }
   return SHOTS_ModalShot([p, sAction] { p->GetAction(sAction)->trigger(); }, pImage, nullptr, pExpected, pError);
+}
+
+/* "Pro&gram && Verify" on the open firmware: the window with the progress
+ * dialog over it (once its bar has moved, else as first seen); the
+ * completion box is kept for the next shot and answered "OK". One poll of
+ * its own serves both, without a time limit of its own: whatever happens
+ * to the progress dialog, the completion box is answered, so the run never
+ * waits on a box nobody answers. */
+bool _ProgrammingShot(QImage* pImage, QSize* pExpected, std::string* pError) {
+  MainWindow* p = _Window(pError);
+  if (p == nullptr) {
+    return false;
+  }
+  QImage Picture;
+  bool Moved = false, Answered = false;
+  QStringList Seen;
+  QTimer Poll;
+  Poll.setInterval(0);
+  QObject::connect(&Poll, &QTimer::timeout, [&] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (w == nullptr || !w->isVisible()) {
+      return;
+    }
+    QString Name = QString::fromLatin1(w->metaObject()->className());
+    if (Seen.isEmpty() || Seen.last() != Name) {
+      Seen << Name;
+    }
+    if (ProgressDialog* d = qobject_cast<ProgressDialog*>(w)) {
+      bool Now = d->GetProgressBar()->value() > d->GetProgressBar()->minimum();
+      if (Picture.isNull() || (Now && !Moved)) {
+        /* composed at once: processing events here could deliver the close */
+        Picture = p->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        QPainter Painter(&Picture);
+        Painter.drawImage(d->mapToGlobal(QPoint(0, 0)) - p->mapToGlobal(QPoint(0, 0)),
+                          d->grab().toImage().convertToFormat(QImage::Format_ARGB32));
+        Moved = Now;
+      }
+    } else if (qobject_cast<DIALOG_CustMsgBox*>(w) != nullptr && !Answered) {
+      Answered = true;
+      _sCompletionTitle = w->windowTitle();
+      _CompletionBox = w->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+      guitest::clickButtonByText(w, QStringLiteral("OK"));
+    }
+  });
+  Poll.start();
+  p->GetAction("Pro&gram && Verify")->trigger();
+  bool Done = guitest::tryUntil([&] { return Answered; }, 60000) && guitest::workerBarrier(20000);
+  Poll.stop();
+  if (!Done || Picture.isNull()) {
+    *pError = std::string(Done ? "no progress dialog was pictured" : "no completion box within 60 s") +
+              "; modal widgets seen: " + Seen.join(QStringLiteral(", ")).toStdString();
+    return false;
+  }
+  *pImage = SHOTS_WithTitle(p, Picture, pExpected);
+  return true;
+}
+
+bool _CompletionShot(QImage* pImage, QSize* pExpected, std::string* pError) {
+  if (_CompletionBox.isNull()) {
+    *pError = "the programming shot took no completion box";
+    return false;
+  }
+  QLabel Holder;  /* carries the title for the strip; the box is gone */
+  Holder.setWindowTitle(_sCompletionTitle);
+  *pImage = SHOTS_WithTitle(&Holder, _CompletionBox, pExpected);
+  return true;
 }
 
 bool _NoJobs(QWidget*) { return false; }
@@ -110,12 +192,19 @@ std::vector<SHOT> SHOTS_ParviMainWindowGroup(void) {
                  QTUTIL_TEST_SetFileDialogHook(_Hook);
                  char acBin[512] = "";
                  SYS_GetExeDir(acBin, sizeof(acBin));
-                 _sAnswer = QString::fromLocal8Bit(acBin) + QStringLiteral("/simprobe-target/firmware.hex");
+                 _sAnswer = QDir::cleanPath(QString::fromLocal8Bit(acBin) + QStringLiteral("/simprobe-target/firmware.hex"));
                  p->GetAction("&Open data file...")->trigger();
                  QTUTIL_TEST_SetFileDialogHook(nullptr);
                  guitest::workerBarrier();
                  return SHOTS_ShowAndGrab(p, pImage, pExpected);
                }});
+  v.push_back({"programming", "the progress dialog over the window: \"Programming target memory...\", the range "
+                              "line, the bar, \"Cancel\"; behind it the firmware's data window, \"Connected\" and "
+                              "the log's programming lines",
+               _ProgrammingShot});
+  v.push_back({"completion", "information box \"Target programmed and verified successfully (CRC = 0x...) - "
+                             "Completed after ... sec\" with \"OK\"",
+               _CompletionShot});
   v.push_back({"welcome-recent", "\"Welcome to Parvi\": \"Open recent project:\" with a combo showing sim-cm4f.parvi "
                                  "and \"Other...\"; \"Create new project\"; the check box; \"Start Parvi\"",
                [](QImage* pImage, QSize* pExpected, std::string* pError) {
@@ -156,6 +245,17 @@ std::vector<SHOT> SHOTS_ParviMainWindowGroup(void) {
   v.push_back({"about", "the about box titled with \"Kovren Parvi V9.64\" (Help, \"&About...\")",
                [](QImage* pImage, QSize* pExpected, std::string* pError) {
                  return _ActionShot("&About...", pImage, pExpected, pError);
+               }});
+  v.push_back({"module-selection", "group box \"Vorder module selection\" (checked): \"Info\" top left, "
+                                   "\"Module 1\" to \"Module 24\" in three columns of eight (1, 2, 5, 9 and 24 "
+                                   "ticked), \"All\", \"None\", \"Invert\" below",
+               [](QImage* pImage, QSize* pExpected, std::string*) {
+                 VorderModuleSelectionWidget* w = new VorderModuleSelectionWidget(nullptr, 24, 8);
+                 uint8_t aSel[24] = {1, 1, 0, 0, 1, 0, 0, 0, 1};
+                 aSel[23] = 1;
+                 w->SetSelection(aSel);
+                 w->setChecked(true);
+                 return SHOTS_ShowAndGrab(w, pImage, pExpected);
                }});
   return v;
 }
