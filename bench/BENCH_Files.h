@@ -1,7 +1,8 @@
 /*
  * Input files of the benchmarks that drive outside programs: one folder per
  * benchmark program (ZELVO_BENCH_DIR overrides it), and files made once by a
- * shell command in that folder and kept between runs.
+ * shell command in that folder and kept between runs; reading back what a
+ * program wrote, and the median of repeated figures.
  *
  *   std::string Hex = BENCH_Make(BENCH_Dir("/tmp/zelvo_bench_x"), "big.hex", "srec_cat ... -o big.hex -intel");
  */
@@ -10,9 +11,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 /* The folder (made on the first call): $ZELVO_BENCH_DIR, else sDefault. */
 inline std::string BENCH_Dir(const char* sDefault) {
@@ -36,6 +41,20 @@ inline std::string BENCH_Make(const std::string& sDir, const std::string& sName,
     }
   }
   return Path;
+}
+
+/* The whole file (empty when it cannot be read). */
+inline std::string BENCH_ReadFile(const std::string& sPath) {
+  std::ifstream f(sPath, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+/* The median of the figures (v not empty). */
+inline double BENCH_Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 != 0 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 #endif

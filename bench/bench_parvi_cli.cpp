@@ -42,6 +42,7 @@
 #include "APP_CONNECT.h"
 #include "APP_PARVI.h"
 #include "BENCH_Files.h"
+#include "BENCH_PARVI.h"
 #include "GUI_HEADLESS.h"
 #include "MCUDB.h"
 #include "MEMAREA.h"
@@ -53,7 +54,7 @@
 
 namespace {
 
-const uint32_t kImageSize = 0x400000;
+const uint32_t kImageSize = BENCH_PARVI_IMAGE_SIZE;
 const uint32_t kCPUHz = 64000000;
 
 double WallSeconds() {
@@ -67,55 +68,6 @@ double CPUSeconds(int Who) {
   rusage u;
   getrusage(Who, &u);
   return (double)(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (double)(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
-
-std::string ReadFile(const std::string& sPath) {
-  std::ifstream f(sPath, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-const char kConfig[] = R"({"library": {"state_dir": "state"},
-  "devices": [{"name": "SIM-BENCH4", "core_id": "0x0E0100FF", "ram": ["0x20000000", "0x20000"],
-    "banks": [{"name": "Internal Flash", "base": 0, "regions": [[64, "0x10000", 0]], "loaders": [
-      {"name": "Normal", "type": 1, "ramcode": "@target/ramcode.bin", "ramcode_large": "@target/ramcode_loop.bin",
-       "algo": {"program_param": [1, 3, 4], "erase_param": [3, 10, 4], "page_shift": 2, "extra_ram": 256,
-                "flags": "0x0018", "algo_id": [7, 0]}}]}]}],
-  "targets": {"board1": {"device": "SIM-BENCH4", "core": "cortex-m", "initial_state": "halted",
-                         "cpu_hz": 64000000, "flash_busy_polls": 1}}})";
-
-const char kProject[] = R"(  AppVersion = 96400
-  FileVersion = 2
-[GENERAL]
-  ConnectMode = 0
-  TargetIF = 1
-[JTAG]
-  Speed0 = 4000
-[CPU]
-  NumInitSteps = 1
-  InitStep0_Action = "Reset"
-  InitStep0_Value0 = 0x00000000
-  InitStep0_Value1 = 0x00000000
-  InitStep0_Comment = "Reset and halt target"
-  RAMAddr = 0x20000000
-  RAMSize = 0x00020000
-  UseAutoSpeed = 0x00000001
-  ChipName = "SimChip SIM-BENCH4"
-[FLASH]
-  aRangeSel[1] = 0-63
-  BankName = "Internal Flash"
-  BankSelMode = 1
-  BaseAddr = 0x00000000
-  LoaderName = "Normal"
-  NumBanks = 1
-[PRODUCTION]
-  VerifyType = 1
-)";
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 != 0 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 /* One kind of run: the folder (its simprobe.json, its state folder), the
@@ -142,12 +94,12 @@ double RunParvi(const RUN_KIND& k, const std::string& sBin, const std::string& s
   int r = system(sCmd.c_str());
   double t = WallSeconds() - t0;
   *pCPU = CPUSeconds(RUSAGE_CHILDREN) - c0;
-  std::string sOut = ReadFile(k.sDir + "/parvi.out");
+  std::string sOut = BENCH_ReadFile(k.sDir + "/parvi.out");
   if (r != 0 || sOut.find(k.sSuccess) == std::string::npos) {
     fprintf(stderr, "ParviCL failed (%d):\n%s\n", r, sOut.c_str());
     return -1;
   }
-  if (ReadFile(k.sDir + "/state/board1_flash_00000000.bin").compare(0, sExpected.size(), sExpected) != 0) {
+  if (BENCH_ReadFile(k.sDir + "/state/board1_flash_00000000.bin").compare(0, sExpected.size(), sExpected) != 0) {
     fprintf(stderr, "the saved flash does not hold the image\n");
     return -1;
   }
@@ -227,7 +179,7 @@ MEMAREA* MakeImage(const std::string& sDir, const std::string& sName, uint32_t S
 }
 
 void PrintRow(const char* sLabel, const std::vector<double>& v, const char* sFormat = "%-34s %7.3f / %7.3f\n") {
-  printf(sFormat, sLabel, *std::min_element(v.begin(), v.end()), Median(v));
+  printf(sFormat, sLabel, *std::min_element(v.begin(), v.end()), BENCH_Median(v));
 }
 
 /* Table 2: -auto of each size on the sample device. */
@@ -288,8 +240,8 @@ int main(int argc, char** argv) {
   const std::string sBase = BENCH_Dir("/tmp/zelvo_bench_parvi_cli");
   RUN_KIND k{sBase, "bench.parvi", "-programverify", "Target programmed and verified successfully",
              TARGET_ProgramVerify, kCPUHz};
-  std::ofstream(k.sDir + "/simprobe.json") << kConfig;
-  std::ofstream(k.sDir + "/bench.parvi") << kProject;
+  std::ofstream(k.sDir + "/simprobe.json") << BENCH_PARVI_SIM_CONFIG;
+  std::ofstream(k.sDir + "/bench.parvi") << BENCH_PARVI_PROJECT;
   std::string sImage, sExpected;
   MEMAREA* pImg = MakeImage(k.sDir, "image.hex", kImageSize, "Parvi 4 MiB image. ", &sImage, &sExpected);
   if (pImg == nullptr) {
