@@ -22,7 +22,7 @@ namespace {
 
 /* True when [Off, Off + NumBytes) lies inside a file of FileSize bytes. */
 bool _InFile(uint64_t Off, uint64_t NumBytes, uint64_t FileSize) {
-  return Off <= FileSize && NumBytes <= FileSize - Off;
+  return UTIL_IsInBounds(Off, NumBytes, FileSize) != 0;
 }
 
 bool _ParseHeader(ELFFILE_INST* p) {
@@ -171,11 +171,11 @@ bool _ParseSections(ELFFILE_INST* p) {
     p->pShStrTab = pTab;
     for (unsigned i = 0; i < h.ShNum; i++) {
       ELFFILE_SECTION& s = p->aSection[i];
-      if (s.NameIdx >= t.Size || std::memchr(pTab + s.NameIdx, 0, t.Size - s.NameIdx) == nullptr) {
+      s.sName = UTIL_GetTableString(pTab, t.Size, s.NameIdx);
+      if (s.sName == nullptr) {
         ELFFILE_Report(p->pfError, "Invalid ELF file. Name of section %u lies outside the section name table", i);
         return false;
       }
-      s.sName = pTab + s.NameIdx;
     }
   }
   //

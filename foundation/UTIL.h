@@ -149,6 +149,9 @@ uint16_t UTIL_LoadU16(const void* p, int BigEndian);
 uint32_t UTIL_LoadU32BE(const void* p);
 uint32_t UTIL_LoadU32LE(const void* p);
 uint32_t UTIL_LoadU32(const void* p, int BigEndian);
+uint64_t UTIL_LoadU64BE(const void* p);
+uint64_t UTIL_LoadU64LE(const void* p);
+uint64_t UTIL_LoadU64(const void* p, int BigEndian);
 void     UTIL_StoreU32BE(void* p, uint32_t Value);
 void     UTIL_StoreU32LE(void* p, uint32_t Value);
 /* Stores Value little endian at *ppCursor and moves the cursor on by 4. */
@@ -157,6 +160,16 @@ void     UTIL_StoreU32(void* p, uint32_t Value, int BigEndian);
 uint16_t UTIL_Swap16(uint16_t Value);
 uint32_t UTIL_Swap32(uint32_t Value);
 void     UTIL_Swap32Array(void* pDest, const void* pSource, uint32_t NumWords);  /* each word byte-reversed */
+
+/*********************************************************************
+ * Bounds of tables inside a buffer (file images, sections)
+ */
+/* 1 when [Off, Off + NumBytes) lies inside a buffer of Size bytes (no
+ * overflow for any values), else 0. */
+int         UTIL_IsInBounds(uint64_t Off, uint64_t NumBytes, uint64_t Size);
+/* The NUL-terminated text at index Idx of a string table of TabSize bytes,
+ * or null when Idx lies outside the table or no NUL follows inside it. */
+const char* UTIL_GetTableString(const char* pTab, uint64_t TabSize, uint64_t Idx);
 
 /*********************************************************************
  * Formatting and vocabulary

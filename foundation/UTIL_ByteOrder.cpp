@@ -1,8 +1,10 @@
 /*
- * Loads and stores in a named byte order at any (unaligned) address, and
- * byte swaps.
+ * Loads and stores in a named byte order at any (unaligned) address, byte
+ * swaps, and the bounds checks of tables inside a buffer.
  */
 #include "UTIL.h"
+
+#include <cstring>
 
 uint16_t UTIL_LoadU16BE(const void* p) {
   const uint8_t* b = (const uint8_t*)p;
@@ -30,6 +32,20 @@ uint32_t UTIL_LoadU32LE(const void* p) {
 
 uint32_t UTIL_LoadU32(const void* p, int BigEndian) {
   return BigEndian ? UTIL_LoadU32BE(p) : UTIL_LoadU32LE(p);
+}
+
+uint64_t UTIL_LoadU64BE(const void* p) {
+  const uint8_t* b = (const uint8_t*)p;
+  return ((uint64_t)UTIL_LoadU32BE(b) << 32) | UTIL_LoadU32BE(b + 4);
+}
+
+uint64_t UTIL_LoadU64LE(const void* p) {
+  const uint8_t* b = (const uint8_t*)p;
+  return (uint64_t)UTIL_LoadU32LE(b) | ((uint64_t)UTIL_LoadU32LE(b + 4) << 32);
+}
+
+uint64_t UTIL_LoadU64(const void* p, int BigEndian) {
+  return BigEndian ? UTIL_LoadU64BE(p) : UTIL_LoadU64LE(p);
 }
 
 void UTIL_StoreU32BE(void* p, uint32_t Value) {
@@ -78,4 +94,15 @@ void UTIL_Swap32Array(void* pDest, const void* pSource, uint32_t NumWords) {
   for (uint32_t i = 0; i < NumWords; i++, d += 4, s += 4) {
     UTIL_StoreU32BE(d, UTIL_LoadU32LE(s));  // also right when pDest == pSource
   }
+}
+
+int UTIL_IsInBounds(uint64_t Off, uint64_t NumBytes, uint64_t Size) {
+  return Off <= Size && NumBytes <= Size - Off;
+}
+
+const char* UTIL_GetTableString(const char* pTab, uint64_t TabSize, uint64_t Idx) {
+  if (pTab == nullptr || Idx >= TabSize || std::memchr(pTab + Idx, 0, TabSize - Idx) == nullptr) {
+    return nullptr;
+  }
+  return pTab + Idx;
 }

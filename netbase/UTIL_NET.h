@@ -115,11 +115,9 @@ int      UTIL_LoadU16LEAsInt(const void* p);
 uint32_t UTIL_LoadU24BE(const void* p);
 uint32_t UTIL_LoadU24LE(const void* p);
 uint32_t UTIL_LoadU24(const void* p, int BigEndian);
-uint64_t UTIL_LoadU64LE(const void* p);
-/* Two 32-bit little-endian words, the first one the high half. */
+/* Two 32-bit little-endian words, the first one the high half (the plain
+ * 64-bit loads UTIL_LoadU64LE/BE and UTIL_LoadU64 are in UTIL.h). */
 uint64_t UTIL_LoadU64WordSwapped(const void* p);
-/* UTIL_LoadU64WordSwapped when WordSwapped is nonzero, else UTIL_LoadU64LE. */
-uint64_t UTIL_LoadU64(const void* p, int WordSwapped);
 uint32_t UTIL_ReadU32LEAt(const uint8_t** ppCursor);  /* the value at the cursor; cursor += 4 */
 uint64_t UTIL_ReadU64LEAt(const uint8_t** ppCursor);  /* the value at the cursor; cursor += 8 */
 void     UTIL_StoreU64BE(void* p, uint64_t Value);

@@ -55,20 +55,8 @@ uint32_t UTIL_LoadU24(const void* p, int BigEndian) {
   return BigEndian ? UTIL_LoadU24BE(p) : UTIL_LoadU24LE(p);
 }
 
-uint64_t UTIL_LoadU64LE(const void* p) {
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; i--) {
-    v = (v << 8) | _B(p)[i];
-  }
-  return v;
-}
-
 uint64_t UTIL_LoadU64WordSwapped(const void* p) {
   return ((uint64_t)UTIL_LoadU32LE(p) << 32) | UTIL_LoadU32LE(_B(p) + 4);
-}
-
-uint64_t UTIL_LoadU64(const void* p, int WordSwapped) {
-  return WordSwapped ? UTIL_LoadU64WordSwapped(p) : UTIL_LoadU64LE(p);
 }
 
 uint32_t UTIL_ReadU32LEAt(const uint8_t** ppCursor) {

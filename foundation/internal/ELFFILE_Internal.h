@@ -43,9 +43,7 @@ typedef std::vector<uint8_t, ELFFILE_RAW_ALLOC<uint8_t>> ELFFILE_BUFFER;
  * alignment. */
 static inline uint16_t ELFFILE__U16(const uint8_t* p) { return UTIL_LoadU16LE(p); }
 static inline uint32_t ELFFILE__U32(const uint8_t* p) { return UTIL_LoadU32LE(p); }
-static inline uint64_t ELFFILE__U64(const uint8_t* p) {
-  return (uint64_t)UTIL_LoadU32LE(p) | ((uint64_t)UTIL_LoadU32LE(p + 4) << 32);
-}
+static inline uint64_t ELFFILE__U64(const uint8_t* p) { return UTIL_LoadU64LE(p); }
 
 #define ELFFILE_MAGIC       0x11557799u
 #define ELFFILE_FLAG_64BIT  4u

@@ -143,6 +143,27 @@ TEST(UTIL_Number, BufferQueries) {
   EXPECT_EQ(9u, UTIL_PtrDiff(ab2, ab2 + 9));
 }
 
+TEST(UTIL_Number, TableBounds) {
+  struct {
+    uint64_t Off, NumBytes, Size;
+    int      In;
+  } aCase[] = {
+      {0, 0, 0, 1},          {0, 10, 10, 1}, {10, 0, 10, 1}, {1, 10, 10, 0},
+      {11, 0, 10, 0},        {5, ~0ull, 10, 0},  // no wrap-around
+      {~0ull, 2, ~0ull, 0},
+  };
+  for (const auto& c : aCase) {
+    EXPECT_EQ(c.In, UTIL_IsInBounds(c.Off, c.NumBytes, c.Size)) << c.Off << "+" << c.NumBytes << " in " << c.Size;
+  }
+  const char acTab[] = {'\0', 'a', 'b', '\0', 'c', 'd'};  // the last text has no NUL
+  EXPECT_STREQ("", UTIL_GetTableString(acTab, sizeof(acTab), 0));
+  EXPECT_STREQ("ab", UTIL_GetTableString(acTab, sizeof(acTab), 1));
+  EXPECT_STREQ("", UTIL_GetTableString(acTab, sizeof(acTab), 3));
+  EXPECT_EQ(nullptr, UTIL_GetTableString(acTab, sizeof(acTab), 4));
+  EXPECT_EQ(nullptr, UTIL_GetTableString(acTab, sizeof(acTab), 6));
+  EXPECT_EQ(nullptr, UTIL_GetTableString(nullptr, 0, 0));
+}
+
 TEST(UTIL_Number, ByteOrder) {
   const uint8_t ab[5] = {0x00, 0x12, 0x34, 0x56, 0x78};
   EXPECT_EQ(0x12345678u, UTIL_LoadU32BE(ab + 1));  // unaligned
@@ -150,6 +171,11 @@ TEST(UTIL_Number, ByteOrder) {
   EXPECT_EQ(0x12345678u, UTIL_LoadU32(ab + 1, 1));
   EXPECT_EQ(0x3412u, UTIL_LoadU16LE(ab + 1));
   EXPECT_EQ(0x1234u, UTIL_LoadU16(ab + 1, 1));
+  const uint8_t ab64[9] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+  EXPECT_EQ(0x0102030405060708ull, UTIL_LoadU64BE(ab64 + 1));
+  EXPECT_EQ(0x0807060504030201ull, UTIL_LoadU64LE(ab64 + 1));
+  EXPECT_EQ(0x0102030405060708ull, UTIL_LoadU64(ab64 + 1, 1));
+  EXPECT_EQ(0x0807060504030201ull, UTIL_LoadU64(ab64 + 1, 0));
   uint8_t out[4];
   UTIL_StoreU32(out, 0xA1B2C3D4u, 0);
   EXPECT_EQ(0xD4, out[0]);

@@ -249,9 +249,9 @@ TEST(UTIL_NET, BinaryEscapeRoundTripAndItsBounds) {
 TEST(UTIL_NET, ByteOrderTable) {
   const uint8_t ab[] = {0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00};
   EXPECT_EQ(UTIL_LoadU64WordSwapped(ab), 0x0000000100000002ull);
-  EXPECT_EQ(UTIL_LoadU64(ab, 1), 0x0000000100000002ull);
   EXPECT_EQ(UTIL_LoadU64LE(ab), 0x0000000200000001ull);
   EXPECT_EQ(UTIL_LoadU64(ab, 0), 0x0000000200000001ull);
+  EXPECT_EQ(UTIL_LoadU64(ab, 1), 0x0100000002000000ull);  // big endian
   const uint8_t ab3[] = {0x12, 0x34, 0x56};
   EXPECT_EQ(UTIL_LoadU24BE(ab3), 0x123456u);
   EXPECT_EQ(UTIL_LoadU24LE(ab3), 0x563412u);

@@ -1,0 +1,204 @@
+/*
+ * Inside the symbol database: the file record, the module state, the error
+ * report, the DIE records and the adapter over the DWARF reader. Every call
+ * of the DWARF library lives in ELF_DwarfAdapter.cpp; the rest of the
+ * module sees DIEs as opaque pointers.
+ */
+#ifndef ELF_INTERNAL_H
+#define ELF_INTERNAL_H
+
+#include "ELF.h"
+#include "ELF_CONTAINERS_Internal.h"
+
+#include <stddef.h>
+#include <stdint.h>
+
+typedef struct Dwarf_Die_s* ELF_DIE;  /* a DIE of the reader (opaque here) */
+
+#define ELF_NUM_SLOTS      2
+#define ELF_TEXT_BUF_SIZE  2048
+#define ELF_NO_ADDR        (~0ull)
+#define ELF_KEY_INFO_BIT   (1ull << 48)  /* DIE key: set for .debug_info */
+#define ELF_KEY_OFFSET(k)  ((k) & 0xFFFFFFFFFFFFull)
+
+/* Record of a DIE, created zero-filled on first use. */
+typedef struct ELF_DIE_INFO {
+  uint64_t     Tag;            /* 0 until set */
+  int32_t      Parent;         /* section offset of the parent, 0 for none */
+  int32_t      Specification;  /* offset named by this DIE's DW_AT_specification, 0 for none */
+  int32_t      Definition;     /* offset of the DIE whose DW_AT_specification names this one */
+  uint8_t      Processed;      /* the collectors have seen it */
+  const char*  sTypeName;      /* built type text (later), null */
+  ELF_U64_LIST Locals;         /* keys of locals and parameters of a function */
+  ELF_U64_LIST Members;        /* keys of members of a composite type or enumeration */
+  ELF_U64_LIST BaseClasses;    /* keys of inheritance DIEs */
+} ELF_DIE_INFO;
+
+/* One entry of the sparse per-offset table: the cached DIE and the record
+ * of one DIE key. */
+typedef struct ELF_DIE_SLOT {
+  uint64_t      Key;  /* 0: empty */
+  ELF_DIE       pDie;
+  ELF_DIE_INFO* pInfo;
+} ELF_DIE_SLOT;
+
+typedef struct ELF_DIE_TABLE {
+  ELF_DIE_SLOT* paSlot;  /* open addressing, linear probe, power-of-two size */
+  uint64_t      Size;
+  uint64_t      Used;
+} ELF_DIE_TABLE;
+
+typedef struct ELF_DWARF_STATE {
+  void*           pDbg;            /* reader handle, null when the parse did not start */
+  void*           pAccess;         /* object-access interface record (outlives the handle) */
+  int             Language;        /* 1 C, 2 C++ */
+  uint16_t        MaxVersion;      /* highest unit version of .debug_info */
+  uint64_t        InfoSize;
+  uint64_t        TypesSize;
+  uint64_t        NumCachedDies;
+  uint64_t        NumMembers;
+  uint64_t        NumLocals;
+  uint64_t        NumFdes;
+  uint64_t        NumCies;
+  void*           pCieList;
+  void*           pFdeList;
+  ELF_DIE_TABLE   Dies;
+  ELF_HASH_MAP    NameIndex;
+  ELF_CHUNK_ARRAY InfoUnits;       /* unit DIE offsets of .debug_info */
+  ELF_CHUNK_ARRAY TypeUnits;       /* unit DIE offsets of .debug_types */
+  ELF_CHUNK_ARRAY GlobalVars;
+  ELF_CHUNK_ARRAY Namespaces;
+  ELF_CHUNK_ARRAY NsExtensions;
+  ELF_CHUNK_ARRAY Types;
+  ELF_CHUNK_ARRAY Units;           /* unit DIE keys of compilation units */
+  ELF_CHUNK_ARRAY Functions;
+  ELF_CHUNK_ARRAY InlinedFuncs;
+  ELF_CHUNK_ARRAY Lines;           /* line records */
+  ELF_CHUNK_ARRAY Macros;          /* macro entries (section offsets) */
+  ELF_U64_LIST    LineContexts;    /* line contexts, released at unload */
+  ELF_U64_LIST    MacroContexts;   /* macro contexts, released at unload */
+  ELF_U64_LIST    MacroUnitsSeen;  /* .debug_macro unit offsets walked */
+  int             TablesReady;     /* the tables above are initialised */
+  uint64_t        NextUnitOffset[2];  /* header offset of the next unit: [0] .debug_types, [1] .debug_info */
+  int64_t         FramePc;         /* call-frame cache: program counter of the last lookup */
+} ELF_DWARF_STATE;
+
+struct ELF_FILE {
+  uint8_t         Ready;
+  int             Slot;
+  ELF_ARENA*      pArena;
+  uint32_t        NumSymbols;
+  int32_t         iStrTab, iSymTab, iSymTabShndx, iDebugInfo, iDebugTypes;
+  uint64_t        FileSize;
+  uint8_t*        pImage;
+  ELF_HEADER*     pHeader;
+  int             BigEndian;
+  int             Is64;
+  uint32_t        NumSections;
+  uint32_t        iShStrTab;
+  ELF_SECTION*    paSection;
+  const char**    pasSectionName;  /* per section, never null */
+  uint8_t**       papSectionData;  /* per section: data in the image or inflated, null for none */
+  uint64_t*       paSectionSize;   /* per section: size as the reader sees it (inflated size) */
+  ELF_SYMBOL*     paSymbol;        /* in section order */
+  const char**    pasSymbolName;   /* per symbol, never null */
+  uint64_t*       paSymbolSize;    /* per symbol: size after the repair */
+  int64_t*        paSymbolSection; /* per symbol: section index (extended), -1 unknown */
+  ELF_SYMBOL**    papSymbolByAddr; /* sorted by address */
+  ELF_DWARF_STATE Dwarf;
+};
+
+/* Module state */
+typedef struct ELF_MODULE {
+  ELF_FILE*            apSlot[ELF_NUM_SLOTS];
+  uint8_t              Loading;
+  uint8_t              Closing;
+  ELF_FILE*            pCurrent;
+  char                 acText[ELF_TEXT_BUF_SIZE];
+  ELF_ERROR_HOOK*      pfErrorHook;
+  ELF_DIAGNOSTIC_HOOK* pfDiagnosticHook;
+} ELF_MODULE;
+extern ELF_MODULE ELF_Module;
+
+/* Reports */
+void ELF_ReportError(int Code);
+void ELF_ReportErrorArgs(int Code, const char* sArg0, const char* sArg1);
+void ELF_ReportReaderError(int Number, const char* sMessage);
+/* Formats a line into the shared text buffer and hands it to the diagnostic hook. */
+void ELF_Diagnostic(const char* sFormat, ...) __attribute__((format(printf, 1, 2)));
+
+/* Validity: the file occupies a slot and neither flag is set. */
+int  ELF_IsValid(const ELF_FILE* pFile);
+/* A file of a slot, or null. */
+ELF_FILE* ELF_FileOfSlot(int Slot);
+
+/* Loading steps (ELF_Tables.cpp, ELF_SymbolSize.cpp) */
+int  ELF_DecodeHeader(ELF_FILE* pFile);     /* 0, or an error code */
+int  ELF_DecodeSections(ELF_FILE* pFile);   /* 0, or an error code */
+int  ELF_DecodeSymbols(ELF_FILE* pFile);    /* 0, or an error code */
+void ELF_RepairSymbolSizes(ELF_FILE* pFile);
+/* Inflates SHF_COMPRESSED sections into the arena (ELF_Inflate.cpp); a
+ * section that does not inflate is made absent with a diagnostic line. */
+void ELF_InflateSections(ELF_FILE* pFile);
+int  ELF_FindSectionIndex(const ELF_FILE* pFile, const char* sName);
+
+/* Handles */
+ELF_SYM_HANDLE ELF_MakeDieHandle(const ELF_FILE* pFile, uint64_t Key);
+ELF_FILE*      ELF_FileOfHandle(ELF_SYM_HANDLE h);  /* null for invalid handles */
+int            ELF_IsSymbolHandle(ELF_SYM_HANDLE h);
+
+/* DWARF parse (ELF_Parse*.cpp) */
+int           ELF_ParseDebugInfo(ELF_FILE* pFile);  /* 0, or -1 */
+void          ELF_ReleaseDwarf(ELF_FILE* pFile);
+uint64_t      ELF_NameKey(const char* sName, uint64_t Tag, int IsDeclaration);
+int           ELF_CacheDie(ELF_FILE* pFile, ELF_DIE pDie);  /* 1 stored now, 0 taken or outside */
+ELF_DIE       ELF_GetCachedDie(const ELF_FILE* pFile, uint64_t Key);
+ELF_DIE_INFO* ELF_GetDieInfo(ELF_FILE* pFile, uint64_t Key);  /* null outside the offset space or no memory */
+ELF_DIE_SLOT* ELF_DieTableFind(const ELF_DIE_TABLE* pT, uint64_t Key);
+ELF_DIE_SLOT* ELF_DieTableGet(ELF_DIE_TABLE* pT, uint64_t Key);  /* found or made; null no memory */
+void          ELF_DieTableFree(ELF_DIE_TABLE* pT);
+uint64_t      ELF_KeyOfDie(ELF_FILE* pFile, ELF_DIE pDie);  /* 0 on failure */
+/* Name of a DIE, following DW_AT_specification and DW_AT_abstract_origin
+ * once; null without one. */
+const char*   ELF_GetDieName(ELF_FILE* pFile, ELF_DIE pDie);
+
+/*********************************************************************
+ * Adapter over the DWARF reader (ELF_DwarfAdapter.cpp). Results: 1 yes /
+ * found, 0 no / no entry, -1 error (already reported where stated).
+ */
+typedef struct ELF_DW_UNIT {
+  uint64_t HeaderOffset;  /* section offset of the unit header */
+  uint64_t NextOffset;    /* section offset of the next unit header */
+  uint16_t Version;
+  uint16_t UnitType;      /* DW_UT_* (DWARF 5), or 1 / 2 for compile / type units of earlier versions */
+} ELF_DW_UNIT;
+
+int         ELF_DW_Init(ELF_FILE* pFile);   /* 1 ready, 0 the file has no DWARF sections, -1 failed */
+void        ELF_DW_Finish(ELF_FILE* pFile); /* releases contexts, lists, handle and interface */
+int         ELF_DW_NextUnit(ELF_FILE* pFile, int IsInfo, ELF_DW_UNIT* pUnit);  /* 1 next, 0 no more, -1 error */
+int         ELF_DW_UnitDie(ELF_FILE* pFile, int IsInfo, ELF_DIE* ppDie);       /* 1, 0, -1 */
+int         ELF_DW_Child(ELF_FILE* pFile, ELF_DIE pDie, ELF_DIE* ppChild);      /* 1, 0, -1 */
+int         ELF_DW_Sibling(ELF_FILE* pFile, ELF_DIE pDie, int IsInfo, ELF_DIE* ppSib);  /* 1, 0, -1 */
+int         ELF_DW_OffDie(ELF_FILE* pFile, uint64_t Offset, int IsInfo, ELF_DIE* ppDie); /* 1, 0, -1 */
+void        ELF_DW_Release(ELF_DIE pDie);
+uint64_t    ELF_DW_Offset(ELF_FILE* pFile, ELF_DIE pDie);  /* section offset, ~0 on failure */
+int         ELF_DW_IsInfo(ELF_DIE pDie);
+uint16_t    ELF_DW_Tag(ELF_FILE* pFile, ELF_DIE pDie);     /* 0 on failure */
+int         ELF_DW_HasAttr(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr);
+int         ELF_DW_Flag(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr);  /* value of a flag, 0 when absent */
+/* Unsigned value of a constant (signed forms read as such when not negative): 1 read, 0 absent. */
+int         ELF_DW_Unsigned(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr, uint64_t* pValue);
+/* Section offset a reference attribute names: 1, 0 absent or not a reference. */
+int         ELF_DW_Reference(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr, uint64_t* pOffset);
+const char* ELF_DW_Name(ELF_FILE* pFile, ELF_DIE pDie);    /* null without one */
+/* 1 when DW_AT_location is a single expression starting with an address
+ * operation (a static location). */
+int         ELF_DW_HasStaticLocation(ELF_FILE* pFile, ELF_DIE pDie);
+/* Appends the unit's line records to the line list: the number, or -1. */
+int64_t     ELF_DW_ReadLines(ELF_FILE* pFile, ELF_DIE pUnitDie);
+/* Macro definitions of .debug_macinfo (by offsets) and of the .debug_macro
+ * units of the compilation units (each unit once): 0, or -1. */
+int         ELF_DW_ReadMacros(ELF_FILE* pFile);
+int         ELF_DW_ReadFrames(ELF_FILE* pFile);  /* 0, or -1 */
+
+#endif

@@ -1,0 +1,235 @@
+// The DWARF parse against readelf's counts, the collectors on small
+// fixtures, and the same answers from every debug format.
+#include "ELF_Internal.h"
+#include "ELF_TestSupport.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+namespace {
+
+struct ParseResult {
+  ElfCapture*              pCap;
+  std::vector<std::string> Lines;
+};
+
+/* The counts of our diagnostic lines in readelf_tables.py's form. */
+std::string OurCounts(const ElfCapture& Cap) {
+  std::string s;
+  s += "C units " + std::to_string(Cap.Count("Compilation units")) + "\n";
+  s += "C fdes " + std::to_string(Cap.Count("FDEs")) + "\n";
+  s += "C cies " + std::to_string(Cap.Count("CIEs")) + "\n";
+  s += "C lines " + std::to_string(Cap.Count("SrcLines")) + "\n";
+  s += "C macros " + std::to_string(Cap.Count("Macros")) + "\n";
+  s += "C version " + Cap.Value("DWARF Version: ") + "\n";
+  return s;
+}
+
+const char* const kDwarfFixtures[] = {"dwarf2",    "dwarf3", "dwarf4", "dwarf4types", "dwarf5", "macro", "macinfo",
+                                      "gz",        "bigendian", "clang5", "decl1",   "decl2",  "host"};
+
+TEST(ElfDwarf, CountsEqualReadelf) {
+  for (const char* sName : kDwarfFixtures) {
+    std::string sPath = ElfFixture(sName);
+    ElfCapture  Cap;
+    ELF_FILE*   pFile = ELF_Open(sPath.c_str(), 1);
+    ASSERT_NE(nullptr, pFile) << sName;
+    EXPECT_EQ(ElfReadelf("counts", sPath), OurCounts(Cap)) << sName;
+    EXPECT_TRUE(Cap.Errors.empty()) << sName << ": " << (Cap.Errors.empty() ? "" : Cap.Errors[0]);
+    // The Part's order, the five timing lines first.
+    ASSERT_EQ(27u, Cap.Lines.size()) << sName;
+    EXPECT_EQ(0u, Cap.Lines[0].find("parsed debug types section in ms: "));
+    EXPECT_EQ(0u, Cap.Lines[4].find("parsed call frame info in ms: "));
+    EXPECT_EQ("File Size: " + std::to_string(TestReadFile(sPath).size()), Cap.Lines[5]);
+    EXPECT_EQ(0u, Cap.Lines[26].find("Total init time: "));
+    bool Big = std::strcmp(sName, "bigendian") == 0;
+    EXPECT_EQ(Big ? "Big Endian" : "Little Endian", Cap.Value("Data Encoding: ")) << sName;
+    bool Cpp = std::strncmp(sName, "decl", 4) != 0;
+    EXPECT_EQ(Cpp ? "C++" : "C", Cap.Value("Source Language: ")) << sName;
+    EXPECT_EQ(std::to_string(ELF_GetNumSymbols(pFile)), Cap.Value("ELF symbols"));
+    ELF_Close(pFile);
+  }
+}
+
+/* Names of the DIEs of a list, sorted. */
+std::vector<std::string> Names(ELF_FILE* pFile, int Selector) {
+  std::vector<std::string> a;
+  for (uint64_t i = 0; i < ELF_GetListCount(pFile, Selector); i++) {
+    const char* s = ELF_GetName(ELF_GetListEntry(pFile, Selector, i));
+    a.push_back(s ? s : "<unnamed>");
+  }
+  std::sort(a.begin(), a.end());
+  return a;
+}
+
+bool Has(const std::vector<std::string>& a, const std::string& s) {
+  return std::find(a.begin(), a.end(), s) != a.end();
+}
+
+TEST(ElfDwarf, SameAnswersForEveryFormat) {
+  const char* const aName[] = {"dwarf2", "dwarf3", "dwarf4", "dwarf4types", "dwarf5", "gz", "clang5"};
+  std::vector<std::string> Vars0, Types0;
+  std::string              Members0;
+  bool                     First = true;
+  for (const char* sName : aName) {
+    ElfCapture Cap;
+    ELF_FILE*  pFile = ELF_Open(ElfFixture(sName).c_str(), 1);
+    ASSERT_NE(nullptr, pFile);
+    std::vector<std::string> Vars = Names(pFile, ELF_LIST_GLOBAL_VARS);
+    std::vector<std::string> Types = Names(pFile, ELF_LIST_TYPES);
+    Types.erase(std::unique(Types.begin(), Types.end()), Types.end());  // type units repeat a type per unit
+    std::set<std::string> MemberCounts;  // "name count" per type (type units repeat a type)
+    for (uint64_t i = 0; i < ELF_GetListCount(pFile, ELF_LIST_TYPES); i++) {
+      ELF_SYM_HANDLE h = ELF_GetListEntry(pFile, ELF_LIST_TYPES, i);
+      const char*    s = ELF_GetName(h);
+      MemberCounts.insert(std::string(s ? s : "<unnamed>") + " " + std::to_string(ELF_GetNumDieMembers(h)));
+    }
+    std::string Members;
+    for (const std::string& m : MemberCounts) {
+      Members += m + "\n";
+    }
+    if (First) {
+      First = false;
+      Vars0 = Vars, Types0 = Types, Members0 = Members;
+      EXPECT_NE(std::string::npos, Members.find("OUTER 7\n")) << Members;
+      EXPECT_NE(std::string::npos, Members.find("Derived 3\n")) << Members;
+      EXPECT_TRUE(Has(Vars, "gInt") && Has(Vars, "gBig") && Has(Vars, "gS7") && Has(Vars, "sShared")) << sName;
+      EXPECT_TRUE(Has(Types, "OUTER") && Has(Types, "ANON_T") && Has(Types, "Derived")) << sName;
+    }
+    EXPECT_EQ(Vars0, Vars) << sName;
+    EXPECT_EQ(Types0, Types) << sName;
+    EXPECT_EQ(Members0, Members) << sName;
+    ELF_Close(pFile);
+  }
+}
+
+TEST(ElfDwarf, StaticLocalsAreGlobalsStackLocalsAreNot) {
+  ELF_FILE* pFile = ELF_Open(ElfFixture("dwarf4").c_str(), 1);
+  ASSERT_NE(nullptr, pFile);
+  std::vector<std::string> Vars = Names(pFile, ELF_LIST_GLOBAL_VARS);
+  EXPECT_TRUE(Has(Vars, "sCount"));  // DW_OP_addr
+  EXPECT_TRUE(Has(Vars, "st5"));
+  EXPECT_FALSE(Has(Vars, "local"));  // DW_OP_fbreg or a register
+  EXPECT_FALSE(Has(Vars, "step"));
+  // The stack local and the parameter are locals of their function.
+  for (uint64_t i = 0; i < ELF_GetListCount(pFile, ELF_LIST_FUNCTIONS); i++) {
+    ELF_SYM_HANDLE h = ELF_GetListEntry(pFile, ELF_LIST_FUNCTIONS, i);
+    if (std::strcmp(ELF_GetName(h), "c_counter") == 0) {
+      EXPECT_EQ(3u, ELF_GetNumDieLocals(h));  // step, sCount, local
+    }
+  }
+  ELF_Close(pFile);
+}
+
+TEST(ElfDwarf, DeclarationsResolveToTheirDefinition) {
+  ELF_FILE* pFile = ELF_Open(ElfFixture("decl1").c_str(), 1);
+  ASSERT_NE(nullptr, pFile);
+  // One definition of BA (t.c's), the declaration (a.c's) is no type.
+  std::vector<std::string> Types = Names(pFile, ELF_LIST_TYPES);
+  EXPECT_EQ(1, std::count(Types.begin(), Types.end(), "BA"));
+  // Find a.c's declaration: the type of the pointer gBaPtr.
+  ELF_DIE pDecl = nullptr;
+  for (uint64_t i = 0; i < ELF_GetNumGlobalVars(pFile) && !pDecl; i++) {
+    ELF_SYM_HANDLE h = ELF_GetGlobalVarHandle(pFile, i);
+    if (std::strcmp(ELF_GetName(h), "gBaPtr") == 0) {
+      uint64_t Ptr, Base;
+      ASSERT_TRUE(ELF_DW_Reference(pFile, ELF_GetDieOfHandle(h), 0x49, &Ptr));
+      ASSERT_TRUE(ELF_DW_Reference(pFile, ELF_GetDieByOffset(pFile, Ptr, 1), 0x49, &Base));
+      pDecl = ELF_GetDieByOffset(pFile, Base, 1);
+    }
+  }
+  ASSERT_NE(nullptr, pDecl);
+  ASSERT_EQ(1, ELF_DW_Flag(pFile, pDecl, 0x3c));
+  ELF_DIE pDef = ELF_FindDefinition(pFile, pDecl);
+  ASSERT_NE(nullptr, pDef);
+  EXPECT_EQ(0, ELF_DW_Flag(pFile, pDef, 0x3c));
+  EXPECT_STREQ("BA", ELF_DW_Name(pFile, pDef));
+  uint64_t Size = 0;
+  EXPECT_TRUE(ELF_DW_Unsigned(pFile, pDef, 0x0b, &Size));
+  EXPECT_EQ(8u, Size);
+  ELF_Close(pFile);
+}
+
+TEST(ElfDwarf, CoincidingKeysAnswerTheLaterDie) {
+  EXPECT_EQ(ELF_NameKey("Ab", 0x13, 0), ELF_NameKey("BA", 0x13, 0));
+  EXPECT_NE(ELF_NameKey("Ab", 0x13, 0), ELF_NameKey("Ab", 0x13, 1));
+  ELF_FILE* pFile = ELF_Open(ElfFixture("decl2").c_str(), 1);
+  ASSERT_NE(nullptr, pFile);
+  for (uint64_t i = 0; i < ELF_GetListCount(pFile, ELF_LIST_TYPES); i++) {
+    ELF_SYM_HANDLE h = ELF_GetListEntry(pFile, ELF_LIST_TYPES, i);
+    ELF_DIE        pDef = ELF_FindDefinition(pFile, ELF_GetDieOfHandle(h));
+    ASSERT_NE(nullptr, pDef);
+    EXPECT_STREQ("Ab", ELF_DW_Name(pFile, pDef)) << ELF_GetName(h);  // for BA too: the unit linked last
+  }
+  ELF_Close(pFile);
+}
+
+TEST(ElfDwarf, NestingDeeperThan64Levels) {
+  ElfCapture Cap;
+  ELF_FILE*  pFile = ELF_Open(ElfFixture("deep").c_str(), 1);
+  ASSERT_NE(nullptr, pFile);
+  std::vector<std::string> Vars = Names(pFile, ELF_LIST_GLOBAL_VARS);
+  EXPECT_EQ((std::vector<std::string>{"after_skip", "after_walk", "deep_walked"}), Vars);
+  EXPECT_EQ(66u + 70u, ELF_GetListCount(pFile, ELF_LIST_NAMESPACES));
+  EXPECT_TRUE(Cap.Errors.empty());
+  ELF_Close(pFile);
+}
+
+TEST(ElfDwarf, MacroDefinitionsAreCollectedUndefinitionsAreNot) {
+  for (const char* sName : {"macro", "macinfo"}) {
+    ElfCapture  Cap;
+    std::string sPath = ElfFixture(sName);
+    ELF_FILE*   pFile = ELF_Open(sPath.c_str(), 1);
+    ASSERT_NE(nullptr, pFile);
+    std::string Dump;
+    TestRunCommand("readelf --debug-dump=macro " + sPath, &Dump);
+    ASSERT_NE(std::string::npos, Dump.find("undef")) << sName;
+    ASSERT_NE(std::string::npos, Dump.find("lineno : 52 macro : C_UNIT_MACRO")) << sName;
+    ASSERT_NE(std::string::npos, Dump.find(std::strcmp(sName, "macro") == 0 ? "DW_MACRO_define_strp" : "DW_MACINFO_define"));
+    long Undefs = 0;
+    for (size_t p = Dump.find("undef"); p != std::string::npos; p = Dump.find("undef", p + 1)) {
+      Undefs++;
+    }
+    EXPECT_GT(Undefs, 0);
+    EXPECT_EQ(ElfReadelf("counts", sPath).find("C macros " + std::to_string(Cap.Count("Macros"))) != std::string::npos,
+              true)
+        << sName;
+    ELF_Close(pFile);
+  }
+}
+
+TEST(ElfDwarf, AFileWithoutDebugInformationParsesToEmptyTables) {
+  ElfCapture Cap;
+  ELF_FILE*  pFile = ELF_Open(ElfFixture("sizes").c_str(), 1);
+  ASSERT_NE(nullptr, pFile);
+  EXPECT_EQ("0", Cap.Value("debug_info size: "));
+  EXPECT_EQ("0", Cap.Value("debug_types size: "));
+  EXPECT_EQ(0, Cap.Count("Global variables"));
+  EXPECT_TRUE(Cap.Errors.empty());
+  ELF_Close(pFile);
+}
+
+TEST(ElfDwarf, ADamagedUnitIsReportedAndTheParseGoesOn) {
+  // Abbreviation codes of the second unit that do not exist.
+  std::string Image = TestReadFile(ElfFixture("dwarf4"));
+  ELF_FILE*   pFile = ELF_Open(ElfFixture("dwarf4").c_str(), 0);
+  ASSERT_NE(nullptr, pFile);
+  int      iInfo = ELF_FindSection(".debug_info");
+  uint64_t Off = ELF_GetSection(pFile, (uint32_t)iInfo)->sh_offset;
+  ELF_Close(pFile);
+  uint32_t Len0 = (uint8_t)Image[Off] | ((uint8_t)Image[Off + 1] << 8) | ((uint8_t)Image[Off + 2] << 16);
+  uint64_t Second = Off + 4 + Len0;
+  Image[Second + 11] = (char)0x7F;  // the unit DIE's abbreviation code
+  TestTempFolder Tmp("elf_damaged_");
+  std::string    sPath = Tmp.Write("d.elf", Image);
+  ElfCapture     Cap;
+  pFile = ELF_Open(sPath.c_str(), 1);
+  ASSERT_NE(nullptr, pFile);
+  EXPECT_NE(Cap.Codes.end(), std::find(Cap.Codes.begin(), Cap.Codes.end(), ELF_ERR_COMPILATION_UNIT));
+  EXPECT_EQ(1, Cap.Count("Compilation units"));  // the first unit is whole
+  EXPECT_TRUE(Has(Names(pFile, ELF_LIST_GLOBAL_VARS), "gInt"));
+  ELF_Close(pFile);
+}
+
+}  // namespace
