@@ -7,7 +7,8 @@
 # the GDB server's packet layer and monitor commands, the ITM packet walk, the connection server's connection-info
 # strings, sized structures and command loop, the HTTP server's request reader, Sorvel's aligned writer, the remote
 # server's tunnel replies, discovery datagrams and session stream, the command lines of the GDB server, the remote
-# server and Parvi, the GDB server's semihosting calls and the register packets of each core family) with clang
+# server and Parvi, the GDB server's semihosting calls and the register packets of each core family, Vistrel's
+# symbol database) with clang
 # into build-fuzz/ (AddressSanitizer and UndefinedBehaviorSanitizer, coverage for the whole tree) and runs each for
 # a bounded time (the targets side by side), starting from the committed seeds (ELF seeds are made here
 # with the host toolchains, loader seeds from the built target code).
@@ -24,7 +25,7 @@ CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DZELVO_FUZZ=ON -DZEL
 TARGETS="elf hex mot txt kflc cmsis_elf pcv2 flashcsv fwprot trackwrite parse xml settings regstore simprobe_config
   simprobe_commands simprobe_script spi_model project spiproject flashdb_xml rsp mon itm svf connsrv_feature connsrv_sized connsrv_loop
   webrin cond simprobe_control tunnel discovery cmdline_rsrv cmdline_gdb cmdline_parvi snfile xvc rsrv_session
-  semihost regpackets"
+  semihost regpackets vistrel_elf"
 # shellcheck disable=SC2046
 cmake --build "$BUILD" --target $(for T in $TARGETS; do printf 'fuzz_%s ' "$T"; done) simprobe simprobe_target kflc_pack
 
@@ -46,6 +47,24 @@ CSRC
     { arm-none-eabi-gcc -mcpu=cortex-m4 -mthumb -nostdlib -Wl,-e,entry -Ttext=0x08000000 -Tdata=0x20000000 \
         -o cm.elf s.c || true; } &&
     rm -f s.c s.s x32.o && touch done)
+fi
+
+# Symbol-database seeds: small units with debug information in each format
+# (never committed either).
+DWARF="$BUILD/seeds-dwarf"
+mkdir -p "$DWARF"
+if [ ! -f "$DWARF/done" ]; then
+  FX="$ROOT/vistrel/symbols/tests/fixtures"
+  ARM="arm-none-eabi-gcc -mcpu=cortex-m4 -mthumb -O1 -nostdlib -Wl,-e,c_counter -Ttext=0 -Tdata=0x20000000"
+  (cd "$DWARF" &&
+    for V in "-gdwarf-2" "-gdwarf-4 -fdebug-types-section" "-gdwarf-5" "-g3" "-gdwarf-5 -gz=zlib" "-gdwarf-4 -mbig-endian"; do
+      # shellcheck disable=SC2086
+      $ARM $V -o "c$(echo "$V" | tr -dc a-z0-9).elf" "$FX/c_unit.c" || true
+    done &&
+    { clang --target=arm-none-eabi -mcpu=cortex-m4 -mthumb -O1 -gdwarf-5 -c -o clang.o "$FX/c_unit.c" &&
+        $ARM -o clang5.elf clang.o; rm -f clang.o; } || true
+    g++ -O1 -g -no-pie -o host.elf "$FX/host.cpp" || true
+    touch done)
 fi
 
 # Loader seeds: the built flash algorithm as ELF image and as KFLC
@@ -72,6 +91,7 @@ run_target() {
   mkdir -p "$WORK"
   case "$T" in
     elf) SEED="$SEEDS" ;;
+    vistrel_elf) SEED="$DWARF" ;;
     kflc) SEED="$LOADERS/kflc" ;;
     cmsis_elf) SEED="$LOADERS/elf" ;;
     project) SEED="$ROOT/app/tests/data" ;;

@@ -140,10 +140,6 @@ void ELF_DW_Finish(ELF_FILE* pFile) {
     dwarf_srclines_dealloc_b((Dwarf_Line_Context)d.LineContexts.paItem[i]);
   }
   ELF_U64ListFree(&d.LineContexts);
-  for (uint32_t i = 0; i < d.MacroContexts.Count; i++) {
-    dwarf_dealloc_macro_context((Dwarf_Macro_Context)d.MacroContexts.paItem[i]);
-  }
-  ELF_U64ListFree(&d.MacroContexts);
   if (Dbg != nullptr && (d.pCieList != nullptr || d.pFdeList != nullptr)) {
     dwarf_fde_cie_list_dealloc(Dbg, (Dwarf_Cie*)d.pCieList, (Dwarf_Signed)d.NumCies, (Dwarf_Fde*)d.pFdeList,
                                (Dwarf_Signed)d.NumFdes);

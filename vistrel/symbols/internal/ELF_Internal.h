@@ -76,7 +76,6 @@ typedef struct ELF_DWARF_STATE {
   ELF_CHUNK_ARRAY Lines;           /* line records */
   ELF_CHUNK_ARRAY Macros;          /* macro entries (section offsets) */
   ELF_U64_LIST    LineContexts;    /* line contexts, released at unload */
-  ELF_U64_LIST    MacroContexts;   /* macro contexts, released at unload */
   ELF_U64_LIST    MacroUnitsSeen;  /* .debug_macro unit offsets walked */
   int             TablesReady;     /* the tables above are initialised */
   uint64_t        NextUnitOffset[2];  /* header offset of the next unit: [0] .debug_types, [1] .debug_info */

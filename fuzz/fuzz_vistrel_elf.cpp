@@ -1,0 +1,54 @@
+/* libFuzzer target: Vistrel's symbol database opens arbitrary input as an
+ * ELF file and parses its DWARF information; every list and name it
+ * collected is then read back, and the file closed. */
+#include "ELF.h"
+#include "fuzz_scratch.h"
+
+#include <stddef.h>
+#include <stdint.h>
+
+static void _Text(const char* sText) {
+  volatile size_t n = 0;
+  while (sText != nullptr && sText[n] != 0) {
+    n++;
+  }
+}
+
+static void _Report(const ELF_ERROR_REPORT* pReport) {
+  _Text(pReport->sMessage);
+  for (int i = 0; i < pReport->NumArgs; i++) {
+    _Text(pReport->asArg[i]);
+  }
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size) {
+  static const int _Hooks = (ELF_SetErrorHook(_Report), ELF_SetDiagnosticHook(_Text), 0);
+  (void)_Hooks;
+  std::string sPath = FUZZ_WriteScratch("input.elf", pData, Size);
+  ELF_FILE*   pFile = ELF_Open(sPath.c_str(), 1);
+  if (pFile == nullptr) {
+    return 0;
+  }
+  for (uint32_t i = 0; i < ELF_GetNumSections(pFile); i++) {
+    _Text(ELF_GetSectionName(pFile, i));
+    ELF_GetSectionSize(pFile, i);
+  }
+  for (uint32_t i = 0; i < ELF_GetNumSymbols(pFile) && i < 256; i++) {
+    _Text(ELF_GetDemangledName(ELF_GetSymbolHandle(pFile, i)));
+  }
+  ELF_FindSymbolByName("main");
+  const int aSelector[] = {ELF_LIST_TYPES,     ELF_LIST_UNITS,        ELF_LIST_INLINED_FUNCS, ELF_LIST_NS_EXTENSIONS,
+                           ELF_LIST_FUNCTIONS, ELF_LIST_GLOBAL_VARS, ELF_LIST_NAMESPACES};
+  for (int Sel : aSelector) {
+    for (uint64_t i = 0; i < ELF_GetListCount(pFile, Sel) && i < 256; i++) {
+      ELF_SYM_HANDLE h = ELF_GetListEntry(pFile, Sel, i);
+      _Text(ELF_GetName(h));
+      for (uint32_t m = 0; m < ELF_GetNumDieMembers(h) && m < 16; m++) {
+        _Text(ELF_GetName(ELF_GetDieMember(h, m)));
+      }
+      ELF_FindDefinition(pFile, ELF_GetDieOfHandle(h));
+    }
+  }
+  ELF_Close(pFile);
+  return 0;
+}
