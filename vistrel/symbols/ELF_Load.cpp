@@ -111,6 +111,7 @@ ELF_FILE* _Load(const char* sPath, int ParseDebugInfo) {
   ELF_RepairSymbolSizes(pFile);
   if (ParseDebugInfo) {
     ELF_InflateSections(pFile);
+    ELF_CheckListSections(pFile);
     ELF_ParseDebugInfo(pFile);
   }
   return pFile;

@@ -139,6 +139,9 @@ void ELF_RepairSymbolSizes(ELF_FILE* pFile);
 /* Inflates SHF_COMPRESSED sections into the arena (ELF_Inflate.cpp); a
  * section that does not inflate is made absent with a diagnostic line. */
 void ELF_InflateSections(ELF_FILE* pFile);
+/* Makes .debug_rnglists and .debug_loclists absent when their unit headers
+ * do not hold together (ELF_ListSections.cpp), with a diagnostic line. */
+void ELF_CheckListSections(ELF_FILE* pFile);
 int  ELF_FindSectionIndex(const ELF_FILE* pFile, const char* sName);
 
 /* Handles */

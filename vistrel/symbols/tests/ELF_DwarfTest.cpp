@@ -233,3 +233,51 @@ TEST(ElfDwarf, ADamagedUnitIsReportedAndTheParseGoesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ElfDwarf, ADamagedRangeListHeaderIsIgnoredNotFollowed) {
+  // A unit length of 0 in .debug_rnglists: the reader would free memory twice.
+  std::string Image = TestReadFile(ElfFixture("clang5"));
+  ELF_FILE*   pFile = ELF_Open(ElfFixture("clang5").c_str(), 0);
+  ASSERT_NE(nullptr, pFile);
+  int i = ELF_FindSection(".debug_rnglists");
+  ASSERT_GE(i, 0);
+  uint64_t Off = ELF_GetSection(pFile, (uint32_t)i)->sh_offset;
+  ELF_Close(pFile);
+  Image.replace(Off, 4, std::string(4, '\0'));
+  TestTempFolder Tmp("elf_rnglists_");
+  std::string    sPath = Tmp.Write("r.elf", Image);
+  ElfCapture     Cap;
+  pFile = ELF_Open(sPath.c_str(), 1);
+  ASSERT_NE(nullptr, pFile);
+  ASSERT_FALSE(Cap.Lines.empty());
+  EXPECT_EQ("Section .debug_rnglists: unit headers do not hold together, section ignored", Cap.Lines[0]);
+  EXPECT_EQ(2, Cap.Count("Compilation units"));
+  EXPECT_TRUE(Has(Names(pFile, ELF_LIST_GLOBAL_VARS), "gInt"));
+  ELF_Close(pFile);
+}
+
+TEST(ElfDwarf, ACompressedSectionThatDoesNotInflateIsAbsent) {
+  std::string Image = TestReadFile(ElfFixture("gz"));
+  ELF_FILE*   pFile = ELF_Open(ElfFixture("gz").c_str(), 0);
+  ASSERT_NE(nullptr, pFile);
+  int i = ELF_FindSection(".debug_line");
+  ASSERT_GE(i, 0);
+  ASSERT_NE(0u, ELF_GetSection(pFile, (uint32_t)i)->sh_flags & 0x800);  // SHF_COMPRESSED
+  uint64_t Off = ELF_GetSection(pFile, (uint32_t)i)->sh_offset;
+  ELF_Close(pFile);
+  Image[Off] = 2;  // a compression type other than zlib
+  TestTempFolder Tmp("elf_gz_");
+  std::string    sPath = Tmp.Write("z.elf", Image);
+  ElfCapture     Cap;
+  pFile = ELF_Open(sPath.c_str(), 1);
+  ASSERT_NE(nullptr, pFile);
+  ASSERT_FALSE(Cap.Lines.empty());
+  EXPECT_EQ("Section .debug_line: compressed data could not be inflated, section ignored", Cap.Lines[0]);
+  EXPECT_EQ(0, Cap.Count("SrcLines"));
+  EXPECT_TRUE(Has(Names(pFile, ELF_LIST_GLOBAL_VARS), "gInt"));  // the rest still parses
+  ELF_Close(pFile);
+}
+
+}  // namespace
