@@ -96,6 +96,12 @@ CustLineEdit*   QTUTIL_CreateDecimalEdit(QWidget* pParent, int64_t Min, int64_t 
 int64_t         QTUTIL_GetDecimalEditValue(const QLineEdit* pEdit, int64_t Min, int64_t Max);
 QLabel*         QTUTIL_CreateLabel(QWidget* pParent, const char* sText);
 QLabel*         QTUTIL_CreateFixedLabel(QWidget* pParent, const char* sText);  /* fixed to its minimum size hint */
+/* A sunken panel showing the picture decoded from NumBytes of pData in
+ * sFormat ("PNG"), scaled to Percent of its width (0 or 100: as it is), on
+ * the style sheet (null: a white background). No or undecodable data: the
+ * empty panel. */
+QLabel*         QTUTIL_CreatePixmapLabel(QWidget* pParent, const void* pData, unsigned NumBytes, const char* sFormat,
+                                         const char* sStyleSheet, int Percent);
 QFrame*         QTUTIL_CreateFrame(QWidget* pParent, QFrame::Shape Shape);      /* sunken line */
 QPlainTextEdit* QTUTIL_CreatePlainTextEdit(QWidget* pParent, int ReadOnly);
 CustProgBar*    QTUTIL_CreateProgressBar(QWidget* pParent);

@@ -18,6 +18,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -187,6 +188,25 @@ QLabel* QTUTIL_CreateLabel(QWidget* pParent, const char* sText) {
 QLabel* QTUTIL_CreateFixedLabel(QWidget* pParent, const char* sText) {
   QLabel* pLabel = QTUTIL_CreateLabel(pParent, sText);
   pLabel->setFixedSize(pLabel->minimumSizeHint());
+  return pLabel;
+}
+
+QLabel* QTUTIL_CreatePixmapLabel(QWidget* pParent, const void* pData, unsigned NumBytes, const char* sFormat,
+                                 const char* sStyleSheet, int Percent) {
+  QLabel* pLabel = new QLabel(pParent);
+  pLabel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  pLabel->setStyleSheet(_Text(sStyleSheet != nullptr ? sStyleSheet : "background-color: white;"));
+  pLabel->setAlignment(Qt::AlignCenter);
+  QPixmap Pixmap;
+  if (pData == nullptr || NumBytes == 0 ||
+      !Pixmap.loadFromData(static_cast<const uchar*>(pData), NumBytes, sFormat)) {
+    return pLabel;  /* an empty panel: no picture, or one that does not decode */
+  }
+  if (Percent > 0 && Percent != 100) {
+    int Width = Pixmap.width() * Percent / 100;
+    Pixmap = Pixmap.scaledToWidth(Width > 0 ? Width : 1, Qt::SmoothTransformation);
+  }
+  pLabel->setPixmap(Pixmap);
   return pLabel;
 }
 

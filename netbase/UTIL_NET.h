@@ -129,6 +129,11 @@ int      UTIL_FormatAddr0x(char* sBuffer, uint32_t BufferSize, uint64_t Value);
 /* "%d.%d.%d.%d" of the bytes from the lowest up (an address as stored in
  * memory in network order); the length of the complete text. */
 int      UTIL_FormatIPv4(uint32_t Addr, char* sBuffer, uint32_t BufferSize);
+/* The reverse of UTIL_FormatIPv4: four numbers of 0 to 255, each decimal or
+ * "0x" and hex digits, joined by "."; text after the fourth number is
+ * ignored. 0 with the address (first number in the lowest byte) in *pAddr,
+ * or -1 with *pAddr unchanged (null text, a missing or oversized number). */
+int      UTIL_ParseIPv4(const char* sText, uint32_t* pAddr);
 /* Eight groups of four lower-case hex digits joined by ":" (never
  * shortened); the length of the complete text (39), bounded and terminated. */
 int      UTIL_FormatIPv6(const uint8_t* pAddr16, char* sBuffer, uint32_t BufferSize);

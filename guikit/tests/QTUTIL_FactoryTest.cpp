@@ -6,6 +6,8 @@
 #include <QHBoxLayout>
 #include <memory>
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QPushButton>
@@ -98,6 +100,28 @@ TEST_F(QTUTIL_Factory, CentralWidgetHoldsTheLayout) {
   EXPECT_EQ(pLayout, pCentral->layout());
   EXPECT_EQ(pCentral, pLabel->parentWidget());
   EXPECT_EQ(&Window, pCentral->parentWidget());
+}
+
+TEST_F(QTUTIL_Factory, PixmapLabelScalesThePictureAndKeepsAPanelWithoutOne) {
+  QImage Source(200, 50, QImage::Format_RGB32);
+  Source.fill(Qt::red);
+  QByteArray Png;
+  QBuffer Buffer(&Png);
+  Buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(Source.save(&Buffer, "PNG"));
+  QWidget Window;
+  QLabel* pLabel = QTUTIL_CreatePixmapLabel(&Window, Png.constData(), (unsigned)Png.size(), "PNG", nullptr, 60);
+  ASSERT_FALSE(pLabel->pixmap().isNull());
+  EXPECT_EQ(pLabel->pixmap().size(), QSize(120, 30));
+  EXPECT_EQ(pLabel->frameShape(), QFrame::Panel);
+  EXPECT_EQ(pLabel->frameShadow(), QFrame::Sunken);
+  EXPECT_TRUE(pLabel->styleSheet().contains("white"));
+  QLabel* pFull = QTUTIL_CreatePixmapLabel(&Window, Png.constData(), (unsigned)Png.size(), "PNG", "background: black;", 0);
+  EXPECT_EQ(pFull->pixmap().size(), QSize(200, 50));
+  EXPECT_EQ(pFull->styleSheet(), "background: black;");
+  const char acJunk[] = "not a picture";
+  EXPECT_TRUE(QTUTIL_CreatePixmapLabel(&Window, acJunk, sizeof(acJunk), "PNG", nullptr, 60)->pixmap().isNull());
+  EXPECT_TRUE(QTUTIL_CreatePixmapLabel(&Window, nullptr, 0, "PNG", nullptr, 60)->pixmap().isNull());
 }
 
 TEST_F(QTUTIL_Factory, OnlyReadOnlyOneMakesAReadOnlyField) {

@@ -276,6 +276,29 @@ TEST(UTIL_NET, ByteOrderTable) {
   EXPECT_EQ(UTIL_AbsDiff(INT32_MIN, INT32_MAX), 0xFFFFFFFFu);
 }
 
+TEST(UTIL_NET, IPv4TextsParsed) {
+  struct CASE {
+    const char* sText;
+    int         Result;
+    uint32_t    Addr;
+  } aCase[] = {
+      {"192.168.1.10", 0, 0x0A01A8C0},      {"0.0.0.0", 0, 0},
+      {"255.255.255.255", 0, 0xFFFFFFFF},   {"0xC0.0xa8.0X01.10", 0, 0x0A01A8C0},
+      {"10.0.0.1 (DHCP)", 0, 0x0100000A},   {"10.0.0.1.7", 0, 0x0100000A},  /* after the fourth: ignored */
+      {"256.0.0.1", -1, 0},                 {"1.2.3", -1, 0},
+      {"", -1, 0},                          {"1..2.3", -1, 0},
+      {" 1.2.3.4", -1, 0},                  {"1.2.3.0x", -1, 0},
+      {"1.2.3.4294967297", -1, 0},          {"0x100.1.1.1", -1, 0},
+      {"-1.2.3.4", -1, 0},
+  };
+  for (const CASE& c : aCase) {
+    uint32_t Addr = 0x5A5A5A5A;
+    EXPECT_EQ(UTIL_ParseIPv4(c.sText, &Addr), c.Result) << c.sText;
+    EXPECT_EQ(Addr, c.Result == 0 ? c.Addr : 0x5A5A5A5Au) << c.sText;
+  }
+  EXPECT_EQ(UTIL_ParseIPv4(nullptr, nullptr), -1);
+}
+
 TEST(UTIL_NET, FormattingTable) {
   char ac[64];
   struct V4 {
