@@ -125,7 +125,7 @@ MainWindow::MainWindow()
   const char* asHeading[2] = {"Connected via USB:", "Connected via TCP/IP:"};
   for (int i = 0; i < 2; i++) {
     pMain->addWidget(_Heading(pCentralParent, asHeading[i]));
-    pMain->addWidget(apTable[i], i == 0 ? 1 : 2);
+    pMain->addWidget(apTable[i], i == 0 ? 0 : 2);  /* the USB table grows horizontally only */
     QHBoxLayout* pButtons = new QHBoxLayout;
     QPushButton* pAll = QTUTIL_CreateFixedButton(pCentralParent, _aSel[i].sAll, m_pSelMapper, SLOT(map()));
     QPushButton* pNone = QTUTIL_CreateFixedButton(pCentralParent, _aSel[i].sNone, m_pSelMapper, SLOT(map()));

@@ -29,6 +29,22 @@ static const QTUTIL_COMBO_ITEM _aModeItem[] = {
 
 #define RESET_TITLE "Reset \"Do not show again\""
 
+/* A box of the reset (it deletes itself): 0 when its first button was
+ * pressed, 1 otherwise. */
+static int _ResetBox(QWidget* pParent, const char* sText, const char* sBtn0, const char* sBtn1, uint32_t Icon) {
+  CUSTMSGBOX_PARA Para;
+  memset(&Para, 0, sizeof(Para));
+  Para.sTitle = RESET_TITLE;
+  Para.sText = sText;
+  Para.sBtn0 = sBtn0;
+  Para.sBtn1 = sBtn1;
+  Para.DefaultResult = 1;
+  Para.Icon = Icon;
+  DIALOG_CustMsgBox* pBox = new DIALOG_CustMsgBox(pParent, &Para);
+  pBox->exec();
+  return Para.Cancelled == 0 && Para.Result == 0 ? 0 : 1;
+}
+
 SystemSettingsDialog::SystemSettingsDialog(QWidget* pParent, APP_SYS_SETTINGS* pSettings, GUI_OWNER* pOwner,
                                            CFG_COMPLETION_FUNC* pfResetDone)
     : QDialog(pParent), m_pSettings(pSettings), m_Read(*pSettings), m_pOwner(pOwner), m_pfResetDone(pfResetDone),
@@ -98,17 +114,8 @@ void SystemSettingsDialog::_SlotOnChkBoxNotifyOnSecurityFix() {
 }
 
 void SystemSettingsDialog::_SlotOnBtnResetDontShowAgain() {
-  CUSTMSGBOX_PARA Para;
-  memset(&Para, 0, sizeof(Para));
-  Para.sTitle = RESET_TITLE;
-  Para.sText = "Do you want to reset the \"Do not show again\" choice for all dialogs?";
-  Para.sBtn0 = "Yes";
-  Para.sBtn1 = "No";
-  Para.DefaultResult = 1;
-  Para.Icon = CUSTMSGBOX_ICON_QUESTION;
-  DIALOG_CustMsgBox* pBox = new DIALOG_CustMsgBox(this, &Para);
-  pBox->exec();
-  if (Para.Cancelled || Para.Result != 0) {
+  if (_ResetBox(this, "Do you want to reset the \"Do not show again\" choice for all dialogs?", "Yes", "No",
+                CUSTMSGBOX_ICON_QUESTION) != 0) {
     return;
   }
   if (APP_ResetDoNotShowAgain(m_pOwner, m_pfResetDone) >= 0) {
@@ -117,14 +124,8 @@ void SystemSettingsDialog::_SlotOnBtnResetDontShowAgain() {
 }
 
 void SystemSettingsDialog::_SlotUpdateGUIAfterResetDoNotShowAgain() {
-  CUSTMSGBOX_PARA Para;
-  memset(&Para, 0, sizeof(Para));
-  Para.sTitle = RESET_TITLE;
-  Para.sText = "The \"Do not show again\" choices were reset successfully!";
-  Para.sBtn0 = "OK";
-  Para.Icon = CUSTMSGBOX_ICON_INFORMATION;
-  DIALOG_CustMsgBox* pBox = new DIALOG_CustMsgBox(this, &Para);
-  pBox->exec();
+  _ResetBox(this, "The \"Do not show again\" choices were reset successfully!", "OK", nullptr,
+            CUSTMSGBOX_ICON_INFORMATION);
   m_pBtnOK->setEnabled(true);
   m_ResetPending = false;
 }
