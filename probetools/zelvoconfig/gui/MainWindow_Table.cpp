@@ -237,6 +237,8 @@ void MainWindow::SizeColumns() {
   Sample.NumConnections = 999;
   FWINFO_Parse("compiled Dec 20 9999 20:20:00", &Sample.ProbeFW);
   FWINFO_Parse("compiled Dec 20 5555 20:20:00", &Sample.HostFW);
+  Sample.ProbeFW.Flags |= FW_DATE_FILLED;  /* as a refresh leaves them */
+  Sample.HostFW.Flags |= FW_DATE_FILLED;
   QTableWidget* apTable[2] = {m_pTblUSB, m_pTblIP};
   for (int t = 0; t < 2; t++) {
     apTable[t]->setRowCount(1);

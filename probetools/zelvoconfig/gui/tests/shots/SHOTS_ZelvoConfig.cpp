@@ -95,7 +95,7 @@ std::vector<SHOT> SHOTS_ZelvoConfigMainGroup(void) {
                    return _Fail(pError, "the worker could not be held");
                  }
                  guitest::settle();
-                 p->resize(p->width(), 620);
+                 p->resize(1500, 620);  /* wide enough for every column of the TCP/IP table */
                  p->activateWindow();
                  guitest::waitUntilOnScreen(p);
                  bool Ok = SHOTS_ShowAndGrab(p, pImage, pExpected);
