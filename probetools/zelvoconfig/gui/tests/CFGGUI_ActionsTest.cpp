@@ -77,8 +77,19 @@ TEST_F(CfgActions, ConfigureWritesTheEditedSettingsAndConfirms) {
   Start({CfgUsbProbe(123456)});
   bool SawBusy = false;
   bool BusyGoneAtBox = false;
-  guitest::ModalAnswerer Busy([&](QWidget*) { SawBusy = true; }, guitest::ModalAnswerer::ByClass("ConfigProgDialog"));
-  std::unique_ptr<guitest::ModalAnswerer> pDlg(AnswerConfig([](EmuConfigDialog* p) { p->NicknameEdit()->setText("Edited"); }));
+  auto pGate = std::make_shared<TestWorkerEvent>();  /* job 3 waits behind it until the busy dialog was seen */
+  std::shared_ptr<TestWorkerEvent> pHeld;
+  guitest::ModalAnswerer Busy(
+      [&](QWidget*) {
+        SawBusy = true;
+        pGate->Set();
+      },
+      guitest::ModalAnswerer::ByClass("ConfigProgDialog"));
+  std::unique_ptr<guitest::ModalAnswerer> pDlg(AnswerConfig([&](EmuConfigDialog* p) {
+    pHeld = TestWorkerRun(nullptr, pGate);
+    APP_WakeWorker();
+    p->NicknameEdit()->setText("Edited");
+  }));
   CFGGUI_BOX Box;
   std::unique_ptr<guitest::ModalAnswerer> pBox(new guitest::ModalAnswerer(
       [&](QWidget* w) {
