@@ -60,7 +60,7 @@ static QLabel* _Heading(QWidget* pParent, const char* sText) { return QTUTIL_Cre
 
 MainWindow::MainWindow()
     : QMainWindow(nullptr), m_pProgDlg(nullptr), m_pSysDlg(nullptr), m_NumListsDone(0), m_Closed(false),
-      m_Filling(false), m_InGUIUpdate(false), m_pMenuRef(nullptr) {
+      m_Filling(false), m_InGUIUpdate(false), m_HoldingGUIMutex(0), m_TblUpdatePending(false), m_pMenuRef(nullptr) {
   memset(&m_ConfigInfo, 0, sizeof(m_ConfigInfo));
   memset(&m_SysSettings, 0, sizeof(m_SysSettings));
   memset(m_aLists, 0, sizeof(m_aLists));
@@ -236,15 +236,33 @@ void MainWindow::LogAndUpdate(const char* sText) {
   _Slot_OnGUIUpdate();
 }
 
+/* The worker may hold the display-set mutex while it waits for the GUI
+ * mutex (a refresh's status texts), so while a dialog holds the GUI mutex
+ * the GUI thread takes no display lock: the table update that its event
+ * loop delivers meanwhile is done once the mutex is released. */
+void MainWindow::HoldGUIMutex() {
+  GUI_Lock(&m_Owner);
+  m_HoldingGUIMutex++;
+}
+
+void MainWindow::ReleaseGUIMutex() {
+  m_HoldingGUIMutex--;
+  GUI_Unlock(&m_Owner);
+  if (m_HoldingGUIMutex == 0 && m_TblUpdatePending) {
+    m_TblUpdatePending = false;
+    _Slot_OnTblUpdate();
+  }
+}
+
 void MainWindow::_Slot_OnMsgBox() {
   if (m_Closed) {
     return;
   }
-  GUI_Lock(&m_Owner);
+  HoldGUIMutex();
   GUI_ExecMsgBox(this, m_Owner.acMsgTitle[0] != '\0' ? m_Owner.acMsgTitle : nullptr, m_Owner.acMsgText,
                  m_Owner.MsgType, GUI_MSGBOX_BTN_OK);
   GUI_AnswerMessageBox(&m_Owner);
-  GUI_Unlock(&m_Owner);
+  ReleaseGUIMutex();
 }
 
 void MainWindow::_Slot_OnMenuAbout() {

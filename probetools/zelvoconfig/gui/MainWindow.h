@@ -133,6 +133,10 @@ private:
   void Configure(uint32_t SerialNo, uint32_t Interface);
   void UpdateOne(QObject* pEmuInfo, int Replace);
   QTableWidget* TableOf(uint32_t Interface) const;
+  /* The GUI mutex around a dialog; the table update deferred meanwhile
+   * follows its release. */
+  void HoldGUIMutex();
+  void ReleaseGUIMutex();
 
   GUI_OWNER       m_Owner;
   EMU_LIST_SET    m_aLists[2];      /* worker set, display set */
@@ -144,6 +148,8 @@ private:
   bool            m_Closed;
   bool            m_Filling;        /* the tables are being filled: selection changes are the fill's own */
   bool            m_InGUIUpdate;
+  int             m_HoldingGUIMutex; /* a dialog runs with the GUI mutex held: no display lock now */
+  bool            m_TblUpdatePending; /* a table update waits for the dialog to end */
 
   QCheckBox*      m_pChkRefresh;
   QTableWidget*   m_pTblUSB;

@@ -133,7 +133,7 @@ void MainWindow::_Slot_OnShowEmuConfig() {
   if (m_Closed) {
     return;
   }
-  GUI_Lock(&m_Owner);  /* held while the dialog is open: the worker's reports wait */
+  HoldGUIMutex();  /* held while the dialog is open: the worker's reports wait */
   EMU_INFO* p = (EMU_INFO*)SYS_MEM_Alloc(sizeof(EMU_INFO), "MainWindow: Tmp emu info copy");
   if (p != nullptr) {
     memcpy(p, &m_ConfigInfo, sizeof(*p));
@@ -160,7 +160,7 @@ void MainWindow::_Slot_OnShowEmuConfig() {
       EMULIST_FreeRecords(p, 1);
     }
   }
-  GUI_Unlock(&m_Owner);
+  ReleaseGUIMutex();
 }
 
 void MainWindow::_Slot_OnTblCellDoubleClick(int Row, int Column) {

@@ -214,6 +214,10 @@ void MainWindow::_Slot_OnTblUpdate() {
   if (m_Closed) {
     return;
   }
+  if (m_HoldingGUIMutex > 0) {
+    m_TblUpdatePending = true;  /* after the dialog (see HoldGUIMutex) */
+    return;
+  }
   LockDisplay();
   m_Filling = true;
   FillTable(m_pTblUSB, &m_aLists[1].USB);

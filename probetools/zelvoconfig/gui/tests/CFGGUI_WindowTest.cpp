@@ -52,7 +52,8 @@ TEST_F(CfgWindow, TablesShowEveryProbeAfterTheFirstRefresh) {
   EXPECT_EQ(m_pWin->windowTitle(), "Kovren Zelvo Configurator V9.64");
   ASSERT_TRUE(guitest::tryUntil([this] { return m_pWin->NumListsDone() >= 1; }, 20000));
   guitest::settle();
-  EXPECT_EQ(m_pWin->CounterLabel()->text(), "5 probes/ programmers found");
+  /* a refresh's last status text (the next refresh may have begun) */
+  EXPECT_TRUE(guitest::tryUntil([this] { return m_pWin->CounterLabel()->text() == "5 probes/ programmers found"; }));
 
   QTableWidget* pUSB = m_pWin->USBTable();
   ASSERT_EQ(pUSB->rowCount(), 3);
@@ -112,25 +113,47 @@ TEST_F(CfgWindow, TablesShowEveryProbeAfterTheFirstRefresh) {
   EXPECT_EQ(LogText().rfind("Kovren Zelvo Configurator V9.64\nLogging started @ ", 0), 0u) << LogText();
 }
 
+/* The missing count of a probe as the display list holds it. */
+int MissingCount(MainWindow* pWin, uint32_t SN) {
+  pWin->LockDisplay();
+  const EMU_INFO* p = PCFG_FindRecord(pWin->DisplayList(EMULIST_IF_USB), SN);
+  int n = p != nullptr ? p->MissingCount : -1;
+  pWin->UnlockDisplay();
+  return n;
+}
+
 TEST_F(CfgWindow, LightAndNumberFollowTheMissingCount) {
+  struct LIGHT {
+    int MissingCount;
+    int Light;
+  } aLight[] = {{0, GUI_LIGHT_GOOD}, {1, GUI_LIGHT_PENDING}, {2, GUI_LIGHT_BAD}, {7, GUI_LIGHT_BAD}};
   Start({CfgUsbProbe(100001), CfgUsbProbe(200002), CfgUsbProbe(300003)});
   QTableWidget* pUSB = m_pWin->USBTable();
+  for (const LIGHT& l : aLight) {
+    Sel(pUSB, 0)->SetState(l.MissingCount);
+    EXPECT_EQ(Sel(pUSB, 0)->LightState(), l.Light) << l.MissingCount;
+  }
+  /* Each refresh without the probe counts one more (a slow run may fit a
+   * second refresh in between): light and "#" show the count the list holds. */
   SetPresent(200002, false);
-  struct STEP {
-    bool        Present;
-    int         Light;
-    const char* sPos;
-  } aStep[] = {{false, GUI_LIGHT_PENDING, "1 (1*n/a)"}, {false, GUI_LIGHT_BAD, "1 (2*n/a)"},
-               {false, GUI_LIGHT_BAD, "1 (3*n/a)"}, {true, GUI_LIGHT_GOOD, "1"}};
-  for (const STEP& s : aStep) {
-    SetPresent(200002, s.Present);
+  int Last = 0;
+  for (int i = 0; i < 10 && Last < 3; i++) {
     Refresh();
+    int n = MissingCount(m_pWin, 200002);
     int Row = RowOf(pUSB, 200002);
     ASSERT_GE(Row, 0) << "a missing probe keeps its row";
-    EXPECT_EQ(Sel(pUSB, Row)->LightState(), s.Light) << s.sPos;
-    EXPECT_EQ(Cell(pUSB, Row, USB_POS), s.sPos);
+    ASSERT_GT(n, Last);
+    EXPECT_EQ(Sel(pUSB, Row)->LightState(), n == 1 ? GUI_LIGHT_PENDING : GUI_LIGHT_BAD) << n;
+    EXPECT_EQ(Cell(pUSB, Row, USB_POS), QString("1 (%1*n/a)").arg(n));
     EXPECT_EQ(Sel(pUSB, RowOf(pUSB, 100001))->LightState(), GUI_LIGHT_GOOD);
+    Last = n;
   }
+  SetPresent(200002, true);
+  Refresh();
+  int Row = RowOf(pUSB, 200002);
+  EXPECT_EQ(MissingCount(m_pWin, 200002), 0);
+  EXPECT_EQ(Sel(pUSB, Row)->LightState(), GUI_LIGHT_GOOD);
+  EXPECT_EQ(Cell(pUSB, Row, USB_POS), "1");
 }
 
 TEST_F(CfgWindow, CheckMarksAndSelectionStayWithTheirProbes) {
