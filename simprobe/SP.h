@@ -200,6 +200,11 @@ struct SP_TARGET_CONF {
   std::vector<SP_HALT_EVENT> HaltScript;   /* "halt_script": the plain virtual core's halts, one per resume */
   std::map<uint32_t, uint32_t> CP15;       /* "cp15": initial CP15 values by SP_CP15Key(CRn, CRm, op1, op2) */
   std::map<uint64_t, uint64_t> SystemRegs; /* "system_regs": initial system-register values by identifier */
+  struct MEM_ZONE {
+    std::string sName, sDesc;
+    uint64_t    Value = 0;
+  };
+  std::vector<MEM_ZONE> MemZones;          /* "mem_zones": what GetMemZones lists */
   /* One TAP of "jtag_chain" (index 0 nearest TDO); the chain model is jtag/. */
   struct TAP {
     std::string sName;

@@ -269,3 +269,23 @@ int SPI_GetNumWPUnits(void) {
   SP_TARGET* pT = _Target();
   return pT != nullptr ? (int)pT->pConf->WPUnits : 0;
 }
+
+/* The breakpoint of the Index-th handle (in handle order) into a record
+ * {size, handle, address, type, 1 = hardware unit}: 0, or -1 without it or
+ * for a record below 20 bytes. The trace line carries the size field the
+ * caller handed in. */
+int SPI_GetBPInfoEx(int32_t Index, void* pInfo) {
+  uint32_t Size = 0;
+  if (pInfo != nullptr) {
+    memcpy(&Size, pInfo, 4);
+  }
+  SP_TraceCallExtra(",\"size\":" + std::to_string(Size));
+  SP_TARGET* pT = _Target();
+  if (pT == nullptr || pInfo == nullptr || Size < 20 || Index < 0 || (size_t)Index >= pT->BPs.size()) {
+    return -1;
+  }
+  auto it = std::next(pT->BPs.begin(), Index);
+  uint32_t a[4] = {(uint32_t)it->first, it->second.Addr, it->second.Type, it->second.HW ? 1u : 0u};
+  memcpy(static_cast<uint8_t*>(pInfo) + 4, a, sizeof(a));
+  return 0;
+}

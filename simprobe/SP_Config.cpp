@@ -776,7 +776,7 @@ void _ParseTarget(const std::string& sName, const json& j, const std::string& sB
                  "swo_generator",
                  "ram_init", "bp_units", "wp_units", "flash_busy_polls", "fpu", "security_ext", "pacbti", "mmio", "jtag_chain", "spi_flash",
                  "flash_ctrl", "quantum", "regs", "halt_script", "cp15", "system_regs", "trace_hz",
-                 "quorl", "activities", "swo_feed", "sampling", "hss", "idcode_required"},
+                 "quorl", "activities", "swo_feed", "sampling", "hss", "idcode_required", "mem_zones"},
              "target " + sName);
   _Get(j, "idcode_required", &t->IDCodeRequired);
   t->sName = sName;
@@ -800,6 +800,21 @@ void _ParseTarget(const std::string& sName, const json& j, const std::string& sB
     _ParseHaltScript(j["halt_script"], "target " + sName + ": \"halt_script\"", &t->HaltScript);
   }
   _ParseSystemRegs(sName, j, t);
+  if (j.contains("mem_zones")) {
+    if (!j["mem_zones"].is_array()) {
+      throw std::runtime_error("target " + sName + ": \"mem_zones\" must be a list of zones");
+    }
+    for (const json& z : j["mem_zones"]) {
+      _CheckKeys(z, {"name", "description", "value"}, "a zone of target " + sName);
+      SP_TARGET_CONF::MEM_ZONE Zone;
+      _Get(z, "name", &Zone.sName);
+      _Get(z, "description", &Zone.sDesc);
+      if (z.contains("value")) {
+        Zone.Value = _Num(z["value"], "value");
+      }
+      t->MemZones.push_back(Zone);
+    }
+  }
   _GetNum(j, "cpu_hz", &t->CPUHz);
   _GetNum(j, "trace_hz", &t->TraceHz);
   _GetNum(j, "vtref_mv", &t->VTrefMV);

@@ -300,3 +300,67 @@ int SPI_DisassembleInst(char* sBuf, uint32_t BufSize, uint32_t Addr) {
   SP_CopyText(sBuf, BufSize, ac);
   return 2;
 }
+
+/* As DisassembleInst; the parameter record is not interpreted, its size
+ * field goes into the trace line. */
+int SPI_DisassembleInstEx(char* sBuf, uint32_t BufSize, uint32_t Addr, const void* pPara) {
+  uint32_t Size = 0;
+  if (pPara != nullptr) {
+    memcpy(&Size, pPara, 4);
+  }
+  SP_TraceCallExtra(",\"size\":" + std::to_string(Size));
+  return SPI_DisassembleInst(sBuf, BufSize, Addr);
+}
+
+/*********************************************************************
+ * Memory zones and the multiple write
+ */
+/* The target's "mem_zones": up to MaxNumZones records, the number of zones. */
+int SPI_GetMemZones(void* paZoneInfo, uint32_t MaxNumZones) {
+  SP_TARGET* pT = SP_ConnectedTarget();
+  if (pT == nullptr) {
+    return -1;
+  }
+  const auto& Zones = pT->pConf->MemZones;
+  ZELVO_MEM_ZONE_INFO* pa = static_cast<ZELVO_MEM_ZONE_INFO*>(paZoneInfo);
+  for (uint32_t i = 0; pa != nullptr && i < MaxNumZones && i < Zones.size(); ++i) {
+    pa[i].sName = Zones[i].sName.c_str();
+    pa[i].sDesc = Zones[i].sDesc.c_str();
+    pa[i].VirtAddr = Zones[i].Value;
+    memset(pa[i].abDummy, 0, sizeof(pa[i].abDummy));
+  }
+  return (int)Zones.size();
+}
+
+/* Each operation written through the memory path and read back into its
+ * result area (0 where nothing could be read); status 0 or -1; the number
+ * of failed operations. The trace line carries every record and its data. */
+int SPI_WriteMemMultiple(void* paDesc, uint32_t NumWrites) {
+  if (paDesc == nullptr && NumWrites > 0) {
+    return -1;
+  }
+  static const char acHex[] = "0123456789abcdef";
+  ZELVO_WRITE_MEM_DESC* pa = static_cast<ZELVO_WRITE_MEM_DESC*>(paDesc);
+  std::string s = ",\"ops\":[";
+  int Failed = 0;
+  for (uint32_t i = 0; i < NumWrites; ++i) {
+    ZELVO_WRITE_MEM_DESC& Op = pa[i];
+    s += std::string(i > 0 ? "," : "") + "{\"Addr\":" + std::to_string(Op.Addr) + ",\"NumBytes\":" +
+         std::to_string(Op.NumBytes) + ",\"Value1\":" + std::to_string(Op.Value1) + ",\"Value2\":" +
+         std::to_string(Op.Value2) + ",\"data\":\"";
+    for (uint32_t k = 0; Op.pData != nullptr && k < Op.NumBytes; ++k) {
+      s += acHex[Op.pData[k] >> 4];
+      s += acHex[Op.pData[k] & 15];
+    }
+    s += "\"}";
+    bool Ok = Op.pData != nullptr && SP_WriteTarget(Op.Addr, Op.NumBytes, Op.pData) == Op.NumBytes;
+    if (Op.pResult != nullptr && Op.NumBytes > 0) {
+      memset(Op.pResult, 0, Op.NumBytes);
+      SP_ReadTarget(Op.Addr, Op.NumBytes, Op.pResult);
+    }
+    Op.Status = Ok ? 0 : -1;
+    Failed += Ok ? 0 : 1;
+  }
+  SP_TraceCallExtra(s + "]");
+  return Failed;
+}

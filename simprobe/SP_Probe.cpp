@@ -183,6 +183,26 @@ void SPI_SetMaxSpeed(void) {
   }
 }
 
+/* {size, base frequency in Hz, minimum divider, adaptive clocking} of the
+ * open probe: its max_speed_khz as the base at divider 1. Filled only for a
+ * record of at least 12 bytes (nothing without an open probe); the trace
+ * line carries the size field the caller handed in. */
+void SPI_GetSpeedInfo(void* pInfo) {
+  uint32_t Size = 0;
+  if (pInfo != nullptr) {
+    memcpy(&Size, pInfo, 4);
+  }
+  SP_TraceCallExtra(",\"size\":" + std::to_string(Size));
+  const SP_PROBE_CONF* p = SP_OpenProbeConf();
+  if (p == nullptr || Size < 12) {
+    return;
+  }
+  uint32_t BaseFreq = p->MaxSpeedKHz * 1000u;
+  uint16_t ah[2] = {1, (uint16_t)(p->Adaptive ? 1 : 0)};
+  memcpy(static_cast<uint8_t*>(pInfo) + 4, &BaseFreq, 4);
+  memcpy(static_cast<uint8_t*>(pInfo) + 8, ah, 4);
+}
+
 /* Without an open probe: the speed the next Open starts with (4000 kHz
  * unless one was set). */
 uint16_t SPI_GetSpeed(void) {

@@ -41,6 +41,8 @@ enum DLLSRV_IN_KIND : uint8_t {
   DLLSRV_IN_ADDR,     /* 4 bytes, or 8 in a row with DLLSRV_ROW_64 */
   DLLSRV_IN_BYTES,    /* the area's input bytes */
   DLLSRV_IN_NONZERO,  /* no bytes: value slot Slot must not be 0, else a broken communication */
+  DLLSRV_IN_AREA,     /* the whole area Slot (without the NUL of an input text) */
+  DLLSRV_IN_SIZED,    /* a size-prefixed structure into area Slot, the area's size as the server's */
 };
 
 /* Kinds of reply field (after the leading u32 0). */
@@ -55,6 +57,11 @@ enum DLLSRV_OUT_KIND : uint8_t {
   DLLSRV_OUT_STR_RESULT,  /* the text the call returned (c.sResult), null as none */
   DLLSRV_OUT_BYTES_AREA,  /* the bytes of area Arg */
   DLLSRV_OUT_U32_VALUE,   /* value slot Arg as u32 */
+  DLLSRV_OUT_I8_RESULT,   /* the result's low byte as a signed i32 */
+  DLLSRV_OUT_BYTES_RESULT,   /* Mul x result bytes of area Arg (none for result <= 0), never beyond the area */
+  DLLSRV_OUT_BYTES_POPCOUNT, /* Mul x (bits set in value slot Slot) bytes of area Arg, never beyond the area */
+  DLLSRV_OUT_SIZED_AREA,     /* the structure in area Arg, as many bytes as its size field says, within the area */
+  DLLSRV_OUT_STR_AREA_OR_NONE, /* as STR_AREA when the condition holds, else a string of none (u32 0) */
 };
 
 /* When a reply field is sent. */
@@ -63,12 +70,18 @@ enum DLLSRV_COND : uint8_t {
   DLLSRV_IF_RESULT_GE0,
   DLLSRV_IF_RESULT_GT0,
   DLLSRV_IF_RESULT_EQ0,
+  DLLSRV_IF_RESULT_U8_EQ0,  /* the result's low byte is 0 */
 };
+/* Added to a condition: and area Arg is not null (its size was not 0). */
+#define DLLSRV_AND_AREA 0x80u
 
 /* Flags of an area. */
 #define DLLSRV_AREA_OUT         0x01u  /* written by the call: zeroed before it */
 #define DLLSRV_AREA_NUL         0x02u  /* an input text: one NUL behind its bytes */
-#define DLLSRV_AREA_NULL_IF_0   0x04u  /* null to the call when its size is 0 */
+#define DLLSRV_AREA_NULL_IF_0   0x04u  /* null to the call when its size is 0 (an input text then has no NUL) */
+#define DLLSRV_AREA_SIZE_FIELD  0x08u  /* a structure whose first u32 is set to the area's size before the call */
+#define DLLSRV_AREA_POSITIVE    0x10u  /* size 0 unless value slot Slot is positive as an i32 */
+#define DLLSRV_AREA_POPCOUNT    0x20u  /* the bits set in value slot Slot count, not its value */
 
 /* Flags of a row. */
 #define DLLSRV_ROW_64           0x01u  /* address fields of 8 bytes */
@@ -90,8 +103,10 @@ typedef struct DLLSRV_AREA {
 
 typedef struct DLLSRV_OUT_FIELD {
   uint8_t Kind;  /* DLLSRV_OUT_KIND */
-  uint8_t Cond;  /* DLLSRV_COND */
+  uint8_t Cond;  /* DLLSRV_COND, with DLLSRV_AND_AREA */
   uint8_t Arg;   /* area or value slot */
+  uint8_t Mul = 0;   /* BYTES_RESULT, BYTES_POPCOUNT: bytes per counted item */
+  uint8_t Slot = 0;  /* BYTES_POPCOUNT: the value slot whose bits count */
 } DLLSRV_OUT_FIELD;
 
 /* One call in progress: what the call function reads and sets. */
@@ -101,6 +116,7 @@ typedef struct DLLSRV_CALL {
   uint64_t        aValue[DLLSRV_MAX_VALUES];  /* the request's scalars */
   uint8_t*        apArea[DLLSRV_MAX_AREAS];   /* the scratch areas (null for an empty one where the row says) */
   uint64_t        aAreaSize[DLLSRV_MAX_AREAS];
+  uint64_t        aAreaData[DLLSRV_MAX_AREAS];  /* the client's bytes of an area (its size without a NUL) */
   int64_t         Result;                     /* the library's result */
   const char*     sResult;                    /* a text result (OUT_STR_RESULT) */
 } DLLSRV_CALL;
@@ -147,7 +163,31 @@ int DLLSRV_BuildApiTable(DLLSRV_API_CALL* paTable, const DLLSRV_ROW_FAMILY* paFa
  * null when a family is wrong (a fault of this program, told by the tests). */
 const DLLSRV_API_CALL* DLLSRV_GetApiTable(void);
 
+/* The shared routines of several rows (0, or -1 when the connection
+ * ends); an item or value size the routine does not know is logged as
+ * unsupported and ends the connection. Is64: the _64 function and an
+ * 8-byte address. */
+int DLLSRV_CallReadMemEx(DLLSRV_CONTEXT* pState, CONN_INFO* pConn, int Is64);
+int DLLSRV_CallReadMemZonedEx(DLLSRV_CONTEXT* pState, CONN_INFO* pConn, int Is64);
+int DLLSRV_CallReadMemItems(DLLSRV_CONTEXT* pState, CONN_INFO* pConn, unsigned ItemSize, int Is64);
+int DLLSRV_CallReadMemZonedItems(DLLSRV_CONTEXT* pState, CONN_INFO* pConn, unsigned ItemSize, int Is64);
+int DLLSRV_CallWriteMemEx(DLLSRV_CONTEXT* pState, CONN_INFO* pConn, int Is64);
+int DLLSRV_CallWriteMemZonedEx(DLLSRV_CONTEXT* pState, CONN_INFO* pConn, int Is64);
+int DLLSRV_CallWriteItem(DLLSRV_CONTEXT* pState, CONN_INFO* pConn, unsigned ItemSize, int Is64);
+int DLLSRV_CallWriteZonedItem(DLLSRV_CONTEXT* pState, CONN_INFO* pConn, unsigned ItemSize, int Is64);
+int DLLSRV_CallReadRegs(DLLSRV_CONTEXT* pState, CONN_INFO* pConn, unsigned ValueSize);
+int DLLSRV_CallWriteRegs(DLLSRV_CONTEXT* pState, CONN_INFO* pConn, unsigned ValueSize);
+
+/* Logs the item-size message of the shared routines; -1. */
+int DLLSRV_UnsupportedItemSize(const CONN_INFO* pConn, unsigned ItemSize);
+/* The scratch buffer of Size bytes (64-bit, held to DLLSRV_MAX_SCRATCH),
+ * or null after logging the allocation message: for handlers of their own. */
+uint8_t* DLLSRV_GetAreas(CONN_INFO* pConn, uint64_t Size);
+
 /* The families (one file each). */
 extern const DLLSRV_ROW_FAMILY DLLSRV_RowsConnect;  /* connection, probe and configuration */
+extern const DLLSRV_ROW_FAMILY DLLSRV_RowsMemory;   /* memory access and download */
+extern const DLLSRV_ROW_FAMILY DLLSRV_RowsCpu;      /* CPU control, reset and breakpoints */
+extern const DLLSRV_ROW_FAMILY DLLSRV_RowsRegs;     /* registers, coprocessors and disassembly */
 
 #endif

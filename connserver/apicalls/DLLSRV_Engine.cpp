@@ -27,18 +27,40 @@ int _ReadScalar(const DLLSRV_ROW* pRow, const DLLSRV_IN_FIELD& f, SOCKSTREAM* s,
   }
 }
 
-/* Slot x Mul + Add, saturated at 2^64 - 1. */
-uint64_t _AreaSize(const DLLSRV_AREA& a, const DLLSRV_CALL& c) {
-  unsigned __int128 n = a.Slot == 0xFF ? 0 : (unsigned __int128)c.aValue[a.Slot % DLLSRV_MAX_VALUES] * a.Mul;
-  n += a.Add + ((a.Flags & DLLSRV_AREA_NUL) != 0 ? 1 : 0);
+bool _NeedsArea(uint8_t Kind) {
+  return Kind == DLLSRV_IN_BYTES || Kind == DLLSRV_IN_AREA || Kind == DLLSRV_IN_SIZED;
+}
+
+/* The client's bytes of an area: slot x Mul + Add (or the slot's bits set
+ * x Mul + Add), saturated at 2^64 - 1; 0 for a POSITIVE area whose slot is
+ * not. */
+uint64_t _AreaData(const DLLSRV_AREA& a, const DLLSRV_CALL& c) {
+  uint64_t v = a.Slot == 0xFF ? 0 : c.aValue[a.Slot % DLLSRV_MAX_VALUES];
+  if ((a.Flags & DLLSRV_AREA_POSITIVE) != 0 && (int32_t)(uint32_t)v <= 0) {
+    return 0;
+  }
+  if ((a.Flags & DLLSRV_AREA_POPCOUNT) != 0) {
+    v = (uint64_t)__builtin_popcountll(v);
+  }
+  unsigned __int128 n = (unsigned __int128)v * a.Mul + a.Add;
   return n > UINT64_MAX ? UINT64_MAX : (uint64_t)n;
 }
 
+/* The area's size: its data and the NUL of an input text (none for an
+ * empty text that goes to the call as null). */
+uint64_t _AreaSize(const DLLSRV_AREA& a, uint64_t Data) {
+  if ((a.Flags & DLLSRV_AREA_NUL) == 0 || (Data == 0 && (a.Flags & DLLSRV_AREA_NULL_IF_0) != 0)) {
+    return Data;
+  }
+  return Data == UINT64_MAX ? Data : Data + 1;
+}
+
 bool _Holds(uint8_t Cond, int64_t Result) {
-  switch (Cond) {
+  switch (Cond & ~DLLSRV_AND_AREA) {
     case DLLSRV_IF_RESULT_GE0: return (int32_t)Result >= 0;
     case DLLSRV_IF_RESULT_GT0: return (int32_t)Result > 0;
     case DLLSRV_IF_RESULT_EQ0: return (int32_t)Result == 0;
+    case DLLSRV_IF_RESULT_U8_EQ0: return (uint8_t)Result == 0;
     default: return true;
   }
 }
@@ -55,7 +77,47 @@ void _WriteAreaText(SOCKSTREAM* s, const uint8_t* p, uint64_t Size) {
   SOCKSTREAM_WriteU8(s, 0);
 }
 
+/* n bytes of an area, never beyond it (a library that answers more than
+ * was asked does not make the server send memory behind the area). */
+void _WriteAreaBytes(SOCKSTREAM* s, const uint8_t* p, uint64_t Size, uint64_t n) {
+  if (p != nullptr && n > 0) {
+    SOCKSTREAM_Write(s, p, (uint32_t)(n < Size ? n : Size));
+  }
+}
+
+/* A structure as its size field says, within its area: a size field the
+ * library set beyond the area is sent as the area's size. */
+void _WriteSized(SOCKSTREAM* s, uint8_t* p, uint64_t Size) {
+  if (p == nullptr || Size < 4) {
+    SOCKSTREAM_WriteU32(s, 4);
+    return;
+  }
+  uint32_t n;
+  memcpy(&n, p, 4);
+  if (n > Size) {
+    n = (uint32_t)Size;
+    memcpy(p, &n, 4);
+  }
+  SOCKSTREAM_WriteSizedStruct(s, p);
+}
+
 }  // namespace
+
+uint8_t* DLLSRV_GetAreas(CONN_INFO* pConn, uint64_t Size) {
+  uint8_t* pBuf = Size > DLLSRV_MAX_SCRATCH ? nullptr
+                                            : static_cast<uint8_t*>(DLLSRV_GetScratchBuffer(pConn, (uint32_t)Size));
+  if (pBuf == nullptr) {
+    OUT_Error("DLLSRV:   C%X: Internal error: Failed to allocate %u bytes of intermediate buffer",
+              (unsigned)pConn->Stream.Socket, (unsigned)(Size > UINT32_MAX ? UINT32_MAX : Size));
+  }
+  return pBuf;
+}
+
+int DLLSRV_UnsupportedItemSize(const CONN_INFO* pConn, unsigned ItemSize) {
+  OUT_Error("DLLSRV:   C%X: Internal error: Unsupported item size (%u bytes)", (unsigned)pConn->Stream.Socket,
+            ItemSize);
+  return -1;
+}
 
 int DLLSRV_RunRow(DLLSRV_CONTEXT* pState, CONN_INFO* pConn) {
   if (pConn->pCall == nullptr || pConn->pCall->pRow == nullptr) {
@@ -66,13 +128,12 @@ int DLLSRV_RunRow(DLLSRV_CONTEXT* pState, CONN_INFO* pConn) {
 
 int DLLSRV_RunRowOf(const DLLSRV_ROW* pRow, DLLSRV_CONTEXT* pState, CONN_INFO* pConn) {
   SOCKSTREAM* s = &pConn->Stream;
-  const unsigned Sock = (unsigned)s->Socket;
   DLLSRV_CALL c = {};
   c.pState = pState;
   c.pConn = pConn;
   /* the scalars before the first variable-size field */
   int i = 0;
-  for (; i < DLLSRV_MAX_FIELDS && pRow->aIn[i].Kind != DLLSRV_IN_END && pRow->aIn[i].Kind != DLLSRV_IN_BYTES; ++i) {
+  for (; i < DLLSRV_MAX_FIELDS && pRow->aIn[i].Kind != DLLSRV_IN_END && !_NeedsArea(pRow->aIn[i].Kind); ++i) {
     const DLLSRV_IN_FIELD& f = pRow->aIn[i];
     bool Ok = f.Kind == DLLSRV_IN_NONZERO ? c.aValue[f.Slot % DLLSRV_MAX_VALUES] != 0 : _ReadScalar(pRow, f, s, &c) == 0;
     if (!Ok) {
@@ -80,18 +141,16 @@ int DLLSRV_RunRowOf(const DLLSRV_ROW* pRow, DLLSRV_CONTEXT* pState, CONN_INFO* p
       return -1;
     }
   }
-  /* the areas, back to back in the scratch buffer */
+  /* the areas, back to back in the scratch buffer; the sum in 64 bits */
   uint64_t Total = 0;
   for (int a = 0; a < pRow->NumAreas && a < DLLSRV_MAX_AREAS; ++a) {
-    c.aAreaSize[a] = _AreaSize(pRow->aArea[a], c);
+    c.aAreaData[a] = _AreaData(pRow->aArea[a], c);
+    c.aAreaSize[a] = _AreaSize(pRow->aArea[a], c.aAreaData[a]);
     Total = Total + c.aAreaSize[a] < Total ? UINT64_MAX : Total + c.aAreaSize[a];
   }
   if (pRow->NumAreas > 0 && (Total > 0 || (pRow->Flags & DLLSRV_ROW_ALWAYS_BUF) != 0)) {
-    uint8_t* pBuf = Total > DLLSRV_MAX_SCRATCH ? nullptr
-                                                : static_cast<uint8_t*>(DLLSRV_GetScratchBuffer(pConn, (uint32_t)Total));
+    uint8_t* pBuf = DLLSRV_GetAreas(pConn, Total);
     if (pBuf == nullptr) {
-      OUT_Error("DLLSRV:   C%X: Internal error: Failed to allocate %u bytes of intermediate buffer", Sock,
-                (unsigned)(Total > UINT32_MAX ? UINT32_MAX : Total));
       return -1;
     }
     uint64_t Off = 0;
@@ -99,8 +158,12 @@ int DLLSRV_RunRowOf(const DLLSRV_ROW* pRow, DLLSRV_CONTEXT* pState, CONN_INFO* p
       const DLLSRV_AREA& Area = pRow->aArea[a];
       bool Null = c.aAreaSize[a] == 0 && (Area.Flags & DLLSRV_AREA_NULL_IF_0) != 0;
       c.apArea[a] = Null ? nullptr : pBuf + Off;
-      if ((Area.Flags & (DLLSRV_AREA_OUT | DLLSRV_AREA_NUL)) != 0 && c.aAreaSize[a] > 0) {
+      if ((Area.Flags & (DLLSRV_AREA_OUT | DLLSRV_AREA_NUL | DLLSRV_AREA_SIZE_FIELD)) != 0 && c.aAreaSize[a] > 0) {
         memset(pBuf + Off, 0, (size_t)c.aAreaSize[a]);  /* nothing of an earlier call reaches the client */
+      }
+      if ((Area.Flags & DLLSRV_AREA_SIZE_FIELD) != 0 && c.aAreaSize[a] >= 4) {
+        uint32_t n = (uint32_t)c.aAreaSize[a];
+        memcpy(pBuf + Off, &n, 4);
       }
       Off += c.aAreaSize[a];
     }
@@ -108,11 +171,19 @@ int DLLSRV_RunRowOf(const DLLSRV_ROW* pRow, DLLSRV_CONTEXT* pState, CONN_INFO* p
   /* the rest of the request, the variable-size data into its areas */
   for (; i < DLLSRV_MAX_FIELDS && pRow->aIn[i].Kind != DLLSRV_IN_END; ++i) {
     const DLLSRV_IN_FIELD& f = pRow->aIn[i];
+    const int a = f.Slot % DLLSRV_MAX_AREAS;
     bool Ok;
     if (f.Kind == DLLSRV_IN_BYTES) {
-      int a = f.Slot % DLLSRV_MAX_AREAS;
       uint64_t n = c.aValue[f.Arg % DLLSRV_MAX_VALUES];
       Ok = n <= c.aAreaSize[a] && SOCKSTREAM_Read(s, c.apArea[a], (uint32_t)n) == 0;
+    } else if (f.Kind == DLLSRV_IN_AREA) {
+      Ok = c.aAreaData[a] <= c.aAreaSize[a] && SOCKSTREAM_Read(s, c.apArea[a], (uint32_t)c.aAreaData[a]) == 0;
+    } else if (f.Kind == DLLSRV_IN_SIZED) {
+      if (c.apArea[a] == nullptr || c.aAreaSize[a] < 4 ||
+          SOCKSTREAM_ReadSizedStruct(s, c.apArea[a], (uint32_t)c.aAreaSize[a]) < 0) {
+        return -1;  /* the stream has logged the broken communication */
+      }
+      Ok = true;
     } else if (f.Kind == DLLSRV_IN_NONZERO) {
       Ok = c.aValue[f.Slot % DLLSRV_MAX_VALUES] != 0;
     } else {
@@ -124,7 +195,7 @@ int DLLSRV_RunRowOf(const DLLSRV_ROW* pRow, DLLSRV_CONTEXT* pState, CONN_INFO* p
     }
   }
   for (int a = 0; a < pRow->NumAreas && a < DLLSRV_MAX_AREAS; ++a) {
-    if ((pRow->aArea[a].Flags & DLLSRV_AREA_NUL) != 0 && c.apArea[a] != nullptr) {
+    if ((pRow->aArea[a].Flags & DLLSRV_AREA_NUL) != 0 && c.apArea[a] != nullptr && c.aAreaSize[a] > 0) {
       c.apArea[a][c.aAreaSize[a] - 1] = 0;  /* an input text always ends */
     }
   }
@@ -132,23 +203,38 @@ int DLLSRV_RunRowOf(const DLLSRV_ROW* pRow, DLLSRV_CONTEXT* pState, CONN_INFO* p
   SOCKSTREAM_WriteU32(s, 0);
   for (int o = 0; o < DLLSRV_MAX_FIELDS && pRow->aOut[o].Kind != DLLSRV_OUT_END; ++o) {
     const DLLSRV_OUT_FIELD& f = pRow->aOut[o];
-    if (!_Holds(f.Cond, c.Result)) {
+    const int a = f.Arg % DLLSRV_MAX_AREAS;
+    bool Holds = _Holds(f.Cond, c.Result) && ((f.Cond & DLLSRV_AND_AREA) == 0 || c.apArea[a] != nullptr);
+    if (!Holds && f.Kind != DLLSRV_OUT_STR_AREA_OR_NONE) {
       continue;
     }
-    int a = f.Arg % DLLSRV_MAX_AREAS;
     switch (f.Kind) {
       case DLLSRV_OUT_I32_RESULT: SOCKSTREAM_WriteU32(s, (uint32_t)(int32_t)c.Result); break;
       case DLLSRV_OUT_U8_RESULT: SOCKSTREAM_WriteU8(s, (uint8_t)c.Result); break;
       case DLLSRV_OUT_U16_RESULT: SOCKSTREAM_WriteU16(s, (uint16_t)c.Result); break;
       case DLLSRV_OUT_U32_RESULT: SOCKSTREAM_WriteU32(s, (uint32_t)c.Result); break;
+      case DLLSRV_OUT_I8_RESULT: SOCKSTREAM_WriteU32(s, (uint32_t)(int32_t)(int8_t)(uint8_t)c.Result); break;
       case DLLSRV_OUT_I32_ZERO: SOCKSTREAM_WriteU32(s, 0); break;
       case DLLSRV_OUT_STR_AREA: _WriteAreaText(s, c.apArea[a], c.aAreaSize[a]); break;
-      case DLLSRV_OUT_STR_RESULT: SOCKSTREAM_WriteString(s, c.sResult); break;
-      case DLLSRV_OUT_BYTES_AREA:
-        if (c.apArea[a] != nullptr) {
-          SOCKSTREAM_Write(s, c.apArea[a], (uint32_t)c.aAreaSize[a]);
+      case DLLSRV_OUT_STR_AREA_OR_NONE:
+        if (Holds) {
+          _WriteAreaText(s, c.apArea[a], c.aAreaSize[a]);
+        } else {
+          SOCKSTREAM_WriteU32(s, 0);
         }
         break;
+      case DLLSRV_OUT_STR_RESULT: SOCKSTREAM_WriteString(s, c.sResult); break;
+      case DLLSRV_OUT_BYTES_AREA: _WriteAreaBytes(s, c.apArea[a], c.aAreaSize[a], c.aAreaSize[a]); break;
+      case DLLSRV_OUT_BYTES_RESULT:
+        if ((int32_t)c.Result > 0) {
+          _WriteAreaBytes(s, c.apArea[a], c.aAreaSize[a], (uint64_t)(int32_t)c.Result * f.Mul);
+        }
+        break;
+      case DLLSRV_OUT_BYTES_POPCOUNT:
+        _WriteAreaBytes(s, c.apArea[a], c.aAreaSize[a],
+                        (uint64_t)__builtin_popcountll(c.aValue[f.Slot % DLLSRV_MAX_VALUES]) * f.Mul);
+        break;
+      case DLLSRV_OUT_SIZED_AREA: _WriteSized(s, c.apArea[a], c.aAreaSize[a]); break;
       case DLLSRV_OUT_U32_VALUE: SOCKSTREAM_WriteU32(s, (uint32_t)c.aValue[f.Arg % DLLSRV_MAX_VALUES]); break;
       default: break;
     }

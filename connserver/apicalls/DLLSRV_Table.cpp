@@ -13,6 +13,9 @@ namespace {
 
 const DLLSRV_ROW_FAMILY* const _apFamily[] = {
     &DLLSRV_RowsConnect,
+    &DLLSRV_RowsMemory,
+    &DLLSRV_RowsCpu,
+    &DLLSRV_RowsRegs,
 };
 
 bool _IsReserved(uint32_t Row) { return Row == 52 || Row == 55 || (Row >= 162 && Row <= 164); }

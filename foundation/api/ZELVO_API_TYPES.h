@@ -132,6 +132,29 @@ ZELVO_CHECK_SIZE(ZELVO_MOE_INFO, 8);
 #define ZELVO_HALT_REASON_DATA_BP   2u
 #define ZELVO_HALT_REASON_VCATCH    3u
 
+/* GetMemZones: one memory zone (40 bytes; texts library-owned). */
+typedef struct ZELVO_MEM_ZONE_INFO {
+  const char* sName;
+  const char* sDesc;
+  uint64_t    VirtAddr;     /* the zone's value */
+  uint8_t     abDummy[16];
+} ZELVO_MEM_ZONE_INFO;
+ZELVO_CHECK_SIZE(ZELVO_MEM_ZONE_INFO, 40);
+
+/* WriteMemMultiple: one write operation (40 bytes). */
+typedef struct ZELVO_WRITE_MEM_DESC {
+  uint32_t       Addr;
+  uint32_t       NumBytes;
+  const uint8_t* pData;     /* the bytes to write */
+  uint8_t*       pResult;   /* NumBytes: the bytes as read back */
+  uint32_t       Value1;
+  uint32_t       Value2;
+  int32_t        Status;    /* 0 written, <0 failed */
+  uint32_t       Reserved;
+} ZELVO_WRITE_MEM_DESC;
+ZELVO_CHECK_SIZE(ZELVO_WRITE_MEM_DESC, 40);
+ZELVO_CHECK_OFFSET(ZELVO_WRITE_MEM_DESC, Status, 32);
+
 /* SetDataEvent: a data watchpoint request (36 bytes). */
 typedef struct ZELVO_DATA_EVENT {
   uint32_t SizeOfStruct;  /* 36 */

@@ -32,3 +32,4 @@ if(NOT ZELVO_TSAN)
   set_property(TEST connserver.page.child_with_link APPEND PROPERTY ENVIRONMENT
                "ZELVO_SHOT_DIR=${CMAKE_BINARY_DIR}/screenshots")
 endif()
+connsrv_peer_tests(test_rowcover.py CASES connection_rows memory_rows cpu_rows register_rows every_row_is_covered)

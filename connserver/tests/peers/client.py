@@ -11,8 +11,15 @@ and its bytes with the NUL; a connection-info string is "Key=Value" pairs
 joined by ";" and ended by one NUL, without a size. An API call is u32
 1000 + N and its request fields; its answer is zero or more callback
 messages (u32 code 1 to 9 and a payload), then u32 0 and the reply fields.
-The layouts of the rows come from rows.tsv. Callbacks 6, 7 and 9 are
-answered by the functions in Client.answers.
+The layouts of the rows come from rows.tsv: sizes and conditions are
+python expressions over the request's and the reply's fields so far
+(popcount, signed32 and len at hand). Three types are the rows' own:
+"sized" (u32 size, then the rest of the structure, kept whole), "zones"
+(the memory-zone records of 1062) and, for 1245, "ops" (a list of
+(Addr, Value1, Value2, data) sent as u32 Addr, u32 NumBytes, u32 Value1,
+u32 Value2 and the data) and "opresults" (per operation an i32 status and
+NumBytes bytes). Callbacks 6, 7 and 9 are answered by the functions in
+Client.answers.
 """
 import os
 import socket
@@ -76,6 +83,14 @@ class Rows:
 ROWS = Rows()
 
 _FMT = {"u8": "<B", "u16": "<H", "u32": "<I", "i32": "<i", "u64": "<Q"}
+
+
+def _names(*scopes):
+    ns = {"popcount": lambda v: bin(v).count("1"), "signed32": lambda v: v - (1 << 32) if v & 0x80000000 else v,
+          "len": len, "min": min}
+    for scope in scopes:
+        ns.update(scope)
+    return ns
 
 
 class Client:
@@ -228,34 +243,52 @@ class Client:
             value = fields[name]
             if typ.startswith("bytes"):
                 data += bytes(value)
+            elif typ == "ops":
+                for addr, v1, v2, payload in value:
+                    data += struct.pack("<IIII", addr, len(payload), v1, v2) + bytes(payload)
             else:
                 data += struct.pack(_FMT[typ], value)
         self.send(data)
 
-    def read_reply(self, cmd):
-        """The reply of row cmd after its callbacks: {field: value}."""
+    def read_reply(self, cmd, request=None):
+        """The reply of row cmd after its callbacks: {field: value}
+        (request: the fields that were sent, which sizes may name)."""
         row = ROWS.by_cmd[cmd]
+        request = request or {}
         first = self._answer_start()
         if first != 0:
             raise ProtocolError("reply of %d starts with %d, not 0" % (cmd, first))
         out = {}
         for typ, name, cond in row["reply"]:
-            if cond is not None and not eval(cond, {}, dict(out)):
+            if cond is not None and not eval(cond, {}, _names(request, out)):
                 continue
             if typ == "str":
                 out[name] = self.read_str()
             elif typ.startswith("bytes["):
-                out[name] = self.read(eval(typ[6:-1], {}, dict(out)))
+                out[name] = self.read(max(0, eval(typ[6:-1], {}, _names(request, out))))
+            elif typ == "sized":
+                head = self.read(4)
+                out[name] = head + self.read(max(0, struct.unpack("<I", head)[0] - 4))
+            elif typ == "zones":
+                out[name] = [self._zone() for _ in range(min(out["result"], request["MaxZones"]))]
+            elif typ == "opresults":
+                out[name] = [(self.read_int("i32"), self.read(len(op[3]))) for op in request["Ops"]]
             else:
                 out[name] = self.read_int(typ)
         return out
+
+    def _zone(self):
+        """One memory-zone record: (name, description, value, 16 further bytes)."""
+        name_size, desc_size = self.read_int("u32"), self.read_int("u32")
+        name, desc = self.read(name_size), self.read(desc_size)
+        return (name[:-1].decode("latin-1"), desc[:-1].decode("latin-1"), self.read_int("u64"), self.read(16))
 
     def call(self, cmd, api=None, **fields):
         """One API call: the reply fields. api, when given, must be the row's API name."""
         if api is not None and ROWS.by_cmd[cmd]["api"] != api:
             raise ProtocolError("row %d is %s, not %s" % (cmd, ROWS.by_cmd[cmd]["api"], api))
         self.send_row(cmd, **fields)
-        return self.read_reply(cmd)
+        return self.read_reply(cmd, fields)
 
     def exec_command(self, text, err_size=512):
         cmd = text.encode("latin-1") + b"\0"

@@ -1,0 +1,67 @@
+/*
+ * Short forms of the row declarations, for the family files:
+ *
+ *   {ROW(1004, "ZELVO_TIF_SELECT", "ZELVO_TIF_Select"), 0, {In32(0)}, {}, 0,
+ *    [](DLLSRV_CALL& c) { c.Result = ZELVO_TIF_Select(V32(c, 0)); }, {I32}, nullptr},
+ *
+ * In<width>(slot) reads a scalar into a value slot, InAddr an address of
+ * the row's width; Area(slot, mul) is an area of slot x mul bytes, Fixed(n)
+ * one of n bytes; the reply fields name areas by their index.
+ */
+#ifndef DLLSRV_ROWS_H
+#define DLLSRV_ROWS_H
+
+#include "DLLSRV_APICALL.h"
+
+#define ROW(Cmd, Name, Api) DLLSRV_CMD(Cmd, Name), Api
+
+namespace dllsrv_rows {
+
+constexpr DLLSRV_IN_FIELD In8(uint8_t Slot) { return {DLLSRV_IN_U8, Slot, 0}; }
+constexpr DLLSRV_IN_FIELD In16(uint8_t Slot) { return {DLLSRV_IN_U16, Slot, 0}; }
+constexpr DLLSRV_IN_FIELD In32(uint8_t Slot) { return {DLLSRV_IN_U32, Slot, 0}; }
+constexpr DLLSRV_IN_FIELD In64(uint8_t Slot) { return {DLLSRV_IN_U64, Slot, 0}; }
+constexpr DLLSRV_IN_FIELD InAddr(uint8_t Slot) { return {DLLSRV_IN_ADDR, Slot, 0}; }
+/* the client's bytes of area Area, as many as value slot Slot says */
+constexpr DLLSRV_IN_FIELD InBytes(uint8_t Area, uint8_t Slot) { return {DLLSRV_IN_BYTES, Area, Slot}; }
+/* the whole area */
+constexpr DLLSRV_IN_FIELD InArea(uint8_t Area) { return {DLLSRV_IN_AREA, Area, 0}; }
+/* a size-prefixed structure of the area's size */
+constexpr DLLSRV_IN_FIELD InSized(uint8_t Area) { return {DLLSRV_IN_SIZED, Area, 0}; }
+
+constexpr DLLSRV_AREA Area(uint8_t Slot, uint32_t Mul, uint8_t Flags = 0) { return {Slot, Flags, Mul, 0}; }
+constexpr DLLSRV_AREA Out(uint8_t Slot, uint32_t Mul, uint8_t Flags = 0) {
+  return {Slot, (uint8_t)(Flags | DLLSRV_AREA_OUT), Mul, 0};
+}
+constexpr DLLSRV_AREA Fixed(uint32_t Size, uint8_t Flags = DLLSRV_AREA_OUT) { return {0xFF, Flags, 0, Size}; }
+/* an input text of value slot Slot bytes with its NUL, null when empty */
+constexpr DLLSRV_AREA Text(uint8_t Slot) { return {Slot, DLLSRV_AREA_NUL | DLLSRV_AREA_NULL_IF_0, 1, 0}; }
+
+constexpr DLLSRV_OUT_FIELD I32 = {DLLSRV_OUT_I32_RESULT, DLLSRV_ALWAYS, 0, 0, 0};
+constexpr DLLSRV_OUT_FIELD U8R = {DLLSRV_OUT_U8_RESULT, DLLSRV_ALWAYS, 0, 0, 0};
+constexpr DLLSRV_OUT_FIELD U32R = {DLLSRV_OUT_U32_RESULT, DLLSRV_ALWAYS, 0, 0, 0};
+constexpr DLLSRV_OUT_FIELD I8R = {DLLSRV_OUT_I8_RESULT, DLLSRV_ALWAYS, 0, 0, 0};
+constexpr DLLSRV_OUT_FIELD Bytes(uint8_t Area, uint8_t Cond = DLLSRV_ALWAYS) {
+  return {DLLSRV_OUT_BYTES_AREA, Cond, Area, 0, 0};
+}
+/* Mul x result bytes of the area after a positive result, within the area */
+constexpr DLLSRV_OUT_FIELD BytesOfResult(uint8_t Area, uint8_t Mul) {
+  return {DLLSRV_OUT_BYTES_RESULT, DLLSRV_IF_RESULT_GT0, Area, Mul, 0};
+}
+constexpr DLLSRV_OUT_FIELD Str(uint8_t Area, uint8_t Cond = DLLSRV_ALWAYS) {
+  return {DLLSRV_OUT_STR_AREA, Cond, Area, 0, 0};
+}
+constexpr DLLSRV_OUT_FIELD Sized(uint8_t Area) { return {DLLSRV_OUT_SIZED_AREA, DLLSRV_ALWAYS, Area, 0, 0}; }
+constexpr DLLSRV_OUT_FIELD StrResult = {DLLSRV_OUT_STR_RESULT, DLLSRV_ALWAYS, 0, 0, 0};
+
+inline uint32_t V32(const DLLSRV_CALL& c, int Slot) { return (uint32_t)c.aValue[Slot]; }
+inline uint64_t V64(const DLLSRV_CALL& c, int Slot) { return c.aValue[Slot]; }
+template <typename T>
+T* P(const DLLSRV_CALL& c, int Area) {
+  return reinterpret_cast<T*>(c.apArea[Area]);
+}
+inline const char* S(const DLLSRV_CALL& c, int Area) { return reinterpret_cast<const char*>(c.apArea[Area]); }
+
+}  // namespace dllsrv_rows
+
+#endif
