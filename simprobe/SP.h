@@ -267,6 +267,7 @@ struct SP_TARGET {
   const SP_DEVICE_CONF* pDevice = nullptr;
   SP_BUS Bus;
   std::unique_ptr<SP_CORE> pCore;
+  uint64_t ExecTimeBase = 0;  /* the clock cycle of the last ClrExecTime */
   struct WA_RANGE { uint32_t Addr; std::vector<uint8_t> Data; };
   std::vector<WA_RANGE> WorkAreas;   /* saved by WA_AddRange */
   bool Started = false;              /* the core came out of its power-up reset */

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "SP.h"
+#include "SP_Sampler.h"
 
 namespace {
 SP_CORE* _Core() {
@@ -245,4 +246,24 @@ int SPI_ReadDebugReg(uint32_t RegIndex, uint32_t* pData) {
   auto it = pT->DebugRegs.find(RegIndex);
   *pData = it != pT->DebugRegs.end() ? it->second : 0;
   return 0;
+}
+
+/* The execution timer: clock cycles since the last ClrExecTime (or since
+ * the target was built), low and high word. */
+int SPI_GetExecTime(uint32_t* pLow, uint32_t* pHigh) {
+  SP_TARGET* pT = SP_ConnectedTarget();
+  if (pT == nullptr || pLow == nullptr || pHigh == nullptr) {
+    return -1;
+  }
+  uint64_t n = SP_ClockCycles(pT) - pT->ExecTimeBase;
+  *pLow = (uint32_t)n;
+  *pHigh = (uint32_t)(n >> 32);
+  return 0;
+}
+
+void SPI_ClrExecTime(void) {
+  SP_TARGET* pT = SP_ConnectedTarget();
+  if (pT != nullptr) {
+    pT->ExecTimeBase = SP_ClockCycles(pT);
+  }
 }

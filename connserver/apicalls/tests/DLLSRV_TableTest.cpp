@@ -239,4 +239,65 @@ TEST_F(Engine, ReplyFieldsUnderTheirConditions) {
   }
 }
 
+TEST_F(Engine, SharedRoutinesRefuseSizesTheyDoNotKnow) {
+  struct CASE {
+    const char* sWhat;
+    int (*pfRun)(DLLSRV_CONTEXT*, CONN_INFO*);
+    const char* sSize;
+  } aCase[] = {
+      {"read items", [](DLLSRV_CONTEXT* s, CONN_INFO* c) { return DLLSRV_CallReadMemItems(s, c, 3, 0); }, "3"},
+      {"zoned read items", [](DLLSRV_CONTEXT* s, CONN_INFO* c) { return DLLSRV_CallReadMemZonedItems(s, c, 8, 1); }, "8"},
+      {"write item", [](DLLSRV_CONTEXT* s, CONN_INFO* c) { return DLLSRV_CallWriteItem(s, c, 16, 0); }, "16"},
+      {"zoned write 8 bytes, 32-bit address",
+       [](DLLSRV_CONTEXT* s, CONN_INFO* c) { return DLLSRV_CallWriteZonedItem(s, c, 8, 0); }, "8"},
+      {"read registers", [](DLLSRV_CONTEXT* s, CONN_INFO* c) { return DLLSRV_CallReadRegs(s, c, 2); }, "2"},
+      {"write registers", [](DLLSRV_CONTEXT* s, CONN_INFO* c) { return DLLSRV_CallWriteRegs(s, c, 1); }, "1"},
+  };
+  for (const CASE& c : aCase) {
+    SCOPED_TRACE(c.sWhat);
+    EXPECT_EQ(c.pfRun(&m_State, m_pConn), -1);
+    SOCKSTREAM_Flush(&m_pConn->Stream);
+    char ac[16];
+    EXPECT_LT(recv(m_afd[1], ac, sizeof(ac), MSG_DONTWAIT), 1) << "no reply";
+    EXPECT_NE(_TakeConsole().find(std::string("Internal error: Unsupported item size (") + c.sSize + " bytes)"),
+              std::string::npos);
+  }
+}
+
+TEST_F(Engine, CountedRepliesNeverPassTheirArea) {
+  static int64_t s_Result;
+  static uint32_t s_SizeField;
+  /* u32 n; area 0 of 2 x n bytes filled with 'A', area 1 a 12-byte structure */
+  DLLSRV_ROW Row = {DLLSRV_CMD(1009, "TEST"), "Test", 0, {{DLLSRV_IN_U32, 0, 0}},
+                    {{0, DLLSRV_AREA_OUT, 2, 0}, {0xFF, DLLSRV_AREA_OUT | DLLSRV_AREA_SIZE_FIELD, 0, 12}}, 2,
+                    [](DLLSRV_CALL& c) {
+                      memset(c.apArea[0], 'A', (size_t)c.aAreaSize[0]);
+                      EXPECT_EQ(c.apArea[1][0], 12) << "the size field before the call";
+                      memcpy(c.apArea[1], &s_SizeField, 4);
+                      c.Result = s_Result;
+                    },
+                    {{DLLSRV_OUT_I32_RESULT, DLLSRV_ALWAYS, 0}, {DLLSRV_OUT_BYTES_RESULT, DLLSRV_IF_RESULT_GT0, 0, 2},
+                     {DLLSRV_OUT_SIZED_AREA, DLLSRV_ALWAYS, 1}},
+                    nullptr};
+  struct CASE {
+    int64_t Result;
+    uint32_t SizeField;
+    std::string sReply;
+  } aCase[] = {
+      {1, 12, U32(0) + U32(1) + "AA" + U32(12) + std::string(8, '\0')},
+      {3, 12, U32(0) + U32(3) + "AAAAAA" + U32(12) + std::string(8, '\0')},
+      {1000, 12, U32(0) + U32(1000) + "AAAAAA" + U32(12) + std::string(8, '\0')},  /* 3 items of 2 */
+      {-5, 4000, U32(0) + U32(0xFFFFFFFB) + U32(12) + std::string(8, '\0')},      /* a size field beyond */
+      {0, 8, U32(0) + U32(0) + U32(8) + std::string(4, '\0')},
+  };
+  for (const CASE& c : aCase) {
+    SCOPED_TRACE(c.Result);
+    s_Result = c.Result;
+    s_SizeField = c.SizeField;
+    std::string sReply;
+    ASSERT_EQ(Run(Row, U32(3), &sReply), 0);
+    EXPECT_EQ(sReply, c.sReply);
+  }
+}
+
 }  // namespace
