@@ -7,11 +7,20 @@
  *   Echo:      the same byte counts against a loopback TCP responder in this
  *              process that answers each 4-byte request with 6 bytes.
  * Repeated, with the median. Goal: Forwarded <= 2.0 x Echo.
+ * And the bulk read, against its two parts measured in the same run:
+ *   ForwardedReadMemEx: ZELVO_READ_MEM_EX of 64 KiB of the target's RAM
+ *              through the same child;
+ *   InProcessReadMemEx: ZELVO_ReadMemEx of the same 64 KiB, the library
+ *              loaded into this process;
+ *   Transfer64K: a 16-byte request and 64 KiB + 8 bytes back over loopback
+ *              TCP.
+ * Goal: ForwardedReadMemEx <= 1.3 x (InProcessReadMemEx + Transfer64K).
  * The master needs 127.0.0.1:19700: run the benchmark in a network
  * namespace of its own,
  *   tests/support/netns_run.sh build-bench/bin/bench_connserver
  */
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -25,8 +34,14 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "ZELVO_API.h"
 
 namespace {
+
+constexpr uint32_t RAM = 0x20000000u;
+constexpr uint32_t BULK = 65536u;
 
 std::string BinDir() {
   char ac[4096];
@@ -126,6 +141,12 @@ struct MASTER {
     return Child >= 0 && Hello(Child) && WriteAll(Child, &Open, 4) && ReplyStart(Child) && ReadAll(Child, &Size, 4) &&
            Size == 0;
   }
+  /* ZELVO_CONNECT: the target, for memory calls */
+  bool ConnectTarget() {
+    uint32_t Cmd = 1006;
+    int32_t Result = -1;
+    return WriteAll(Child, &Cmd, 4) && ReplyStart(Child) && ReadAll(Child, &Result, 4) && Result == 0;
+  }
   ~MASTER() {
     if (Child >= 0) {
       close(Child);
@@ -188,5 +209,86 @@ void BM_Echo(benchmark::State& State) {
   close(l);
 }
 BENCHMARK(BM_Echo)->Repetitions(7)->ReportAggregatesOnly(true)->UseRealTime();
+
+void BM_ForwardedReadMemEx(benchmark::State& State) {
+  MASTER m;
+  if (!m.Start() || !m.ConnectTarget()) {
+    State.SkipWithError("no connection server (is 127.0.0.1:19700 free? see the file's head)");
+    return;
+  }
+  const uint32_t aReq[4] = {1009, RAM, BULK, 0};
+  std::vector<uint8_t> Buf(BULK);
+  for (auto _ : State) {
+    int32_t Result = 0;
+    if (!WriteAll(m.Child, aReq, sizeof(aReq)) || !ReplyStart(m.Child) || !ReadAll(m.Child, &Result, 4) ||
+        Result != (int32_t)BULK || !ReadAll(m.Child, Buf.data(), BULK)) {
+      State.SkipWithError("the call failed");
+      return;
+    }
+  }
+  State.SetBytesProcessed((int64_t)State.iterations() * BULK);
+}
+BENCHMARK(BM_ForwardedReadMemEx)->Repetitions(7)->ReportAggregatesOnly(true)->UseRealTime();
+
+void BM_InProcessReadMemEx(benchmark::State& State) {
+  unsetenv("SIMPROBE_TRACE");
+  unsetenv("SIMPROBE_CONFIG");
+  void* h = dlopen((BinDir() + "/libZelvo_x64.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  auto pfSelect = h ? reinterpret_cast<ZELVO_PF_EMU_SelectByUSBSN*>(dlsym(h, "ZELVO_EMU_SelectByUSBSN")) : nullptr;
+  auto pfOpen = h ? reinterpret_cast<ZELVO_PF_Open*>(dlsym(h, "ZELVO_Open")) : nullptr;
+  auto pfConnect = h ? reinterpret_cast<ZELVO_PF_Connect*>(dlsym(h, "ZELVO_Connect")) : nullptr;
+  auto pfRead = h ? reinterpret_cast<ZELVO_PF_ReadMemEx*>(dlsym(h, "ZELVO_ReadMemEx")) : nullptr;
+  auto pfClose = h ? reinterpret_cast<ZELVO_PF_Close*>(dlsym(h, "ZELVO_Close")) : nullptr;
+  if (pfSelect == nullptr || pfOpen == nullptr || pfConnect == nullptr || pfRead == nullptr || pfClose == nullptr ||
+      pfSelect(123456) != 0 || pfOpen() != nullptr || pfConnect() != 0) {
+    State.SkipWithError("the library beside the benchmark does not open its probe");
+    return;
+  }
+  std::vector<uint8_t> Buf(BULK);
+  for (auto _ : State) {
+    if (pfRead(RAM, BULK, Buf.data(), 0) != (int)BULK) {
+      State.SkipWithError("the read failed");
+      break;
+    }
+  }
+  pfClose();
+  State.SetBytesProcessed((int64_t)State.iterations() * BULK);
+}
+BENCHMARK(BM_InProcessReadMemEx)->Repetitions(7)->ReportAggregatesOnly(true)->UseRealTime();
+
+void BM_Transfer64K(benchmark::State& State) {
+  int l = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a = {};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(0x7F000001);
+  socklen_t Len = sizeof(a);
+  bind(l, (sockaddr*)&a, sizeof(a));
+  listen(l, 1);
+  getsockname(l, (sockaddr*)&a, &Len);
+  std::thread Responder([l] {
+    int s = accept(l, nullptr, nullptr);
+    int On = 1;
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &On, sizeof(On));
+    std::vector<uint8_t> Reply(8 + BULK, 0x5A);
+    uint32_t aReq[4];
+    while (ReadAll(s, aReq, sizeof(aReq)) && WriteAll(s, Reply.data(), Reply.size())) {
+    }
+    close(s);
+  });
+  int c = Connect(ntohs(a.sin_port));
+  const uint32_t aReq[4] = {1009, RAM, BULK, 0};
+  std::vector<uint8_t> Buf(8 + BULK);
+  for (auto _ : State) {
+    if (!WriteAll(c, aReq, sizeof(aReq)) || !ReadAll(c, Buf.data(), Buf.size())) {
+      State.SkipWithError("the transfer failed");
+      break;
+    }
+  }
+  close(c);
+  Responder.join();
+  close(l);
+  State.SetBytesProcessed((int64_t)State.iterations() * BULK);
+}
+BENCHMARK(BM_Transfer64K)->Repetitions(7)->ReportAggregatesOnly(true)->UseRealTime();
 
 }  // namespace

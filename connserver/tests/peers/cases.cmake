@@ -34,7 +34,8 @@ if(NOT ZELVO_TSAN)
 endif()
 connsrv_peer_tests(test_rowcover.py CASES connection_rows memory_rows cpu_rows register_rows every_row_is_covered)
 connsrv_peer_tests(test_rowtables.py CASES connection_table compile_date_of_a_library_without_it memory_table
-                   download_and_erase cpu_table register_table)
+                   download_and_erase cpu_table register_table four_clients_own_regions
+                   TSAN four_clients_own_regions)
 connsrv_peer_tests(test_rowmends.py CASES replies_stay_within_their_areas multiple_write_within_its_data_space
                    sizes_that_cannot_be_had zero_sizes_and_fresh_buffers stale_bytes_never_reach_a_client
                    streams_the_client_got_wrong)
