@@ -158,6 +158,39 @@ struct MASTER {
   }
 };
 
+/* A loopback TCP responder in this process that answers each request of
+ * ReqSize bytes with Reply; c is the client's socket. */
+struct LOOPBACK {
+  int l = -1;
+  int c = -1;
+  std::thread Responder;
+  LOOPBACK(size_t ReqSize, std::vector<uint8_t> Reply) {
+    l = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(0x7F000001);
+    socklen_t Len = sizeof(a);
+    bind(l, (sockaddr*)&a, sizeof(a));
+    listen(l, 1);
+    getsockname(l, (sockaddr*)&a, &Len);
+    Responder = std::thread([this, ReqSize, Reply] {
+      int s = accept(l, nullptr, nullptr);
+      int On = 1;
+      setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &On, sizeof(On));
+      std::vector<uint8_t> Req(ReqSize);
+      while (ReadAll(s, Req.data(), ReqSize) && WriteAll(s, Reply.data(), Reply.size())) {
+      }
+      close(s);
+    });
+    c = Connect(ntohs(a.sin_port));
+  }
+  ~LOOPBACK() {
+    close(c);
+    Responder.join();
+    close(l);
+  }
+};
+
 void BM_Forwarded(benchmark::State& State) {
   MASTER m;
   if (!m.Start()) {
@@ -177,36 +210,15 @@ void BM_Forwarded(benchmark::State& State) {
 BENCHMARK(BM_Forwarded)->Repetitions(7)->ReportAggregatesOnly(true)->UseRealTime();
 
 void BM_Echo(benchmark::State& State) {
-  int l = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a = {};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(0x7F000001);
-  socklen_t Len = sizeof(a);
-  bind(l, (sockaddr*)&a, sizeof(a));
-  listen(l, 1);
-  getsockname(l, (sockaddr*)&a, &Len);
-  std::thread Responder([l] {
-    int s = accept(l, nullptr, nullptr);
-    int On = 1;
-    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &On, sizeof(On));
-    uint8_t ab[6] = {0, 0, 0, 0, 0xA0, 0x0F};
-    uint32_t Cmd;
-    while (ReadAll(s, &Cmd, 4) && WriteAll(s, ab, 6)) {
-    }
-    close(s);
-  });
-  int c = Connect(ntohs(a.sin_port));
+  LOOPBACK Echo(4, {0, 0, 0, 0, 0xA0, 0x0F});
   const uint32_t Cmd = 1045;
   for (auto _ : State) {
     uint8_t ab[6];
-    if (!WriteAll(c, &Cmd, 4) || !ReadAll(c, ab, 6)) {
+    if (!WriteAll(Echo.c, &Cmd, 4) || !ReadAll(Echo.c, ab, 6)) {
       State.SkipWithError("the echo failed");
       break;
     }
   }
-  close(c);
-  Responder.join();
-  close(l);
 }
 BENCHMARK(BM_Echo)->Repetitions(7)->ReportAggregatesOnly(true)->UseRealTime();
 
@@ -257,36 +269,15 @@ void BM_InProcessReadMemEx(benchmark::State& State) {
 BENCHMARK(BM_InProcessReadMemEx)->Repetitions(7)->ReportAggregatesOnly(true)->UseRealTime();
 
 void BM_Transfer64K(benchmark::State& State) {
-  int l = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a = {};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(0x7F000001);
-  socklen_t Len = sizeof(a);
-  bind(l, (sockaddr*)&a, sizeof(a));
-  listen(l, 1);
-  getsockname(l, (sockaddr*)&a, &Len);
-  std::thread Responder([l] {
-    int s = accept(l, nullptr, nullptr);
-    int On = 1;
-    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &On, sizeof(On));
-    std::vector<uint8_t> Reply(8 + BULK, 0x5A);
-    uint32_t aReq[4];
-    while (ReadAll(s, aReq, sizeof(aReq)) && WriteAll(s, Reply.data(), Reply.size())) {
-    }
-    close(s);
-  });
-  int c = Connect(ntohs(a.sin_port));
+  LOOPBACK Peer(16, std::vector<uint8_t>(8 + BULK, 0x5A));
   const uint32_t aReq[4] = {1009, RAM, BULK, 0};
   std::vector<uint8_t> Buf(8 + BULK);
   for (auto _ : State) {
-    if (!WriteAll(c, aReq, sizeof(aReq)) || !ReadAll(c, Buf.data(), Buf.size())) {
+    if (!WriteAll(Peer.c, aReq, sizeof(aReq)) || !ReadAll(Peer.c, Buf.data(), Buf.size())) {
       State.SkipWithError("the transfer failed");
       break;
     }
   }
-  close(c);
-  Responder.join();
-  close(l);
   State.SetBytesProcessed((int64_t)State.iterations() * BULK);
 }
 BENCHMARK(BM_Transfer64K)->Repetitions(7)->ReportAggregatesOnly(true)->UseRealTime();

@@ -117,6 +117,27 @@ def children_of_program(master=None):
     return out
 
 
+def run_workers(work, count):
+    """Runs work(0) .. work(count - 1) on threads of their own and waits
+    (bounded); fails when one hangs or raised (all their errors told)."""
+    import threading
+    errors = []
+
+    def guarded(k):
+        try:
+            work(k)
+        except Exception as e:  # reported here, by the caller's thread
+            errors.append("worker %d: %r" % (k, e))
+
+    threads = [threading.Thread(target=guarded, args=(k,)) for k in range(count)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join(30 * SLOW)
+    check(not any(t.is_alive() for t in threads), "a worker hangs")
+    check(not errors, "\n".join(errors))
+
+
 class Master:
     def __init__(self, cfg=None, args=(), program=None, trace=True, env=None):
         become_subreaper()

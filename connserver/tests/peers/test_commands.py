@@ -4,10 +4,9 @@ a broken request, the library switched to the client around each command
 serialisation check on."""
 import random
 import struct
-import threading
 import time
 
-from harness import Master, check, config, run, SLOW
+from harness import Master, check, config, run, run_workers, SLOW
 import client as wire
 
 
@@ -86,43 +85,33 @@ def case_many_clients_serialised():
         m.ready()
         first, port = m.child_client()
         check(first.call(1000)["Error"] is None, "open")
-        errors = []
         stop = time.monotonic() + 2.0
 
         def work(k):
-            try:
-                on_child = k % 2 == 0
-                c = m.client(port if on_child else 19700, proc="worker%d" % k)
-                rnd = random.Random(k)
-                while time.monotonic() < stop:
-                    op = rnd.randrange(6)
-                    if op == 0:
-                        c.call(1044, Speed=1000 + k)
-                    elif op == 1:
-                        c.call(1045)
-                    elif op == 2:
-                        check(c.call(1002)["result"] == (1 if on_child else 0), "open in the child only")
-                    elif op == 3:
-                        c.exec_command("SimEmit 1 worker%d" % k)
-                    elif op == 4:
-                        c.call(1110)
-                        c.call(1045)
-                        c.call(1111)
-                    else:
-                        c.get_feature_string()
-                for code, text in c.callbacks:
-                    check(code != 1 or text in ("worker%d" % k, None) or text.startswith("Connected to probe"),
-                          "worker %d got %r" % (k, text))
-            except Exception as e:  # reported by the main thread
-                errors.append("worker %d: %r" % (k, e))
+            on_child = k % 2 == 0
+            c = m.client(port if on_child else 19700, proc="worker%d" % k)
+            rnd = random.Random(k)
+            while time.monotonic() < stop:
+                op = rnd.randrange(6)
+                if op == 0:
+                    c.call(1044, Speed=1000 + k)
+                elif op == 1:
+                    c.call(1045)
+                elif op == 2:
+                    check(c.call(1002)["result"] == (1 if on_child else 0), "open in the child only")
+                elif op == 3:
+                    c.exec_command("SimEmit 1 worker%d" % k)
+                elif op == 4:
+                    c.call(1110)
+                    c.call(1045)
+                    c.call(1111)
+                else:
+                    c.get_feature_string()
+            for code, text in c.callbacks:
+                check(code != 1 or text in ("worker%d" % k, None) or text.startswith("Connected to probe"),
+                      "worker %d got %r" % (k, text))
 
-        threads = [threading.Thread(target=work, args=(k,)) for k in range(8)]
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join(30 * SLOW)
-        check(not any(t.is_alive() for t in threads), "a worker hangs")
-        check(not errors, "\n".join(errors))
+        run_workers(work, 8)
         check(not [r for r in m.trace() if "violation" in r], "no overlapping library calls")
 
 

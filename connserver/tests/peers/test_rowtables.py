@@ -4,12 +4,14 @@ the child's library), the reply and what the library was handed. The
 probe's configuration memory, the target's RAM, flash and registers are
 the witnesses that a call really happened."""
 import os
+import random
 import shutil
 import struct
 import tempfile
+import time
 
 from apirows import RAM, Child, matches
-from harness import BIN_DIR, check, config, run
+from harness import BIN_DIR, check, config, run, run_workers
 
 
 def child_faults(*entries):
@@ -267,39 +269,25 @@ def case_four_clients_own_regions():
     """Four clients of one child, each writing and reading back its own RAM
     region for 2 s with the library's serialisation check on: no overlap,
     and every read returns that client's last write."""
-    import random
-    import threading
-    import time
-    from harness import SLOW
     with Child(config(library={"assert_serialised": True})) as k:
-        errors = []
         stop = time.monotonic() + 2.0
 
         def work(n):
-            try:
-                c = k.new_client(proc="worker%d" % n)
-                base = RAM + 0x1000 * (n + 1)
-                rnd = random.Random(n)
-                rounds = 0
-                while time.monotonic() < stop or rounds == 0:
-                    data = bytes(rnd.randrange(256) for _ in range(64))
-                    if rnd.randrange(2):
-                        check(c.call(1026, Addr=base, NumBytes=64, AccessWidth=0, Data=data)["result"] == 64, "write")
-                    else:
-                        r = c.call(1245, NumOps=1, DataSpace=128, Ops=[(base, 0, 0, data)])
-                        check(r == {"result": 0, "Results": [(0, data)]}, "multiple write %r" % r)
-                    check(c.call(1009, Addr=base, NumBytes=64, AccessWidth=0)["Buf"] == data, "its own last write")
-                    rounds += 1
-            except Exception as e:  # reported by the main thread
-                errors.append("worker %d: %r" % (n, e))
+            c = k.new_client(proc="worker%d" % n)
+            base = RAM + 0x1000 * (n + 1)
+            rnd = random.Random(n)
+            rounds = 0
+            while time.monotonic() < stop or rounds == 0:
+                data = bytes(rnd.randrange(256) for _ in range(64))
+                if rnd.randrange(2):
+                    check(c.call(1026, Addr=base, NumBytes=64, AccessWidth=0, Data=data)["result"] == 64, "write")
+                else:
+                    r = c.call(1245, NumOps=1, DataSpace=128, Ops=[(base, 0, 0, data)])
+                    check(r == {"result": 0, "Results": [(0, data)]}, "multiple write %r" % r)
+                check(c.call(1009, Addr=base, NumBytes=64, AccessWidth=0)["Buf"] == data, "its own last write")
+                rounds += 1
 
-        threads = [threading.Thread(target=work, args=(n,)) for n in range(4)]
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join(30 * SLOW)
-        check(not any(t.is_alive() for t in threads), "a worker hangs")
-        check(not errors, "\n".join(errors))
+        run_workers(work, 4)
         check(not [r for r in k.m.trace() if "violation" in r], "no overlapping library calls")
 
 
