@@ -215,6 +215,25 @@ void CHexEditor::SetMemCallbacks(const HEXEDIT_MEM_CALLBACKS* pCallbacks) {
   }
 }
 
+void CHexEditor::SetTargetAccess(const HEXEDIT_TARGET_CALLBACKS* pCallbacks) {
+  HEXEDIT_MEM_CALLBACKS Cb = m_Callbacks;  /* the message callback stays */
+  Cb.pfReadMem = nullptr;
+  Cb.pfWriteMem = nullptr;
+  Cb.pfGetZoneList = nullptr;
+  if (pCallbacks != nullptr) {
+    Cb.pfReadMem = pCallbacks->pfReadMem;
+    Cb.pfWriteMem = pCallbacks->pfWriteMem;
+    Cb.pfGetZoneList = pCallbacks->pfGetZoneList;
+  }
+  SetMemCallbacks(&Cb);
+}
+
+void CHexEditor::TriggerSave(void) {
+  if (m_Config.ShowSave != 0) {
+    m_apAction[HEXEDIT_ACTION_SAVE]->trigger();
+  }
+}
+
 void CHexEditor::Refresh(void) {
   uint64_t Top = m_pView->Top;
   if (m_RequestedTop == Top && Top >= GetFirstLine() && Top <= GetMaxTop()) {

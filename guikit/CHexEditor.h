@@ -74,6 +74,15 @@ typedef struct HEXEDIT_MEM_CALLBACKS {
   void (*pfShowMessage)(QString Text, int Kind);
 } HEXEDIT_MEM_CALLBACKS;
 
+/* Target access of a program whose editor shows target memory only: the
+ * read and write callbacks and the zone list, each may be null. */
+typedef struct HEXEDIT_TARGET_CALLBACKS {
+  int (*pfReadMem)(uint64_t Addr, uint64_t NumBytes, uint8_t AccessWidth, const char* sZone, uint8_t* pData,
+                   uint8_t* pStatus);
+  int (*pfWriteMem)(uint64_t Addr, uint64_t NumBytes, uint8_t AccessWidth, const char* sZone, const uint8_t* pData);
+  int (*pfGetZoneList)(char* sBuffer, int BufferSize);
+} HEXEDIT_TARGET_CALLBACKS;
+
 #define HEXEDIT_VIEW_SIZE   0x100000  /* bytes a view holds at most */
 #define HEXEDIT_ZONE_SIZE   128       /* zone name, NUL included */
 #define HEXEDIT_ADDR_LIMIT  0x100000000ull  /* addresses are confined below 4 GiB */
@@ -153,6 +162,11 @@ public:
   void SetEndianMode(int BigEndian);
   void SetFilePath(const char* sPath);       /* local 8-bit; at most 511 characters kept */
   void SetMemCallbacks(const HEXEDIT_MEM_CALLBACKS* pCallbacks);
+  /* Installs the three target callbacks through SetMemCallbacks, keeping
+   * the message callback installed before; null removes the three. */
+  void SetTargetAccess(const HEXEDIT_TARGET_CALLBACKS* pCallbacks);
+  /* Triggers "Sav&e" when the configuration shows it; otherwise nothing. */
+  void TriggerSave(void);
   void SetItemFormat(uint8_t ItemSize);      /* 1, 2 or 4; anything else becomes 1 */
   void SetAccessWidth(uint8_t AccessWidth);  /* 0 automatic, 1, 2 or 4; anything else becomes 0 */
   void SetZone(const QString& Zone);         /* "Default" or empty: no zone */

@@ -354,6 +354,7 @@ struct SP_SESSION_STATE {
   std::map<std::string, std::unique_ptr<SP_TARGET>> Targets;  /* by target name, kept across Close */
   SP_TARGET* pTarget = nullptr;     /* target of the open probe */
   bool Connected = false;
+  bool TargetAbsent = false;        /* "target disconnected" / SIMPROBE_SetTargetConnected(0): the cable is off */
   int32_t NextHandle = 1;           /* breakpoint and watchpoint handles, never reused */
 
   /* answers of the probe's firmware to raw writes, not read yet (SP_Firmware.cpp) */
@@ -476,6 +477,8 @@ inline uint32_t SP_CP15Key(uint8_t CRn, uint8_t CRm, uint8_t op1, uint8_t op2) {
   return (uint32_t)CRn << 24 | (uint32_t)CRm << 16 | (uint32_t)op1 << 8 | op2;
 }
 int  SP_ConnectTarget();                   /* Connect: 0 or SP_ERR_GENERAL */
+/* The target's cable on (true) or off: off also drops the connection. */
+void SP_SetTargetConnected(bool Connected);
 void SP_PersistTarget(SP_TARGET* pTarget); /* writes flash to the state folder */
 void SP_SaveOpenProbeState();              /* the open probe's state files, as Close writes them */
 void SP_ClearBreakpoints(SP_TARGET* pTarget);  /* every code breakpoint ("ClrAllBPs") */

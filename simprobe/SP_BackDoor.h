@@ -50,6 +50,13 @@ typedef uint64_t SIMPROBE_PF_GetHSSDropped(void);
  * probe is not listed and cannot be opened. Lasts until SIMPROBE_Restart.
  * 0, or -1 when no probe has the serial number. */
 typedef int SIMPROBE_PF_SetProbePresent(uint32_t SerialNo, int Present);
+/* Plugs the open probe's target in (1) or pulls its cable (0), like the
+ * control file's "target connected|disconnected": while it is out the
+ * probe stays open, IsConnected answers 0, every memory read and write
+ * fails, Connect fails ("Target not connected (simulated)") and GetIdData
+ * answers zeros. Plugged in again, the target is connected by the next
+ * Connect (or memory access). Lasts until SIMPROBE_Restart. */
+typedef void SIMPROBE_PF_SetTargetConnected(int Connected);
 
 /* The SPI flash of the open probe's target (else of the first built target
  * that has one), past the chip's rules: bytes at Off of the array; the

@@ -6,6 +6,7 @@
  *   vtref <mV>     the target voltage GetHWStatus reports (and Connect checks)
  *   vtref config   back to the configured voltage
  *   probe <serial> present|absent   plugs the probe in or pulls it out
+ *   target connected|disconnected   plugs the target's cable in or pulls it
  *   # ...          a comment (also after a command)
  * A line that cannot be read goes to the error handler and is ignored. */
 #include <sys/stat.h>
@@ -44,6 +45,14 @@ std::string _Apply(SP_SESSION& S, const std::string& sLine) {
     std::string sMore;
     In >> sMore;
     return SP_ControlProbeLine(sValue, sExtra, sMore);
+  }
+  if (SP_IEquals(sCmd, "target")) {
+    bool On = SP_IEquals(sValue, "connected");
+    if (!(On || SP_IEquals(sValue, "disconnected")) || !sExtra.empty()) {
+      return "expected \"target connected\" or \"target disconnected\"";
+    }
+    SP_SetTargetConnected(On);
+    return std::string();
   }
   if (!SP_IEquals(sCmd, "vtref")) {
     return "unknown command \"" + sCmd + "\"";

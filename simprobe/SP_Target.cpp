@@ -8,6 +8,9 @@
 #include <sys/stat.h>
 
 #include "SP.h"
+#include "SP_BackDoor.h"
+
+#define SP_BACKDOOR_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
@@ -231,6 +234,10 @@ int SP_ConnectTarget() {
     SP_ErrorOut("Cannot connect to target: no probe is open");
     return -1;
   }
+  if (S.TargetAbsent) {
+    SP_ErrorOut("Target not connected (simulated)");
+    return -1;
+  }
   if (S.Connected) {
     return 0;
   }
@@ -293,7 +300,7 @@ void SPI_GetIdData(ZELVO_ID_DATA* p) {
   }
   std::memset(p, 0, sizeof(*p));
   const SP_TARGET_CONF* t = _TargetConf();
-  if (t == nullptr) {
+  if (t == nullptr || SP_Session().TargetAbsent) {
     return;
   }
   p->NumDevices = (int32_t)t->Chain.size();
@@ -435,4 +442,21 @@ int SPI_SetEndian(uint32_t BigEndian) {
 int SPI_CORE_Select(uint32_t Core) {
   (void)Core;
   return 0;
+}
+
+/* The target's cable: while it is off the probe stays open, IsConnected
+ * answers 0, memory accesses fail and Connect fails; plugged in again the
+ * target waits for the next Connect (or the next access, which connects). */
+void SP_SetTargetConnected(bool Connected) {
+  SP_SESSION& S = SP_Session();
+  S.TargetAbsent = !Connected;
+  if (!Connected) {
+    S.Connected = false;
+  }
+}
+
+SP_BACKDOOR_EXPORT void SIMPROBE_SetTargetConnected(int Connected) {
+  SP_SESSION& S = SP_Session();
+  std::lock_guard<std::recursive_mutex> Guard(S.Lock);
+  SP_SetTargetConnected(Connected != 0);
 }

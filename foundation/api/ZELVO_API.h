@@ -54,7 +54,7 @@
     (HostIFMask, paInfo, MaxInfos), -1, _, V)  /* probes found (may exceed MaxInfos); fills paInfo */ \
   X(EMU_GetNumConnections, int, (void), (), 0, V, _)  /* connections to the open probe */ \
   X(EMU_IsConnected, char, (void), (), 0, _, _)  /* non-zero = the probe answers */ \
-  X(IsConnected, char, (void), (), 0, _, _)  /* non-zero = connected to the target */ \
+  X(IsConnected, char, (void), (), 0, V, _)  /* non-zero = connected to the target */ \
   X(Lock, int, (void), (), 0, _, V)  /* 0; holds the API lock beyond the call */ \
   X(Unlock, int, (void), (), 0, _, V)  /* 0, <0 when not locked */ \
   X(HasError, int, (void), (), 0, V, _)  /* non-zero = an error happened (a lost connection) */ \

@@ -3,9 +3,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 #include <string>
 
+#include "SP_BackDoor.h"
 #include "SP_TestLib.h"
 
 namespace {
@@ -316,3 +318,49 @@ TEST(SimprobeConfig, ErrorsNameTheFaultyPart) {
 }
 
 }  // namespace
+
+/* A target whose cable is pulled while the probe stays open: through the
+ * back door in process, through the control file from another process. */
+TEST(SimprobeControlFile, TargetCableComesAndGoes) {
+  SimLib Lib(R"({"library": {"control_file": "ctl.txt"},
+                 "targets": {"board1": {"jtag_chain": [{"name": "cpu", "irlen": 4, "idcode": "0x4BA00477"}]}}})");
+  auto Write = [&](const std::string& sText) {
+    Lib.WriteFile("ctl.tmp", sText);
+    ASSERT_EQ(std::rename(Lib.Path("ctl.tmp").c_str(), Lib.Path("ctl.txt").c_str()), 0);
+  };
+  auto* pfSetTarget = Lib.Fn<SIMPROBE_PF_SetTargetConnected>("SIMPROBE_SetTargetConnected");
+  ASSERT_NE(pfSetTarget, nullptr);
+  g_asErrors.clear();
+  ASSERT_EQ(SIM_FN(Lib, OpenEx)(nullptr, _CollectError), nullptr);
+  ASSERT_EQ(SIM_FN(Lib, Connect)(), 0);
+  uint8_t ab[4];
+  ZELVO_ID_DATA Id;
+  /* off: how each call answers; on again: the next Connect connects */
+  const std::function<void()> aPull[] = {[&] { pfSetTarget(0); }, [&] { Write("target disconnected\n"); }};
+  const std::function<void()> aPlug[] = {[&] { pfSetTarget(1); }, [&] { Write("target connected # back\n"); }};
+  for (int k = 0; k < 2; k++) {
+    aPull[k]();
+    EXPECT_EQ(SIM_FN(Lib, IsConnected)(), 0) << k;
+    EXPECT_EQ(SIM_FN(Lib, ReadMemEx)(0x20000000, 4, ab, 0), -1) << k;
+    EXPECT_EQ(SIM_FN(Lib, WriteMemEx)(0x20000000, 4, ab, 0), -1) << k;
+    SIM_FN(Lib, GetIdData)(&Id);
+    EXPECT_EQ(Id.aId[0], 0u) << k;
+    g_asErrors.clear();
+    EXPECT_EQ(SIM_FN(Lib, Connect)(), -1) << k;
+    ASSERT_FALSE(g_asErrors.empty());
+    EXPECT_NE(g_asErrors.back().find("Target not connected (simulated)"), std::string::npos) << g_asErrors.back();
+    EXPECT_EQ(SIM_FN(Lib, IsOpen)(), 1) << k;
+    aPlug[k]();
+    EXPECT_EQ(SIM_FN(Lib, IsConnected)(), 0) << k;  /* waits for the next Connect */
+    EXPECT_EQ(SIM_FN(Lib, Connect)(), 0) << k;
+    EXPECT_EQ(SIM_FN(Lib, IsConnected)(), 1) << k;
+    EXPECT_EQ(SIM_FN(Lib, ReadMemEx)(0x20000000, 4, ab, 0), 4) << k;
+    SIM_FN(Lib, GetIdData)(&Id);
+    EXPECT_EQ(Id.aId[0], 0x4BA00477u) << k;
+  }
+  g_asErrors.clear();
+  Write("target unplugged\n");
+  EXPECT_EQ(SIM_FN(Lib, IsConnected)(), 1);
+  ASSERT_EQ(g_asErrors.size(), 1u);
+  EXPECT_NE(g_asErrors[0].find("expected \"target connected\" or \"target disconnected\""), std::string::npos);
+}

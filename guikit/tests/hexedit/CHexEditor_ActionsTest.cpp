@@ -7,6 +7,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QCompleter>
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -413,3 +414,59 @@ TEST_F(CHexEditorActionsTest, MemoryZonesOfTheHost) {
 }
 
 }  // namespace
+
+namespace TargetAccess {
+int NumZoneCalls = 0;
+int GetZoneList(char* sBuffer, int BufferSize) {
+  NumZoneCalls++;
+  snprintf(sBuffer, (size_t)BufferSize, "Default");
+  return 1;
+}
+}  // namespace TargetAccess
+
+/* A program that shows target memory only: its three callbacks go through
+ * the editor's one reading path, and its menu's Save follows the
+ * configuration. */
+TEST_F(CHexEditorActionsTest, TargetAccessAndTriggeredSave) {
+  Open(nullptr);
+  HEXEDIT_MEM_CALLBACKS Fake = HexFake::Callbacks();
+  HEXEDIT_TARGET_CALLBACKS Target = {Fake.pfReadMem, Fake.pfWriteMem, TargetAccess::GetZoneList};
+  HEXEDIT_MEM_CALLBACKS Messages = {};
+  Messages.pfShowMessage = Fake.pfShowMessage;
+  pEdit->SetMemCallbacks(&Messages);
+  pEdit->SetTargetAccess(&Target);
+  HexFake::ClearCalls();
+  HexFake::SetByte(0x20, 0xA5);
+  pEdit->GoToAddress(0, true, false);
+  ASSERT_FALSE(HexFake::Reads().empty());
+  EXPECT_TRUE(pEdit->FormatLineForTest(0x20).contains(QStringLiteral("A5"))) << pEdit->FormatLineForTest(0x20).toStdString();
+  ForEachZone(pEdit, [](QAction*) {});
+  EXPECT_GT(TargetAccess::NumZoneCalls, 0);
+  const uint8_t b = 0x3C;
+  EXPECT_EQ(pEdit->WriteMemory(0x21, 1, &b), 0);
+  EXPECT_EQ(HexFake::Writes().size(), 1u);
+  HexFake::FailWrite(0x22);
+  EXPECT_LT(pEdit->WriteMemory(0x22, 1, &b), 0);
+  ASSERT_FALSE(HexFake::Messages().empty());  /* the message callback stayed */
+  EXPECT_EQ(HexFake::Messages().back().Text, "Failed to write target memory");
+
+  for (int Show = 1; Show >= 0; Show--) {
+    HEXEDIT_CONFIG Config = pEdit->GetConfig();
+    Config.ShowSave = (uint8_t)Show;
+    pEdit->ApplyConfig(&Config);
+    bool Opened = false;
+    guitest::ModalAnswerer Answer(
+        [&](QWidget* w) {
+          Opened = true;
+          static_cast<QDialog*>(w)->reject();
+        },
+        guitest::ModalAnswerer::ByClass("CMemDialog"));
+    pEdit->TriggerSave();
+    guitest::settle();
+    EXPECT_EQ(Opened, Show == 1) << Show;
+  }
+  pEdit->SetTargetAccess(nullptr);
+  HexFake::ClearCalls();
+  pEdit->ReloadPage();
+  EXPECT_TRUE(HexFake::Reads().empty());
+}
