@@ -173,6 +173,16 @@ enum {
   MEMV_SIGNAL_SHOW_WARNING = 3
 };
 
+#define MEMV_MSG_QUEUE_SIZE 8  /* texts waiting for their box, per kind */
+
+/* Texts waiting for their message boxes, oldest first: a second error
+ * before the first box is up must not overwrite the first. */
+typedef struct MEMV_MSG_QUEUE {
+  char     aacText[MEMV_MSG_QUEUE_SIZE][MEMV_MSG_SIZE];
+  uint32_t First;
+  uint32_t Count;
+} MEMV_MSG_QUEUE;
+
 typedef struct MEMV_WINDOW MEMV_WINDOW;
 /* Emits the window's queued signal; called with the GUI mutex held. */
 typedef void MEMV_SIGNAL_FUNC(MEMV_WINDOW* pWindow, int Signal);
@@ -184,8 +194,8 @@ struct MEMV_WINDOW {
   uint8_t           MemWindowOpen;
   uint8_t           Connected;   /* the last state the worker reported */
   uint8_t           Closing;     /* set once the window closes: requests do nothing */
-  char              acError[MEMV_MSG_SIZE];
-  char              acWarning[MEMV_MSG_SIZE];
+  MEMV_MSG_QUEUE    Errors;
+  MEMV_MSG_QUEUE    Warnings;
   MEMV_SIGNAL_FUNC* pfSignal;
   void*             pContext;    /* the window object of the signal function */
   MEMV_JOB          ConnectJob;
@@ -213,6 +223,9 @@ int  MEMV_IsMemWindowRequested(MEMV_WINDOW* pWindow);
 void MEMV_RequestMemWindowRefresh(MEMV_WINDOW* pWindow);
 void MEMV_ShowErrorRequest(MEMV_WINDOW* pWindow, const char* sText);
 void MEMV_ShowWarningRequest(MEMV_WINDOW* pWindow, const char* sText);
+/* The oldest waiting text of a kind (MEMV_SIGNAL_SHOW_ERROR or _WARNING)
+ * into the buffer, under the GUI mutex: 1, or 0 when none waits. */
+int  MEMV_TakeMessage(MEMV_WINDOW* pWindow, int Kind, char* sBuffer, uint32_t BufferSize);
 /* An error text for the main window's error box; dropped without one. */
 void MEMV_ReportError(const char* sText);
 

@@ -39,6 +39,15 @@ std::atomic<int> _NumChecksQueued{0};  /* check jobs posted and not yet run: at 
 
 MEMV_WINDOW* _Owner(MEMV_JOB* pJob) { return (MEMV_WINDOW*)pJob->Head.pOwner; }
 
+/* A job queued before the window began to close does nothing: the close
+ * waits for the job that runs, not for the queue. */
+bool _Closing(MEMV_WINDOW* pWindow) {
+  SYS_MUTEX_Lock(pWindow->pGUIMutex, SYS_INFINITE);
+  bool r = pWindow->Closing != 0;
+  SYS_MUTEX_Unlock(pWindow->pGUIMutex);
+  return r;
+}
+
 /* Posts a static record. The worker itself never waits for a slot (it
  * would wait for itself): a full ring drops its post. A post after the stop
  * is refused: the window is closing. */
@@ -120,7 +129,7 @@ void MEMV_ConnectJob(MEMV_JOB* pJob) {
   MEMV_WINDOW*  pWindow = _Owner(pJob);
   MEMV_SETTINGS s;
 
-  if (MEMV_IsConnected() > 0) {
+  if (_Closing(pWindow) || MEMV_IsConnected() > 0) {
     return;
   }
   MEMV_GetSettings(&s);
@@ -145,7 +154,7 @@ void MEMV_ConnectJob(MEMV_JOB* pJob) {
 }
 
 void MEMV_DisconnectJob(MEMV_JOB* pJob) {
-  if (MEMV_IsConnected() > 0) {
+  if (!_Closing(_Owner(pJob)) && MEMV_IsConnected() > 0) {
     MEMV_CloseProbe();
     _SetNotConnectedTexts(_Owner(pJob));
   }
@@ -178,6 +187,9 @@ void MEMV_StatusJob(MEMV_JOB* pJob) {
   ZELVO_ID_DATA Id;
   char          acText[MEMV_INFO_SIZE];
 
+  if (_Closing(pWindow)) {
+    return;
+  }
   if (MEMV_IsConnected() <= 0) {
     MEMV_RequestGUIUpdate(pWindow);
     return;

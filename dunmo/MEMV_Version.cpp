@@ -1,38 +1,27 @@
 /*
- * MEMV_Version: Dunmo's version, title and registry-key texts, built once.
+ * MEMV_Version: Dunmo's version, title and registry-key texts, built once
+ * from the suite's version (VERSION.h) by the shared title builder.
  */
 #include <mutex>
 
 #include "MEMV.h"
-#include "PRINTF.h"
-#include "VERSION.h"
+#include "OUT.h"
 
 namespace {
 
-struct VERSION_TEXTS {
-  char acVersion[16];
-  char acTitle[64];
-  char acProductVersion[48];
-  char acRegistryKey[64];
-};
+const char _sProduct[] = "Dunmo";
 
-const VERSION_TEXTS& _Texts() {
-  static VERSION_TEXTS  _Texts;
-  static std::once_flag _Once;
-  std::call_once(_Once, [] {
-    PRINTF_Snprintf(_Texts.acVersion, sizeof(_Texts.acVersion), "V%d.%.2d", MEMV_VERSION_MAJOR, MEMV_VERSION_MINOR);
-    PRINTF_Snprintf(_Texts.acTitle, sizeof(_Texts.acTitle), "Kovren %s %s%s", MEMV_PRODUCT_NAME, _Texts.acVersion, "");
-    PRINTF_Snprintf(_Texts.acProductVersion, sizeof(_Texts.acProductVersion), "%s %s", MEMV_PRODUCT_NAME,
-                    _Texts.acVersion);
-    PRINTF_Snprintf(_Texts.acRegistryKey, sizeof(_Texts.acRegistryKey), "Software\\Kovren\\%s", MEMV_PRODUCT_NAME);
-  });
-  return _Texts;
+const PROGINFO_TITLES& _Titles() {
+  static PROGINFO_TITLES _Titles;
+  static std::once_flag  _Once;
+  std::call_once(_Once, [] { PROGINFO_BuildTitles(&_Titles, _sProduct); });
+  return _Titles;
 }
 
 }  // namespace
 
-void        APP_InitVersionStrings(void) { (void)_Texts(); }
-const char* APP_GetVersionText(void) { return _Texts().acVersion; }
-const char* APP_GetAppTitle(void) { return _Texts().acTitle; }
-const char* APP_GetProductVersion(void) { return _Texts().acProductVersion; }
-const char* APP_GetRegistryKey(void) { return _Texts().acRegistryKey; }
+void        APP_InitVersionStrings(void) { (void)_Titles(); }
+const char* APP_GetVersionText(void) { return _Titles().acVersion; }
+const char* APP_GetAppTitle(void) { return _Titles().acFullName; }
+const char* APP_GetProductVersion(void) { return _Titles().acShortName; }
+const char* APP_GetRegistryKey(void) { return _Titles().acRegPath; }

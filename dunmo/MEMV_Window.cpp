@@ -39,6 +39,16 @@ void _Leave(MEMV_WINDOW* p, int Signal) {
   SYS_MUTEX_Unlock(p->pGUIMutex);
 }
 
+/* Appends a text (255 characters kept); a full queue drops it. */
+void _Push(MEMV_MSG_QUEUE* q, const char* sText) {
+  if (q->Count >= MEMV_MSG_QUEUE_SIZE) {
+    return;
+  }
+  UTIL_CopyString(q->aacText[(q->First + q->Count) % MEMV_MSG_QUEUE_SIZE], sText != nullptr ? sText : "",
+                  MEMV_MSG_SIZE);
+  q->Count++;
+}
+
 void _InitStaticJob(MEMV_JOB* pJob, uint32_t Id, MEMV_WINDOW* pOwner) {
   memset(pJob, 0, sizeof(*pJob));
   pJob->Head.Id = Id;
@@ -78,8 +88,8 @@ void MEMV_SetClosing(MEMV_WINDOW* p) {
   }
   SYS_MUTEX_Lock(p->pGUIMutex, SYS_INFINITE);
   p->Closing = 1;
-  p->acError[0] = 0;
-  p->acWarning[0] = 0;
+  p->Errors.Count = 0;
+  p->Warnings.Count = 0;
   SYS_MUTEX_Unlock(p->pGUIMutex);
 }
 
@@ -130,16 +140,34 @@ void MEMV_RequestMemWindowRefresh(MEMV_WINDOW* p) {
 
 void MEMV_ShowErrorRequest(MEMV_WINDOW* p, const char* sText) {
   if (_Enter(p)) {
-    UTIL_CopyString(p->acError, sText != nullptr ? sText : "", MEMV_MSG_SIZE);
+    _Push(&p->Errors, sText);
     _Leave(p, MEMV_SIGNAL_SHOW_ERROR);
   }
 }
 
 void MEMV_ShowWarningRequest(MEMV_WINDOW* p, const char* sText) {
   if (_Enter(p)) {
-    UTIL_CopyString(p->acWarning, sText != nullptr ? sText : "", MEMV_MSG_SIZE);
+    _Push(&p->Warnings, sText);
     _Leave(p, MEMV_SIGNAL_SHOW_WARNING);
   }
+}
+
+int MEMV_TakeMessage(MEMV_WINDOW* p, int Kind, char* sBuffer, uint32_t BufferSize) {
+  if (p == nullptr || sBuffer == nullptr || BufferSize == 0) {
+    return 0;
+  }
+  sBuffer[0] = 0;
+  SYS_MUTEX_Lock(p->pGUIMutex, SYS_INFINITE);
+  MEMV_MSG_QUEUE* q = Kind == MEMV_SIGNAL_SHOW_ERROR ? &p->Errors : &p->Warnings;
+  int r = 0;
+  if (q->Count > 0) {
+    UTIL_CopyString(sBuffer, q->aacText[q->First], BufferSize);
+    q->First = (q->First + 1) % MEMV_MSG_QUEUE_SIZE;
+    q->Count--;
+    r = 1;
+  }
+  SYS_MUTEX_Unlock(p->pGUIMutex);
+  return r;
 }
 
 void MEMV_ReportError(const char* sText) {

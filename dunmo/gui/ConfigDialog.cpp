@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 
 #include "CDeviceSelectionDialog.h"
 #include "CustLineEdit.h"
@@ -103,7 +104,9 @@ ConfigDialog::ConfigDialog(QWidget* pParent, const char* sAppTitle, MEMV_SETTING
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_pSettings(pSettings),
       m_DisplayFlags(0),
-      m_CustomShown(false) {
+      m_CustomShown(false),
+      m_Ready(false) {
+  memset(&m_Work, 0, sizeof(m_Work));
   char acTitle[256];
   PRINTF_Snprintf(acTitle, (int32_t)sizeof(acTitle), "%s - Config", sAppTitle != nullptr ? sAppTitle : "");
   setWindowTitle(QString::fromLocal8Bit(acTitle));
@@ -111,6 +114,7 @@ ConfigDialog::ConfigDialog(QWidget* pParent, const char* sAppTitle, MEMV_SETTING
   _CreateWidgets();
   _FillWork();
   _FillSpeedItems();
+  m_Ready = true;  /* the widgets' signals of the construction changed nothing that counts */
   SetDisplayFlags(DisplayFlags);
 }
 
@@ -279,14 +283,12 @@ void ConfigDialog::_FillWork(void) {
 
 /* The speed box: the custom row first while its text is not empty. */
 void ConfigDialog::_FillSpeedItems(void) {
-  bool InInterface = _InInterface;
-  _InInterface = true;
+  QSignalBlocker Blocker(m_pComboSpeed);  /* filling is no choice of the user */
   m_pComboSpeed->clear();
   m_CustomShown = _acCustomSpeed[0] != 0;
   for (int i = m_CustomShown ? 0 : 1; i < CONFIGDLG_NUM_SPEEDS; i++) {
     m_pComboSpeed->addItem(i == 0 ? QString::fromLatin1(_acCustomSpeed) : QString::number(_aSpeed[i]));
   }
-  _InInterface = InInterface;
 }
 
 void ConfigDialog::_WriteBack(void) {
@@ -511,6 +513,9 @@ void ConfigDialog::SetDisplayFlags(uint32_t Flags) {
 }
 
 void ConfigDialog::UpdateLayout(void) {
+  if (!m_Ready) {
+    return;
+  }
   _UpdateConnection();
   _UpdateDevice();
   _UpdateInterface();

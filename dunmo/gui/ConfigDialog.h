@@ -123,6 +123,7 @@ private:
   uint32_t       m_DisplayFlags;
   CONFIGDLG_WORK m_Work;
   bool           m_CustomShown;  /* the speed box holds the custom row */
+  bool           m_Ready;        /* built and filled: the slots refresh the widgets */
 
   QGroupBox*    m_pGroupConn;
   QRadioButton* m_pRBtnUSB;

@@ -49,6 +49,7 @@ MainWindow::MainWindow()
       m_apLabel(),
       m_apAction(),
       m_Closed(false),
+      m_InMessageBox(false),
       m_NumMemWindowsOpened(0),
       m_NumMemWindowRefreshes(0) {
   _InitResources();
@@ -89,6 +90,9 @@ MainWindow::~MainWindow() {
   _Shutdown();
   MEMV_ExitWindow(&m_State);
 }
+
+CHexEditor*    MainWindow::GetHexEditor(void) const { return m_pHexEditor.data(); }
+QMdiSubWindow* MainWindow::GetSubWindow(void) const { return m_pSubWindow.data(); }
 
 void MainWindow::_CreateMenus(void) {
   struct ACTION {
@@ -236,32 +240,34 @@ void MainWindow::_Slot_OnMemWindowUpdate(void) {
 void MainWindow::_ShowMessage(int Kind) {
   char acTitle[MEMV_MSG_SIZE];
   char acText[MEMV_MSG_SIZE];
+  if (m_InMessageBox) {
+    return;  /* the box that is up shows this text after it, one at a time */
+  }
+  m_InMessageBox = true;
   SYS_MUTEX_Lock(m_State.pGUIMutex, SYS_INFINITE);
-  const char* sText = Kind == MEMV_SIGNAL_SHOW_ERROR ? m_State.acError : m_State.acWarning;
-  UTIL_CopyString(acText, sText, sizeof(acText));
-  if (m_Closed || m_State.Closing || acText[0] == 0) {
-    SYS_MUTEX_Unlock(m_State.pGUIMutex);
-    return;
+  int aKind[2] = {Kind, Kind == MEMV_SIGNAL_SHOW_ERROR ? MEMV_SIGNAL_SHOW_WARNING : MEMV_SIGNAL_SHOW_ERROR};
+  for (int k = 0; k < 2; k++) {
+    while (!m_Closed && !m_State.Closing && MEMV_TakeMessage(&m_State, aKind[k], acText, sizeof(acText)) == 1) {
+      bool Error = aKind[k] == MEMV_SIGNAL_SHOW_ERROR;
+      PRINTF_Snprintf(acTitle, (int32_t)sizeof(acTitle), Error ? "%s - Error" : "%s - Warning", APP_GetAppTitle());
+      QMessageBox Box(Error ? QMessageBox::Critical : QMessageBox::Warning, QString::fromLocal8Bit(acTitle),
+                      QString::fromLocal8Bit(acText), QMessageBox::Ok, this);
+      QSize Size = Box.sizeHint();
+      QRect Frame = frameGeometry();
+      int   x = Frame.x() + (Frame.width() - Size.width()) / 2;
+      int   y = Frame.y() + (Frame.height() - Size.height()) / 2;
+      QScreen* pScreen = screen();
+      if (pScreen != nullptr) {
+        QRect r = pScreen->geometry();
+        x = qMax(qMin(x, r.right() + 1 - Size.width()), r.left());
+        y = qMax(qMin(y, r.bottom() + 1 - Size.height()), r.top());
+      }
+      Box.move(qMax(x, 0), qMax(y, 0));
+      Box.exec();
+    }
   }
-  PRINTF_Snprintf(acTitle, (int32_t)sizeof(acTitle), Kind == MEMV_SIGNAL_SHOW_ERROR ? "%s - Error" : "%s - Warning",
-                  APP_GetAppTitle());
-  QMessageBox Box(Kind == MEMV_SIGNAL_SHOW_ERROR ? QMessageBox::Critical : QMessageBox::Warning,
-                  QString::fromLocal8Bit(acTitle), QString::fromLocal8Bit(acText), QMessageBox::Ok, this);
-  QSize Size = Box.sizeHint();
-  QRect Frame = frameGeometry();
-  int   x = Frame.x() + (Frame.width() - Size.width()) / 2;
-  int   y = Frame.y() + (Frame.height() - Size.height()) / 2;
-  QScreen* pScreen = screen();
-  if (pScreen != nullptr) {
-    QRect r = pScreen->geometry();
-    x = qMin(x, r.right() + 1 - Size.width());
-    y = qMin(y, r.bottom() + 1 - Size.height());
-    x = qMax(x, r.left());
-    y = qMax(y, r.top());
-  }
-  Box.move(qMax(x, 0), qMax(y, 0));
-  Box.exec();
   SYS_MUTEX_Unlock(m_State.pGUIMutex);
+  m_InMessageBox = false;
 }
 
 void MainWindow::_Slot_OnShowError(void) { _ShowMessage(MEMV_SIGNAL_SHOW_ERROR); }

@@ -48,8 +48,8 @@ public:
   /* Test accessors */
   MEMV_WINDOW*   GetState(void) { return &m_State; }
   CustMDIArea*   GetMDIArea(void) const { return m_pMDIArea; }
-  CHexEditor*    GetHexEditor(void) const { return m_pHexEditor; }
-  QMdiSubWindow* GetSubWindow(void) const { return m_pSubWindow; }
+  CHexEditor*    GetHexEditor(void) const;
+  QMdiSubWindow* GetSubWindow(void) const;
   QLabel*        GetLabel(int Index) const { return Index >= 0 && Index < MEMV_NUM_INFO ? m_apLabel[Index] : nullptr; }
   QAction*       GetAction(int Index) const { return Index >= 0 && Index < MAINWINDOW_NUM_ACTIONS ? m_apAction[Index] : nullptr; }
   int            GetNumMemWindowsOpened(void) const { return m_NumMemWindowsOpened; }
@@ -92,6 +92,7 @@ private:
   QLabel*                   m_apLabel[MEMV_NUM_INFO];
   QAction*                  m_apAction[MAINWINDOW_NUM_ACTIONS];
   bool                      m_Closed;
+  bool                      m_InMessageBox;  /* a box is up: the next text waits for it */
   int                       m_NumMemWindowsOpened;
   int                       m_NumMemWindowRefreshes;
 };

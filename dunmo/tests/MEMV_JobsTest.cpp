@@ -31,6 +31,7 @@ protected:
   void ConnectWith(const MEMV_SETTINGS& s) {
     MEMV_SaveSettings(&s);
     ASSERT_TRUE(Barrier());
+    ASSERT_TRUE(Barrier());  /* and the status job the connect posted */
   }
 };
 
@@ -258,9 +259,36 @@ TEST_F(DunmoJobs, ClosingWindowDropsRequests) {
   MEMV_RequestMemWindowOpen(&W);
   EXPECT_EQ(Errors(), std::vector<std::string>{"first"});
   EXPECT_TRUE(Warnings().empty());
-  EXPECT_EQ(std::string(W.acError), "");
+  EXPECT_EQ(W.Errors.Count, 0u);
   EXPECT_EQ(Info(MEMV_INFO_CONNECTION), "Not connected");
   EXPECT_EQ(W.MemWindowRequested, 0);
   MEMV_ReportError("dropped");
   EXPECT_EQ(Errors().size(), 1u);
+}
+
+/* Texts wait for their boxes in order: a second error before the first
+ * box is up does not overwrite the first; a full queue drops the newest. */
+TEST(DunmoWindow, MessagesWaitInOrder) {
+  MEMV_WINDOW w;
+  ASSERT_EQ(MEMV_InitWindow(&w, [](MEMV_WINDOW*, int) {}, nullptr), 0);
+  MEMV_ShowErrorRequest(&w, "No emulator with given S/N connected!");
+  MEMV_ShowErrorRequest(&w, "Could not connect to Zelvo:\nbusy");
+  MEMV_ShowWarningRequest(&w, "Target disconnected.");
+  char ac[MEMV_MSG_SIZE];
+  ASSERT_EQ(MEMV_TakeMessage(&w, MEMV_SIGNAL_SHOW_ERROR, ac, sizeof(ac)), 1);
+  EXPECT_STREQ(ac, "No emulator with given S/N connected!");
+  ASSERT_EQ(MEMV_TakeMessage(&w, MEMV_SIGNAL_SHOW_ERROR, ac, sizeof(ac)), 1);
+  EXPECT_STREQ(ac, "Could not connect to Zelvo:\nbusy");
+  EXPECT_EQ(MEMV_TakeMessage(&w, MEMV_SIGNAL_SHOW_ERROR, ac, sizeof(ac)), 0);
+  ASSERT_EQ(MEMV_TakeMessage(&w, MEMV_SIGNAL_SHOW_WARNING, ac, sizeof(ac)), 1);
+  EXPECT_STREQ(ac, "Target disconnected.");
+  for (int i = 0; i < MEMV_MSG_QUEUE_SIZE + 3; i++) {
+    MEMV_ShowErrorRequest(&w, std::to_string(i).c_str());
+  }
+  for (int i = 0; i < MEMV_MSG_QUEUE_SIZE; i++) {
+    ASSERT_EQ(MEMV_TakeMessage(&w, MEMV_SIGNAL_SHOW_ERROR, ac, sizeof(ac)), 1);
+    EXPECT_EQ(std::string(ac), std::to_string(i));
+  }
+  EXPECT_EQ(MEMV_TakeMessage(&w, MEMV_SIGNAL_SHOW_ERROR, ac, sizeof(ac)), 0);
+  MEMV_ExitWindow(&w);
 }

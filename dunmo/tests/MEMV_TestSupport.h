@@ -148,11 +148,11 @@ private:
   static void _Record(MEMV_WINDOW* p, int Signal) {
     DunmoTest* t = (DunmoTest*)p->pContext;
     t->m_aSignals[Signal]++;
-    std::lock_guard<std::mutex> g(t->m_Lock);
-    if (Signal == MEMV_SIGNAL_SHOW_ERROR) {
-      t->m_vErrors.push_back(p->acError);
-    } else if (Signal == MEMV_SIGNAL_SHOW_WARNING) {
-      t->m_vWarnings.push_back(p->acWarning);
+    char acText[MEMV_MSG_SIZE];
+    if ((Signal == MEMV_SIGNAL_SHOW_ERROR || Signal == MEMV_SIGNAL_SHOW_WARNING) &&
+        MEMV_TakeMessage(p, Signal, acText, sizeof(acText)) == 1) {
+      std::lock_guard<std::mutex> g(t->m_Lock);
+      (Signal == MEMV_SIGNAL_SHOW_ERROR ? t->m_vErrors : t->m_vWarnings).push_back(acText);
     }
   }
 };

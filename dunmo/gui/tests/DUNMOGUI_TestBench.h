@@ -57,15 +57,13 @@ public:
 private:
   void _Poll() {
     QMessageBox* p = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (p == nullptr || p == m_pLast) {
-      return;
+    if (p == nullptr || !p->isVisible()) {
+      return;  /* none, or the one answered last, on its way out */
     }
-    m_pLast = p;
     m_Boxes.push_back({p->windowTitle().toStdString(), p->text().toStdString()});
     p->accept();
   }
   QTimer              m_Timer;
-  QPointer<QMessageBox> m_pLast;
   std::vector<BOX>    m_Boxes;
 };
 

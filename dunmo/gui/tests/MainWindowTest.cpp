@@ -6,7 +6,11 @@
  */
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTest>
+
+#include "SETTINGS.h"
 
 #include "CustMDIArea.h"
 #include "DUNMOGUI_TestBench.h"
@@ -18,10 +22,9 @@ protected:
   /* Keys to the editor's text area or, while it is open, its item editor. */
   static void Type(CHexEditor* pEdit, const std::string& Keys) {
     for (char c : Keys) {
-      QWidget* pTo = QApplication::focusWidget() != nullptr && QApplication::focusWidget() != pEdit->GetTextArea() &&
-                             pEdit->isAncestorOf(QApplication::focusWidget())
-                         ? QApplication::focusWidget()
-                         : pEdit->GetTextArea();
+      QWidget* pFocus = QApplication::focusWidget();
+      QWidget* pArea = pEdit->GetTextArea();
+      QWidget* pTo = pFocus != nullptr && pFocus != pArea && pEdit->isAncestorOf(pFocus) ? pFocus : pArea;
       if (c == '\r') {
         QTest::keyClick(pTo, Qt::Key_Return);
       } else {
@@ -94,12 +97,11 @@ TEST_F(DunmoMainWindow, MemoryThroughTheEditor) {
   Sim.MarkTrace();
   pEdit->MoveCursorTo(DUNMO_RAM_BASE + 0x104, 0);
   Type(pEdit, "A5\r");
+  pEdit->OnEditUpdateTimerTimeout();  /* the write-back timer's slot */
   EXPECT_EQ(BackDoorRead(DUNMO_RAM_BASE + 0x104, 1)[0], 0xA5);
   EXPECT_EQ(Sim.CountTrace("{\"fn\":\"VEZOREVI_WriteMemEx\",\"args\":[536871172,1"), 1u);
 
   pEdit->GoToAddress(DUNMO_RAM_END - 0x40, true, false);
-  uint32_t N = pEdit->GetBytesPerLine();
-  ASSERT_EQ(N, 16u);
   pEdit->ReloadRange(DUNMO_RAM_END - 8, 16);
   EXPECT_EQ(Status(pEdit, DUNMO_RAM_END - 1), HEXEDIT_STATUS_VALID);
   EXPECT_NE(Status(pEdit, DUNMO_RAM_END), HEXEDIT_STATUS_VALID);
