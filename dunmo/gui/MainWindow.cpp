@@ -83,7 +83,7 @@ MainWindow::MainWindow()
   MEMV_SETTINGS Settings;
   MEMV_LoadSettings(&Settings);
   show();
-  RunConfigDialog();
+  MEMV_RunConfigDialog(this);  /* Dunmo always starts with the connection dialog */
 }
 
 MainWindow::~MainWindow() {
@@ -298,7 +298,7 @@ void MainWindow::_OnActionSaveMemToFile(void) {
 }
 
 void MainWindow::_OnActionGeneral(void) {
-  RunConfigDialog();
+  MEMV_RunConfigDialog(this);
   _Slot_OnGUIUpdate();
 }
 
@@ -319,6 +319,12 @@ void MainWindow::_OnHoverAction(void) {
   UTIL_CopyString(m_State.aacInfo[MEMV_INFO_STATUS], acTip, MEMV_INFO_SIZE);
   SYS_MUTEX_Unlock(m_State.pGUIMutex);
   m_apLabel[0]->setText(QString::fromLocal8Bit(acTip));
+}
+
+void MEMV_RunConfigDialog(MainWindow* pWindow) {
+  if (pWindow != nullptr) {
+    pWindow->RunConfigDialog();
+  }
 }
 
 void MainWindow::RunConfigDialog(void) {

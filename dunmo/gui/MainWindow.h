@@ -97,4 +97,9 @@ private:
   int                       m_NumMemWindowRefreshes;
 };
 
+/* The connection dialog on a copy of the in-memory settings, with the
+ * scan-chain group: OK stores the copy, connects and says "Configuration
+ * applied"; Cancel says "Configuration discarded". */
+void MEMV_RunConfigDialog(MainWindow* pWindow);
+
 #endif
