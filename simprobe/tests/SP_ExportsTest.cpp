@@ -50,7 +50,7 @@ TEST(SimprobeExports, OnlyPrefixedNamesAreExportedEachUnderBothPrefixes) {
                                           "SIMPROBE_GetSpiStatus", "SIMPROBE_SetSpiStatus",
                                           "SIMPROBE_GetSpiTimeNs", "SIMPROBE_SaveState",
                                           "SIMPROBE_GetClockUs",   "SIMPROBE_GetHSSDropped",
-                                          "SIMPROBE_SetProbePresent"};
+                                          "SIMPROBE_SetProbePresent", "SIMPROBE_SetTargetConnected"};
   for (const std::string& s : BackDoor) {
     EXPECT_EQ(Names.erase(s), 1u) << s;
   }
