@@ -5,6 +5,7 @@
  * firmware, and "E&xit" ends the program after the save question.
  */
 #include <QDir>
+#include <QEvent>
 #include <QLabel>
 #include <QRegularExpression>
 
@@ -21,6 +22,19 @@
 namespace {
 
 using guitest::ModalAnswerer;
+
+/* Sees every progress dialog that shows itself, even one that the GUI
+ * thread opens and closes again in one run of its slots. */
+class ProgressWatch : public QObject {
+public:
+  ProgressWatch() { qApp->installEventFilter(this); }
+  ~ProgressWatch() override { qApp->removeEventFilter(this); }
+  bool Seen = false;
+  bool eventFilter(QObject* pObj, QEvent* pEvent) override {
+    Seen |= pEvent->type() == QEvent::Show && qobject_cast<ProgressDialog*>(pObj) != nullptr;
+    return false;
+  }
+};
 
 QString g_Answer;
 QString _Hook(int, QWidget*, const QString&, const QString&, const QString&, QString*, QFileDialog::Options) {
@@ -63,6 +77,7 @@ TEST_F(ParviWindowTest, TheUserJourney) {
   pWin->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(pWin, 20000)) << (QApplication::activeWindow() != nullptr ? QApplication::activeWindow()->metaObject()->className() : "none");
   QString Completion;
+  ProgressWatch Progress;
   bool SawProgress = false;
   ModalAnswerer Done(
       [&](QWidget* w) {
@@ -75,7 +90,8 @@ TEST_F(ParviWindowTest, TheUserJourney) {
       });
   Done.waitAtMost(60000); /* programming and verifying on a loaded machine */
   QTest::keyClick(pWin, Qt::Key_F6);
-  ASSERT_TRUE(guitest::tryUntil([&] { return SawProgress || pWin->findChild<ProgressDialog*>() != nullptr; }, 20000));
+  ASSERT_TRUE(guitest::tryUntil(
+      [&] { return SawProgress || Progress.Seen || pWin->findChild<ProgressDialog*>() != nullptr; }, 20000));
   ASSERT_TRUE(guitest::tryUntil([&] { return Done.answered(); }, 60000));
   ASSERT_TRUE(guitest::workerBarrier());
   QRegularExpression Re(QStringLiteral("^Target programmed and verified successfully( \\(CRC = 0x[0-9A-F]{8}\\))? - "
