@@ -41,6 +41,15 @@ bool _InRefresh = false;  /* a refresh is running */
 
 const int _aStretch[MEMV_NUM_INFO] = {5, 2, 3, 2};
 
+/* The hex editor's status-line reports ("Failed to read target memory",
+ * "Failed to write target memory") go to the status text. */
+void _OnEditorMessage(QString Text, int Kind) {
+  (void)Kind;
+  MEMV_SetInfoText(MEMV_GetMainWindow(), Text.toLocal8Bit().constData(), MEMV_INFO_STATUS);
+}
+
+const HEXEDIT_MEM_CALLBACKS _EditorMessages = {nullptr, nullptr, nullptr, _OnEditorMessage};
+
 }  // namespace
 
 MainWindow::MainWindow()
@@ -199,6 +208,7 @@ void MainWindow::_OpenMemWindow(void) {
   Config.ShowSave = 1;
   CHexEditor* pEditor = new CHexEditor(this);
   pEditor->setAttribute(Qt::WA_DeleteOnClose);
+  pEditor->SetMemCallbacks(&_EditorMessages);  /* SetTargetAccess keeps the message callback */
   pEditor->SetTargetAccess(&_Access);
   pEditor->ApplyConfig(&Config);
   QMdiSubWindow* pSub = new QMdiSubWindow(nullptr, Qt::FramelessWindowHint);

@@ -81,16 +81,13 @@ TEST_F(DunmoMainWindow, ConnectThroughTheStartDialog) {
 }
 
 /* Typing writes target RAM; a line at the end of RAM is half unreadable;
- * a write where nothing is fails visibly. */
+ * a write where nothing is fails, and the status text says so. */
 TEST_F(DunmoMainWindow, MemoryThroughTheEditor) {
   Sim.Start();
   UseSerialFixed4000();
   MainWindow* p = OpenConnected();
   CHexEditor* pEdit = p->GetHexEditor();
   ASSERT_NE(pEdit, nullptr);
-  HEXEDIT_MEM_CALLBACKS Messages = {};
-  static std::vector<std::string> s_vMessages;
-  Messages.pfShowMessage = [](QString Text, int) { s_vMessages.push_back(Text.toStdString()); };
   p->activateWindow();
   pEdit->GoToAddress(DUNMO_RAM_BASE + 0x100, true, false);
   guitest::settle();
@@ -107,13 +104,10 @@ TEST_F(DunmoMainWindow, MemoryThroughTheEditor) {
   EXPECT_NE(Status(pEdit, DUNMO_RAM_END), HEXEDIT_STATUS_VALID);
   EXPECT_NE(Status(pEdit, DUNMO_RAM_END + 7), HEXEDIT_STATUS_VALID);
 
-  pEdit->SetMemCallbacks(&Messages);  /* keeps the target access: messages only */
-  const HEXEDIT_TARGET_CALLBACKS Access = {MEMV_ReadMem, MEMV_WriteMem, nullptr};
-  pEdit->SetTargetAccess(&Access);
   const uint8_t b = 0x11;
   EXPECT_LT(pEdit->WriteMemory(0x60000000, 1, &b), 0);
-  ASSERT_FALSE(s_vMessages.empty());
-  EXPECT_EQ(s_vMessages.back(), "Failed to write target memory");
+  EXPECT_TRUE(guitest::tryUntil([&] { return p->GetLabel(0)->text() == "Failed to write target memory"; }, 10000))
+      << "the status text shows the editor's report: " << p->GetLabel(0)->text().toStdString();
 }
 
 /* The cable goes: the next read notices, the warning appears and the
