@@ -155,7 +155,7 @@ int ELF_CacheDie(ELF_FILE* pFile, ELF_DIE pDie) {
     if (pTarget != nullptr) {
       pTarget->Definition = (int32_t)ELF_KEY_OFFSET(Key);
     }
-    pInfo->Specification = (int32_t)Target;
+    pInfo->Declaration = (int32_t)Target;
   }
   return 1;
 }

@@ -25,7 +25,7 @@ typedef struct Dwarf_Die_s* ELF_DIE;  /* a DIE of the reader (opaque here) */
 typedef struct ELF_DIE_INFO {
   uint64_t     Tag;            /* 0 until set */
   int32_t      Parent;         /* section offset of the parent, 0 for none */
-  int32_t      Specification;  /* offset named by this DIE's DW_AT_specification, 0 for none */
+  int32_t      Declaration;    /* offset of the declaration this DIE completes (its DW_AT_specification), 0 for none */
   int32_t      Definition;     /* offset of the DIE whose DW_AT_specification names this one */
   uint8_t      Processed;      /* the collectors have seen it */
   const char*  sTypeName;      /* built type text (later), null */
