@@ -171,6 +171,93 @@ ELF_SYM_HANDLE ELF_GetDieMember(ELF_SYM_HANDLE h, uint32_t i);
 uint32_t       ELF_GetNumDieLocals(ELF_SYM_HANDLE h);
 uint32_t       ELF_GetNumDieBaseClasses(ELF_SYM_HANDLE h);
 
+/* Evaluated locations (at most two pieces) and array shapes. */
+#define ELF_LOC_CONSTANT      1   /* constant value: Constant, Size */
+#define ELF_LOC_ADDRESS       2   /* in memory at Address */
+#define ELF_LOC_REGISTER      4   /* in Register */
+#define ELF_LOC_REG_OFFSET    5   /* Register plus Offset (a frame base or a CFA) */
+#define ELF_LOC_AT_REG_OFFSET 6   /* in memory at Nested {kind 5, Register, Offset} */
+#define ELF_LOC_CFA_OFFSET    9   /* the CFA value at Offset */
+#define ELF_LOC_FRAME_OFFSET  11  /* in memory at frame base plus Offset */
+#define ELF_LOC_MEMBER_OFFSET 14  /* at Offset from the enclosing object */
+#define ELF_LOC_ENTRY_VALUE   15  /* entry value: Nested = first piece of the entry expression */
+#define ELF_LOC_STACK_VALUE   16  /* computed value: Nested = the element that was computed */
+
+typedef struct ELF_LOC_BASE {
+  uint32_t Kind;
+  uint64_t Address;
+  uint32_t Register;
+  int64_t  Offset;
+} ELF_LOC_BASE;
+
+typedef struct ELF_LOC_PIECE {
+  uint32_t     Kind;
+  uint64_t     Address;
+  uint64_t     Size;      /* DW_OP_piece operand, or the length of an implicit value */
+  uint32_t     Register;  /* DWARF register number */
+  int64_t      Offset;
+  uint64_t     Constant;  /* up to 8 bytes of an implicit value, in target byte order */
+  ELF_LOC_BASE Nested;
+} ELF_LOC_PIECE;
+
+typedef struct ELF_LOCATION {
+  uint32_t      NumPieces;  /* 0: no location */
+  ELF_LOC_PIECE aPiece[2];
+} ELF_LOCATION;
+
+#define ELF_MAX_DIMENSIONS 10
+typedef struct ELF_ARRAY_SHAPE {
+  uint64_t TotalSize;
+  uint64_t ElementSize;
+  uint64_t NumElements;  /* product of the dimensions */
+  uint64_t NumDimensions;
+  uint64_t aDimension[ELF_MAX_DIMENSIONS];
+} ELF_ARRAY_SHAPE;
+
+typedef struct ELF_ADDR_RANGE {
+  uint64_t Start;
+  uint64_t End;  /* exclusive */
+} ELF_ADDR_RANGE;
+
+/* Error codes of the handle, type and location questions. */
+#define ELF_ERR_RELATIVE_DEPTH   44  /* a relative search ran too deep or in a cycle */
+#define ELF_ERR_IMPLICIT_LENGTH  46  /* an implicit value longer than 8 bytes (8 are kept) */
+#define ELF_ERR_ENTRY_VALUE      47  /* an entry-value block that cannot be evaluated */
+#define ELF_ERR_THIRD_PIECE      48
+#define ELF_ERR_BIT_PIECE        49
+#define ELF_ERR_UNKNOWN_OP       50
+#define ELF_ERR_CFA_EXPRESSION   59
+#define ELF_ERR_CFA_VAL_EXPR     60
+#define ELF_ERR_CFA_RULE         61
+
+/* Questions about a handle (DIE handles answer from DWARF, symbol handles
+ * from the symbol table). Invalid handles answer 0xFFFF, 0, "" or null, an
+ * empty location or an all-zero shape, without a report. Texts live in
+ * static buffers that the next call of the same function overwrites, type
+ * texts inside the file. */
+uint32_t       ELF_GetTag(ELF_SYM_HANDLE h);
+uint64_t       ELF_GetSize(ELF_SYM_HANDLE h);
+uint32_t       ELF_GetAddrRanges(ELF_SYM_HANDLE h, uint32_t Max, ELF_ADDR_RANGE* paRange);
+/* Pc ~0 (or 0): any program counter. */
+ELF_LOCATION   ELF_GetLocation(ELF_SYM_HANDLE h, uint64_t Pc);
+ELF_SYM_HANDLE ELF_GetTypeHandle(ELF_SYM_HANDLE h, int Resolve);
+const char*    ELF_GetTypeName(ELF_SYM_HANDLE h);
+int            ELF_IsSigned(ELF_SYM_HANDLE h);
+uint32_t       ELF_GetNumMembers(ELF_SYM_HANDLE h);
+ELF_SYM_HANDLE ELF_GetMember(ELF_SYM_HANDLE h, uint32_t i);
+uint32_t       ELF_GetNumBaseClasses(ELF_SYM_HANDLE h);
+ELF_SYM_HANDLE ELF_GetBaseClass(ELF_SYM_HANDLE h, uint32_t i);
+ELF_ARRAY_SHAPE ELF_GetArrayShape(ELF_SYM_HANDLE h);
+uint64_t       ELF_GetMemberOffset(ELF_SYM_HANDLE h);
+uint64_t       ELF_GetBitSize(ELF_SYM_HANDLE h);
+int64_t        ELF_GetBitOffset(ELF_SYM_HANDLE h);  /* bits from the least significant bit of the storage unit */
+const char*    ELF_GetSourceFile(ELF_SYM_HANDLE h); /* "" when there is none */
+int            ELF_IsStatic(ELF_SYM_HANDLE h);
+int            ELF_GetVirtuality(ELF_SYM_HANDLE h); /* 1 virtual, 2 pure virtual, else 0 */
+/* The call-frame rule at a program counter as one piece (the last one is
+ * cached); empty for pc ~0, a file that is not open, or no rule. */
+ELF_LOCATION   ELF_GetFrameCfa(ELF_FILE* pFile, uint64_t Pc);
+
 #ifdef __cplusplus
 }
 #endif

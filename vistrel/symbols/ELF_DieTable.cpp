@@ -15,7 +15,6 @@
 namespace {
 
 #define ELF_AT_specification   0x47
-#define ELF_AT_abstract_origin 0x31
 
 inline uint64_t _Hash(uint64_t Key) {
   Key ^= Key >> 29;
@@ -192,24 +191,6 @@ ELF_DIE ELF_GetDieByOffset(ELF_FILE* pFile, uint64_t Offset, int IsInfo) {
     return nullptr;
   }
   return pDie;
-}
-
-const char* ELF_GetDieName(ELF_FILE* pFile, ELF_DIE pDie) {
-  const char* s = ELF_DW_Name(pFile, pDie);
-  if (s != nullptr) {
-    return s;
-  }
-  static const uint16_t aAttr[] = {ELF_AT_specification, ELF_AT_abstract_origin};
-  for (uint16_t Attr : aAttr) {
-    uint64_t Off;
-    if (ELF_DW_Reference(pFile, pDie, Attr, &Off)) {
-      ELF_DIE pOther = ELF_GetDieByOffset(pFile, Off, ELF_DW_IsInfo(pDie));
-      if (pOther != nullptr && pOther != pDie && (s = ELF_DW_Name(pFile, pOther)) != nullptr) {
-        return s;
-      }
-    }
-  }
-  return nullptr;
 }
 
 namespace {

@@ -493,3 +493,387 @@ int ELF_DW_ReadFrames(ELF_FILE* pFile) {
   }
   return r < 0 ? -1 : 0;
 }
+
+//
+// Attribute values, signatures, units, file names
+//
+int ELF_DW_AttrValue(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr, uint64_t* pValue, int* pClass) {
+  Dwarf_Attribute A = nullptr;
+  Dwarf_Error     Err = nullptr;
+  if (_Result(pFile, dwarf_attr(pDie, Attr, &A, &Err), Err) != 1) {
+    return 0;
+  }
+  Dwarf_Half Form = 0;
+  int        Found = 0;
+  if (_Result(pFile, dwarf_whatform(A, &Form, &Err), Err) == 1) {
+    switch (Form) {
+      case DW_FORM_addr: case DW_FORM_addrx: case DW_FORM_addrx1: case DW_FORM_addrx2: case DW_FORM_addrx3:
+      case DW_FORM_addrx4: case DW_FORM_GNU_addr_index: {
+        Dwarf_Addr a = 0;
+        if (_Result(pFile, dwarf_formaddr(A, &a, &Err), Err) == 1) {
+          *pValue = a;
+          *pClass = ELF_DW_CLASS_ADDRESS;
+          Found = 1;
+        }
+        break;
+      }
+      case DW_FORM_data1: case DW_FORM_data2: case DW_FORM_data4: case DW_FORM_data8: case DW_FORM_udata:
+      case DW_FORM_implicit_const: case DW_FORM_loclistx: case DW_FORM_rnglistx: {
+        Dwarf_Unsigned u = 0;
+        if (_Result(pFile, dwarf_formudata(A, &u, &Err), Err) == 1) {
+          *pValue = u;
+          *pClass = ELF_DW_CLASS_UNSIGNED;
+          Found = 1;
+        }
+        break;
+      }
+      case DW_FORM_sdata: {
+        Dwarf_Signed v = 0;
+        if (_Result(pFile, dwarf_formsdata(A, &v, &Err), Err) == 1) {
+          *pValue = (uint64_t)v;
+          *pClass = ELF_DW_CLASS_SIGNED;
+          Found = 1;
+        }
+        break;
+      }
+      case DW_FORM_flag: case DW_FORM_flag_present: {
+        Dwarf_Bool b = 0;
+        if (_Result(pFile, dwarf_formflag(A, &b, &Err), Err) == 1) {
+          *pValue = b ? 1 : 0;
+          *pClass = ELF_DW_CLASS_FLAG;
+          Found = 1;
+        }
+        break;
+      }
+      case DW_FORM_ref_addr: case DW_FORM_ref1: case DW_FORM_ref2: case DW_FORM_ref4: case DW_FORM_ref8:
+      case DW_FORM_ref_udata: case DW_FORM_sec_offset: case DW_FORM_ref_sup4: case DW_FORM_ref_sup8: {
+        Dwarf_Off Off = 0;
+        if (_Result(pFile, dwarf_global_formref(A, &Off, &Err), Err) == 1) {
+          *pValue = Off;
+          *pClass = Form == DW_FORM_sec_offset ? ELF_DW_CLASS_UNSIGNED : ELF_DW_CLASS_REFERENCE;
+          Found = 1;
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  dwarf_dealloc_attribute(A);
+  return Found;
+}
+
+int ELF_DW_SignatureTarget(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr, uint64_t* pOffset, int* pIsInfo) {
+  Dwarf_Attribute A = nullptr;
+  Dwarf_Error     Err = nullptr;
+  if (_Result(pFile, dwarf_attr(pDie, Attr, &A, &Err), Err) != 1) {
+    return 0;
+  }
+  Dwarf_Half Form = 0;
+  int        r = 0;
+  if (dwarf_whatform(A, &Form, &Err) == DW_DLV_OK && Form == DW_FORM_ref_sig8) {
+    Dwarf_Sig8 Sig;
+    r = -1;
+    if (_Result(pFile, dwarf_formsig8(A, &Sig, &Err), Err) == 1) {
+      // The DIE at the type offset of the unit header, not the unit's first child.
+      Dwarf_Die  Target = nullptr;
+      Dwarf_Bool IsInfo = 0;
+      if (_Result(pFile, dwarf_find_die_given_sig8(_Dbg(pFile), &Sig, &Target, &IsInfo, &Err), Err) == 1) {
+        *pOffset = ELF_DW_Offset(pFile, Target);
+        *pIsInfo = IsInfo ? 1 : 0;
+        r = *pOffset != ~0ull ? 1 : -1;
+        dwarf_dealloc_die(Target);
+      }
+    }
+  }
+  dwarf_dealloc_attribute(A);
+  return r;
+}
+
+uint16_t ELF_DW_Version(ELF_DIE pDie) {
+  Dwarf_Half Version = 0, OffSize = 0;
+  return dwarf_get_version_of_die(pDie, &Version, &OffSize) == DW_DLV_OK ? Version : 0;
+}
+
+int ELF_DW_UnitOffset(ELF_FILE* pFile, ELF_DIE pDie, uint64_t* pOffset) {
+  Dwarf_Off   Off = 0;
+  Dwarf_Error Err = nullptr;
+  int         r = _Result(pFile, dwarf_CU_dieoffset_given_die(pDie, &Off, &Err), Err);
+  *pOffset = Off;
+  return r == 1;
+}
+
+uint32_t ELF_DW_AddressSize(ELF_FILE* pFile) {
+  Dwarf_Half  Size = 0;
+  Dwarf_Error Err = nullptr;
+  return _Result(pFile, dwarf_get_address_size(_Dbg(pFile), &Size, &Err), Err) == 1 ? Size : 0;
+}
+
+int ELF_DW_SourceFile(ELF_FILE* pFile, ELF_DIE pUnitDie, uint64_t Index, char* acOut, size_t Size) {
+  char**       pasFile = nullptr;
+  Dwarf_Signed Count = 0;
+  Dwarf_Error  Err = nullptr;
+  if (_Result(pFile, dwarf_srcfiles(pUnitDie, &pasFile, &Count, &Err), Err) != 1) {
+    return 0;
+  }
+  int Found = 0;
+  if (Count > 0 && Index < (uint64_t)Count) {
+    const char* s = pasFile[Index] ? pasFile[Index] : "";
+    std::strncpy(acOut, s, Size - 1);
+    acOut[Size - 1] = '\0';
+    Found = 1;
+  }
+  for (Dwarf_Signed i = 0; i < Count; i++) {
+    dwarf_dealloc(_Dbg(pFile), pasFile[i], DW_DLA_STRING);
+  }
+  dwarf_dealloc(_Dbg(pFile), pasFile, DW_DLA_LIST);
+  return Found;
+}
+
+//
+// Location expressions and lists
+//
+namespace {
+
+/* The operations of one location description, operands normalised. */
+int _ReadOps(ELF_FILE* pFile, ELF_DIE pContext, Dwarf_Locdesc_c Desc, Dwarf_Unsigned NumOps,
+             std::vector<ELF_DW_OP>* pOps) {
+  for (Dwarf_Unsigned i = 0; i < NumOps; i++) {
+    Dwarf_Small    Atom = 0;
+    Dwarf_Unsigned o1 = 0, o2 = 0, o3 = 0, r1 = 0, r2 = 0, r3 = 0, Branch = 0;
+    Dwarf_Error    Err = nullptr;
+    if (_Result(pFile, dwarf_get_location_op_value_d(Desc, i, &Atom, &o1, &o2, &o3, &r1, &r2, &r3, &Branch, &Err),
+                Err) != 1) {
+      return -1;
+    }
+    ELF_DW_OP Op = {};
+    Op.Op = Atom;
+    Op.Opd1 = o1;
+    Op.Opd2 = o2;
+    switch (Atom) {
+      case DW_OP_addrx: case DW_OP_GNU_addr_index: case DW_OP_constx: case DW_OP_GNU_const_index: {
+        // The reader hands over the index: the value comes from the unit's address table.
+        Dwarf_Addr a = 0;
+        Op.Opd2 = 0;
+        if (pContext != nullptr && _Result(pFile, dwarf_debug_addr_index_to_addr(pContext, o1, &a, &Err), Err) == 1) {
+          Op.Opd2 = a;
+        }
+        break;
+      }
+      case DW_OP_implicit_value: case DW_OP_entry_value: case DW_OP_GNU_entry_value:
+        // operand 1 the length, operand 2 the block
+        Op.pBlock = (const uint8_t*)(uintptr_t)o2;
+        Op.BlockLen = o2 ? o1 : 0;
+        Op.Opd2 = 0;
+        break;
+      case DW_OP_const_type: case DW_OP_GNU_const_type:
+        // operand 1 the type offset, operand 2 the length, operand 3 the block
+        Op.pBlock = (const uint8_t*)(uintptr_t)o3;
+        Op.BlockLen = o3 ? o2 : 0;
+        Op.Opd1 = o2;
+        Op.Opd2 = 0;
+        break;
+      default:
+        break;
+    }
+    pOps->push_back(Op);
+  }
+  return 1;
+}
+
+/* Every entry of a location head. */
+int _ReadHead(ELF_FILE* pFile, ELF_DIE pContext, Dwarf_Loc_Head_c Head, Dwarf_Unsigned Count,
+              std::vector<ELF_DW_LOCENTRY>* pList) {
+  for (Dwarf_Unsigned i = 0; i < Count; i++) {
+    Dwarf_Small     Lle = 0, Source = 0;
+    Dwarf_Unsigned  RawLow = 0, RawHigh = 0, NumOps = 0, ExprOff = 0, DescOff = 0;
+    Dwarf_Bool      NoAddr = 0;
+    Dwarf_Addr      Low = 0, High = 0;
+    Dwarf_Locdesc_c Desc = nullptr;
+    Dwarf_Error     Err = nullptr;
+    if (_Result(pFile, dwarf_get_locdesc_entry_d(Head, i, &Lle, &RawLow, &RawHigh, &NoAddr, &Low, &High, &NumOps,
+                                                 &Desc, &Source, &ExprOff, &DescOff, &Err),
+                Err) != 1) {
+      return -1;
+    }
+    ELF_DW_LOCENTRY e;
+    e.Bounded = Source != DW_LKIND_expression;  // a single expression is valid everywhere
+    e.Low = Low;
+    e.High = High;
+    (void)Lle;  // base-address and end entries have no operations: the chooser passes them by
+    if (NoAddr) {
+      continue;
+    }
+    if (_ReadOps(pFile, pContext, Desc, NumOps, &e.Ops) != 1) {
+      return -1;
+    }
+    pList->push_back(std::move(e));
+  }
+  return 1;
+}
+
+}  // namespace
+
+ELF_DW_LOCLIST::~ELF_DW_LOCLIST() {
+  if (pHead != nullptr) {
+    dwarf_loc_head_c_dealloc((Dwarf_Loc_Head_c)pHead);
+  }
+}
+
+int ELF_DW_ReadLocation(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr, ELF_DW_LOCLIST* pList) {
+  Dwarf_Attribute A = nullptr;
+  Dwarf_Error     Err = nullptr;
+  if (_Result(pFile, dwarf_attr(pDie, Attr, &A, &Err), Err) != 1) {
+    return 0;
+  }
+  Dwarf_Half Form = 0, Version = 0, OffSize = 0;
+  int        r = 0;
+  if (_Result(pFile, dwarf_whatform(A, &Form, &Err), Err) == 1 &&
+      dwarf_get_version_of_die(pDie, &Version, &OffSize) == DW_DLV_OK) {
+    enum Dwarf_Form_Class Class = dwarf_get_form_class(Version, Attr, OffSize, Form);
+    if (Class == DW_FORM_CLASS_EXPRLOC || Class == DW_FORM_CLASS_BLOCK || Class == DW_FORM_CLASS_LOCLIST ||
+        Class == DW_FORM_CLASS_LOCLISTSPTR) {
+      Dwarf_Loc_Head_c Head = nullptr;
+      Dwarf_Unsigned   Count = 0;
+      r = _Result(pFile, dwarf_get_loclist_c(A, &Head, &Count, &Err), Err);
+      if (r == 1) {
+        pList->pHead = Head;
+        r = _ReadHead(pFile, pDie, Head, Count, &pList->Entries);
+      }
+      if (r != 1 || Count == 0) {
+        ELF_ReportError(ELF_ERR_UNKNOWN_OP);  // an expression the reader cannot take apart (truncated)
+        r = -1;
+      }
+    }
+  }
+  dwarf_dealloc_attribute(A);
+  return r;
+}
+
+int ELF_DW_ReadExpression(ELF_FILE* pFile, ELF_DIE pContext, const uint8_t* pData, uint64_t Len,
+                          ELF_DW_LOCLIST* pList) {
+  Dwarf_Half  Version = 5, OffSize = 4, AddrSize = 0;
+  Dwarf_Error Err = nullptr;
+  if (pContext != nullptr) {
+    dwarf_get_version_of_die(pContext, &Version, &OffSize);
+    dwarf_get_die_address_size(pContext, &AddrSize, &Err);
+  }
+  if (AddrSize == 0) {
+    AddrSize = (Dwarf_Half)(pFile->Is64 ? 8 : 4);
+  }
+  if (Version < 2) {
+    Version = 5;
+  }
+  Dwarf_Loc_Head_c Head = nullptr;
+  Dwarf_Unsigned   Count = 0;
+  int r = _Result(pFile, dwarf_loclist_from_expr_c(_Dbg(pFile), (Dwarf_Ptr)pData, Len, AddrSize, OffSize,
+                                                   (Dwarf_Small)Version, &Head, &Count, &Err),
+                  Err);
+  if (r != 1) {
+    return -1;
+  }
+  pList->pHead = Head;
+  return _ReadHead(pFile, pContext, Head, Count, &pList->Entries) == 1 ? 1 : -1;
+}
+
+//
+// Address ranges and the call-frame rule
+//
+int ELF_DW_ReadRanges(ELF_FILE* pFile, ELF_DIE pDie, std::vector<ELF_DW_RANGE>* pList) {
+  Dwarf_Attribute A = nullptr;
+  Dwarf_Error     Err = nullptr;
+  if (_Result(pFile, dwarf_attr(pDie, DW_AT_ranges, &A, &Err), Err) != 1) {
+    return 0;
+  }
+  Dwarf_Half Form = 0;
+  int        r = -1;
+  if (_Result(pFile, dwarf_whatform(A, &Form, &Err), Err) == 1) {
+    if (ELF_DW_Version(pDie) >= 5) {
+      Dwarf_Unsigned Value = 0;
+      int            rv = Form == DW_FORM_rnglistx ? _Result(pFile, dwarf_formudata(A, &Value, &Err), Err)
+                                                   : _Result(pFile, dwarf_global_formref(A, &Value, &Err), Err);
+      Dwarf_Rnglists_Head Head = nullptr;
+      Dwarf_Unsigned      Count = 0, Global = 0;
+      if (rv == 1 && _Result(pFile, dwarf_rnglists_get_rle_head(A, Form, Value, &Head, &Count, &Global, &Err), Err) == 1) {
+        r = 1;
+        for (Dwarf_Unsigned i = 0; i < Count; i++) {
+          unsigned int   Len = 0, Code = 0;
+          Dwarf_Unsigned Raw1 = 0, Raw2 = 0, c1 = 0, c2 = 0;
+          if (_Result(pFile, dwarf_get_rnglists_entry_fields(Head, i, &Len, &Code, &Raw1, &Raw2, &c1, &c2, &Err),
+                      Err) != 1) {
+            r = -1;
+            break;
+          }
+          if (Code == DW_RLE_end_of_list) {
+            break;
+          }
+          if (Code != DW_RLE_base_address && Code != DW_RLE_base_addressx) {
+            pList->push_back({ELF_DW_RANGE_ADDRESS, c1, c2});  // entries come cooked
+          }
+        }
+        dwarf_dealloc_rnglists_head(Head);
+      }
+    } else {
+      Dwarf_Off Off = 0;
+      if (_Result(pFile, dwarf_global_formref(A, &Off, &Err), Err) == 1) {
+        Dwarf_Ranges*  paRange = nullptr;
+        Dwarf_Signed   Count = 0;
+        Dwarf_Unsigned Bytes = 0;
+        Dwarf_Off      Real = 0;
+        r = _Result(pFile, dwarf_get_ranges_b(_Dbg(pFile), Off, pDie, &Real, &paRange, &Count, &Bytes, &Err), Err);
+        if (r == 1) {
+          for (Dwarf_Signed i = 0; i < Count; i++) {
+            if (paRange[i].dwr_type == DW_RANGES_END) {
+              break;
+            }
+            int Kind = paRange[i].dwr_type == DW_RANGES_ADDRESS_SELECTION ? ELF_DW_RANGE_BASE : ELF_DW_RANGE_OFFSETS;
+            pList->push_back({Kind, paRange[i].dwr_addr1, paRange[i].dwr_addr2});
+          }
+          dwarf_ranges_dealloc(_Dbg(pFile), paRange, Count);
+        }
+      }
+    }
+  }
+  dwarf_dealloc_attribute(A);
+  return r;
+}
+
+int ELF_DW_CfaRule(ELF_FILE* pFile, uint64_t Pc, int* pValueType, int* pOffsetRelevant, uint64_t* pRegister,
+                   int64_t* pOffset) {
+  if (pFile->Dwarf.pFdeList == nullptr) {
+    return 0;
+  }
+  Dwarf_Fde   Fde = nullptr;
+  Dwarf_Addr  Low = 0, High = 0;
+  Dwarf_Error Err = nullptr;
+  if (_Result(pFile, dwarf_get_fde_at_pc((Dwarf_Fde*)pFile->Dwarf.pFdeList, Pc, &Fde, &Low, &High, &Err), Err) != 1) {
+    return 0;
+  }
+  Dwarf_Small  Type = 0;
+  Dwarf_Signed Relevant = 0, Reg = 0, Offset = 0;
+  Dwarf_Ptr    pBlock = nullptr;
+  Dwarf_Addr   RowPc = 0, NextPc = 0;
+  Dwarf_Bool   More = 0;
+  if (_Result(pFile, dwarf_get_fde_info_for_cfa_reg3_b(Fde, Pc, &Type, &Relevant, &Reg, &Offset, &pBlock, &RowPc,
+                                                       &More, &NextPc, &Err),
+              Err) != 1) {
+    return 0;
+  }
+  *pValueType = Type;
+  *pOffsetRelevant = Relevant != 0;
+  *pRegister = (uint64_t)Reg;
+  *pOffset = Offset;
+  return 1;
+}
+
+const char* ELF_DW_String(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr) {
+  Dwarf_Attribute A = nullptr;
+  Dwarf_Error     Err = nullptr;
+  if (_Result(pFile, dwarf_attr(pDie, Attr, &A, &Err), Err) != 1) {
+    return nullptr;
+  }
+  char* s = nullptr;
+  int   r = _Result(pFile, dwarf_formstring(A, &s, &Err), Err);
+  dwarf_dealloc_attribute(A);
+  return r == 1 ? s : nullptr;
+}

@@ -13,6 +13,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <vector>
+
 typedef struct Dwarf_Die_s* ELF_DIE;  /* a DIE of the reader (opaque here) */
 
 #define ELF_NUM_SLOTS      2
@@ -80,6 +82,8 @@ typedef struct ELF_DWARF_STATE {
   int             TablesReady;     /* the tables above are initialised */
   uint64_t        NextUnitOffset[2];  /* header offset of the next unit: [0] .debug_types, [1] .debug_info */
   int64_t         FramePc;         /* call-frame cache: program counter of the last lookup */
+  int             FrameCached;     /* FramePc and FrameRule hold a lookup */
+  ELF_LOCATION    FrameRule;
 } ELF_DWARF_STATE;
 
 struct ELF_FILE {
@@ -160,9 +164,50 @@ ELF_DIE_SLOT* ELF_DieTableFind(const ELF_DIE_TABLE* pT, uint64_t Key);
 ELF_DIE_SLOT* ELF_DieTableGet(ELF_DIE_TABLE* pT, uint64_t Key);  /* found or made; null no memory */
 void          ELF_DieTableFree(ELF_DIE_TABLE* pT);
 uint64_t      ELF_KeyOfDie(ELF_FILE* pFile, ELF_DIE pDie);  /* 0 on failure */
-/* Name of a DIE, following DW_AT_specification and DW_AT_abstract_origin
- * once; null without one. */
+/* Name of a DIE: its own, else that of its abstract origin, its
+ * specification or its definition (at most 4 levels), copied into the name
+ * buffer; null without one. */
 const char*   ELF_GetDieName(ELF_FILE* pFile, ELF_DIE pDie);
+
+/* DIE-level questions (ELF_Relatives.cpp); every one answers nothing for a
+ * null DIE. */
+ELF_DIE_INFO* ELF_InfoOfDie(ELF_FILE* pFile, ELF_DIE pDie);  /* the record of a cached DIE, or null */
+/* The DIE that holds an attribute for pDie: itself, or the namespace
+ * extension, specification, abstract origin (5 levels) or definition it
+ * inherits the attribute from. */
+ELF_DIE  ELF_GetAttr(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr);
+uint64_t ELF_GetAttrValue(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr, int* pFound, int* pClass);
+ELF_DIE  ELF_GetAttrDie(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr);
+ELF_DIE  ELF_GetParentDie(ELF_FILE* pFile, ELF_DIE pDie);
+ELF_DIE  ELF_GetSpecification(ELF_FILE* pFile, ELF_DIE pDie);
+ELF_DIE  ELF_GetDefinition(ELF_FILE* pFile, ELF_DIE pDie);
+/* The name index's definition when its name and tag equal the DIE's, else
+ * the first collected type of that name and tag that is no declaration. */
+ELF_DIE  ELF_CheckedDefinition(ELF_FILE* pFile, ELF_DIE pDie);
+ELF_DIE  ELF_GetUnitDie(ELF_FILE* pFile, ELF_DIE pDie);
+/* Searches pDie and its parent, specification and abstract-origin links
+ * for a DIE with one of the tags; a cycle or depth 1000 reports 44. */
+ELF_DIE  ELF_FindRelative(ELF_FILE* pFile, ELF_DIE pDie, const uint16_t* paTag, int NumTags);
+int      ELF_IsClassMember(ELF_FILE* pFile, ELF_DIE pDie);
+/* Types (ELF_Types.cpp) */
+ELF_DIE  ELF_ResolveType(ELF_FILE* pFile, ELF_DIE pDie, int Resolve);
+uint64_t ELF_GetByteSize(ELF_FILE* pFile, ELF_DIE pDie);
+uint64_t ELF_GetDieSize(ELF_FILE* pFile, ELF_DIE pDie);
+uint64_t ELF_GetDieSizeOfChain(ELF_FILE* pFile, ELF_DIE pDie);  /* ELF_GetSize of a DIE */
+ELF_ARRAY_SHAPE ELF_GetDieArrayShape(ELF_FILE* pFile, ELF_DIE pDie);
+uint32_t ELF_SubrangeCount(ELF_FILE* pFile, ELF_DIE pDie);
+int      ELF_IsDieStatic(ELF_FILE* pFile, ELF_DIE pDie);
+int      ELF_GetDieVirtuality(ELF_FILE* pFile, ELF_DIE pDie);
+int      ELF_IsDieSigned(ELF_FILE* pFile, ELF_DIE pDie);
+/* Calls pf for each child of a DIE until it answers false; children the
+ * file does not keep are released after the call. */
+void     ELF_ForEachChild(ELF_FILE* pFile, ELF_DIE pDie, bool (*pf)(ELF_DIE, void*), void* pUser);
+/* The type text of a DIE (ELF_TypeName.cpp), cut to fit Size. */
+void     ELF_BuildTypeName(ELF_FILE* pFile, ELF_DIE pDie, char* acText, size_t Size);
+/* Locations (ELF_Location.cpp) */
+ELF_LOCATION ELF_GetDieLocation(ELF_FILE* pFile, ELF_DIE pDie, uint64_t Pc);
+int          ELF_HasStaticLocation(ELF_FILE* pFile, ELF_DIE pDie);
+uint32_t     ELF_GetDieAddrRanges(ELF_FILE* pFile, ELF_DIE pDie, uint32_t Max, ELF_ADDR_RANGE* paRange);
 
 /*********************************************************************
  * Adapter over the DWARF reader (ELF_DwarfAdapter.cpp). Results: 1 yes /
@@ -193,6 +238,7 @@ int         ELF_DW_Unsigned(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr, uint64
 /* Section offset a reference attribute names: 1, 0 absent or not a reference. */
 int         ELF_DW_Reference(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr, uint64_t* pOffset);
 const char* ELF_DW_Name(ELF_FILE* pFile, ELF_DIE pDie);    /* null without one */
+const char* ELF_DW_String(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr);  /* a string attribute, null */
 /* 1 when DW_AT_location is a single expression starting with an address
  * operation (a static location). */
 int         ELF_DW_HasStaticLocation(ELF_FILE* pFile, ELF_DIE pDie);
@@ -202,5 +248,80 @@ int64_t     ELF_DW_ReadLines(ELF_FILE* pFile, ELF_DIE pUnitDie);
  * units of the compilation units (each unit once): 0, or -1. */
 int         ELF_DW_ReadMacros(ELF_FILE* pFile);
 int         ELF_DW_ReadFrames(ELF_FILE* pFile);  /* 0, or -1 */
+
+/* Value of an attribute by its form, in the order address, unsigned,
+ * signed, flag, reference: 1 read (class in *pClass), 0 absent or of
+ * another form. */
+#define ELF_DW_CLASS_ADDRESS   1
+#define ELF_DW_CLASS_UNSIGNED  2
+#define ELF_DW_CLASS_SIGNED    3
+#define ELF_DW_CLASS_FLAG      4
+#define ELF_DW_CLASS_REFERENCE 5
+int         ELF_DW_AttrValue(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr, uint64_t* pValue, int* pClass);
+/* The DIE a DW_FORM_ref_sig8 attribute names (through the type offset of
+ * the type unit's header): 1 with its section offset and section, 0 when
+ * the attribute is absent or of another form, -1 unresolved. */
+int         ELF_DW_SignatureTarget(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr, uint64_t* pOffset, int* pIsInfo);
+uint16_t    ELF_DW_Version(ELF_DIE pDie);  /* version of the DIE's unit, 0 unknown */
+int         ELF_DW_UnitOffset(ELF_FILE* pFile, ELF_DIE pDie, uint64_t* pOffset);  /* 1, 0 */
+uint32_t    ELF_DW_AddressSize(ELF_FILE* pFile);  /* 0 when the reader cannot tell */
+/* File name of entry Index of the unit's file table (dwarf_srcfiles):
+ * 1 copied (cut to fit), 0 no such entry. */
+int         ELF_DW_SourceFile(ELF_FILE* pFile, ELF_DIE pUnitDie, uint64_t Index, char* acOut, size_t Size);
+
+/* One operation of a location expression with the operands the evaluator
+ * wants: for DW_OP_addrx, DW_OP_constx and their GNU forms the second
+ * operand is the value the index selects from the unit's address table;
+ * DW_OP_implicit_value, DW_OP_const_type and the entry-value operations
+ * carry their block (inside the list that holds them) and its length. */
+struct ELF_DW_OP {
+  uint8_t        Op;
+  uint64_t       Opd1;
+  uint64_t       Opd2;
+  const uint8_t* pBlock;
+  uint64_t       BlockLen;
+};
+struct ELF_DW_LOCENTRY {
+  bool                   Bounded;  /* false: valid at every pc */
+  uint64_t               Low;      /* with the unit's base already added */
+  uint64_t               High;
+  std::vector<ELF_DW_OP> Ops;
+};
+/* A location list as the reader gave it; the blocks of its operations live
+ * as long as the list. */
+struct ELF_DW_LOCLIST {
+  std::vector<ELF_DW_LOCENTRY> Entries;
+  void*                        pHead = nullptr;
+  ELF_DW_LOCLIST() = default;
+  ELF_DW_LOCLIST(const ELF_DW_LOCLIST&) = delete;
+  ELF_DW_LOCLIST& operator=(const ELF_DW_LOCLIST&) = delete;
+  ~ELF_DW_LOCLIST();
+};
+/* The expression or location list of an attribute: 1 read, 0 absent or a
+ * constant (no location), -1 refused by the reader (reported). */
+int         ELF_DW_ReadLocation(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr, ELF_DW_LOCLIST* pList);
+/* One expression from a block of the file's DWARF sections (the reader
+ * refuses blocks elsewhere), address operations resolved through the unit
+ * of pContext when given: 1 (one entry in the list), -1 refused (reported). */
+int         ELF_DW_ReadExpression(ELF_FILE* pFile, ELF_DIE pContext, const uint8_t* pData, uint64_t Len,
+                                  ELF_DW_LOCLIST* pList);
+/* Entries of DW_AT_ranges: {first, second} pairs with the kind of entry. */
+#define ELF_DW_RANGE_OFFSETS 0  /* offsets from the base */
+#define ELF_DW_RANGE_BASE    1  /* base address selection: the second value is the new base */
+#define ELF_DW_RANGE_ADDRESS 2  /* start and end as they stand */
+struct ELF_DW_RANGE {
+  int      Kind;
+  uint64_t First;
+  uint64_t Second;
+};
+int         ELF_DW_ReadRanges(ELF_FILE* pFile, ELF_DIE pDie, std::vector<ELF_DW_RANGE>* pList);  /* 1, 0, -1 */
+/* The CFA rule of the FDE that covers pc: 1 found, 0 none (no report). */
+#define ELF_DW_EXPR_OFFSET      0
+#define ELF_DW_EXPR_VAL_OFFSET  1
+#define ELF_DW_EXPR_EXPRESSION  2
+#define ELF_DW_EXPR_VAL_EXPR    3
+#define ELF_DW_FRAME_SAME_VAL   1035
+int         ELF_DW_CfaRule(ELF_FILE* pFile, uint64_t Pc, int* pValueType, int* pOffsetRelevant, uint64_t* pRegister,
+                           int64_t* pOffset);
 
 #endif

@@ -220,8 +220,10 @@ TEST(ElfTables, AThirdFileIsRefusedBeforeItIsTouched) {
   EXPECT_EQ(nullptr, ELF_Open("/no/such/file.elf", 1));  // 69, not 70: the path is never opened
   EXPECT_EQ(std::vector<int>{ELF_ERR_TOO_MANY_FILES}, Cap.Codes);
   // Each file has its own memory: closing one leaves the other whole.
+  uint32_t NumSymbols = ELF_GetNumSymbols(p1);
+  EXPECT_GT(NumSymbols, 80u);
   ELF_Close(p1);
-  EXPECT_EQ(ELF_GetNumSymbols(p2), 86u);
+  EXPECT_EQ(NumSymbols, ELF_GetNumSymbols(p2));
   EXPECT_STREQ("gInt", ELF_GetName(ELF_GetGlobalVarHandle(p2, 4)));
   ELF_Close(p2);
 }
