@@ -64,6 +64,8 @@ if [ ! -f "$DWARF/done" ]; then
     { clang --target=arm-none-eabi -mcpu=cortex-m4 -mthumb -O1 -gdwarf-5 -c -o clang.o "$FX/c_unit.c" &&
         $ARM -o clang5.elf clang.o; rm -f clang.o; } || true
     g++ -O1 -g -no-pie -o host.elf "$FX/host.cpp" || true
+    { python3 "$FX/gen_exprs.py" > exprs.s && arm-none-eabi-as -mcpu=cortex-m4 exprs.s -o exprs.o &&
+        $ARM -Wl,-e,fb -o exprs.elf exprs.o; rm -f exprs.s exprs.o; } || true
     touch done)
 fi
 

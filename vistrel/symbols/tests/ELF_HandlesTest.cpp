@@ -479,6 +479,33 @@ TEST(ElfHandles, InvalidHandlesGiveEmptyValuesWithoutAReport) {
   EXPECT_TRUE(Cap.Codes.empty());
 }
 
+TEST(ElfHandles, ClangAddressIndexesResolveToAddresses) {
+  // clang's DWARF 5 writes DW_AT_low_pc as DW_FORM_addrx and locations as
+  // DW_OP_addrx: both must give the address, not the index.
+  OpenFixture f("clang5");
+  ASSERT_NE(nullptr, f.pFile);
+  std::set<uint64_t> Functions;
+  for (uint32_t i = 0; i < ELF_GetNumSymbols(f.pFile); i++) {
+    if ((ELF_GetSymbol(f.pFile, i)->st_info & 0xF) == 2) {
+      Functions.insert(ELF_GetSymbol(f.pFile, i)->st_value & ~1ull);
+    }
+  }
+  int Checked = 0;
+  for (uint64_t i = 0; i < ELF_GetListCount(f.pFile, ELF_LIST_FUNCTIONS); i++) {
+    ELF_SYM_HANDLE h = ELF_GetListEntry(f.pFile, ELF_LIST_FUNCTIONS, i);
+    ELF_ADDR_RANGE r = {};
+    if (ELF_GetAddrRanges(h, 1, &r) == 1) {
+      EXPECT_EQ(1u, Functions.count(r.Start)) << ELF_GetName(h) << " " << r.Start;
+      Checked++;
+    }
+  }
+  EXPECT_GE(Checked, 3);
+  ELF_LOCATION l = ELF_GetLocation(FindVar(f.pFile, "gInt"), ~0ull);
+  ASSERT_EQ(1u, l.NumPieces);
+  EXPECT_EQ(2u, l.aPiece[0].Kind);
+  EXPECT_GE(l.aPiece[0].Address, 0x20000000u);
+}
+
 //
 // Source files
 //
