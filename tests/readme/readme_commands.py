@@ -22,6 +22,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "peers"))
+from peerlib import free_port  # noqa: E402  (ports nobody else is handed)
+
 MARK = re.compile(r"^# runs as written(?:, exits with (\d+))?$")
 TIMEOUT_S = 180
 
@@ -45,12 +48,6 @@ def blocks(text):
             continue
         i += 1
     return found
-
-
-def free_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def prepare(work, script, source, build):

@@ -11,7 +11,9 @@
 #include <cstddef>
 #include <string>
 
-/* A port on 127.0.0.1 that nobody listens on right now (0 when none was found). */
+/* A port that nobody listens on right now, on 127.0.0.1 and on every address,
+ * kept for this process alone: below the kernel's ephemeral range and held
+ * by a lock file until the process ends (0 when none was found). */
 int TestFreeTcpPort();
 /* A client connected to 127.0.0.1:Port, retried every 10 ms up to TimeoutMs; -1 when it never connected. */
 int TestTcpConnect(int Port, int TimeoutMs = 2000);

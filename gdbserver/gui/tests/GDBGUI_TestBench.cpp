@@ -17,20 +17,9 @@
 #include "GDBGUI.h"
 #include "GDBGUI_MAIN.h"
 #include "SETTINGS.h"
+#include "TESTSUPPORT_NET.h"
 
-int GdbGuiFreePort() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in A = {};
-  A.sin_family = AF_INET;
-  A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t n = sizeof(A);
-  int Port = 0;
-  if (s >= 0 && bind(s, (sockaddr*)&A, sizeof(A)) == 0 && getsockname(s, (sockaddr*)&A, &n) == 0) {
-    Port = ntohs(A.sin_port);
-  }
-  close(s);
-  return Port;
-}
+int GdbGuiFreePort() { return TestFreeTcpPort(); }
 
 RawClient::RawClient(int Port) {
   m_Socket = socket(AF_INET, SOCK_STREAM, 0);

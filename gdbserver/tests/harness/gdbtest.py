@@ -30,6 +30,9 @@ import threading
 import time
 import traceback
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "support", "peers"))
+from peerlib import free_port  # noqa: E402,F401  (the ports of the servers under test)
+
 BIN = os.environ.get("ZELVO_BIN_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "..", "build", "bin"))
 BIN = os.path.abspath(BIN)
 FW = os.path.join(BIN, "gdbserver-fw")
@@ -57,14 +60,6 @@ def fail(msg):
 
 
 # --- ports and folders ------------------------------------------------------
-def free_port(family=socket.AF_INET):
-    """A port the system had free a moment ago (bind 0, read, close)."""
-    host = "::1" if family == socket.AF_INET6 else "127.0.0.1"
-    with socket.socket(family, socket.SOCK_STREAM) as s:
-        s.bind((host, 0))
-        return s.getsockname()[1]
-
-
 def ipv6_available():
     try:
         with socket.socket(socket.AF_INET6, socket.SOCK_STREAM) as s:

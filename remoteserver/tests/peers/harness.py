@@ -29,7 +29,7 @@ import time
 from lanclient import LanClient
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "support", "peers"))
-from peerlib import SANITIZER_MARKS, SLOW, UNDER_TSAN, Failure, check, read_trace, run, wait_trace  # noqa: E402,F401
+from peerlib import SANITIZER_MARKS, SLOW, UNDER_TSAN, Failure, free_port, check, read_trace, run, wait_trace  # noqa: E402,F401
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BIN_DIR = os.environ.get("ZELVO_BIN_DIR", os.path.join(HERE, "..", "..", "..", "build", "bin"))
@@ -47,12 +47,6 @@ def config(**probe):
     p = {"serial": 123456, "firmware": "Zelvo SIM V11 compiled Mar 21 2024 14:05:33"}
     p.update(probe)
     return {"probes": [p], "devices": [{"name": "RAM1M", "ram": [hex(RAM), hex(RAM_SIZE)]}]}
-
-
-def free_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
-        s.bind(("", 0))
-        return s.getsockname()[1]
 
 
 class Server:

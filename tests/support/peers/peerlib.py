@@ -7,9 +7,13 @@ records.
     import peerlib                      # after putting this folder on sys.path
     recs = peerlib.read_trace(path)     # one dict per JSON line
     peerlib.wait_trace(path, lambda t: any("fn" in r for r in t))
+    port = peerlib.free_port()          # this process's own port, see there
 """
+import fcntl
 import json
 import os
+import random
+import socket
 import sys
 import threading
 import time
@@ -19,6 +23,59 @@ SLOW = 3.0 if UNDER_TSAN else 1.0  # time-outs grow under ThreadSanitizer
 
 SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "WARNING: ThreadSanitizer",
                    "runtime error:", "LeakSanitizer has encountered")
+
+
+_FIRST_PORT = 20000
+_held_ports = []  # the lock files of the ports handed out, open until the process ends
+
+
+def _ephemeral_low():
+    try:
+        with open("/proc/sys/net/ipv4/ip_local_port_range") as f:
+            return int(f.read().split()[0])
+    except (OSError, ValueError, IndexError):
+        return 32768
+
+
+def _can_listen(port, family, host):
+    try:
+        with socket.socket(family, socket.SOCK_STREAM) as s:
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            s.bind((host, port))
+            s.listen(1)
+            return True
+    except OSError:
+        return False
+
+
+def free_port(family=socket.AF_INET):
+    """A port nobody listens on right now, kept for this process alone.
+
+    The kernel hands ports of its ephemeral range to every "bind 0" and every
+    outgoing connection of all the tests running at once, so a port found
+    free there can be gone before the server under test listens. These ports
+    lie below that range, each held by a lock file (the same files the C++
+    tests' TestFreeTcpPort uses) until this process ends."""
+    folder = os.path.join(os.environ.get("TMPDIR") or "/tmp", "zelvo-test-ports-%d" % os.getuid())
+    os.makedirs(folder, mode=0o700, exist_ok=True)
+    hosts = [("::", "::1")] if family == socket.AF_INET6 else [("0.0.0.0", "127.0.0.1")]
+    count = min(_ephemeral_low(), 65536) - _FIRST_PORT
+    start = random.SystemRandom().randrange(count) if count > 0 else 0
+    for i in range(max(count, 0)):
+        port = _FIRST_PORT + (start + i) % count
+        f = open(os.path.join(folder, "%d.lock" % port), "a")
+        try:
+            fcntl.flock(f, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except OSError:
+            f.close()
+            continue
+        if all(_can_listen(port, family, h) for pair in hosts for h in pair):
+            _held_ports.append(f)
+            return port
+        f.close()
+    with socket.socket(family, socket.SOCK_STREAM) as s:  # no room below the ephemeral range
+        s.bind(("::1" if family == socket.AF_INET6 else "127.0.0.1", 0))
+        return s.getsockname()[1]
 
 
 class Failure(Exception):

@@ -20,7 +20,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "..", "tests", "support", "peers"))
-from peerlib import SANITIZER_MARKS, SLOW, Failure, OutputPump, check, read_trace, run  # noqa: E402,F401
+from peerlib import SANITIZER_MARKS, SLOW, Failure, free_port, OutputPump, check, read_trace, run  # noqa: E402,F401
 
 BIN_DIR = os.environ.get("ZELVO_BIN_DIR", os.path.join(HERE, "..", "..", "..", "..", "build", "bin"))
 PROGRAM = os.path.join(BIN_DIR, "ZelvoXVCDServer")
@@ -41,12 +41,6 @@ def config(probe=None, library=None, target=None):
     if library:
         c["library"] = library
     return c
-
-
-def free_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 class Folder:

@@ -18,6 +18,7 @@
 #include "RSRVGUI.h"
 #include "SHOTS_RSRVGUI.h"
 #include "TESTSUPPORT.h"
+#include "TESTSUPPORT_NET.h"
 
 namespace {
 
@@ -33,14 +34,6 @@ SERVER _Server;
 bool _Fail(std::string* pError, const std::string& s) {
   *pError = s;
   return false;
-}
-
-int _FreePort(void) {
-  std::string    Out;
-  TestRunCommand("python3 -c 'import socket; s=socket.socket(); s.bind((\"127.0.0.1\", 0)); "
-                 "print(s.getsockname()[1])'",
-                 &Out);
-  return atoi(Out.c_str());
 }
 
 bool _StartPeer(const std::vector<std::string>& Args) {
@@ -109,7 +102,7 @@ std::vector<SHOT> SHOTS_RsrvGuiLanGroup(void) {
                            "no \"Show password\" box; \"Stay on top\" and \"Show log\" unticked, no log view; the "
                            "status bar \"Connected to client\"",
                [](QImage* pImage, QSize* pExpected, std::string* pError) {
-                 int Port = _FreePort();
+                 int Port = TestFreeTcpPort();
                  _Start({"-Port", std::to_string(Port)});
                  if (!_StartPeer({"lan", std::to_string(Port)}) ||
                      !guitest::tryUntil([] { return _Server.pWindow->GetPictureIndex() == 1; }, 20000) ||

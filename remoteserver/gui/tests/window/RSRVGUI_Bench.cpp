@@ -11,6 +11,7 @@
 
 #include "CustLineEdit.h"
 #include "CustTextView.h"
+#include "TESTSUPPORT_NET.h"
 
 namespace {
 
@@ -60,20 +61,7 @@ void RsrvGuiTest::Close(void) {
   guitest::settle();
 }
 
-int RsrvGuiTest::FreePort(void) {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a = {};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t n = sizeof(a);
-  int Port = 0;
-  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0 &&
-      getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) == 0) {
-    Port = ntohs(a.sin_port);
-  }
-  close(s);
-  return Port;
-}
+int RsrvGuiTest::FreePort(void) { return TestFreeTcpPort(); }
 
 bool RsrvGuiTest::StartPeer(TestPeer* pPeer, const std::vector<std::string>& Args) {
   std::vector<std::string> v = {"python3", std::string(ZELVO_SOURCE_DIR) + "/remoteserver/gui/tests/window/rsrvgui_peer.py"};
