@@ -63,7 +63,7 @@ for f in "${files[@]}"; do
     /usr/bin/time -f '%e %U %M' -a -o "$tmp/threads0" gdb-multiarch -nx -batch -ex 'maint set worker-threads 0' \
       -ex 'info variables ^ns5::gS7$' "$f" >/dev/null
   done
-  echo "ours (ELF_Open + parse): $(stats "$tmp/ours")"
+  echo "ours (open, parse, 2 question passes): $(stats "$tmp/ours")"
   echo "gdb -readnow:            $(stats "$tmp/readnow")"
   echo "gdb default load:        $(stats "$tmp/default")"
   echo "gdb worker-threads 0:    $(stats "$tmp/threads0")"

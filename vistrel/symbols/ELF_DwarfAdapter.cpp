@@ -732,7 +732,7 @@ int ELF_DW_ReadLocation(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr, ELF_DW_LOC
       dwarf_get_version_of_die(pDie, &Version, &OffSize) == DW_DLV_OK) {
     enum Dwarf_Form_Class Class = dwarf_get_form_class(Version, Attr, OffSize, Form);
     if (Class == DW_FORM_CLASS_EXPRLOC || Class == DW_FORM_CLASS_BLOCK || Class == DW_FORM_CLASS_LOCLIST ||
-        Class == DW_FORM_CLASS_LOCLISTSPTR) {
+        Class == DW_FORM_CLASS_LOCLISTPTR || Class == DW_FORM_CLASS_LOCLISTSPTR) {
       Dwarf_Loc_Head_c Head = nullptr;
       Dwarf_Unsigned   Count = 0;
       r = _Result(pFile, dwarf_get_loclist_c(A, &Head, &Count, &Err), Err);

@@ -51,8 +51,12 @@ ELF_DIE _CollectedDefinition(ELF_FILE* pFile, ELF_DIE pDie) {
   if (sName == nullptr) {
     return nullptr;
   }
-  uint16_t                Tag = ELF_DW_Tag(pFile, pDie);
-  const ELF_CHUNK_ARRAY*  pTypes = &pFile->Dwarf.Types;
+  uint16_t Tag = ELF_DW_Tag(pFile, pDie);
+  if (Tag != ELF_TAG_class && Tag != ELF_TAG_enumeration && Tag != ELF_TAG_structure && Tag != ELF_TAG_union &&
+      Tag != ELF_TAG_typedef) {
+    return nullptr;  // the only tags of the collected types that can be declared
+  }
+  const ELF_CHUNK_ARRAY* pTypes = &pFile->Dwarf.Types;
   for (uint64_t i = 0; i < pTypes->Count; i++) {
     uint64_t Key = ELF_ChunkArrayGetU64(pTypes, i);
     ELF_DIE  p = ELF_GetCachedDie(pFile, Key);
@@ -141,11 +145,21 @@ ELF_DIE ELF_GetDefinition(ELF_FILE* pFile, ELF_DIE pDie) {
 }
 
 ELF_DIE ELF_CheckedDefinition(ELF_FILE* pFile, ELF_DIE pDie) {
-  ELF_DIE p = ELF_FindDefinition(pFile, pDie);
-  if (p != nullptr && p != pDie && _SameNameAndTag(pFile, p, pDie)) {
-    return p;
+  // Asked again and again for the same declarations: the answer is kept.
+  ELF_DIE_INFO* pInfo = ELF_InfoOfDie(pFile, pDie);
+  if (pInfo != nullptr && pInfo->DefinitionSought) {
+    uint64_t Key = pInfo->CheckedDefinition;
+    return Key ? _DieAt(pFile, ELF_KEY_OFFSET(Key), (Key & ELF_KEY_INFO_BIT) != 0) : nullptr;
   }
-  return _CollectedDefinition(pFile, pDie);
+  ELF_DIE p = ELF_FindDefinition(pFile, pDie);
+  if (p == nullptr || p == pDie || !_SameNameAndTag(pFile, p, pDie)) {
+    p = _CollectedDefinition(pFile, pDie);
+  }
+  if (pInfo != nullptr) {
+    pInfo->DefinitionSought = 1;
+    pInfo->CheckedDefinition = p ? ELF_KeyOfDie(pFile, p) : 0;
+  }
+  return p;
 }
 
 ELF_DIE ELF_GetAttr(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr) {

@@ -30,6 +30,8 @@ typedef struct ELF_DIE_INFO {
   int32_t      Declaration;    /* offset of the declaration this DIE completes (its DW_AT_specification), 0 for none */
   int32_t      Definition;     /* offset of the DIE whose DW_AT_specification names this one */
   uint8_t      Processed;      /* the collectors have seen it */
+  uint8_t      DefinitionSought;   /* CheckedDefinition holds the answer of ELF_CheckedDefinition */
+  uint64_t     CheckedDefinition;  /* key of that definition, 0 for none */
   const char*  sTypeName;      /* built type text (later), null */
   ELF_U64_LIST Locals;         /* keys of locals and parameters of a function */
   ELF_U64_LIST Members;        /* keys of members of a composite type or enumeration */

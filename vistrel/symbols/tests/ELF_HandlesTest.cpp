@@ -322,6 +322,91 @@ TEST(ElfLocation, CallFrameCfaEqualsReadelfAtPcsInsideAFunction) {
   EXPECT_EQ(0u, ELF_GetFrameCfa(f.pFile, ~0ull).NumPieces);
 }
 
+/* gdb's "info scope" ranges of the locals of a function: name -> {low,
+ * high, register or -1 for a computed value}. */
+struct ScopeRange {
+  uint64_t Low, High;
+  int      Register;
+};
+std::map<std::string, std::vector<ScopeRange>> GdbScope(const std::string& sPath, const std::string& sFunction) {
+  std::string sOut;
+  EXPECT_EQ(0, TestRunCommand("gdb-multiarch -nx -batch -ex 'info scope " + sFunction + "' " + sPath, &sOut));
+  std::map<std::string, std::vector<ScopeRange>> Result;
+  std::istringstream                             In(sOut);
+  std::string                                    sLine, sName;
+  while (std::getline(In, sLine)) {
+    if (sLine.compare(0, 7, "Symbol ") == 0) {
+      sName = sLine.find(" is multi-location:") != std::string::npos ? sLine.substr(7, sLine.find(' ', 7) - 7) : "";
+      continue;
+    }
+    size_t i = sLine.find("Range 0x");
+    if (sName.empty() || i == std::string::npos) {
+      if (sLine.find("DW_OP_stack_value") != std::string::npos && !sName.empty() && !Result[sName].empty()) {
+        Result[sName].back().Register = -1;
+      }
+      continue;
+    }
+    ScopeRange r;
+    size_t     Dash = sLine.find('-', i);
+    r.Low = std::stoull(sLine.substr(i + 6), nullptr, 16);
+    r.High = std::stoull(sLine.substr(Dash + 1), nullptr, 16);
+    size_t Reg = sLine.find("a variable in $r");
+    r.Register = Reg != std::string::npos ? std::stoi(sLine.substr(Reg + 16)) : -2;  // -2: other
+    Result[sName].push_back(r);
+  }
+  return Result;
+}
+
+TEST(ElfLocation, LocationListsChooseTheEntryOfThePcAsGdbDoes) {
+  int Checked = 0;
+  for (const char* sFixture : {"dwarf2", "dwarf4", "dwarf5", "clang5", "bigendian"}) {
+    OpenFixture f(sFixture);
+    ASSERT_NE(nullptr, f.pFile);
+    for (uint64_t i = 0; i < ELF_GetListCount(f.pFile, ELF_LIST_FUNCTIONS); i++) {
+      ELF_SYM_HANDLE h = ELF_GetListEntry(f.pFile, ELF_LIST_FUNCTIONS, i);
+      std::string    sFunction = ELF_GetName(h);
+      if (sFunction != "c_counter" && sFunction != "fn5") {
+        continue;
+      }
+      // By address: a name may also stand for the function's inlined copies.
+      ELF_ADDR_RANGE Range = {};
+      if (ELF_GetAddrRanges(h, 1, &Range) != 1) {
+        continue;  // only inlined
+      }
+      auto          Scope = GdbScope(ElfFixture(sFixture), "*" + std::to_string(Range.Start));
+      ELF_DIE_INFO* pInfo = ELF_GetDieInfo(f.pFile, h & ((1ull << 49) - 1));
+      ASSERT_NE(nullptr, pInfo);
+      for (uint32_t l = 0; l < pInfo->Locals.Count; l++) {
+        uint64_t       Key = pInfo->Locals.paItem[l];
+        ELF_SYM_HANDLE hLocal = ELF_GetDieHandle(
+            f.pFile, ELF_GetDieByOffset(f.pFile, ELF_KEY_OFFSET(Key), (Key & ELF_KEY_INFO_BIT) != 0));
+        const char* sName = ELF_GetName(hLocal);
+        if (sName == nullptr || Scope.count(sName) == 0) {
+          continue;
+        }
+        for (const ScopeRange& r : Scope[sName]) {
+          for (uint64_t Pc : {r.Low, r.High - 2}) {
+            ElfCapture   Cap;
+            ELF_LOCATION Loc = ELF_GetLocation(hLocal, Pc);
+            std::string  sWhere = std::string(sFixture) + " " + sName + " at " + std::to_string(Pc);
+            if (r.Register >= 0) {
+              ASSERT_EQ(1u, Loc.NumPieces) << sWhere << (Cap.Errors.empty() ? "" : ": " + Cap.Errors[0]);
+              EXPECT_EQ(4u, Loc.aPiece[0].Kind) << sWhere;
+              EXPECT_EQ((uint32_t)r.Register, Loc.aPiece[0].Register) << sWhere;
+              Checked++;
+            } else if (r.Register == -1 && Cap.Codes.empty()) {
+              ASSERT_EQ(1u, Loc.NumPieces) << sWhere;
+              EXPECT_EQ(16u, Loc.aPiece[0].Kind) << sWhere;  // a computed value
+              Checked++;
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GE(Checked, 10);
+}
+
 //
 // Type texts, arrays, signedness, bit offsets
 //

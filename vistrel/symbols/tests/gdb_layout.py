@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Compares what vzsymdump answers for the global variables of an ELF file
-with gdb-multiarch and arm-none-eabi-nm: addresses (gdb's "info address"
-and the symbol value), sizes, member offsets, bit positions and widths,
-base-class offsets, array dimensions and signedness.
+with gdb-multiarch, arm-none-eabi-nm and llvm-dwarfdump: addresses (gdb's
+"info address" and the symbol value), sizes, member offsets and addresses
+(gdb's "&NAME.MEMBER"), bit positions and widths, base-class offsets, array
+dimensions (gdb's and llvm-dwarfdump's) and signedness.
 
   gdb_layout.py VZSYMDUMP FILE.elf
 
@@ -18,7 +19,7 @@ import tempfile
 # Runs inside gdb: one JSON line per variable.
 GDB_SIDE = r'''
 import gdb, json
-def fields(t, path, base, out):
+def fields(t, path, expr, base, out):
     t = t.strip_typedefs()
     if t.code not in (gdb.TYPE_CODE_STRUCT, gdb.TYPE_CODE_UNION):
         return
@@ -28,11 +29,16 @@ def fields(t, path, base, out):
         pos = base + f.bitpos
         if f.is_base_class:
             out.append(["base", path, f.type.strip_typedefs().tag or "", pos, 0])
-            fields(f.type, path, pos, out)
+            fields(f.type, path, expr, pos, out)
             continue
         p = path + "." + f.name if f.name else path
-        out.append(["member", p, pos, f.bitsize])
-        fields(f.type, p, pos, out)
+        e = expr + "." + f.name if f.name else expr
+        address = None
+        if f.bitsize == 0 and f.name:
+            address = int(gdb.parse_and_eval("&" + e).cast(gdb.lookup_type("long").pointer()).
+                          cast(gdb.lookup_type("unsigned long")))  # gdb's "print &NAME.MEMBER"
+        out.append(["member", p, pos, f.bitsize, address])
+        fields(f.type, p, e, pos, out)
 def dims(t):
     d = []
     t = t.strip_typedefs()
@@ -48,7 +54,7 @@ for ours, name in json.load(open(ARGS)):
         v = gdb.parse_and_eval(name)
         r["size"] = v.type.sizeof
         out = []
-        fields(v.type, ours, 0, out)
+        fields(v.type, ours, name, 0, out)
         r["fields"] = out
         d, elem = dims(v.type)
         r["dims"] = d
@@ -62,6 +68,55 @@ for ours, name in json.load(open(ARGS)):
 
 def run(args):
     return subprocess.run(args, check=True, capture_output=True, text=True).stdout
+
+
+def dwarfdump_dimensions(elf):
+    """Array dimensions of the global variables of .debug_info as
+    llvm-dwarfdump shows them: DW_AT_count, or DW_AT_upper_bound + 1, per
+    subrange of the array type behind typedefs and qualifiers; None for a
+    subrange without bounds."""
+    dies, stack, cur = {}, [], None
+    for line in run(["llvm-dwarfdump", "--debug-info", elf]).splitlines():
+        m = re.match(r"^0x([0-9a-f]+):(\s+)(DW_TAG_\w+|NULL)", line)
+        if m:
+            off, indent, tag = int(m.group(1), 16), len(m.group(2)), m.group(3)
+            while stack and stack[-1][0] >= indent:
+                stack.pop()
+            if tag == "NULL":
+                cur = None
+                continue
+            cur = dies[off] = {"tag": tag, "attrs": {}, "children": []}
+            if stack:
+                dies[stack[-1][1]]["children"].append(off)
+            stack.append((indent, off))
+            continue
+        m = re.match(r"^\s+(DW_AT_\w+)\s+\((.*)\)$", line)
+        if m and cur is not None:
+            cur["attrs"][m.group(1)] = m.group(2)
+    result = {}
+    for d in dies.values():
+        name = d["attrs"].get("DW_AT_name", "").strip('"')
+        if d["tag"] != "DW_TAG_variable" or "DW_AT_location" not in d["attrs"] or not name:
+            continue
+        t = d
+        for _ in range(32):
+            ref = t["attrs"].get("DW_AT_type")
+            t = dies.get(int(ref.split()[0], 16)) if ref else None
+            if t is None or t["tag"] not in ("DW_TAG_typedef", "DW_TAG_const_type", "DW_TAG_volatile_type"):
+                break
+        if t is None or t["tag"] != "DW_TAG_array_type":
+            continue
+        dims = []
+        for c in t["children"]:
+            a = dies[c]["attrs"]
+            if "DW_AT_count" in a:
+                dims.append(int(a["DW_AT_count"], 16))
+            elif "DW_AT_upper_bound" in a:
+                dims.append(int(a["DW_AT_upper_bound"], 16) + 1)
+            else:
+                dims.append(None)
+        result.setdefault(name, []).append(dims)
+    return result
 
 
 def main():
@@ -142,6 +197,8 @@ def main():
             if not cands:
                 bad.append("%s: member %s missing" % (name, path))
                 continue
+            if fld[4] is not None and fld[4] != o["addr"] + cands[0][0]:
+                bad.append("%s: member %s at 0x%x, gdb &%s 0x%x" % (name, path, o["addr"] + cands[0][0], path, fld[4]))
             got = [(8 * off + (boff if bsize else 0), bsize) for off, bsize, boff in cands]
             if big and bits:
                 # Bit offsets count from the least significant bit of the
@@ -149,9 +206,15 @@ def main():
                 got = [(pos, b) for _, b in got]
             if (pos, bits) not in got:
                 bad.append("%s: member %s at bit %s, gdb bit %d width %d" % (name, path, got, pos, bits))
+    arrays = 0
+    for name, shapes in dwarfdump_dimensions(elf).items():
+        if name in ours and counts[name] == 1 and len(shapes) == 1 and None not in shapes[0]:
+            arrays += 1
+            if ours[name]["arrays"].get(name) != shapes[0]:
+                bad.append("%s: dimensions %s, llvm-dwarfdump %s" % (name, ours[name]["arrays"].get(name), shapes[0]))
     for b in bad:
         print(b)
-    print("checked %d variables, %d members" % (checked, members))
+    print("checked %d variables, %d members, %d arrays" % (checked, members, arrays))
     return 1 if bad or checked == 0 else 0
 
 
