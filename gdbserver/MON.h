@@ -18,6 +18,7 @@
 #include <stdint.h>
 
 #include "GDB.h"
+#include "MON_NUMBER.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -69,11 +70,8 @@ int  SCRIPT_ReadLine(const char** ppCursor, char* sBuffer, uint32_t BufferSize);
  * stands after the word. */
 int  SCRIPT_EatKeyword(const char** ppCursor, const char* sWord);
 
-/* Argument parsers. MON_ParseNumber: blanks, then "0x" and hex digits or
- * decimal digits (at most 64 bits); the value, or 0 with the error text in
- * sErr (sErr is emptied on success). */
-uint64_t MON_ParseNumber(const char** ppCursor, char* sErr, uint32_t ErrSize);
-/* Blanks, then a word or a double-quoted text, at most n - 1 characters;
+/* Argument parsers: MON_ParseNumber (MON_NUMBER.h, netbase/); MON_ParseString:
+ * blanks, then a word or a double-quoted text, at most n - 1 characters;
  * then blanks and one "," are skipped. */
 void MON_ParseString(const char** ppCursor, char* sBuffer, uint32_t BufferSize);
 /* Appends n blanks to the text (within its buffer of BufferSize). */
