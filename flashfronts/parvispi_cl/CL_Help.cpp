@@ -1,0 +1,31 @@
+/* The help text of the command line. */
+#include "CL.h"
+#include "OUT_CONSOLE.h"
+
+void CL_ShowHelp(void) {
+  OUT_Print("Available commands:\n"
+            " -open<fname>[<saddr>]               Open data file\n"
+            " -openprj<fname>                     Open an existing project\n"
+            " -save[<saddr>,<eaddr>]              Save data file\n"
+            " -saveas<fname>[,<saddr>,<eaddr>]    Save data in a different file\n"
+            " -generatetestdata<size>             Generate test data\n"
+            " -connect                            Connect to target\n"
+            " -disconnect                         Disconnect from target\n"
+            " -erasesectors                       Erase all sectors\n"
+            " -erasechip                          Erase entire chip\n"
+            " -program                            Program target\n"
+            " -programverify                      Program and verify target\n"
+            " -auto                               Erase, program and verify target\n"
+            " -verify                             Verify target program\n"
+            " -readrange[<saddr>,<eaddr>]         Read specified range\n"
+            " -readchip                           Read entire chip\n"
+            " -testspeed                          Perform a write/read speed test\n"
+            " -USB<sn/nickname>                   Select USB connection method\n"
+            " -IP<sn/nickname/hostname>           Select TCP/IP connection method\n"
+            " -speed<speed>                       Set interface speed\n"
+            " -parvilog<fname>                   Set a temporary Parvi log file\n"
+            " -zelvolog<fname>                    Set a temporary Zelvo log file\n"
+            " -verbose<level>                     Set verbosity level\n"
+            " -help                               Show list of commands\n"
+            " -?                                  Show list of commands\n");
+}
