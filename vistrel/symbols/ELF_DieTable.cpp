@@ -199,7 +199,7 @@ ELF_DIE _Lookup(ELF_FILE* pFile, ELF_DIE pDie, int IsDeclaration) {
   if (!ELF_IsValid(pFile) || pDie == nullptr) {
     return nullptr;
   }
-  const char* sName = ELF_DW_Name(pFile, pDie);
+  const char* sName = ELF_DieOwnName(pFile, pDie);
   if (sName == nullptr) {
     return nullptr;
   }

@@ -40,14 +40,14 @@ ELF_DIE _OwnReference(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr) {
 /* A name-index answer is taken only when it is what was asked for: a
  * coinciding key of another name would give another type's layout. */
 bool _SameNameAndTag(ELF_FILE* pFile, ELF_DIE a, ELF_DIE b) {
-  const char* sa = ELF_DW_Name(pFile, a);
-  const char* sb = ELF_DW_Name(pFile, b);
+  const char* sa = ELF_DieOwnName(pFile, a);
+  const char* sb = ELF_DieOwnName(pFile, b);
   return sa && sb && std::strcmp(sa, sb) == 0 && ELF_DW_Tag(pFile, a) == ELF_DW_Tag(pFile, b);
 }
 
 /* The first collected type of the DIE's name and tag that is no declaration. */
 ELF_DIE _CollectedDefinition(ELF_FILE* pFile, ELF_DIE pDie) {
-  const char* sName = ELF_DW_Name(pFile, pDie);
+  const char* sName = ELF_DieOwnName(pFile, pDie);
   if (sName == nullptr) {
     return nullptr;
   }
@@ -63,7 +63,7 @@ ELF_DIE _CollectedDefinition(ELF_FILE* pFile, ELF_DIE pDie) {
     if (p == nullptr || p == pDie || ELF_DW_Tag(pFile, p) != Tag || ELF_DW_Flag(pFile, p, ELF_AT_declaration)) {
       continue;
     }
-    const char* s = ELF_DW_Name(pFile, p);
+    const char* s = ELF_DieOwnName(pFile, p);
     if (s != nullptr && std::strcmp(s, sName) == 0) {
       return p;
     }
@@ -76,7 +76,7 @@ bool _HasOwn(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr) {
 }
 
 const char* _Name(ELF_FILE* pFile, ELF_DIE pDie, int Level) {
-  const char* s = ELF_DW_Name(pFile, pDie);
+  const char* s = ELF_DieOwnName(pFile, pDie);
   if (s != nullptr || Level >= ELF_MAX_NAME_LEVELS) {
     return s;
   }
@@ -103,6 +103,18 @@ ELF_DIE_INFO* ELF_InfoOfDie(ELF_FILE* pFile, ELF_DIE pDie) {
   return s && s->pDie == pDie ? s->pInfo : nullptr;
 }
 
+const char* ELF_DieOwnName(ELF_FILE* pFile, ELF_DIE pDie) {
+  ELF_DIE_INFO* pInfo = ELF_InfoOfDie(pFile, pDie);
+  if (pInfo == nullptr) {
+    return ELF_DW_Name(pFile, pDie);
+  }
+  if (!pInfo->NameKnown) {
+    pInfo->sName = ELF_DW_Name(pFile, pDie);  // the reader's string lives as long as the file
+    pInfo->NameKnown = 1;
+  }
+  return pInfo->sName;
+}
+
 const char* ELF_GetDieName(ELF_FILE* pFile, ELF_DIE pDie) {
   const char* s = pDie ? _Name(pFile, pDie, 0) : nullptr;
   if (s == nullptr) {
@@ -126,8 +138,19 @@ ELF_DIE ELF_GetSpecification(ELF_FILE* pFile, ELF_DIE pDie) {
   if (pInfo != nullptr && pInfo->Declaration > 0) {
     return _DieAt(pFile, (uint32_t)pInfo->Declaration, _IsInfo(pDie));
   }
+  if (pInfo != nullptr && pInfo->SpecificationSought) {
+    uint64_t Key = pInfo->CheckedSpecification;
+    return Key ? _DieAt(pFile, ELF_KEY_OFFSET(Key), (Key & ELF_KEY_INFO_BIT) != 0) : nullptr;
+  }
   ELF_DIE p = ELF_FindDeclaration(pFile, pDie);
-  return p && _SameNameAndTag(pFile, p, pDie) ? p : nullptr;
+  if (p != nullptr && !_SameNameAndTag(pFile, p, pDie)) {
+    p = nullptr;
+  }
+  if (pInfo != nullptr) {
+    pInfo->SpecificationSought = 1;
+    pInfo->CheckedSpecification = p ? ELF_KeyOfDie(pFile, p) : 0;
+  }
+  return p;
 }
 
 ELF_DIE ELF_GetDefinition(ELF_FILE* pFile, ELF_DIE pDie) {

@@ -77,7 +77,7 @@ bool _OnParameter(ELF_DIE pChild, void* pUser) {
 }
 
 std::string _OwnName(ELF_FILE* pFile, ELF_DIE pDie) {
-  const char* s = ELF_DW_Name(pFile, pDie);
+  const char* s = ELF_DieOwnName(pFile, pDie);
   return s ? s : "";
 }
 

@@ -31,7 +31,11 @@ typedef struct ELF_DIE_INFO {
   int32_t      Definition;     /* offset of the DIE whose DW_AT_specification names this one */
   uint8_t      Processed;      /* the collectors have seen it */
   uint8_t      DefinitionSought;   /* CheckedDefinition holds the answer of ELF_CheckedDefinition */
+  uint8_t      SpecificationSought;  /* CheckedSpecification holds the answer of ELF_GetSpecification */
+  uint8_t      NameKnown;          /* sName holds the DW_AT_name of the DIE */
   uint64_t     CheckedDefinition;  /* key of that definition, 0 for none */
+  uint64_t     CheckedSpecification;
+  const char*  sName;              /* null: none */
   const char*  sTypeName;      /* built type text (later), null */
   ELF_U64_LIST Locals;         /* keys of locals and parameters of a function */
   ELF_U64_LIST Members;        /* keys of members of a composite type or enumeration */
@@ -174,6 +178,8 @@ const char*   ELF_GetDieName(ELF_FILE* pFile, ELF_DIE pDie);
 /* DIE-level questions (ELF_Relatives.cpp); every one answers nothing for a
  * null DIE. */
 ELF_DIE_INFO* ELF_InfoOfDie(ELF_FILE* pFile, ELF_DIE pDie);  /* the record of a cached DIE, or null */
+/* DW_AT_name of the DIE itself (kept in the record of a cached DIE), null. */
+const char*   ELF_DieOwnName(ELF_FILE* pFile, ELF_DIE pDie);
 /* The DIE that holds an attribute for pDie: itself, or the namespace
  * extension, specification, abstract origin (5 levels) or definition it
  * inherits the attribute from. */
