@@ -93,6 +93,9 @@ int ELFFILE_CheckHandle(const ELFFILE_INST* pInst);
 
 int ELFFILE_GetClass(const ELFFILE_INST* pInst);       /* 1 ELF32, 2 ELF64, 0 invalid handle */
 int ELFFILE_IsBigEndian(const ELFFILE_INST* pInst);    /* 0 (big endian files are refused), ELFFILE_ERR_HANDLE */
+/* The entry address of the ELF header into *pEntry: 0; ELFFILE_ERR_HANDLE for an
+ * invalid handle or a null pointer. */
+int ELFFILE_GetEntryPoint(const ELFFILE_INST* pInst, uint64_t* pEntry);
 
 /* Sections: *pNumSections gets 0 for a file without section table. */
 int ELFFILE_GetNumSections(const ELFFILE_INST* pInst, uint64_t* pNumSections);

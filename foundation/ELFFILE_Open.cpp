@@ -426,6 +426,14 @@ int ELFFILE_GetClass(const ELFFILE_INST* pInst) {
   return (pInst->Flags & ELFFILE_FLAG_64BIT) ? 2 : 1;
 }
 
+int ELFFILE_GetEntryPoint(const ELFFILE_INST* pInst, uint64_t* pEntry) {
+  if (ELFFILE_CheckHandle(pInst) != 0 || pEntry == nullptr) {
+    return ELFFILE_ERR_HANDLE;
+  }
+  *pEntry = pInst->Header.Entry;
+  return 0;
+}
+
 int ELFFILE_IsBigEndian(const ELFFILE_INST* pInst) {
   if (ELFFILE_CheckHandle(pInst) != 0) {
     return ELFFILE_ERR_HANDLE;

@@ -329,6 +329,7 @@ struct SP_SESSION_STATE {
   bool     BigEndian = false;
   uint32_t ResetType = 0;
   uint32_t ResetDelay = 0;          /* SetResetDelay, ms */
+  uint32_t VectorCatch = 0;         /* WriteVectorCatch mask (stored only) */
   int32_t  IRPre = -1, DRPre = -1;  /* ConfigJTAG */
 
   /* flags of text commands */

@@ -1,5 +1,8 @@
 /* SP_Download: the library's file download (DownloadFile, DownloadFile64).
- * The file is read by its extension (case ignored): ".bin" and ".raw" are
+ * A file that starts with the ELF magic is an ELF file whatever its name:
+ * a 32-bit little-endian file of the target's machine, each PT_LOAD
+ * segment's file bytes at its physical address. Other files are read by
+ * their extension (case ignored): ".bin" and ".raw" are
  * raw bytes at the given address, ".hex" is Intel HEX, ".mot", ".srec",
  * ".s19", ".s28", ".s37" and ".s" are S-records (their addresses are their
  * own). Every byte is checked before one is written: all must be mapped,
@@ -23,7 +26,7 @@ struct DL_RUN {
   std::vector<uint8_t> Data;
 };
 
-enum DL_FORMAT { DL_RAW, DL_HEX, DL_SREC, DL_UNKNOWN };
+enum DL_FORMAT { DL_RAW, DL_HEX, DL_SREC, DL_ELF, DL_UNKNOWN };
 
 DL_FORMAT _FormatOf(const std::string& sPath, std::string* psExt) {
   size_t Slash = sPath.find_last_of('/');
@@ -198,6 +201,57 @@ bool _ReadSrec(const std::vector<uint8_t>& Text, std::vector<DL_RUN>* pRuns, std
   return true;
 }
 
+constexpr uint16_t kElfMachineArm = 40;
+constexpr uint16_t kElfMachineRiscV = 243;
+constexpr uint32_t kElfLoad = 1;  /* PT_LOAD */
+
+bool _IsElf(const std::vector<uint8_t>& Data) {
+  return Data.size() >= 4 && Data[0] == 0x7F && Data[1] == 'E' && Data[2] == 'L' && Data[3] == 'F';
+}
+
+uint32_t _U32(const uint8_t* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24; }
+uint16_t _U16(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
+
+/* ELF: the file bytes of every PT_LOAD segment at its physical address, as
+ * a loader places an image; *pMachine gets e_machine. */
+bool _ReadElf(const std::vector<uint8_t>& F, std::vector<DL_RUN>* pRuns, uint16_t* pMachine, std::string* psWhy) {
+  if (F.size() < 52) {
+    *psWhy = "ELF header cut short";
+    return false;
+  }
+  if (F[4] != 1) {
+    *psWhy = "not a 32-bit ELF file";
+    return false;
+  }
+  if (F[5] != 1) {
+    *psWhy = "not a little-endian ELF file";
+    return false;
+  }
+  *pMachine = _U16(&F[18]);
+  uint32_t PhOff = _U32(&F[28]);
+  uint16_t PhEntSize = _U16(&F[42]);
+  uint16_t PhNum = _U16(&F[44]);
+  if (PhNum != 0 && (PhEntSize < 32 || (uint64_t)PhOff + (uint64_t)PhEntSize * PhNum > F.size())) {
+    *psWhy = "program headers outside the file";
+    return false;
+  }
+  for (uint16_t i = 0; i < PhNum; ++i) {
+    const uint8_t* ph = &F[PhOff + (size_t)i * PhEntSize];
+    uint32_t Off = _U32(ph + 4);
+    uint32_t PAddr = _U32(ph + 12);
+    uint32_t FileSize = _U32(ph + 16);
+    if (_U32(ph) != kElfLoad || FileSize == 0) {
+      continue;
+    }
+    if ((uint64_t)Off + FileSize > F.size()) {
+      *psWhy = "segment " + std::to_string(i) + " lies outside the file";
+      return false;
+    }
+    pRuns->push_back(DL_RUN{PAddr, std::vector<uint8_t>(F.begin() + Off, F.begin() + Off + FileSize)});
+  }
+  return true;
+}
+
 /* Sorted by address, overlapping and touching runs merged (a later record
  * wins where two overlap). */
 std::vector<DL_RUN> _Merge(std::vector<DL_RUN> Runs) {
@@ -248,6 +302,11 @@ int _Check(SP_TARGET* pT, const std::string& sFile, const std::vector<DL_RUN>& R
                       pT->pFlashCtrl->IsSecured() ? "secured" : "write protected");
           return ZELVO_ERR_DL_PROGRAM;
         }
+        if (pT->pFlashCtrl && pT->pFlashCtrl->HostProgramFails(Addr, n)) {
+          SP_ErrorOut("Downloading %s failed at 0x%08llX: the flash controller reports a programming error",
+                      sFile.c_str(), (unsigned long long)Addr);
+          return ZELVO_ERR_DL_PROGRAM;
+        }
       }
       Addr += n;
     }
@@ -271,6 +330,10 @@ int _Download(const char* sFile, uint64_t Addr) {
   }
   std::vector<DL_RUN> Runs;
   bool Ok = true;
+  uint16_t Machine = 0;
+  if (_IsElf(Text)) {
+    Format = DL_ELF;
+  }
   switch (Format) {
     case DL_RAW:
       if (!Text.empty() && Addr + Text.size() - 1 < Addr) {
@@ -282,6 +345,7 @@ int _Download(const char* sFile, uint64_t Addr) {
       break;
     case DL_HEX: Ok = _ReadHex(Text, &Runs, &sWhy); break;
     case DL_SREC: Ok = _ReadSrec(Text, &Runs, &sWhy); break;
+    case DL_ELF: Ok = _ReadElf(Text, &Runs, &Machine, &sWhy); break;
     default:
       SP_ErrorOut("Downloading %s failed: unknown file format \"%s\"", sFile, sExt.c_str());
       return ZELVO_ERR_DL_FORMAT;
@@ -295,6 +359,13 @@ int _Download(const char* sFile, uint64_t Addr) {
   if (pT == nullptr) {
     SP_ErrorOut("Downloading %s failed: no target connection", sFile);
     return ZELVO_ERR_GENERAL;
+  }
+  if (Format == DL_ELF) {
+    uint16_t Want = pT->pDevice != nullptr && pT->pDevice->Family == 19 ? kElfMachineRiscV : kElfMachineArm;
+    if (Machine != Want) {
+      SP_ErrorOut("Downloading %s failed: ELF file for machine %u, the target needs %u", sFile, Machine, Want);
+      return ZELVO_ERR_DL_FORMAT;
+    }
   }
   int r = _Check(pT, sPath, Runs);
   if (r < 0) {

@@ -65,6 +65,8 @@ class SP_FLASH_CTRL : public SP_MMIO {
   bool HostMayProgram(uint64_t Addr, uint32_t n) const;
   /* Applies the read-back fault to bytes the host read from flash. */
   void FilterHostRead(uint64_t Addr, uint32_t n, uint8_t* pData) const;
+  /* True when a programming of these bytes meets an injected program_error_at. */
+  bool HostProgramFails(uint64_t Addr, uint32_t n) const { return _Holds(m_Conf.ProgramErrorAt, Addr, n); }
   const SP_FLASHCTRL_CONF& Conf() const { return m_Conf; }
 
  private:

@@ -5,7 +5,9 @@
  * "SetQuorlSearchRanges", else all RAM; Control(1) stops and forgets the
  * block. While the block is not found, Control(3) searches again and
  * answers -2 (so does Control(2)); both answer -2 too while no probe is
- * open in this process. Every access reads the block again
+ * open in this process. While the terminal is started and the block is not
+ * found, Read and Write search again and answer 0 (nothing read, nothing
+ * taken). Every access reads the block again
  * from target memory and checks it whole; a block that no longer holds is
  * forgotten. A Reset forgets it too: the target writes it anew after it
  * starts. Reads move the probe clock like every sampling read; writes
@@ -264,9 +266,16 @@ int SPI_QUORLTERMINAL_Read(uint32_t BufferIndex, void* pBuffer, uint32_t BufferS
     return -1;
   }
   SP_QUORL_BLOCK B;
-  if (!S.Sampling.Quorl.Started || (pBuffer == nullptr && BufferSize > 0) || !_Block(pT, &B, false) ||
-      BufferIndex >= B.Up.size()) {
+  if (!S.Sampling.Quorl.Started || (pBuffer == nullptr && BufferSize > 0)) {
     SP_PassQuantum(pT);  /* a refused read is an ordinary call */
+    return -1;
+  }
+  if (!_Block(pT, &B, true)) {
+    SP_PassQuantum(pT);  /* no block yet: nothing to read, the search goes on */
+    return 0;
+  }
+  if (BufferIndex >= B.Up.size()) {
+    SP_PassQuantum(pT);
     return -1;
   }
   SP_PassReadTime(pT);
@@ -281,12 +290,17 @@ int SPI_QUORLTERMINAL_Write(uint32_t BufferIndex, const void* pBuffer, uint32_t 
   SP_SESSION& S = SP_Session();
   SP_TARGET* pT = SP_ConnectedTarget();
   SP_QUORL_BLOCK B;
-  if (pT == nullptr || !S.Sampling.Quorl.Started || (pBuffer == nullptr && BufferSize > 0) ||
-      !_Block(pT, &B, false) || BufferIndex >= B.Down.size()) {
+  if (pT == nullptr || !S.Sampling.Quorl.Started || (pBuffer == nullptr && BufferSize > 0)) {
     return -1;
   }
   const uint8_t* p = static_cast<const uint8_t*>(pBuffer);
-  int r = SP_QuorlRingWrite(pT, B.Down[BufferIndex], p, std::min<uint32_t>(BufferSize, 0x7FFFFFFFu));
+  int r = 0;  /* no block yet: nothing taken, the search goes on */
+  if (_Block(pT, &B, true)) {
+    if (BufferIndex >= B.Down.size()) {
+      return -1;
+    }
+    r = SP_QuorlRingWrite(pT, B.Down[BufferIndex], p, std::min<uint32_t>(BufferSize, 0x7FFFFFFFu));
+  }
   if (SP_TraceIsOn()) {
     SP_TraceCallExtra(",\"data\":\"" + _Hex(p, r > 0 ? (size_t)r : 0) + "\"");
   }

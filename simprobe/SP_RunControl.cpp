@@ -80,6 +80,12 @@ int SPI_SetResetType(uint32_t ResetType) {
 
 void SPI_SetResetDelay(uint32_t Delay) { SP_Session().ResetDelay = Delay; }
 
+/* The mask is kept; no exception entry is modelled, so nothing is caught. */
+int SPI_WriteVectorCatch(uint32_t Value) {
+  SP_Session().VectorCatch = Value;
+  return 0;
+}
+
 int SPI_GetResetTypeDesc(uint32_t ResetType, const char** psName, const char** psDesc) {
   struct ROW { uint32_t Type; const char* sName; const char* sDesc; };
   static const ROW aType[] = {

@@ -42,7 +42,7 @@
     (pfLog, pfErrorOut), ZELVO_MISSING_OPEN_TEXT, V, Z)  /* null = opened, else an error text (library-owned) */ \
   X(Open, const char*, (void), (), ZELVO_MISSING_OPEN_TEXT, _, V)  /* as OpenEx without handlers */ \
   X(Close, void, (void), (), 0, V, Z)  /* closes the connection to the probe */ \
-  X(IsOpen, char, (void), (), 0, V, _)  /* non-zero = a probe is open */ \
+  X(IsOpen, char, (void), (), 0, V, Z)  /* non-zero = a probe is open */ \
   X(SelectUSB, int, (uint32_t Port), (Port), -1, V, _)  /* 0, <0: no such USB probe */ \
   X(EMU_SelectByUSBSN, int, (uint32_t SerialNo), (SerialNo), -1, V, Z)  /* 0, <0: no probe with that serial number */ \
   X(EMU_SelectByUSBNickname, int, (const char* sNickname), \
@@ -68,7 +68,7 @@
   X(EnableLogCom, void, (ZELVO_LOG_FUNC* pfLog), \
     (pfLog), 0, _, V)  /* log handler of the call log (null removes it) */ \
   X(ExecCommand, int, (const char* sCmd, char* sReply, int32_t ReplySize), \
-    (sCmd, sReply, ReplySize), -1, V, _)  /* 0, <0 with the reason in sReply (bounded) */ \
+    (sCmd, sReply, ReplySize), -1, V, Z)  /* 0, <0 with the reason in sReply (bounded) */ \
   X(GetpFunc, void*, (uint32_t Entry), (Entry), 0, Z, _)  /* numbered entry, null when absent (ZELVO_ENTRY_*) */ \
   /* Versions, identity, capabilities, status */ \
   X(GetDLLVersion, uint32_t, (void), (), 0, V, Z)  /* major * 10000 + minor * 100 + revision */ \
@@ -409,11 +409,11 @@
     (CPUSpeed, MaxSWOSpeed, paSpeed, NumEntries), -1, V, _)  /* speeds into paSpeed, their number; <0 */ \
   X(SWO_Config, int, (const char* sConfig), (sConfig), -1, _, _)  /* 0, <0: bad configuration text */ \
   /* Quorl terminal channels */ \
-  X(QUORLTERMINAL_Control, int, (uint32_t Cmd, void* p), (Cmd, p), -1, _, _)  /* result of the command, <0 */ \
+  X(QUORLTERMINAL_Control, int, (uint32_t Cmd, void* p), (Cmd, p), -1, _, Z)  /* result of the command, <0 */ \
   X(QUORLTERMINAL_Read, int, (uint32_t BufferIndex, void* pBuffer, uint32_t BufferSize), \
-    (BufferIndex, pBuffer, BufferSize), -1, _, _)  /* bytes read, <0 */ \
+    (BufferIndex, pBuffer, BufferSize), -1, _, Z)  /* bytes read, <0 */ \
   X(QUORLTERMINAL_Write, int, (uint32_t BufferIndex, const void* pBuffer, uint32_t BufferSize), \
-    (BufferIndex, pBuffer, BufferSize), -1, _, _)  /* bytes written, <0 */ \
+    (BufferIndex, pBuffer, BufferSize), -1, _, Z)  /* bytes written, <0 */ \
   X(ReadTerminal, int, (uint8_t* pBuffer, uint32_t BufferSize), (pBuffer, BufferSize), -1, _, _)  /* bytes read, <0 */ \
   /* Sampling, streaming trace, raw trace, power trace, DCC, channels */ \
   X(HSS_GetCaps, int, (ZELVO_HSS_CAPS* pCaps), (pCaps), -1, _, _)  /* 0 and *pCaps, <0: no sampling */ \

@@ -99,6 +99,13 @@ TEST_F(ElfFixture, SectionsEqualReadelf) {
     EXPECT_EQ(ELFFILE_GetSectionInfoByName(p, ".no_such_section", &Info), ELFFILE_ERR_NOT_FOUND);
     EXPECT_EQ(ELFFILE_GetClass(p), std::string(sName) == "host64" ? 2 : 1);
     EXPECT_EQ(ELFFILE_IsBigEndian(p), 0);
+    std::string sHeader = elftest::RunOutput("readelf -h '" + Path + "'");
+    size_t At = sHeader.find("Entry point address:");
+    ASSERT_NE(At, std::string::npos) << sHeader;
+    uint64_t Entry = 1;
+    EXPECT_EQ(ELFFILE_GetEntryPoint(p, &Entry), 0);
+    EXPECT_EQ(Entry, std::stoull(sHeader.substr(At + 20), nullptr, 16));
+    EXPECT_EQ(ELFFILE_GetEntryPoint(p, nullptr), ELFFILE_ERR_HANDLE);
     EXPECT_EQ(ELFFILE_Close(p), 0);
   }
 }
@@ -473,6 +480,8 @@ TEST(ElfHeader, InvalidHandles) {
   EXPECT_EQ(ELFFILE_Close(nullptr), ELFFILE_ERR_HANDLE);
   EXPECT_EQ(ELFFILE_GetClass(nullptr), 0);
   EXPECT_EQ(ELFFILE_IsBigEndian(nullptr), ELFFILE_ERR_HANDLE);
+  uint64_t Entry;
+  EXPECT_EQ(ELFFILE_GetEntryPoint(nullptr, &Entry), ELFFILE_ERR_HANDLE);
   uint64_t n;
   EXPECT_EQ(ELFFILE_GetNumSections(nullptr, &n), ELFFILE_ERR_HANDLE);
   EXPECT_EQ(ELFFILE_GetImageRanges(nullptr, nullptr, 0), ELFFILE_ERR_HANDLE);

@@ -167,7 +167,7 @@ TEST(Clock, TheVariantWithoutQuorlReadsLacksOnlyThem) {
   ASSERT_EQ(SIM_FN(Lib, Connect)(), 0);
   EXPECT_EQ(SIM_ZFN(Lib, QUORLTERMINAL_Control)(0, nullptr), 0);
   uint8_t ab[4] = {};
-  EXPECT_EQ(SIM_ZFN(Lib, QUORLTERMINAL_Write)(0, ab, 4), -1) << "no block";
+  EXPECT_EQ(SIM_ZFN(Lib, QUORLTERMINAL_Write)(0, ab, 4), 0) << "no block yet: nothing taken";
 }
 
 }  // namespace

@@ -214,6 +214,93 @@ TEST_F(Download, AReadBackThatDiffersFailsTheVerify) {
   EXPECT_EQ((std::vector<uint8_t>{'a', 'b', 'c', 'd'}), Read(0x2000, 4));
 }
 
+/* A segment of a small ELF file: its type, physical address and file bytes. */
+struct ELF_SEG {
+  uint32_t             Type;
+  uint32_t             PAddr;
+  std::vector<uint8_t> Data;
+};
+
+void Put32(std::string* ps, size_t At, uint32_t v) {
+  for (int i = 0; i < 4; ++i) {
+    (*ps)[At + i] = (char)(v >> (8 * i));
+  }
+}
+
+/* An ELF32 file of the given class, byte order and machine with the
+ * segments' bytes after the header and program headers. */
+std::string Elf(const std::vector<ELF_SEG>& aSeg, uint8_t Class = 1, uint8_t Data = 1, uint16_t Machine = 40) {
+  std::string s(52 + 32 * aSeg.size(), '\0');
+  s[0] = 0x7F, s[1] = 'E', s[2] = 'L', s[3] = 'F', s[4] = (char)Class, s[5] = (char)Data, s[6] = 1;
+  s[16] = 2;  // ET_EXEC
+  s[18] = (char)Machine, s[19] = (char)(Machine >> 8);
+  Put32(&s, 28, 52);  // e_phoff
+  s[40] = 52, s[42] = 32, s[44] = (char)aSeg.size();
+  for (size_t i = 0; i < aSeg.size(); ++i) {
+    size_t ph = 52 + 32 * i;
+    Put32(&s, ph, aSeg[i].Type);
+    Put32(&s, ph + 4, (uint32_t)s.size());
+    Put32(&s, ph + 8, aSeg[i].PAddr + 0x1000);  // a virtual address that is not where it loads
+    Put32(&s, ph + 12, aSeg[i].PAddr);
+    Put32(&s, ph + 16, (uint32_t)aSeg[i].Data.size());
+    Put32(&s, ph + 20, (uint32_t)aSeg[i].Data.size() + 16);
+    s.append(aSeg[i].Data.begin(), aSeg[i].Data.end());
+  }
+  return s;
+}
+
+TEST_F(Download, AnElfFileLoadsItsSegmentsAtTheirPhysicalAddressesWhateverItsName) {
+  Fill(0x2000, 0x10, 0x5A);
+  const std::vector<uint8_t> k4 = {0x11, 0x22, 0x33, 0x44};
+  std::string sElf = Elf({{1, 0x2004, k4}, {6, 0x2008, k4}, {1, 0x20000040, {7, 8}}, {1, 0x2800, {}}});
+  for (const char* sName : {"app.elf", "app.bin", "noext"}) {
+    SCOPED_TRACE(sName);
+    g_Errors.clear();
+    ASSERT_EQ(0, Run(sName, sElf, 0x10000)) << (g_Errors.empty() ? "" : g_Errors.back());
+    EXPECT_EQ((std::vector<uint8_t>{0x5A, 0x5A, 0x5A, 0x5A, 0x11, 0x22, 0x33, 0x44, 0x5A}), Read(0x2000, 9))
+        << "PT_LOAD only, the address argument unused";
+    EXPECT_EQ((std::vector<uint8_t>{7, 8}), Read(0x20000040, 2));
+    EXPECT_EQ(std::vector<uint8_t>(0x2000, 0xFF), Read(0x10000, 0x2000));
+  }
+}
+
+TEST_F(Download, ElfFilesThatDoNotFitTheTargetAreRefusedBeforeAByteIsWritten) {
+  Fill(0x0, 0x4000, 0x5A);
+  const std::vector<uint8_t> k4 = {1, 2, 3, 4};
+  struct { const char* sWhat; std::string sData; int Result; const char* sError; } aCases[] = {
+    {"64-bit", Elf({{1, 0x2000, k4}}, 2), ZELVO_ERR_DL_FORMAT, "not a 32-bit ELF file"},
+    {"big endian", Elf({{1, 0x2000, k4}}, 1, 2), ZELVO_ERR_DL_FORMAT, "not a little-endian ELF file"},
+    {"machine", Elf({{1, 0x2000, k4}}, 1, 1, 62), ZELVO_ERR_DL_FORMAT, "machine 62"},
+    {"cut short", Elf({{1, 0x2000, k4}}).substr(0, 40), ZELVO_ERR_DL_FORMAT, "ELF header cut short"},
+    {"segment beyond the file", Elf({{1, 0x2000, k4}}).substr(0, 86), ZELVO_ERR_DL_FORMAT, "segment 0 lies outside"},
+    {"unmapped segment", Elf({{1, 0x2000, k4}, {1, 0x30000000, k4}}), ZELVO_ERR_DL_WRITE_MEM, "no memory at 0x30000000"},
+  };
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.sWhat);
+    g_Errors.clear();
+    EXPECT_EQ(c.Result, Run("t.elf", c.sData, 0));
+    ASSERT_FALSE(g_Errors.empty());
+    EXPECT_NE(std::string::npos, g_Errors.back().find(c.sError)) << g_Errors.back();
+    EXPECT_EQ(std::vector<uint8_t>(0x4000, 0x5A), Read(0, 0x4000));
+  }
+  EXPECT_EQ(ZELVO_ERR_DL_FORMAT, Run("empty.elf", "", 0)) << "0 bytes";
+  EXPECT_EQ(ZELVO_ERR_DL_VERIFY, Run("v.elf", Elf({{1, 0x3000, {1, 2, 3, 4, 5, 6}}}), 0)) << "read-back differs";
+}
+
+TEST(DownloadProgramError, TheFlashControllersProgrammingErrorFailsTheDownload) {
+  SimLib Lib{R"({"targets": {"b": {"core": "cortex-m", "initial_state": "halted",
+                 "flash_ctrl": {"program_error_at": ["0x4010"]}}}})"};
+  g_Errors.clear();
+  ASSERT_EQ(SIM_FN(Lib, OpenEx)(nullptr, CaptureError), nullptr);
+  ASSERT_EQ(SIM_FN(Lib, Connect)(), 0);
+  Lib.WriteFile("p.elf", Elf({{1, 0x4000, std::vector<uint8_t>(32, 0)}}));
+  EXPECT_EQ(ZELVO_ERR_DL_PROGRAM, SIM_ZFN(Lib, DownloadFile)(Lib.Path("p.elf").c_str(), 0));
+  ASSERT_FALSE(g_Errors.empty());
+  EXPECT_NE(std::string::npos, g_Errors.back().find("programming error")) << g_Errors.back();
+  Lib.WriteFile("q.bin", "abcd");
+  EXPECT_EQ(0, SIM_ZFN(Lib, DownloadFile)(Lib.Path("q.bin").c_str(), 0x4020)) << "elsewhere it programs";
+}
+
 TEST(DownloadWithoutTarget, FailsWithoutAnOpenProbe) {
   SimLib Lib{kConfig};
   g_Errors.clear();

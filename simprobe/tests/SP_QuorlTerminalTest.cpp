@@ -104,6 +104,25 @@ TEST(QuorlTerminal, ConfigurationErrorsNameTheKey) {
   EXPECT_NE(std::string(sErr).find("\"ram\" holds 64 bytes"), std::string::npos) << sErr;
 }
 
+TEST(QuorlTerminal, BeforeTheBlockExistsReadsAndWritesMoveNothingAndTheSearchGoesOn) {
+  /* the block appears at 5 ms: a host that started the terminal earlier polls on */
+  SamplerLib L(R"({"core": "virtual", "activities": [{"kind": "quorl_terminal", "ram": ["0x20001000", 8192],
+      "period_us": 1000, "start_us": 5000, "up": [{"name": "Terminal", "size": 64, "echo_from": 0}],
+      "down": [{"name": "Terminal", "size": 16}]}]})");
+  ASSERT_EQ(L.Control(0, nullptr), 0);
+  uint8_t ab[4] = {};
+  EXPECT_EQ(SIM_ZFN(L.Lib, QUORLTERMINAL_Read)(0, ab, 4), 0) << "nothing to read yet";
+  EXPECT_EQ(L.Write(0, "hi", 2), 0) << "nothing taken yet";
+  int r = 0;
+  for (int i = 0; i < 2000 && r == 0; ++i) {
+    r = L.Write(0, "hi", 2);
+  }
+  EXPECT_EQ(r, 2) << "the block was found meanwhile";
+  EXPECT_EQ(ReadUntil(L, 0, 2), "hi");
+  EXPECT_EQ(SIM_ZFN(L.Lib, QUORLTERMINAL_Read)(3, ab, 4), -1) << "an index the block does not have";
+  EXPECT_EQ(L.Write(3, "x", 1), -1);
+}
+
 TEST(QuorlTerminal, WithoutAnOpenProbeChannelQueriesAreNotAvailable) {
   SimLib Lib(R"({"targets": {"board1": )" + Terminal("") + "}}");
   auto Control = SIM_ZFN(Lib, QUORLTERMINAL_Control);
