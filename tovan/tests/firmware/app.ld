@@ -1,0 +1,17 @@
+/* Test applications of Tovan: flash at 0, RAM at 0x20000000 (64 KB).
+ * .data lies in RAM as it is linked, so that a loader that places the
+ * segments (QEMU's, the probe library's download) fills it in. */
+MEMORY
+{
+  FLASH (rx) : ORIGIN = 0x00000000, LENGTH = 256K
+  RAM (rwx)  : ORIGIN = 0x20000000, LENGTH = 64K
+}
+ENTRY(App_Reset)
+SECTIONS
+{
+  .text : { KEEP(*(.vectors)) *(.text*) *(.rodata*) } > FLASH
+  .data : { *(.data*) } > RAM
+  .bss (NOLOAD) : { __bss_start = .; *(.bss*) *(COMMON) . = ALIGN(4); __bss_end = .; } > RAM
+  __stack_top = ORIGIN(RAM) + LENGTH(RAM);
+  /DISCARD/ : { *(.ARM.exidx*) *(.comment) *(.ARM.attributes) }
+}

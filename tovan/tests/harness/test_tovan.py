@@ -1,0 +1,489 @@
+"""Tovan as a process against the simulated probe library: the test
+applications of tests/firmware run on the executing Cortex-M core; each case
+checks exit statuses, standard output and error, the log file and the
+library's trace.
+
+    python3 test_tovan.py <case>
+"""
+import json
+import os
+import re
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "tests", "support", "peers"))
+import peerlib  # noqa: E402
+from peerlib import check  # noqa: E402
+
+BIN = os.environ.get("ZELVO_BIN_DIR", os.path.join(HERE, "..", "..", "..", "build", "bin"))
+TOVAN = os.path.join(BIN, "Tovan")
+APPS = os.path.join(BIN, "tovan-apps")
+TIMEOUT = 60 * peerlib.SLOW  # seconds for one run (a hang guard)
+SEP = "=" * 46 + "\n"
+
+# The executing core with a small clock step per Quorl read: Tovan reads
+# channel 0 one byte per call.
+CONFIG = {"targets": {"board1": {"core": "cortex-m", "initial_state": "halted",
+                                 "sampling": {"advance_per_read_us": 10}}}}
+
+
+def app(name):
+    return os.path.join(APPS, name + ".elf")
+
+
+class Run:
+    def __init__(self, rc, out, err, trace, log):
+        self.rc, self.out, self.err, self.trace, self.log = rc, out, err, trace, log
+
+    def first_error(self):
+        for line in self.out.split("\n"):
+            if line.startswith("ERROR: "):
+                return line[len("ERROR: "):]
+        return None
+
+    def calls(self, fn):
+        """Argument lists of the trace's calls of <prefix>_<fn>."""
+        return [r.get("args", []) for r in self.trace if r.get("fn", "").split("_", 1)[-1] == fn]
+
+    def writes(self, channel=0):
+        """Data of the non-empty QUORLTERMINAL_Write calls on a channel."""
+        return [r["data"] for r in self.trace
+                if r.get("fn", "").endswith("QUORLTERMINAL_Write") and r["args"][0] == channel and r.get("data")]
+
+    def commands(self):
+        return [r["command"] for r in self.trace if "command" in r]
+
+    def __str__(self):
+        return "status %d\n--- stdout\n%s--- stderr\n%s" % (self.rc, self.out, self.err)
+
+
+class Folder:
+    """A temporary folder with a copy of the configuration; runs Tovan in it."""
+
+    def __init__(self, config=None, extra=None):
+        self.dir = tempfile.mkdtemp(prefix="tovan_")
+        cfg = json.loads(json.dumps(config or CONFIG))
+        if extra:
+            cfg["targets"]["board1"].update(extra.get("target", {}))
+            if "library" in extra:
+                cfg["library"] = extra["library"]
+        self.config = os.path.join(self.dir, "config.json")
+        with open(self.config, "w") as f:
+            json.dump(cfg, f)
+        self.trace = os.path.join(self.dir, "trace.jsonl")
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def env(self):
+        e = dict(os.environ)
+        e["SIMPROBE_CONFIG"] = self.config
+        e["SIMPROBE_TRACE"] = self.trace
+        return e
+
+    def start(self, args, stdin=subprocess.DEVNULL):
+        return subprocess.Popen([TOVAN] + args, cwd=self.dir, env=self.env(), stdin=stdin,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def run(self, args, stdin_data=None, log=None):
+        p = self.start(args, stdin=subprocess.PIPE if stdin_data is not None else subprocess.DEVNULL)
+        try:
+            out, err = p.communicate(stdin_data, timeout=TIMEOUT)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            out, err = p.communicate()
+            raise peerlib.Failure("Tovan %s did not end within %d s:\n%s" % (args, TIMEOUT, out.decode("latin-1")))
+        log_text = None
+        if log is not None and os.path.exists(self.path(log)):
+            with open(self.path(log), "rb") as f:
+                log_text = f.read().decode("latin-1")
+        text_err = err.decode("latin-1")
+        for mark in peerlib.SANITIZER_MARKS:
+            check(mark not in text_err, "sanitizer report:\n" + text_err)
+        return Run(p.returncode, out.decode("latin-1"), text_err, peerlib.read_trace(self.trace), log_text)
+
+    def close(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def once(args, extra=None, **kw):
+    f = Folder(extra=extra)
+    try:
+        return f.run(args, **kw)
+    finally:
+        f.close()
+
+
+def run_app(name, more=(), extra=None, **kw):
+    return once(["--device", "SIM-CM4F"] + list(more) + [app(name)], extra=extra, **kw)
+
+
+def elf_words(path):
+    """Entry point and the first two words of the lowest PT_LOAD segment (SP, PC)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    entry, phoff = struct.unpack_from("<II", data, 24)
+    phnum = struct.unpack_from("<H", data, 44)[0]
+    segs = [struct.unpack_from("<8I", data, phoff + 32 * i) for i in range(phnum)]
+    low = min((s for s in segs if s[0] == 1 and s[4] > 0), key=lambda s: s[3])
+    sp, pc = struct.unpack_from("<II", data, low[1])
+    return entry, sp, pc
+
+
+def case_options():
+    """Every refused command line with its text and status 255; the accepted forms."""
+    a = app("stop42")
+    rows = [
+        (["--device"], "--device requires an argument"),
+        (["--DEVICE", "-x", a], "--device requires an argument"),
+        (["-if"], "-if requires an argument"),
+        (["--if", "usb", a], "Unknown argument usb to -if"),
+        (["--args", "x" * 128, a], "Arguments exceed 127."),
+        (["--send", "", a], "--send string too long"),
+        (["--send", "y" * 128, a], "--send string too long"),
+        (["-USB"], "--usb requires an argument"),
+        (["--usb", "0", a], "Unknown argument 0 to --usb"),
+        (["--usb", "99999999999", a], "Unknown argument 99999999999 to --usb"),
+        (["--pc", "vecx", a], "Unknown argument vecx to -pc"),
+        (["--sp", "elf", a], "Unknown argument elf to -sp"),
+        (["--pc", "-1", a], "--pc requires an argument"),
+        (["--redirect-quorl", "1"], "--redirect-quorl requires two arguments"),
+        (["--redirect-quorl", "1", "-2", a], "--redirect-quorl requires two arguments"),
+        (["--redirect-quorl", "x", "2", a], "Channel and port must be numbers."),
+        (["--redirect-quorl", " 1", "7x", a], "Channel and port must be numbers."),
+        (["--redirect-quorl", "1", "70000", a], "Error parsing channel and port."),
+        (["--redirect-quorl", "256", "7000", a], "Error parsing channel and port."),
+        (["--bogus", a], "Unknown option --bogus"),
+        (["--log"], "--log requires an argument"),
+        (["--dryrun"], "No ELF input file provided"),
+        (["--dryrun", "--trigger", "READY", a], "--trigger specified, but no --send"),
+        (["--dryrun", os.path.join(BIN, "no-such.elf")], "cannot open '%s' for reading." % os.path.join(BIN, "no-such.elf")),
+    ]
+    for args, want in rows:
+        r = once(args)
+        check(r.rc == 255 and r.first_error() == want, "%s: want %r:\n%s" % (args, want, r))
+        check(not any("fn" in t for t in r.trace), "%s: no library call: %s" % (args, r.trace))
+    entry, sp, pc = elf_words(a)
+    accepted = [
+        (["--args", "-x"], "(SP 0x%08X, PC 0x%08X)..." % (sp, pc)),
+        (["--send", "z" * 127], "(SP 0x%08X, PC 0x%08X)..." % (sp, pc)),
+        (["--pc", "ELF"], "(SP 0x%08X, PC 0x%08X)..." % (sp, entry)),
+        (["--pc", "0x100", "--sp", "4096"], "(SP 0x00001000, PC 0x00000100)..."),
+        (["--PC", "off", "--sp", "OFF"], "(SP <noinit>, PC <noinit>)..."),
+    ]
+    for args, want in accepted:
+        r = once(["--dryrun"] + args + [a])
+        check(r.rc == 0 and "Dry run passed." in r.out, "%s:\n%s" % (args, r))
+        check(want in r.out, "%s: want %r:\n%s" % (args, want, r))
+    r = run_app("stop42", ["--if", "JTAG"])
+    check(r.rc == 42 and r.calls("TIF_Select") == [[0]], "%s\n%s" % (r.calls("TIF_Select"), r))
+    check("Select JTAG interface...OK\n" in r.out, r)
+    r = run_app("stop42", ["--speed", " 12x"])
+    check(r.calls("SetSpeed") == [[12]], r.calls("SetSpeed"))
+
+
+def case_help():
+    """No argument: banner, build date, syntax and the option lines in order; status 0."""
+    r = once([])
+    check(r.rc == 0, r)
+    with open(os.path.join(HERE, "help.txt")) as f:
+        want = f.read().split("\n")
+    got = r.out.split("\n")
+    check(len(got) == len(want), "%d lines, not %d:\n%s" % (len(got), len(want), r.out))
+    for g, w in zip(got, want):
+        if w == "Compiled <date and time>":
+            check(re.fullmatch(r"Compiled [A-Z][a-z]{2} [ \d]\d \d{4} \d\d:\d\d:\d\d", g), g)
+        elif w != "<any line>":
+            check(g == w, "line %r, not %r" % (g, w))
+    check(not r.trace, "no library call")
+
+
+def case_dry_run():
+    """--dryrun: the ELF checked, symbols and addresses found, no library call at all."""
+    a = app("stop42")
+    r = once(["--dryrun", "--device", "SIM-CM4F", a])
+    check(r.rc == 0, r)
+    nm = subprocess.run(["arm-none-eabi-nm", a], capture_output=True, text=True).stdout
+    syms = {l.split()[2]: int(l.split()[0], 16) for l in nm.splitlines() if len(l.split()) == 3}
+    _, sp, pc = elf_words(a)
+    for want in ["Open application...OK\n",
+                 "Set Quorl control block at 0x%08X...OK\n" % syms["_KOVREN_QUORL"],
+                 "KOVREN_SEMIHOST_DebugHalt found at 0x%08X\n" % (syms["KOVREN_SEMIHOST_DebugHalt"] & ~1),
+                 "Determine application addresses (SP 0x%08X, PC 0x%08X)...OK\n" % (sp, pc),
+                 "Dry run passed.\n"]:
+        check(want in r.out, "want %r:\n%s" % (want, r))
+    check(r.out.index("Open application") < r.out.index("Set Quorl") < r.out.index("Dry run passed"), r)
+    check(not any("fn" in t for t in r.trace), "no library call: %s" % r.trace[:3])
+
+
+def subsequence(have, want):
+    """True when want's items occur in have in order (each a predicate)."""
+    i = 0
+    for h in have:
+        if i < len(want) and want[i](h):
+            i += 1
+    return i == len(want)
+
+
+def case_startup_order():
+    """The start-up calls in order, with their arguments; OK after each step."""
+    a = app("stop42")
+    _, sp, pc = elf_words(a)
+    nm = subprocess.run(["arm-none-eabi-nm", a], capture_output=True, text=True).stdout
+    quorl = int([l for l in nm.splitlines() if l.endswith(" _KOVREN_QUORL")][0].split()[0], 16)
+
+    def fn(name, args=None):
+        return lambda r: r.get("fn", "").split("_", 1)[-1] == name and (args is None or r.get("args") == args)
+
+    def cmd(text):
+        return lambda r: r.get("command") == text
+
+    want = [fn("OpenEx"), fn("GetFirmwareString"), fn("GetSN"), cmd("device = SIM-CM4F"), fn("TIF_Select", [1]),
+            fn("SetSpeed", [4000]), fn("Connect"), fn("DEVICE_GetIndex"), fn("DEVICE_GetInfo"), fn("Reset"),
+            fn("DownloadFile", [a, 0]), fn("Reset"), cmd("setquorladdr = 0x%X" % quorl),
+            fn("QUORLTERMINAL_Control", [0, None]), fn("WriteReg", [13, sp]), fn("WriteReg", [15, pc]), fn("Go")]
+    r = run_app("stop42")
+    check(r.rc == 42, r)
+    check(subsequence(r.trace, want), "the start-up order:\n%s" % "\n".join(json.dumps(t) for t in r.trace[:60]))
+    first = [t["fn"] for t in r.trace if "fn" in t][0]
+    check(first == "ZELVO_OpenEx", "no selection for the default probe: %s" % first)
+    check(r.calls("DownloadFile") == [[a, 0]], r.calls("DownloadFile"))
+    check("SuppressGUI" not in r.commands() and not any(c.startswith("ScriptFile") for c in r.commands()),
+          r.commands())
+    for step in ["Connecting to Zelvo...OK\n", "Connected to ", " (S/N 123456).\n",
+                 "VezorEVI.dll V1.02c (DLL compiled Jul 29 2026 12:00:00)\n",
+                 "Set target device to SIM-CM4F...OK\n", "Select SWD interface...OK\n",
+                 "Set interface speed to 4000 kHz...OK\n", "Reset target...OK\n",
+                 "Downloading file %s...OK\n" % a, "Start Quorl...OK\n", "Start target application... OK\n",
+                 "Reading output from target until exit command.\n" + SEP]:
+        check(step in r.out, "want %r:\n%s" % (step, r))
+    r = run_app("stop42", ["--nogui", "--usb", "123456"])
+    check(r.rc == 42 and r.commands()[0] == "SuppressGUI", r.commands())
+    check(r.calls("EMU_SelectByUSBSN") == [[123456]], r.trace[:4])
+    r = run_app("stop42", ["--usb", "SIM"])
+    check(r.rc == 42 and r.calls("EMU_SelectByUSBNickname") == [["SIM"]], r)
+    r = run_app("stop42", ["--usb", "654321"])
+    check(r.rc == 255 and r.first_error() == "could not select Zelvo." and "Connecting to Zelvo...ERR\n" in r.out, r)
+    script = os.path.join(tempfile.gettempdir(), "tovan-no-such-script.zelvoscript")
+    r = run_app("stop42", ["--zelvoscriptfile", script])
+    cmds = r.commands()
+    check(cmds and cmds[0] == "ScriptFile = " + script and cmds[1:2] in (["device = SIM-CM4F"], []), cmds)
+    check(("Set Zelvo script file to %s..." % script) in r.out, r)
+
+
+def case_download_failures():
+    """Each download result prints its line, then "Error programming target." and 255."""
+    lines = {-265: "Error while programming flash: Comparing flash contens failed.\n",
+             -266: "Error while programming flash: Programming failed.\n",
+             -267: "Error while programming flash: Verify failed.\n",
+             -268: "Failed to open file.\n",
+             -269: "File is of unknown / unsupported format.\n",
+             -270: "Writing target memory failed.\n",
+             -300: "Unspecified error -300\n"}
+    rows = [(code, "stop42", {"library": {"faults": [{"call": "DownloadFile", "result": code}]}}) for code in lines]
+    rows += [(-270, "far", None),
+             (-266, "stop42", {"target": {"flash_ctrl": {"program_error_at": ["0x10"]}}}),
+             (-267, "stop42", {"target": {"flash_ctrl": {"readback_differs_at": ["0x11"]}}})]
+    for code, name, extra in rows:
+        r = run_app(name, extra=extra)
+        check(r.rc == 255 and r.first_error() == "Error programming target.", "%d %s:\n%s" % (code, name, r))
+        check(lines[code] in r.out and "Downloading file %s..." % app(name) in r.out, "%d: %s" % (code, r))
+        check("Downloading file %s...OK" % app(name) not in r.out, r)
+        dl = [t for t in r.trace if t.get("fn") == "ZELVO_DownloadFile"]
+        check(dl and dl[0]["result"] == code and dl[0]["args"][0] == app(name), dl)
+        check(not r.calls("Go"), "the target never starts")
+
+
+def case_wildcards():
+    """Exit, pass and fail wildcards on the Quorl road: statuses and messages."""
+    rows = [("stop42", [], 42, "hello\n*STOP*42\n" + SEP + "Target Quorl wildcard exit value 42.\n"),
+            ("stop_blank", [], 0, "*STOP* 7\n" + SEP),
+            ("stop_mid", [], 7, "x *STOP*7\n" + SEP + "Target Quorl wildcard exit value 7.\n"),
+            ("pass", ["--wpass", "PASS", "--wfail", "FAIL"], 0,
+             "first line\nPASS\n" + SEP + "Received pass wildcard (PASS) from target. Exit with 0.\n"),
+            ("fail", ["--wfail", "FAIL"], 255, "FAIL\n" + SEP + "Received fail wildcard (FAIL) from target. Exit with -1.\n"),
+            ("stop42", ["--wexit", "hello"], 0, "hello\n" + SEP + "Target Quorl wildcard exit value 0.\n")]
+    for name, more, rc, tail in rows:
+        r = run_app(name, more)
+        check(r.rc == rc and r.out.endswith(tail), "%s %s: want %d and %r:\n%s" % (name, more, rc, tail, r))
+        check("Target Quorl wildcard" in tail or "Target Quorl wildcard" not in r.out, r)
+    r = run_app("stop42", ["--stderr"])
+    check(r.rc == 42 and r.err == "hello\n*STOP*42\n", "--stderr: %r" % r.err)
+    r = run_app("stop42")
+    check(r.err == "", "no target text on stderr without --stderr: %r" % r.err)
+
+
+def case_args_and_send():
+    """The args reply in the trace, --send at once, --send with a trigger twice."""
+    r = run_app("args", ["--args", "one two"])
+    check(r.rc == 3 and "got: one two\n" in r.out, r)
+    check(r.writes() == ["6f6e652074776f00", "0a"], r.writes())
+    check("*ARGS*one two\n" in r.out, r)
+    r = run_app("args")
+    check(r.rc == 3 and r.writes() == ["0a"] and "got: \n" in r.out, "%s\n%s" % (r.writes(), r))
+    r = run_app("ready", ["--send", "hi"])
+    check(r.out.find("EARLY\n") < r.out.find("READY\n") and "EARLY\n" in r.out, "sent in the first pass:\n%s" % r)
+    check(r.writes() == ["68690a"] and r.rc == 9, "once, without a trigger: %s\n%s" % (r.writes(), r))
+    r = run_app("ready", ["--send", "hi", "--trigger", "READY"])
+    check(r.rc == 0 and "EARLY" not in r.out, r)
+    check("READY\necho: hi\nREADY\necho: hi\n" in r.out, r)
+    check(r.writes() == ["68690a", "68690a"], r.writes())
+    long_text = "".join(chr(ord("a") + i % 26) for i in range(127))
+    r = run_app("ready", ["--send", long_text])
+    check("".join(r.writes()) == (long_text + "\n").encode().hex(), r.writes())
+    check(("echo: " + long_text + "\n") in r.out, r)
+
+
+def free_port():
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    return port
+
+
+def recv_exactly(sock, n, timeout):
+    data = b""
+    deadline = time.monotonic() + timeout * peerlib.SLOW
+    while len(data) < n:
+        left = deadline - time.monotonic()
+        check(left > 0, "%d of %d bytes within %.0f s" % (len(data), n, timeout))
+        sock.settimeout(left)
+        chunk = sock.recv(n - len(data))
+        check(chunk, "connection closed after %d of %d bytes" % (len(data), n))
+        data += chunk
+    return data
+
+
+OTHER_USER_CLIENT = """
+import socket, sys
+s = socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=20)
+s.settimeout(20)
+try:
+    print("closed" if s.recv(1) == b"" else "open")
+except ConnectionResetError:
+    print("closed")
+"""
+
+
+def case_relay():
+    """Channel 1 relayed to a loopback port: both ways, 4000 bytes through a 64-byte ring, other users refused."""
+    port = free_port()
+    f = Folder()
+    try:
+        p = f.start(["--device", "SIM-CM4F", "--redirect-quorl", "1", str(port), app("relay")])
+        pump = peerlib.OutputPump(p.stdout)
+        try:
+            waiting = "Waiting for connection on port %d.\n" % port
+            check(pump.wait_until(lambda: waiting in pump.text(), 30 * peerlib.SLOW), pump.text())
+            if os.geteuid() == 0 and shutil.which("setpriv"):
+                other = subprocess.run(["setpriv", "--reuid", "65534", "--regid", "65534", "--clear-groups",
+                                        sys.executable, "-c", OTHER_USER_CLIENT, str(port)],
+                                       capture_output=True, text=True, timeout=60)
+                check(other.stdout.strip() == "closed", "another user's client: %r %r" % (other.stdout, other.stderr))
+                check("Connected Quorl channel" not in pump.text() and p.poll() is None, "the wait goes on")
+            else:
+                print("note: not root, the other-user client is not tried")
+            c = socket.create_connection(("127.0.0.1", port), timeout=10)
+            check(recv_exactly(c, 8, 30) == b"hello 1\n", "what the firmware writes to up channel 1")
+            connected = "Connected Quorl channel 1 to port %d on localhost.\n" % port
+            check(pump.wait_until(lambda: connected in pump.text(), 10 * peerlib.SLOW), pump.text())
+            c.sendall(b"ping")
+            check(recv_exactly(c, 4, 30) == b"ping", "echoed")
+            block = bytes((i * 7 + i // 256) & 0xFF for i in range(4000))
+            block = block.replace(b"\x04", b"\x05")
+            c.sendall(block)
+            got = recv_exactly(c, len(block), 60)
+            check(got == block, "4000 bytes in order (first difference at %d)" %
+                  next((i for i in range(len(block)) if got[i] != block[i]), -1))
+            c.sendall(b"\x04")
+            rc = p.wait(timeout=TIMEOUT)
+            pump.join(10)
+            check(rc == 0 and pump.text().endswith("*STOP*0\n" + SEP + "Target Quorl wildcard exit value 0.\n"), "%d %s" % (rc, pump.text()))
+            c.close()
+        finally:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+            p.stderr.close()
+    finally:
+        f.close()
+
+
+def case_log_file():
+    """The log's header records, tagged messages, untagged library lines, no target text; --silent, --fileonly."""
+    tag = r"\*TOVAN \d{3}:\d{3}\.000 "
+    r = run_app("stop42", ["--log", "t.log"], log="t.log")
+    check(r.rc == 42 and r.log is not None, r)
+    lines = r.log.split("\r\n")
+    check(re.fullmatch(tag + r"Kovren Tovan V9\.64 Command Line Version LogFile", lines[0]), lines[0])
+    check(re.fullmatch(tag + r"Logging started @ \d{4}-\d\d-\d\d \d\d:\d\d", lines[1]), lines[1])
+    check(r.log.endswith("\r\n") and "\n" not in r.log.replace("\r\n", ""), "CR LF ends every record")
+    check(any(re.fullmatch(tag + r"Open application\.\.\.", l) for l in lines), lines[:6])
+    check(any(re.fullmatch(tag + "Target Quorl wildcard exit value 42.", l) for l in lines), r.log[-400:])
+    library = [l for l in lines if l and not l.startswith("*TOVAN")]
+    check(any("Connect" in l for l in library), "library call lines without tag: %s" % library[:5])
+    check("hello" not in r.log, "no target output in the log")
+    r = run_app("undef", ["--silent", "--log", "s.log"], log="s.log")
+    check(r.rc == 255 and "Open application" not in r.out and "Open application" not in r.log, r)
+    check("ERROR: Target halted without semihosting request." in r.out, r)
+    check("ERROR: Target halted without semihosting request.\r\n" in r.log, r.log)
+    r = run_app("stop42", ["--log", "f.log", "--fileonly"], log="f.log")
+    check(r.rc == 42 and r.out == "hello\n*STOP*42\n", "only target text on the console: %r" % r.out)
+    check("Open application..." in r.log and "Target Quorl wildcard exit value 42." in r.log, r.log)
+    f = Folder()
+    try:
+        with open(f.path("plain"), "w") as fh:
+            fh.write("a file, not a folder")
+        r = f.run(["--device", "SIM-CM4F", "--log", os.path.join("plain", "t.log"), app("stop42")])
+        check(r.rc == 42 and "ERROR" not in r.out, "a log that cannot be made leaves logging off: %s" % r)
+    finally:
+        f.close()
+
+
+def case_vector_table():
+    """More than 10 ranges: the warning and a run; a 64-bit file; a missing control block."""
+    r = run_app("tables")
+    check("Only considering 10 out of 12 segments to determine vector table!\n" in r.out and r.rc == 42, r)
+    r = once(["--dryrun", TOVAN])
+    check(r.rc == 255 and r.first_error() == "64 bit not supported (yet)." and "Open application...ERR\n" in r.out, r)
+    r = run_app("noquorl", ["--quorl"])
+    check(r.rc == 255 and r.first_error() == "Kovren Quorl control block not found in ELF / DWARF information.", r)
+    r = run_app("noquorl")
+    check(r.rc == 255 and not any(c.startswith("setquorladdr") for c in r.commands()), r.commands())
+    check(not r.calls("QUORLTERMINAL_Control"), "Quorl stays off")
+    check(r.first_error() == "Target halted without semihosting request.", r)
+
+
+def case_halt_and_wait():
+    """A halt that is no trap ends with 255; --wait waits for one key."""
+    r = run_app("undef", ["--verbose"])
+    check(r.rc == 255 and r.first_error() == "Target halted without semihosting request.", r)
+    check("before\n" in r.out and re.search(r"Target halted at PC 0x[0-9A-F]{8}\.\n", r.out), r)
+    f = Folder()
+    try:
+        p = f.start(["--device", "SIM-CM4F", "--wait", app("undef")], stdin=subprocess.PIPE)
+        pump = peerlib.OutputPump(p.stdout)
+        prompt = "\nTovan finished. Press any key to exit."
+        check(pump.wait_until(lambda: prompt in pump.text(), 30 * peerlib.SLOW), pump.text())
+        time.sleep(0.2)  # a short look that the program is still waiting, not a synchronisation
+        check(p.poll() is None, "waits for the key")
+        p.stdin.write(b"k")
+        p.stdin.flush()
+        rc = p.wait(timeout=TIMEOUT)
+        pump.join(10)
+        check(rc == 255 and pump.text().endswith(prompt), "%d %r" % (rc, pump.text()[-200:]))
+        p.stdin.close()
+        p.stderr.close()
+    finally:
+        f.close()
+
+
+if __name__ == "__main__":
+    peerlib.run(globals())
