@@ -877,3 +877,31 @@ const char* ELF_DW_String(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr) {
   dwarf_dealloc_attribute(A);
   return r == 1 ? s : nullptr;
 }
+
+int ELF_DW_AttrMask(ELF_FILE* pFile, ELF_DIE pDie, uint64_t aMask[2]) {
+  Dwarf_Attribute* paAttr = nullptr;
+  Dwarf_Signed     Count = 0;
+  Dwarf_Error      Err = nullptr;
+  aMask[0] = aMask[1] = 0;
+  int r = _Result(pFile, dwarf_attrlist(pDie, &paAttr, &Count, &Err), Err);
+  if (r == 0) {
+    return 1;  // no attributes
+  }
+  if (r < 0) {
+    return 0;
+  }
+  int Ok = 1;
+  for (Dwarf_Signed i = 0; i < Count; i++) {
+    Dwarf_Half Attr = 0;
+    if (_Result(pFile, dwarf_whatattr(paAttr[i], &Attr, &Err), Err) != 1) {
+      Ok = 0;
+    } else if (Attr < 0x80) {
+      aMask[Attr / 64] |= 1ull << (Attr % 64);
+    } else {
+      Ok = 0;  // numbers above the mask: ask the reader each time
+    }
+    dwarf_dealloc_attribute(paAttr[i]);
+  }
+  dwarf_dealloc(_Dbg(pFile), paAttr, DW_DLA_LIST);
+  return Ok;
+}

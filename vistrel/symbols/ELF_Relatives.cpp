@@ -30,7 +30,7 @@ ELF_DIE _DieAt(ELF_FILE* pFile, uint64_t Offset, bool IsInfo) {
 /* The DIE a plain reference attribute of the DIE itself names. */
 ELF_DIE _OwnReference(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr) {
   uint64_t Off;
-  if (!ELF_DW_Reference(pFile, pDie, Attr, &Off)) {
+  if (!ELF_DieHasAttr(pFile, pDie, Attr) || !ELF_DW_Reference(pFile, pDie, Attr, &Off)) {
     return nullptr;
   }
   ELF_DIE p = _DieAt(pFile, Off, _IsInfo(pDie));
@@ -72,7 +72,12 @@ ELF_DIE _CollectedDefinition(ELF_FILE* pFile, ELF_DIE pDie) {
 }
 
 bool _HasOwn(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr) {
-  return pDie != nullptr && ELF_DW_HasAttr(pFile, pDie, Attr);
+  return pDie != nullptr && ELF_DieHasAttr(pFile, pDie, Attr);
+}
+
+/* A flag of the DIE itself. */
+bool _Flag(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr) {
+  return ELF_DieHasAttr(pFile, pDie, Attr) && ELF_DW_Flag(pFile, pDie, Attr);
 }
 
 const char* _Name(ELF_FILE* pFile, ELF_DIE pDie, int Level) {
@@ -82,7 +87,7 @@ const char* _Name(ELF_FILE* pFile, ELF_DIE pDie, int Level) {
   }
   ELF_DIE aOther[3] = {_OwnReference(pFile, pDie, ELF_AT_abstract_origin),
                        _OwnReference(pFile, pDie, ELF_AT_specification), nullptr};
-  if (ELF_DW_Flag(pFile, pDie, ELF_AT_declaration)) {
+  if (_Flag(pFile, pDie, ELF_AT_declaration)) {
     aOther[2] = ELF_GetDefinition(pFile, pDie);
   }
   for (ELF_DIE p : aOther) {
@@ -101,6 +106,20 @@ ELF_DIE_INFO* ELF_InfoOfDie(ELF_FILE* pFile, ELF_DIE pDie) {
   }
   const ELF_DIE_SLOT* s = ELF_DieTableFind(&pFile->Dwarf.Dies, ELF_KeyOfDie(pFile, pDie));
   return s && s->pDie == pDie ? s->pInfo : nullptr;
+}
+
+int ELF_DieHasAttr(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr) {
+  ELF_DIE_INFO* pInfo = Attr < 0x80 ? ELF_InfoOfDie(pFile, pDie) : nullptr;
+  if (pInfo == nullptr) {
+    return ELF_DW_HasAttr(pFile, pDie, Attr);
+  }
+  if (pInfo->AttrsKnown == 0) {
+    pInfo->AttrsKnown = ELF_DW_AttrMask(pFile, pDie, pInfo->aAttrMask) ? 1 : 2;  // 2: ask the reader
+  }
+  if (pInfo->AttrsKnown == 2) {
+    return ELF_DW_HasAttr(pFile, pDie, Attr);
+  }
+  return (pInfo->aAttrMask[Attr / 64] >> (Attr % 64)) & 1;
 }
 
 const char* ELF_DieOwnName(ELF_FILE* pFile, ELF_DIE pDie) {
@@ -161,7 +180,7 @@ ELF_DIE ELF_GetDefinition(ELF_FILE* pFile, ELF_DIE pDie) {
   if (pInfo != nullptr && pInfo->Definition > 0) {
     return _DieAt(pFile, (uint32_t)pInfo->Definition, _IsInfo(pDie));
   }
-  if (!ELF_DW_Flag(pFile, pDie, ELF_AT_declaration)) {
+  if (!_Flag(pFile, pDie, ELF_AT_declaration)) {
     return nullptr;
   }
   return ELF_CheckedDefinition(pFile, pDie);
@@ -189,7 +208,7 @@ ELF_DIE ELF_GetAttr(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr) {
   if (pDie == nullptr) {
     return nullptr;
   }
-  if (ELF_DW_HasAttr(pFile, pDie, Attr)) {
+  if (ELF_DieHasAttr(pFile, pDie, Attr)) {
     return pDie;
   }
   if (Attr == ELF_AT_abstract_origin || Attr == ELF_AT_declaration || Attr == ELF_AT_specification ||
@@ -259,7 +278,7 @@ ELF_DIE ELF_GetAttrDie(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr) {
       p = _DieAt(pFile, Value, _IsInfo(pOwner));
     }
   }
-  if (p != nullptr && Attr != ELF_AT_signature && ELF_DW_HasAttr(pFile, p, ELF_AT_signature)) {
+  if (p != nullptr && Attr != ELF_AT_signature && ELF_DieHasAttr(pFile, p, ELF_AT_signature)) {
     // A type-unit skeleton (DW_AT_signature alone): the type is in the unit.
     uint64_t Off = 0;
     int      IsInfo = 0;

@@ -36,6 +36,8 @@ typedef struct ELF_DIE_INFO {
   uint64_t     CheckedDefinition;  /* key of that definition, 0 for none */
   uint64_t     CheckedSpecification;
   const char*  sName;              /* null: none */
+  uint8_t      AttrsKnown;         /* aAttrMask holds the DIE's own attributes below 0x80 */
+  uint64_t     aAttrMask[2];
   const char*  sTypeName;      /* built type text (later), null */
   ELF_U64_LIST Locals;         /* keys of locals and parameters of a function */
   ELF_U64_LIST Members;        /* keys of members of a composite type or enumeration */
@@ -180,6 +182,8 @@ const char*   ELF_GetDieName(ELF_FILE* pFile, ELF_DIE pDie);
 ELF_DIE_INFO* ELF_InfoOfDie(ELF_FILE* pFile, ELF_DIE pDie);  /* the record of a cached DIE, or null */
 /* DW_AT_name of the DIE itself (kept in the record of a cached DIE), null. */
 const char*   ELF_DieOwnName(ELF_FILE* pFile, ELF_DIE pDie);
+/* Whether the DIE itself has the attribute (a kept DIE answers from its record). */
+int           ELF_DieHasAttr(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr);
 /* The DIE that holds an attribute for pDie: itself, or the namespace
  * extension, specification, abstract origin (5 levels) or definition it
  * inherits the attribute from. */
@@ -240,6 +244,8 @@ uint64_t    ELF_DW_Offset(ELF_FILE* pFile, ELF_DIE pDie);  /* section offset, ~0
 int         ELF_DW_IsInfo(ELF_DIE pDie);
 uint16_t    ELF_DW_Tag(ELF_FILE* pFile, ELF_DIE pDie);     /* 0 on failure */
 int         ELF_DW_HasAttr(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr);
+/* Bits of the DIE's own attributes numbered below 0x80 (bit n of word n / 64): 1, 0 on failure. */
+int         ELF_DW_AttrMask(ELF_FILE* pFile, ELF_DIE pDie, uint64_t aMask[2]);
 int         ELF_DW_Flag(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr);  /* value of a flag, 0 when absent */
 /* Unsigned value of a constant (signed forms read as such when not negative): 1 read, 0 absent. */
 int         ELF_DW_Unsigned(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr, uint64_t* pValue);
