@@ -44,6 +44,26 @@ static void _Created(MainWidget* pMain, QDialog* pWindow, int Type, GUISRV_CONN*
   GUISRV_ShowDialog(pWindow);
 }
 
+/* The actions of both windows, compared exactly: Create makes a new window
+ * (its construction completes the request; one that was current stays
+ * open), Update and Close act on the current one; anything else, or no
+ * current window, completes the request without effect. */
+template <class T>
+static void _OnAction(MainWidget* pMain, GUISRV_REQUEST* pReq, GUISRV_CONN* pConn, int Type) {
+  T* pCur = (T*)pReq->pObjectIn;
+  const char* sAction = pReq->sAction != nullptr ? pReq->sAction : "";
+  pReq->pObjectOut = pCur;
+  if (strcmp(sAction, "Create") == 0) {
+    _Created(pMain, new T(pMain, pReq), Type, pConn);
+  } else if (strcmp(sAction, "Update") == 0 && pCur != nullptr) {
+    pCur->Update(pReq);
+  } else if (strcmp(sAction, "Close") == 0 && pCur != nullptr) {
+    pCur->CloseWindow(pReq);
+  } else {
+    SYS_EVENT_Set(pReq->hDone);
+  }
+}
+
 static const Qt::WindowFlags _Flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
 
 /*********************************************************************
@@ -121,19 +141,7 @@ void DIALOG_FlashProg::closeEvent(QCloseEvent* pEvent) {
 }
 
 void DIALOG_FlashProg::OnAction(MainWidget* pMain, GUISRV_REQUEST* pReq, GUISRV_CONN* pConn) {
-  DIALOG_FlashProg* pCur = (DIALOG_FlashProg*)pReq->pObjectIn;
-  const char* sAction = pReq->sAction != nullptr ? pReq->sAction : "";
-  pReq->pObjectOut = pCur;
-  if (strcmp(sAction, "Create") == 0) {
-    DIALOG_FlashProg* pNew = new DIALOG_FlashProg(pMain, pReq);  // completes the request
-    _Created(pMain, pNew, GUISRV_TYPE_FLASHPROG, pConn);
-  } else if (strcmp(sAction, "Update") == 0 && pCur != nullptr) {
-    pCur->Update(pReq);
-  } else if (strcmp(sAction, "Close") == 0 && pCur != nullptr) {
-    pCur->CloseWindow(pReq);
-  } else {
-    SYS_EVENT_Set(pReq->hDone);
-  }
+  _OnAction<DIALOG_FlashProg>(pMain, pReq, pConn, GUISRV_TYPE_FLASHPROG);
 }
 
 /*********************************************************************
@@ -244,17 +252,5 @@ void DIALOG_FWUpdate::closeEvent(QCloseEvent* pEvent) {
 }
 
 void DIALOG_FWUpdate::OnAction(MainWidget* pMain, GUISRV_REQUEST* pReq, GUISRV_CONN* pConn) {
-  DIALOG_FWUpdate* pCur = (DIALOG_FWUpdate*)pReq->pObjectIn;
-  const char* sAction = pReq->sAction != nullptr ? pReq->sAction : "";
-  pReq->pObjectOut = pCur;
-  if (strcmp(sAction, "Create") == 0) {
-    DIALOG_FWUpdate* pNew = new DIALOG_FWUpdate(pMain, pReq);
-    _Created(pMain, pNew, GUISRV_TYPE_FWUPDATE, pConn);
-  } else if (strcmp(sAction, "Update") == 0 && pCur != nullptr) {
-    pCur->Update(pReq);
-  } else if (strcmp(sAction, "Close") == 0 && pCur != nullptr) {
-    pCur->CloseWindow(pReq);
-  } else {
-    SYS_EVENT_Set(pReq->hDone);
-  }
+  _OnAction<DIALOG_FWUpdate>(pMain, pReq, pConn, GUISRV_TYPE_FWUPDATE);
 }

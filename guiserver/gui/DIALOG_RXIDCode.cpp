@@ -17,6 +17,7 @@
 #include "DIALOGS.h"
 #include "MainWidget.h"
 #include "QTUTIL.h"
+#include "UTIL.h"
 
 DIALOG_RXIDCode::DIALOG_RXIDCode(MainWidget* pMain, GUISRV_REQUEST* pReq)
     : GuiSrvDialog(pMain, pReq), m_pEdit(nullptr), m_pHex(nullptr), m_pASCII(nullptr), m_pError(nullptr), m_pOK(nullptr) {
@@ -63,19 +64,6 @@ DIALOG_RXIDCode::DIALOG_RXIDCode(MainWidget* pMain, GUISRV_REQUEST* pReq)
   _Validate();
 }
 
-static int _HexDigit(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
-}
-
 void DIALOG_RXIDCode::_Validate() {
   if (m_pOK == nullptr) {
     return;  // still being built
@@ -93,8 +81,8 @@ void DIALOG_RXIDCode::_Validate() {
     memcpy(abCode, Text.constData(), 16);
   } else {
     for (int i = 0; i < 16 && sError == nullptr; i++) {
-      int Hi = _HexDigit(Text[i * 2]);
-      int Lo = _HexDigit(Text[i * 2 + 1]);
+      int Hi = UTIL_HexCharToVal((unsigned char)Text[i * 2]);
+      int Lo = UTIL_HexCharToVal((unsigned char)Text[i * 2 + 1]);
       if (Hi < 0 || Lo < 0) {
         sError = "Invalid HEX characters.";
       } else {

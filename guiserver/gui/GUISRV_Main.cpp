@@ -24,7 +24,6 @@ int GUISRV_Main(int argc, char** argv) {
   }
   GUISRV_SetGuiReady(hReady);
   SYS_HANDLE hThread = SYS_THREAD_Create(GUISRV_AcceptThread, (void*)(intptr_t)Listener, nullptr, "Connection thread", 0);
-  SYS_CloseHandle(hThread);
   int Result = 0;
   {
     QApplication App(argc, argv);
@@ -35,6 +34,10 @@ int GUISRV_Main(int argc, char** argv) {
     SYS_EVENT_Set(hReady);
     App.setQuitOnLastWindowClosed(false);
     App.exec();
+    /* The accept thread asked for the quit and ends right after it; once it
+     * has, no thread of the server reaches the widget any more. */
+    SYS_EVENT_Wait(hThread, 10000);
+    SYS_CloseHandle(hThread);
     GUISRV_SetGuiApi(nullptr);
     delete pMain;
   }

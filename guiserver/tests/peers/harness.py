@@ -63,7 +63,9 @@ class Server:
         env = dict(os.environ)
         env.update({"QT_QPA_PLATFORM": "offscreen", "HOME": self.dir, "XDG_CONFIG_HOME": self.dir,
                     "XDG_RUNTIME_DIR": self.dir})
-        os.chmod(self.dir, 0o755)
+        os.chmod(self.dir, 0o700)
+        if "TSAN_OPTIONS" in env:  # the uninstrumented Qt's own locking is not seen
+            env["TSAN_OPTIONS"] += ":suppressions=" + os.path.join(HERE, "qt-tsan.supp")
         self.proc = subprocess.Popen([PROGRAM], cwd=self.dir, env=env, stdout=subprocess.PIPE,
                                      stderr=subprocess.STDOUT)
         self.out = OutputPump(self.proc.stdout)
@@ -88,6 +90,8 @@ class Server:
         if exc[0] is None:
             for mark in SANITIZER_MARKS:
                 check(mark not in text, "sanitizer report:\n" + text)
+        elif text:
+            sys.stderr.write("--- the server's output:\n" + text)
         return False
 
     def client(self, handshake=True):
