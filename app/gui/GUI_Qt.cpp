@@ -4,6 +4,8 @@
  */
 #include "GUI_QT.h"
 
+#include "ProjDlgBase.h"
+
 #include <cstring>
 
 #include "HEXEDIT.h"
@@ -143,8 +145,10 @@ int GUI_QT::ShowCustMsgBox(MainWindow* pWin, const char* sTitle, const char* sTe
 
 int GUI_QT::ShowProjDlgMsgBox(ProjSettingsDialog* pDlg, const char* sTitle, const char* sText, const char* sBtn0,
                               const char* sBtn1, int DefaultAnswer, int Kind, int TimeoutMs) {
-  (void)pDlg, (void)sTitle, (void)sText, (void)sBtn0, (void)sBtn1, (void)Kind, (void)TimeoutMs;
-  return DefaultAnswer;  /* no project settings dialog asks yet */
+  if (pDlg == nullptr) {
+    return -1;
+  }
+  return ProjDlgBase::FromHandle(pDlg)->RequestMsgBox(sTitle, sText, sBtn0, sBtn1, DefaultAnswer, Kind, TimeoutMs);
 }
 
 int GUI_QT::ShowFileDialogOpen(MainWindow* pWin, char* sPath, uint32_t Size, const char* sCaption,

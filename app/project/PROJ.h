@@ -272,6 +272,11 @@ void PROJ_SetPerformanceSettings(PROJ_PERFORMANCE* p);
 void PROJ_NormaliseGeneral(PROJ_GENERAL* p);
 void PROJ_NormaliseJTAG(PROJ_JTAG* p);
 void PROJ_NormaliseCpu(PROJ_CPU* p);
+/* The parts that need no device data (no MCU database, no probe library):
+ * the step lists and texts of the CPU section, the bank count and the bank
+ * names' tails of the flash section. Safe on any thread, on any copy. */
+void PROJ_NormaliseCpuText(PROJ_CPU* p);
+void PROJ_NormaliseFlashText(PROJ_FLASH* p);
 void PROJ_NormaliseProduction(PROJ_PRODUCTION* p);
 /* Normalises bank by bank; 1 when the layout of a bank differs from pRef's
  * (null: no comparison), else 0. */

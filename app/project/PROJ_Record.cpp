@@ -168,7 +168,7 @@ void PROJ_NormaliseJTAG(PROJ_JTAG* p) {
   }
 }
 
-void PROJ_NormaliseCpu(PROJ_CPU* p) {
+void PROJ_NormaliseCpuText(PROJ_CPU* p) {
   if (p == nullptr) {
     return;
   }
@@ -176,6 +176,13 @@ void PROJ_NormaliseCpu(PROJ_CPU* p) {
   _NormaliseSteps(p->aExitSteps, &p->NumExitSteps);
   _ClearTail(p->ScriptFile);
   std::memset(p->aPad, 0, sizeof(p->aPad));
+}
+
+void PROJ_NormaliseCpu(PROJ_CPU* p) {
+  if (p == nullptr) {
+    return;
+  }
+  PROJ_NormaliseCpuText(p);
   p->RAMSize = APP_RoundRAMSize(p->RAMSize, (int)p->DeviceIndex);
 }
 
@@ -186,6 +193,17 @@ void PROJ_NormaliseProduction(PROJ_PRODUCTION* p) {
   _ClearTail(p->SerialFile);
   _ClearTail(p->SNListFile);
   std::memset(p->aPad, 0, sizeof(p->aPad));
+}
+
+void PROJ_NormaliseFlashText(PROJ_FLASH* p) {
+  if (p == nullptr) {
+    return;
+  }
+  p->NumBanks = p->NumBanks < 1 ? 1 : p->NumBanks > PROJ_MAX_BANKS ? PROJ_MAX_BANKS : p->NumBanks;
+  for (uint32_t i = 0; i < PROJ_MAX_BANKS; ++i) {
+    _ClearTail(p->aBanks[i].LoaderName);
+    _ClearTail(p->aBanks[i].BankName);
+  }
 }
 
 int PROJ_NormaliseFlash(PROJ_FLASH* p, const PROJ_FLASH* pRef) {

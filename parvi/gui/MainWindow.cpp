@@ -125,6 +125,7 @@ MainWindow::MainWindow(int argc, char** argv, int ViewMode) : AppMainWindow(null
   std::memset(&m_StartInfo, 0, sizeof(m_StartInfo));
   std::memset(&m_State, 0, sizeof(m_State));
   m_pTree = new ProjInfoTree(this);
+  QTUTIL_Connect(m_pTree, SIGNAL(SignalOpenSettings(int,int)), this, SLOT(_SlotOnOpenProjSettings(int,int)));
   BuildLayout(m_pTree, "Project information");
   _BuildMenus();
   setWindowTitle(QString::fromLatin1(APP_GetProductName()));
@@ -177,8 +178,7 @@ void MainWindow::_BuildMenus() {
     m_Actions[s]->setCheckable(true);
     m_Actions[s]->setChecked(true);
   }
-  /* Built by later work: the project settings dialog and the Vorder file manager. */
-  m_Actions["&Project settings..."]->setEnabled(false);
+  /* Built by later work: the Vorder file manager. */
   m_Actions["Show files on Vorder..."]->setEnabled(false);
   setMenuBar(pBar);
 }

@@ -93,6 +93,7 @@ private slots:
   void _SlotOnActReadRange(void);
   void _SlotOnActStartApp(void);
   void _SlotOnActProjSettings(void);
+  void _SlotOnOpenProjSettings(int Page, int Bank);
   void _SlotOnActGlobalSettings(void);
   void _SlotOnActShowProjInfo(void);
   void _SlotOnActShowLog(void);
@@ -122,6 +123,10 @@ private:
    * "No data file specified!". */
   CHexEditor* _DataWindowForOperation();
   void _OpenFileDialog(const char* sCaption, bool Merge);
+public:
+  /* Runs the project settings dialog on a page (0xFFFFFFFF: General) and bank. */
+  void OpenProjSettings(uint32_t Page, uint32_t Bank);
+private:
 
   std::unique_ptr<GUI_QT> m_pGui;  /* installed before job 0 */
   ProjInfoTree*  m_pTree = nullptr;

@@ -10,6 +10,7 @@
 #include "GlobSettingsDialog.h"
 #include "MainWindow.h"
 #include "NewProjectDialog.h"
+#include "ProjSettingsDialog.h"
 #include "QTUTIL.h"
 #include "SETUP.h"
 #include "SYS.h"
@@ -144,7 +145,15 @@ void MainWindow::_SlotOnActReadSelSectors(void) { APP_Read(0); }
 void MainWindow::_SlotOnActReadChip(void) { APP_Read(1); }
 void MainWindow::_SlotOnActReadRange(void) { APP_Read(2); }
 void MainWindow::_SlotOnActStartApp(void) { APP_StartTargetApp(); }
-void MainWindow::_SlotOnActProjSettings(void) {}  /* disabled until the project settings dialog exists */
+void MainWindow::_SlotOnActProjSettings(void) { OpenProjSettings(0xFFFFFFFFu, 0); }
+
+void MainWindow::_SlotOnOpenProjSettings(int Page, int Bank) { OpenProjSettings((uint32_t)Page, (uint32_t)Bank); }
+
+void MainWindow::OpenProjSettings(uint32_t Page, uint32_t Bank) {
+  ProjSettingsDialog* p = new ProjSettingsDialog(this, Page, Bank);
+  p->exec();
+  p->Release();  /* deleted once its last request has completed */
+}
 
 void MainWindow::_SlotOnActGlobalSettings(void) {
   GlobSettingsDialog* p = new GlobSettingsDialog(this);

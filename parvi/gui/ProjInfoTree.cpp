@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTreeWidgetItemIterator>
 
 #include "APP_PROJECT.h"
 #include "CustItemWidget.h"
@@ -75,6 +76,8 @@ ProjInfoTree::ProjInfoTree(QWidget* pParent) : QTreeWidget(pParent) {
   setFont(f);
   setIndentation((int)QTUTIL_GetTextWidth(this, "[+]"));
   QTUTIL_Connect(this, SIGNAL(itemSelectionChanged()), this, SLOT(_SlotOnSelectionChanged()));
+  QTUTIL_Connect(this, SIGNAL(itemDoubleClicked(QTreeWidgetItem*,int)), this,
+                 SLOT(_SlotOnItemDoubleClicked(QTreeWidgetItem*,int)));
   QTUTIL_Connect(this, SIGNAL(itemExpanded(QTreeWidgetItem*)), this, SLOT(_SlotOnItemExpansionCollapse(QTreeWidgetItem*)));
   QTUTIL_Connect(this, SIGNAL(itemCollapsed(QTreeWidgetItem*)), this,
                  SLOT(_SlotOnItemExpansionCollapse(QTreeWidgetItem*)));
@@ -117,7 +120,9 @@ QTreeWidgetItem* ProjInfoTree::_AddGroup(const char* sText) {
 QTreeWidgetItem* ProjInfoTree::_AddChild(QTreeWidgetItem* pGroup, const char* sText, int Page) {
   QTreeWidgetItem* p = new QTreeWidgetItem(pGroup);
   p->setText(0, QString::fromLatin1(sText));
-  setItemWidget(p, 1, new CustItemWidget(this, Page));
+  CustItemWidget* w = new CustItemWidget(this, Page);
+  QTUTIL_Connect(w, SIGNAL(SignalOnItemBtn()), this, SLOT(_SlotOnItemBtn()));
+  setItemWidget(p, 1, w);
   return p;
 }
 
@@ -291,14 +296,40 @@ void ProjInfoTree::_FitWidth(void) {
 void ProjInfoTree::_SlotOnItemExpansionCollapse(QTreeWidgetItem*) { _FitWidth(); }
 
 void ProjInfoTree::_SlotOnSelectionChanged(void) {
-  /* The "..." buttons open the project settings dialog, which comes with
-   * later work: they stay hidden until then. */
+  if (m_pShown != nullptr) {
+    m_pShown->SetButtonVisible(false);
+  }
+  m_pShown = nullptr;
   QList<QTreeWidgetItem*> l = selectedItems();
   if (l.isEmpty()) {
     return;
   }
   m_pShown = qobject_cast<CustItemWidget*>(itemWidget(l[0], 1));
+  if (m_pShown != nullptr) {
+    m_pShown->SetButtonVisible(true);
+  }
 }
+
+/* The page of the row and, for a bank's row, its bank (else bank 0). */
+void ProjInfoTree::_OpenSettingsFor(QTreeWidgetItem* pItem) {
+  CustItemWidget* w = pItem != nullptr ? qobject_cast<CustItemWidget*>(itemWidget(pItem, 1)) : nullptr;
+  if (w == nullptr || pItem->parent() == nullptr) {
+    return;
+  }
+  int Bank = indexOfTopLevelItem(pItem->parent()) - m_FirstBank;
+  emit SignalOpenSettings(w->GetPage(), Bank >= 0 ? Bank : 0);
+}
+
+void ProjInfoTree::_SlotOnItemBtn(void) {
+  for (QTreeWidgetItemIterator It(this); *It != nullptr; ++It) {
+    if (itemWidget(*It, 1) == sender()) {
+      _OpenSettingsFor(*It);
+      return;
+    }
+  }
+}
+
+void ProjInfoTree::_SlotOnItemDoubleClicked(QTreeWidgetItem* pItem, int) { _OpenSettingsFor(pItem); }
 
 void ProjInfoTree::drawBranches(QPainter* pPainter, const QRect& Rect, const QModelIndex& Index) const {
   pPainter->fillRect(Rect, palette().brush(isActiveWindow() ? QPalette::Active : QPalette::Inactive, QPalette::Base));

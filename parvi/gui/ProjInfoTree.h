@@ -2,9 +2,9 @@
  * ProjInfoTree: the "Project information" dock of Parvi's window: a
  * read-only summary of the open project (general data, target interface,
  * target device, one group per flash bank) from the worker's
- * APP_PROJECT_INFO. Each value is a CustItemWidget whose "..." button
- * would open the project settings on the row's page (hidden until the
- * project settings dialog exists).
+ * APP_PROJECT_INFO. Each value is a CustItemWidget; the selected row shows
+ * its "..." button, which (like a double click on the row) asks for the
+ * project settings on the row's page and bank (SignalOpenSettings).
  *
  *   pTree->Update(&Info);   // GUI thread; null: no project, a disabled empty tree
  */
@@ -33,8 +33,13 @@ public:
   QLabel*          GetBankLabel(int Bank) const { return m_apBankLabel[Bank]; }
   int              GetFirstBankGroup() const { return m_FirstBank; }
 
+signals:
+  void SignalOpenSettings(int Page, int Bank);
+
 private slots:
   void _SlotOnSelectionChanged(void);
+  void _SlotOnItemBtn(void);
+  void _SlotOnItemDoubleClicked(QTreeWidgetItem* pItem, int Column);
   void _SlotOnItemExpansionCollapse(QTreeWidgetItem* pItem);
 
 protected:
@@ -46,6 +51,7 @@ private:
   void _SetValue(QTreeWidgetItem* pItem, const QString& Text);
   void _HideAll(void);
   void _FitWidth(void);
+  void _OpenSettingsFor(QTreeWidgetItem* pItem);
 
   int     m_FirstBank = 0;
   QLabel* m_apBankLabel[PROJINFO_MAX_BANKS] = {};
