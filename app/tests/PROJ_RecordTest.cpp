@@ -48,6 +48,32 @@ TEST_F(Record, NormalisedCopiesCompareEqual) {
   EXPECT_EQ(PROJ_GetModifiedCount(), Count + 1);
 }
 
+/* The device-free parts: a copy compared on the GUI thread without the
+ * MCU database or the library (the RAM size is left as it is). */
+TEST_F(Record, TheDeviceFreeNormalisationsLeaveTheDeviceFieldsAlone) {
+  std::unique_ptr<PROJ_CPU> pCpu(new PROJ_CPU), pRef(new PROJ_CPU);
+  PROJ_GetCpuSettings(pCpu.get());
+  *pRef = *pCpu;
+  UTIL_CopyString(pCpu->aInitSteps[pCpu->NumInitSteps].Comment, "beyond", sizeof(pCpu->aInitSteps[0].Comment));
+  std::memset(pCpu->ScriptFile + 20, 'x', 10);
+  pCpu->RAMSize = 0x10001;
+  PROJ_NormaliseCpuText(pCpu.get());
+  EXPECT_EQ(pCpu->RAMSize, 0x10001u);
+  pCpu->RAMSize = pRef->RAMSize;
+  PROJ_NormaliseCpuText(pRef.get());
+  EXPECT_EQ(std::memcmp(pCpu.get(), pRef.get(), sizeof(PROJ_CPU)), 0);
+
+  std::unique_ptr<PROJ_FLASH> pFlash(new PROJ_FLASH), pFRef(new PROJ_FLASH);
+  PROJ_GetFlashSettings(pFlash.get());
+  pFlash->NumBanks = 40;
+  std::memset(pFlash->aBanks[0].BankName + 40, 'n', 10);
+  *pFRef = *pFlash;
+  PROJ_NormaliseFlashText(pFlash.get());
+  EXPECT_EQ(pFlash->NumBanks, (uint32_t)PROJ_MAX_BANKS);
+  EXPECT_EQ(pFlash->aBanks[0].BankName[45], 0);
+  EXPECT_EQ(std::memcmp(pFlash->aBanks[0].aSectorSel, pFRef->aBanks[0].aSectorSel, sizeof(pFRef->aBanks[0].aSectorSel)), 0);
+}
+
 TEST_F(Record, FlashCopiesAreNormalisedOverTheSectorCount) {
   std::unique_ptr<PROJ_FLASH> p(new PROJ_FLASH);
   PROJ_GetFlashSettings(p.get());
