@@ -29,6 +29,9 @@ extern "C" {
  * 768 K, 1 M not above the size (a size below 1 K stays, 1 M and more give
  * 1 M), never above the device's RAM when the database knows it. */
 uint32_t APP_RoundRAMSize(uint32_t Size, int DeviceIndex);
+/* The same rule for a device whose RAM size is known (0: none reported):
+ * needs neither the MCU database nor the probe library. */
+uint32_t APP_RoundRAMSizeFor(uint32_t Size, uint32_t DeviceRAMSize);
 /* Sectors of a bank record (internal: MCU database with its loader;
  * auto-detecting: 0; external: its chip), at most 65536; -1 for null. */
 int APP_GetBankNumSectors(const PROJ_FLASH_BANK* pBank, int BankIndex);

@@ -38,6 +38,10 @@ int APP__GetDeviceRAM(int DeviceIndex, uint32_t* pAddr, uint32_t* pSize) {
 uint32_t APP_RoundRAMSize(uint32_t Size, int DeviceIndex) {
   uint32_t DevAddr = 0, DevSize = 0;
   APP__GetDeviceRAM(DeviceIndex, &DevAddr, &DevSize);
+  return APP_RoundRAMSizeFor(Size, DevSize);
+}
+
+uint32_t APP_RoundRAMSizeFor(uint32_t Size, uint32_t DevSize) {
   const uint32_t KB = 1024, MB = 1024 * KB;
   uint32_t Default = DevSize == 0 ? MB : (DevSize < KB ? KB : DevSize > MB ? MB : DevSize) & ~(KB - 1);
   if (Size == Default) {

@@ -20,9 +20,11 @@
 #include "SYS_MEM.h"
 #include "UTIL.h"
 
-struct ProjSettingsDialog::JTAG_REQUEST {
-  PROJDLG_INFO Info;   /* the job's own copy of EditInfo */
-  int          Verify;
+/* A job that works on a record of the dialog gets its own copy. */
+enum { REQ_UPDATE = 5, REQ_VERIFY = 12, REQ_DETECT = 13 };
+struct ProjSettingsDialog::REQUEST {
+  PROJDLG_INFO Info;  /* the job's own copy of EditInfo */
+  int          Kind;  /* REQ_* */
 };
 
 namespace {
@@ -49,14 +51,19 @@ ProjSettingsDialog::ProjSettingsDialog(QWidget* pParent, uint32_t Page, uint32_t
       m_pJobInfo(new PROJDLG_INFO),
       m_pEditInfo(new PROJDLG_INFO),
       m_pBase(new PROJDLG_INFO),
+      m_paDevices(nullptr),
+      m_NumDevices(0),
+      m_DevicePos(0),
+      m_WaitCursor(false),
       m_InitialBank(BankIndex),
       m_Loaded(false),
       m_Filling(true) {  /* the controls change nothing until job 4 has delivered the copy */
   std::memset(m_pJobInfo.get(), 0, sizeof(PROJDLG_INFO));
   std::memset(m_pEditInfo.get(), 0, sizeof(PROJDLG_INFO));
   std::memset(m_pBase.get(), 0, sizeof(PROJDLG_INFO));
-  for (const char* s : {SIGNAL(_SignalFinAsyncGetProjInfo()), SIGNAL(_SignalFinAsyncDetectJTAGChain()),
-                        SIGNAL(_SignalFinAsyncVerifyJTAGChain()), SIGNAL(_SignalFinAsyncSaveSettings())}) {
+  for (const char* s : {SIGNAL(_SignalFinAsyncGetProjInfo()), SIGNAL(_SignalFinAsyncUpdateProjInfo()),
+                        SIGNAL(_SignalFinAsyncDetectJTAGChain()), SIGNAL(_SignalFinAsyncVerifyJTAGChain()),
+                        SIGNAL(_SignalFinAsyncGetMCUDeviceList()), SIGNAL(_SignalFinAsyncSaveSettings())}) {
     QByteArray Slot = QByteArray(s);
     Slot.replace("_SignalFinAsync", "_SlotOnFinAsync");
     Slot[0] = '1';  /* SLOT() code */
@@ -94,9 +101,10 @@ ProjSettingsDialog::ProjSettingsDialog(QWidget* pParent, uint32_t Page, uint32_t
 }
 
 ProjSettingsDialog::~ProjSettingsDialog() {
-  for (JTAG_REQUEST* p : m_JTAGQueue) {
+  for (REQUEST* p : m_Requests) {
     SYS_MEM_Free(p);  /* none is left: the dialog outlives its requests */
   }
+  _RestoreAfterDeviceList();
 }
 
 /*********************************************************************
@@ -106,6 +114,18 @@ void ProjSettingsDialog::OnGetProjInfoDone(void* pOwner) {
   ProjSettingsDialog* p = _Dlg(pOwner);
   std::lock_guard<std::mutex> Hold(p->CompletionLock());
   emit p->_SignalFinAsyncGetProjInfo();
+}
+
+void ProjSettingsDialog::OnMCUListDone(void* pOwner) {
+  ProjSettingsDialog* p = _Dlg(pOwner);
+  std::lock_guard<std::mutex> Hold(p->CompletionLock());
+  emit p->_SignalFinAsyncGetMCUDeviceList();
+}
+
+void ProjSettingsDialog::OnUpdateProjInfoDone(void* pOwner) {
+  ProjSettingsDialog* p = _Dlg(pOwner);
+  std::lock_guard<std::mutex> Hold(p->CompletionLock());
+  emit p->_SignalFinAsyncUpdateProjInfo();
 }
 
 void ProjSettingsDialog::OnDetectDone(void* pOwner) {
@@ -174,6 +194,8 @@ void ProjSettingsDialog::ShowSettings(void) {
 void ProjSettingsDialog::UpdateDependentControls(void) {
   _UpdateGeneral();
   _SlotTIF_OnSignalUpdatePage();
+  _UpdateMCU();
+  _UpdateFlash();
   _UpdateProduction();
   UpdateApplyState();
 }
@@ -261,36 +283,63 @@ void ProjSettingsDialog::_SlotOnFinAsyncSaveSettings() {
 }
 
 /*********************************************************************
- * The JTAG jobs: each on its own copy
+ * Jobs on private copies (5, 12, 13), completed in posting order
  */
-void ProjSettingsDialog::_PostJTAG(int Verify) {
-  JTAG_REQUEST* p = (JTAG_REQUEST*)SYS_MEM_Alloc(sizeof(JTAG_REQUEST), "ProjSettingsDialog: JTAG request");
+ProjSettingsDialog::REQUEST* ProjSettingsDialog::_NewRequest(int Kind) {
+  REQUEST* p = (REQUEST*)SYS_MEM_Alloc(sizeof(REQUEST), "ProjSettingsDialog: request");
   if (p == nullptr) {
     APP_ShowErrorBox("Insufficient memory!");
-    return;
-  }
-  p->Info = *m_pEditInfo;
-  p->Verify = Verify;
-  int r = Verify ? APP_VerifyJTAGScanChain(Handle(), &p->Info, OnVerifyDone)
-                 : APP_DetectJTAGScanChain(Handle(), &p->Info, OnDetectDone);
-  if (r != 0) {
-    SYS_MEM_Free(p);  /* nothing counted, nothing changed */
-    return;
-  }
-  m_JTAGQueue.push_back(p);
-  _BeginUpdate();
-  if (!Verify) {
-    m_pTIFPage->setEnabled(false);  /* the chain is written back when the job is done */
-  }
-}
-
-ProjSettingsDialog::JTAG_REQUEST* ProjSettingsDialog::_TakeJTAG(void) {
-  if (m_JTAGQueue.empty()) {
     return nullptr;
   }
-  JTAG_REQUEST* p = m_JTAGQueue.front();
-  m_JTAGQueue.pop_front();
+  p->Info = *m_pEditInfo;
+  p->Kind = Kind;
   return p;
+}
+
+/* Posts the request's job: true when it counts (the submitter returned 0). */
+bool ProjSettingsDialog::_Post(REQUEST* p) {
+  if (p == nullptr) {
+    return false;
+  }
+  int r = -1;
+  switch (p->Kind) {
+  case REQ_UPDATE: r = APP_UpdateProjDialogInfo(&p->Info, Handle(), OnUpdateProjInfoDone); break;
+  case REQ_VERIFY: r = APP_VerifyJTAGScanChain(Handle(), &p->Info, OnVerifyDone); break;
+  case REQ_DETECT: r = APP_DetectJTAGScanChain(Handle(), &p->Info, OnDetectDone); break;
+  default: break;
+  }
+  if (r != 0) {
+    SYS_MEM_Free(p);  /* nothing counted, nothing changed */
+    return false;
+  }
+  m_Requests.push_back(p);
+  _BeginUpdate();
+  return true;
+}
+
+ProjSettingsDialog::REQUEST* ProjSettingsDialog::_TakeRequest(void) {
+  if (m_Requests.empty()) {
+    return nullptr;
+  }
+  REQUEST* p = m_Requests.front();
+  m_Requests.pop_front();
+  return p;
+}
+
+/* Job 5 on a copy of EditInfo with the chosen device. */
+bool ProjSettingsDialog::_PostDeviceUpdate(uint32_t DeviceIndex) {
+  REQUEST* p = _NewRequest(REQ_UPDATE);
+  if (p == nullptr) {
+    return false;
+  }
+  p->Info.Project.Cpu.DeviceIndex = DeviceIndex;
+  return _Post(p);
+}
+
+void ProjSettingsDialog::_PostJTAG(int Verify) {
+  if (_Post(_NewRequest(Verify ? REQ_VERIFY : REQ_DETECT)) && !Verify) {
+    m_pTIFPage->setEnabled(false);  /* the chain is written back when the job is done */
+  }
 }
 
 void ProjSettingsDialog::_SlotTIF_OnBtnDetect() { _PostJTAG(0); }
@@ -298,12 +347,12 @@ void ProjSettingsDialog::_SlotTIF_OnBtnDetect() { _PostJTAG(0); }
 void ProjSettingsDialog::_SlotTIF_OnBtnVerify() { _PostJTAG(1); }
 
 void ProjSettingsDialog::_SlotOnFinAsyncDetectJTAGChain() {
-  std::unique_ptr<JTAG_REQUEST, void (*)(void*)> p(_TakeJTAG(), SYS_MEM_Free);
+  std::unique_ptr<REQUEST, void (*)(void*)> p(_TakeRequest(), SYS_MEM_Free);
   if (p != nullptr && !IsClosing()) {
     m_pEditInfo->Project.Jtag.Chain = p->Info.Project.Jtag.Chain;
     bool DetectLeft = false;
-    for (JTAG_REQUEST* q : m_JTAGQueue) {
-      DetectLeft |= q->Verify == 0;
+    for (REQUEST* q : m_Requests) {
+      DetectLeft |= q->Kind == REQ_DETECT;
     }
     m_pTIFPage->setEnabled(!DetectLeft);
     emit _SignalUpdateJTAGWidget();
@@ -313,9 +362,21 @@ void ProjSettingsDialog::_SlotOnFinAsyncDetectJTAGChain() {
 }
 
 void ProjSettingsDialog::_SlotOnFinAsyncVerifyJTAGChain() {
-  std::unique_ptr<JTAG_REQUEST, void (*)(void*)> p(_TakeJTAG(), SYS_MEM_Free);
+  std::unique_ptr<REQUEST, void (*)(void*)> p(_TakeRequest(), SYS_MEM_Free);
   if (!IsClosing()) {
     emit _SignalUpdateJTAGWidget();
+  }
+  _EndUpdate();
+}
+
+/* Job 5's copy replaces EditInfo; the baseline keeps what the project holds. */
+void ProjSettingsDialog::_SlotOnFinAsyncUpdateProjInfo() {
+  std::unique_ptr<REQUEST, void (*)(void*)> p(_TakeRequest(), SYS_MEM_Free);
+  _RestoreAfterDeviceList();
+  if (p != nullptr && !IsClosing()) {
+    *m_pEditInfo = p->Info;
+    ShowSettings();
+    UpdateDependentControls();
   }
   _EndUpdate();
 }

@@ -71,6 +71,8 @@ public:
 
   /* The completions the jobs call (worker thread). */
   static void OnGetProjInfoDone(void* pOwner);
+  static void OnMCUListDone(void* pOwner);
+  static void OnUpdateProjInfoDone(void* pOwner);
   static void OnDetectDone(void* pOwner);
   static void OnVerifyDone(void* pOwner);
   static void OnSaveDone(void* pOwner);
@@ -81,8 +83,10 @@ public:
 
 signals:
   void _SignalFinAsyncGetProjInfo();
+  void _SignalFinAsyncUpdateProjInfo();
   void _SignalFinAsyncDetectJTAGChain();
   void _SignalFinAsyncVerifyJTAGChain();
+  void _SignalFinAsyncGetMCUDeviceList();
   void _SignalFinAsyncSaveSettings();
   void _SignalReInitJTAGWidget();
   void _SignalUpdateJTAGWidget();
@@ -90,8 +94,10 @@ signals:
 
 private slots:
   void _SlotOnFinAsyncGetProjInfo();
+  void _SlotOnFinAsyncUpdateProjInfo();
   void _SlotOnFinAsyncDetectJTAGChain();
   void _SlotOnFinAsyncVerifyJTAGChain();
+  void _SlotOnFinAsyncGetMCUDeviceList();
   void _SlotOnFinAsyncSaveSettings();
   void _SlotOnBtnOK();
   void _SlotGENERAL_OnRBtnConnectMode();
@@ -109,7 +115,19 @@ private slots:
   void _SlotTIF_OnBtnVerify();
   void _SlotTIF_OnBtnDetect();
   void _SlotTIF_OnSignalUpdatePage();
+  void _SlotMCU_OnBtnSelDevice();
+  void _SlotMCU_OnComboBoxEndian();
+  void _SlotMCU_OnChkBoxCoreID();
+  void _SlotMCU_OnLEditAddr();
+  void _SlotMCU_OnSpinBoxClkSpeed();
+  void _SlotMCU_OnComboBoxRAMSize();
+  void _SlotMCU_OnChkBoxScript();
+  void _SlotMCU_OnLEditCoreID();
+  void _SlotMCU_OnLEditCoreIDMask();
+  void _SlotMCU_OnBtnSelScript();
+  void _SlotMCU_OnRBtnClkSpeed();
   void _SlotMCU_CustStepAction();
+  void _SlotMCU_OnChkBoxRAMOverride();
   void _SlotPRODUCTION_OnComBoxPowSrc();
   void _SlotPRODUCTION_OnSpinBoxDelay();
   void _SlotPRODUCTION_OnChkBoxDischarge();
@@ -128,7 +146,7 @@ private slots:
   void _SlotPERFORMANCE_OnComBoxVerify();
 
 private:
-  struct JTAG_REQUEST;
+  struct REQUEST;
   QWidget* _CreateGeneralPage(void);
   QWidget* _CreateTIFPage(void);
   QWidget* _CreateMCUPage(void);
@@ -144,15 +162,28 @@ private:
   void _ShowPerformance(void);
   void _UpdateGeneral(void);
   void _UpdateProduction(void);
+  REQUEST* _NewRequest(int Kind);
+  bool     _Post(REQUEST* p);
+  REQUEST* _TakeRequest(void);
   void _PostJTAG(int Verify);
-  JTAG_REQUEST* _TakeJTAG(void);
+  bool _PostDeviceUpdate(uint32_t DeviceIndex);
+  void _UpdateMCU(void);
+  void _UpdateFlash(void);
+  void _FillRAMSizes(void);
+  bool _OverrideState(void) const;
+  void _TakeOverrideState(void);
+  void _RestoreAfterDeviceList(void);
   bool _CheckBeforeSave(void);
   void _Warn(const char* sText);
 
   std::unique_ptr<PROJDLG_INFO> m_pJobInfo;   /* job 4 fills it */
   std::unique_ptr<PROJDLG_INFO> m_pEditInfo;  /* what the pages edit */
   std::unique_ptr<PROJDLG_INFO> m_pBase;      /* what job 4 delivered: the change detection's reference */
-  std::deque<JTAG_REQUEST*>     m_JTAGQueue;  /* outstanding JTAG jobs, oldest first */
+  std::deque<REQUEST*>          m_Requests;   /* outstanding jobs 5, 12 and 13, oldest first */
+  const APP_MCU_LIST_ENTRY*     m_paDevices;  /* job 14: the application's list, only read */
+  int32_t                       m_NumDevices;
+  int32_t                       m_DevicePos;  /* in: the device; out: its position in the list */
+  bool                          m_WaitCursor; /* from the device-list post until job 5 is done */
   uint32_t m_InitialBank;
   bool     m_Loaded;
   bool     m_Filling;  /* before loading and while ShowSettings runs: the controls change nothing */
@@ -177,8 +208,26 @@ private:
   QLabel*           m_apKHz[2];
   JTAGWidget*       m_pJTAG;
   /* MCU, steps, Flash */
-  QLabel*       m_pDevice;
-  QLabel*       m_pCore;
+  QLineEdit*    m_pDevice;
+  QPushButton*  m_pBtnSelDevice;
+  QLineEdit*    m_pCore;
+  QComboBox*    m_pEndian;
+  QCheckBox*    m_pScript;
+  QLineEdit*    m_pScriptPath;
+  QPushButton*  m_pBtnSelScript;
+  QGroupBox*    m_pCoreIDGroup;
+  CustLineEdit* m_pCoreID;
+  CustLineEdit* m_pCoreIDMask;
+  QGroupBox*    m_pRAMGroup;
+  CustLineEdit* m_pRAMAddr;
+  QLabel*       m_pRAMAddrWarn;
+  QComboBox*    m_pRAMSize;
+  QLabel*       m_pRAMSizeWarn;
+  QGroupBox*    m_pClockGroup;
+  QRadioButton* m_pClockAuto;
+  QRadioButton* m_pClockFixed;
+  QSpinBox*     m_pClock;
+  QLabel*       m_pClockHz;
   CustStepsTbl* m_apSteps[2];
   QTableWidget* m_pBanks;
   /* Production */

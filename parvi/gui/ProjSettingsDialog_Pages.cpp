@@ -1,6 +1,7 @@
 /*
- * The MCU page with the init and exit step pages, and the Flash page's
- * bank overview.
+ * The init and exit step pages, and the Flash page's bank overview with
+ * the rule between the work-RAM override and the banks whose loader needs
+ * the device's default RAM.
  */
 #include <cstdio>
 
@@ -23,24 +24,8 @@ QString _Text(const char* s, uint32_t Size) { return QString::fromLocal8Bit(s, (
 }  // namespace
 
 /*********************************************************************
- * MCU
+ * Init. and Exit steps
  */
-QWidget* ProjSettingsDialog::_CreateMCUPage(void) {
-  QWidget* pPage = PROJDLG_CreatePageWidget(this, nullptr);
-  QGridLayout* pDev = new QGridLayout;
-  m_pDevice = QTUTIL_CreateLabel(pPage, "");
-  m_pDevice->setObjectName(QStringLiteral("MCU.Device"));
-  m_pCore = QTUTIL_CreateLabel(pPage, "");
-  m_pCore->setObjectName(QStringLiteral("MCU.Core"));
-  pDev->addWidget(QTUTIL_CreateLabel(pPage, "Device:"), 0, 0, Qt::AlignRight);
-  pDev->addWidget(m_pDevice, 0, 1);
-  pDev->addWidget(QTUTIL_CreateLabel(pPage, "Core:"), 1, 0, Qt::AlignRight);
-  pDev->addWidget(m_pCore, 1, 1);
-  QGridLayout* pGrid = PROJDLG_CreateGridLayout(pPage);
-  pGrid->addWidget(PROJDLG_CreateCheckableGroupBox(pPage, "Target device", pDev, 0, nullptr, nullptr), 0, 0);
-  return pPage;
-}
-
 QWidget* ProjSettingsDialog::_CreateStepsPage(int List) {
   QWidget* pPage = PROJDLG_CreatePageWidget(this, nullptr);
   PROJ_CPU& c = m_pEditInfo->Project.Cpu;
@@ -61,13 +46,6 @@ QWidget* ProjSettingsDialog::_CreateStepsPage(int List) {
   pGrid->addWidget(pLabel, 0, 0);
   pGrid->addWidget(m_apSteps[List], 1, 0);
   return pPage;
-}
-
-void ProjSettingsDialog::_ShowMCU(void) {
-  m_pDevice->setText(_Text(m_pEditInfo->acDisplayName, sizeof(m_pEditInfo->acDisplayName)));
-  m_pCore->setText(_Text(m_pEditInfo->acCoreName, sizeof(m_pEditInfo->acCoreName)));
-  m_apSteps[0]->Refresh();
-  m_apSteps[1]->Refresh();
 }
 
 void ProjSettingsDialog::_SlotMCU_CustStepAction() { UpdateApplyState(); }
@@ -110,4 +88,30 @@ void ProjSettingsDialog::_ShowFlash(void) {
     m_pBanks->selectRow((int)m_InitialBank);
   }
   m_pBanks->resizeColumnsToContents();
+}
+
+/* While the override is on, the banks that need the default RAM are disabled. */
+void ProjSettingsDialog::_UpdateFlash(void) {
+  PROJ_FLASH& f = m_pEditInfo->Project.Flash;
+  uint32_t n = f.NumBanks > PROJ_MAX_BANKS ? PROJ_MAX_BANKS : f.NumBanks;
+  bool Changed = false;
+  for (uint32_t i = 0; i < n; ++i) {
+    if (m_pEditInfo->abBankKind[i] != 0 && m_pEditInfo->Project.Cpu.UseCustomRAM != 0 && f.aBanks[i].Disabled == 0) {
+      f.aBanks[i].Disabled = 1;
+      Changed = true;
+    }
+  }
+  if (Changed) {
+    _ShowFlash();
+  }
+  for (uint32_t i = 0; i < n && (int)i < m_pBanks->rowCount(); ++i) {
+    QTableWidgetItem* pItem = m_pBanks->item((int)i, 3);
+    if (pItem != nullptr) {
+      bool Locked = m_pEditInfo->abBankKind[i] != 0 && m_pEditInfo->Project.Cpu.UseCustomRAM != 0;
+      pItem->setToolTip(Locked ? QStringLiteral("This flash bank requires a fixed work RAM address. To enable this "
+                                                "bank, disable work RAM override in MCU tab.")
+                               : QString());
+    }
+  }
+  UpdateApplyState();
 }
