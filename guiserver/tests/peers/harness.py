@@ -73,9 +73,13 @@ class Server:
         self.clients = []
 
     def __enter__(self):
-        wait_until(lambda: listening() or self.proc.poll() is not None, 10.0, "the listening socket")
-        self.bound_at = time.monotonic()
-        check(self.proc.poll() is None, "the server ended at start: %s" % self.out.text())
+        try:
+            wait_until(lambda: listening() or self.proc.poll() is not None, 10.0, "the listening socket")
+            self.bound_at = time.monotonic()
+            check(self.proc.poll() is None, "the server ended at start: %s" % self.out.text())
+        except BaseException:
+            self.__exit__(None, None, None)  # no server and no folder left behind
+            raise
         return self
 
     def __exit__(self, *exc):
