@@ -48,8 +48,10 @@ QString _Hook(int, QWidget*, const QString&, const QString&, const QString&, QSt
   return _sAnswer;
 }
 
+}  // namespace
+
 /* The window with the sample project, started as the program starts. */
-MainWindow* _Window(std::string* pError) {
+MainWindow* SHOTS_ParviWindow(std::string* pError) {
   if (_pWin != nullptr) {
     return _pWin;
   }
@@ -83,6 +85,10 @@ MainWindow* _Window(std::string* pError) {
   _pWin->resize(1100, 720);
   return _pWin;
 }
+
+namespace {
+
+MainWindow* _Window(std::string* pError) { return SHOTS_ParviWindow(pError); }
 
 /* A modal box or dialog that an action of the window opens. */
 bool _ActionShot(const char* sAction, QImage* pImage, QSize* pExpected, std::string* pError) {

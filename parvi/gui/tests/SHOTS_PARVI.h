@@ -12,6 +12,10 @@
 
 std::vector<SHOT> SHOTS_ParviDialogsGroup(void);
 std::vector<SHOT> SHOTS_ParviMainWindowGroup(void);
+std::vector<SHOT> SHOTS_ParviProjSettingsGroup(void);
+class MainWindow;
+/* Parvi's window on the sample project, made once and kept across the shots. */
+MainWindow* SHOTS_ParviWindow(std::string* pError);
 /* Parvi's tables, the simulator and the worker: true once they run. */
 bool SHOTS_StartParvi(std::string* pError);
 /* Ends the worker (posted at exit by the group that started Parvi). */
