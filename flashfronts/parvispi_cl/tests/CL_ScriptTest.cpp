@@ -104,6 +104,8 @@ const SCRIPT_CASE kScript[] = {
      {"ERROR: Missing command line parameter after data file path\\."}, {}, {}, {}},
     {"BinAddressThatIsNoNumber", {"-open", "d.bin", "x"}, 1,
      {"ERROR: Expected an decimal digit \\(0-9\\) after option \"-open\"\\."}, {}, {}, {}},
+    {"UnwritableLogFileLeavesTheRunAlone", {"-parvilog{dir}/none/run.log", "-open{dir}/d.hex"}, 0,
+     {"- Data file opened successfully \\(16 bytes, 1 range\\)"}, {}, {}, {}},
     {"ProgramWithoutADataFile", {"-program"}, 1, {"ERROR: Could not program target, no data file opened\\."}, {},
      {}, {}},
     {"WholeMatchWithExtraLettersIsOnlyWarned", {"-programX"}, 0,
