@@ -102,6 +102,7 @@ struct SP_PROBE_CONF {
   uint32_t SWOMaxDiv = 0;            /* "swo_max_div": the largest divider, 0 = no limit */
   SP_SPI_PROBE_CONF Spi;             /* "spi_flashdl", "spi_jobs_busy_calls" */
   uint32_t ConnServerPort = 0;       /* "conn_server_port": what entry 84 answers while the probe is open */
+  std::vector<std::string> ExecList; /* "exec_list": the names entries 68 and 69 know */
 };
 
 /* What a loader's algorithm description ("algo") or parameter container
@@ -534,6 +535,9 @@ class SP_ENTRY_CALL {
   explicit SP_ENTRY_CALL(uint32_t Num);
   /* Writes the trace line (sArgs: the JSON list's members, or null) and returns Result. */
   int Done(int Result, const char* sArgs = nullptr);
+  /* A configured fault of this entry ("entry <n>" of library.faults): true
+   * with its result, which the entry then returns without running. */
+  bool Faulted(int* pResult);
   SP_ENTRY_CALL(const SP_ENTRY_CALL&) = delete;
   SP_ENTRY_CALL& operator=(const SP_ENTRY_CALL&) = delete;
 

@@ -19,9 +19,17 @@ namespace {
 
 /* Callers reach entries directly, not through an export: each modelled entry
  * takes the API lock itself (SP_ENTRY_CALL) and writes its trace line. */
-/* Entries every caller may call with any arguments and that answer 0. */
-int _Noop(void) { return 0; }
-int _One(void) { return 1; }  /* entry 10: memory can be accessed while the core runs */
+/* Entries every caller may call with any arguments: they answer Result
+ * (entry 10's 1: memory can be accessed while the core runs; the others
+ * 0) and say so in the trace. */
+template <uint32_t N, int Result = 0>
+int _Plain(void) {
+  SP_ENTRY_CALL Call(N);
+  if (int r; Call.Faulted(&r)) {
+    return Call.Done(r);
+  }
+  return Call.Done(Result);
+}
 
 /* Entries 19 and 20: called by a flash algorithm after its RAM code was
  * downloaded and before the target is restored; nothing to do here but to
@@ -30,12 +38,18 @@ int _AfterDownload(void* pContext, void* pReserved) {
   (void)pContext;
   (void)pReserved;
   SP_ENTRY_CALL Call(19);
+  if (int r; Call.Faulted(&r)) {
+    return Call.Done(r);
+  }
   return Call.Done(0);
 }
 int _BeforeRestore(void* pContext, void* pReserved) {
   (void)pContext;
   (void)pReserved;
   SP_ENTRY_CALL Call(20);
+  if (int r; Call.Faulted(&r)) {
+    return Call.Done(r);
+  }
   return Call.Done(0);
 }
 
@@ -53,11 +67,17 @@ ZELVO_ALGO_INFO* _ExtAlgoInfo(uint32_t Kind, uint32_t ExtraCode, uint32_t NumChi
  * handed out; -1 for any other pointer. */
 int _AlgoNumber(const ZELVO_ALGO_INFO* pAlgoInfo, uint32_t* pNumber, uint32_t* pVariant) {
   SP_ENTRY_CALL Call(15);
+  if (int r; Call.Faulted(&r)) {
+    return Call.Done(r);
+  }
   return Call.Done(SP_AlgoId(pAlgoInfo, pNumber, pVariant));
 }
 
 int _ProbeInfo(ZELVO_PROBE_INFO* pInfo) {
   SP_ENTRY_CALL Call(33);
+  if (int r; Call.Faulted(&r)) {
+    return Call.Done(r);
+  }
   if (pInfo == nullptr || SP_OpenProbeConf() == nullptr) {
     return Call.Done(-1);
   }
@@ -72,6 +92,9 @@ int _ProbeInfo(ZELVO_PROBE_INFO* pInfo) {
 int _ReadItemAPSpace(uint32_t APBase, uint32_t RegOff, uint32_t* pData) {
   (void)APBase;
   SP_ENTRY_CALL Call(57);
+  if (int r; Call.Faulted(&r)) {
+    return Call.Done(r);
+  }
   if (pData == nullptr) {
     return Call.Done(-1);
   }
@@ -83,6 +106,9 @@ int _ReadMemAP(uint32_t APIndex, uint64_t Addr, uint32_t NumItems, uint32_t Flag
   (void)APIndex;
   (void)Flags;
   SP_ENTRY_CALL Call(58);
+  if (int r; Call.Faulted(&r)) {
+    return Call.Done(r);
+  }
   if (NumItems > 64 || (paData == nullptr && NumItems > 0) || (Addr & 3) != 0) {
     return Call.Done(-1);
   }
@@ -107,6 +133,9 @@ SP_CORE* _RISCVCore(uint32_t* pSize) {
 
 int _ReadCSR(uint32_t RegIndex, uint64_t* pValue, uint32_t RegSize) {
   SP_ENTRY_CALL Call(37);
+  if (int r; Call.Faulted(&r)) {
+    return Call.Done(r);
+  }
   SP_CORE* c = _RISCVCore(&RegSize);
   if (c == nullptr || pValue == nullptr || RegIndex > 0xFFF) {
     return Call.Done(-1);
@@ -118,6 +147,9 @@ int _ReadCSR(uint32_t RegIndex, uint64_t* pValue, uint32_t RegSize) {
 
 int _WriteCSR(uint32_t RegIndex, uint64_t Value, uint32_t RegSize) {
   SP_ENTRY_CALL Call(38);
+  if (int r; Call.Faulted(&r)) {
+    return Call.Done(r);
+  }
   SP_CORE* c = _RISCVCore(&RegSize);
   if (c == nullptr || RegIndex > 0xFFF) {
     return Call.Done(-1);
@@ -127,26 +159,34 @@ int _WriteCSR(uint32_t RegIndex, uint64_t Value, uint32_t RegSize) {
 
 int _LoaderInfo(int32_t DevIndex, uint64_t BankAddr, const char* sLoader, ZELVO_LOADER_INFO* pInfo) {
   SP_ENTRY_CALL Call(59);
-  long long r = 0;
-  if (SP_CheckFault("entry 59", &r)) {
-    return Call.Done((int)r);
+  if (int r; Call.Faulted(&r)) {
+    return Call.Done(r);
   }
   return Call.Done(SP_EntryLoaderInfo(DevIndex, BankAddr, sLoader, pInfo));
 }
 
 int _BankInfo(int32_t DevIndex, uint64_t BankAddr, ZELVO_BANK_INFO* pInfo) {
   SP_ENTRY_CALL Call(70);
+  if (int r; Call.Faulted(&r)) {
+    return Call.Done(r);
+  }
   return Call.Done(SP_EntryBankInfo(DevIndex, BankAddr, pInfo));
 }
 
 int _MRUGetList(uint32_t Group, char* sBuf, uint32_t BufSize) {
   SP_ENTRY_CALL Call(4);
+  if (int r; Call.Faulted(&r)) {
+    return Call.Done(r);
+  }
   return Call.Done(SP_EntryMRUGetList(Group, sBuf, BufSize));
 }
 
 /* Entries 61-65 and 73: the script engine (SP_Script.cpp). */
 int _ScriptTranslate(ZELVO_SCRIPT_TRANSLATE_REQ* p) {
   SP_ENTRY_CALL Call(61);
+  if (int r; Call.Faulted(&r)) {
+    return Call.Done(r);
+  }
   if (p == nullptr || p->sPath == nullptr || p->pfAlloc == nullptr || p->ppCode == nullptr || p->pCodeSize == nullptr) {
     return Call.Done(-1);
   }
@@ -154,11 +194,16 @@ int _ScriptTranslate(ZELVO_SCRIPT_TRANSLATE_REQ* p) {
   *p->pCodeSize = 0;
   std::vector<uint8_t> Code;
   std::string sError;
-  if (SP_ScriptCompileFile(p->sPath, &Code, &sError) != 0) {
+  uint32_t NumFuncs = 0;
+  if (SP_ScriptCompileFile(p->sPath, &Code, &sError, &NumFuncs) != 0) {
     if (p->pfError != nullptr) {
       p->pfError(sError.c_str());
     }
     return Call.Done(-1);
+  }
+  if (p->pfError != nullptr) {
+    std::string sDone = "Compiled " + std::string(p->sPath) + ": " + std::to_string(NumFuncs) + " functions";
+    p->pfError(sDone.c_str());
   }
   void* pOut = p->pfAlloc((uint32_t)Code.size());
   if (pOut == nullptr) {
@@ -172,38 +217,166 @@ int _ScriptTranslate(ZELVO_SCRIPT_TRANSLATE_REQ* p) {
 
 int _ScriptLoad(const void* pCode, uint32_t Size) {
   SP_ENTRY_CALL Call(62);
+  if (int r; Call.Faulted(&r)) {
+    return Call.Done(r);
+  }
   return Call.Done(SP_ScriptLoad(pCode, Size));
 }
 
 int _ScriptRelease(int32_t Handle) {
   SP_ENTRY_CALL Call(63);
+  if (int r; Call.Faulted(&r)) {
+    return Call.Done(r);
+  }
   return Call.Done(SP_ScriptRelease(Handle));
 }
 
 int _ScriptHasFunc(int32_t Handle, const char* sFunc) {
   SP_ENTRY_CALL Call(64);
+  if (int r; Call.Faulted(&r)) {
+    return Call.Done(r);
+  }
   return Call.Done(SP_ScriptHasFunc(Handle, sFunc));
 }
 
 int _ScriptExec(int32_t Handle, const char* sFunc, int32_t* pResult, const uint32_t* paArgs, uint32_t NumArgs) {
   SP_ENTRY_CALL Call(65);
+  if (int r; Call.Faulted(&r)) {
+    return Call.Done(r);
+  }
   return Call.Done(SP_ScriptExec(Handle, sFunc, pResult, paArgs, NumArgs, nullptr, 0));
 }
 
 int _ScriptExecData(int32_t Handle, const char* sFunc, int32_t* pResult, const uint32_t* paArgs, uint32_t NumArgs,
                     const void* pData, uint32_t DataSize) {
   SP_ENTRY_CALL Call(73);
+  if (int r; Call.Faulted(&r)) {
+    return Call.Done(r);
+  }
   return Call.Done(SP_ScriptExec(Handle, sFunc, pResult, paArgs, NumArgs, pData, DataSize));
 }
 
 /* Entries 50 and 51: the probe's file system (SP_ProbeFs.cpp). */
 int _FileList(const char* sFolder, ZELVO_FILE_ENTRY* paEntry, uint32_t MaxEntries) {
   SP_ENTRY_CALL Call(50);
+  if (int r; Call.Faulted(&r)) {
+    return Call.Done(r);
+  }
   return Call.Done(SP_FsListFolder(sFolder, paEntry, MaxEntries));
 }
 int _FileMove(const char* sNew, const char* sOld) {
   SP_ENTRY_CALL Call(51);
+  if (int r; Call.Faulted(&r)) {
+    return Call.Done(r);
+  }
   return Call.Done(SP_FsMove(sNew, sOld));
+}
+
+/* Entry 24: CoreSight AP/DP accesses, 24-byte records the library passes
+ * on as they are; the trace line carries them as hex. */
+int _AccAPDPRegMultiple(void* paOp, uint32_t NumOps) {
+  SP_ENTRY_CALL Call(24);
+  if (int r; Call.Faulted(&r)) {
+    return Call.Done(r);
+  }
+  if (paOp == nullptr && NumOps > 0) {
+    return Call.Done(-1, "null,0");
+  }
+  std::string sArgs = "\"";
+  static const char acHex[] = "0123456789abcdef";
+  const uint8_t* p = static_cast<const uint8_t*>(paOp);
+  for (uint64_t i = 0; p != nullptr && i < 24 * (uint64_t)NumOps; ++i) {
+    sArgs += acHex[p[i] >> 4];
+    sArgs += acHex[p[i] & 15];
+  }
+  sArgs += "\"," + std::to_string(NumOps);
+  return Call.Done(0, sArgs.c_str());
+}
+
+/* Entry 60: the open probe's MAC address as 6 bytes; -1 without a probe,
+ * without an address (all zeros) or for a buffer of fewer than 6 bytes. */
+int _GetMACAddr(uint8_t* pBuf, uint32_t BufSize) {
+  SP_ENTRY_CALL Call(60);
+  if (int r; Call.Faulted(&r)) {
+    return Call.Done(r);
+  }
+  const SP_PROBE_CONF* pProbe = SP_OpenProbeConf();
+  static const uint8_t abNone[6] = {};
+  if (pProbe == nullptr || pBuf == nullptr || BufSize < 6 || std::memcmp(pProbe->abMAC, abNone, 6) == 0) {
+    return Call.Done(-1);
+  }
+  std::memcpy(pBuf, pProbe->abMAC, 6);
+  return Call.Done(0);
+}
+
+/* Entries 66 and 67: the open probe's nickname (at most 31 characters).
+ * 66 copies it, cut to the buffer, and answers its length; 67 sets it. */
+int _GetNickname(char* sBuf, uint32_t BufSize) {
+  SP_ENTRY_CALL Call(66);
+  if (int r; Call.Faulted(&r)) {
+    return Call.Done(r);
+  }
+  const SP_PROBE_CONF* pProbe = SP_OpenProbeConf();
+  if (pProbe == nullptr || sBuf == nullptr || BufSize == 0) {
+    return Call.Done(-1);
+  }
+  SP_CopyText(sBuf, BufSize, pProbe->sNickname);
+  return Call.Done((int)std::strlen(sBuf));
+}
+int _SetNickname(const char* sName) {
+  SP_ENTRY_CALL Call(67);
+  if (int r; Call.Faulted(&r)) {
+    return Call.Done(r);
+  }
+  SP_SESSION& S = SP_Session();
+  if (S.OpenProbe < 0 || sName == nullptr || std::strlen(sName) > 31) {
+    return Call.Done(-1);
+  }
+  S.Config.Probes[S.OpenProbe].sNickname = sName;
+  std::string sArgs;
+  SP_JsonString(sArgs, sName);
+  return Call.Done(0, sArgs.c_str());
+}
+
+/* Entries 68 and 69: the executables the probe lists (probe key
+ * "exec_list"). 68 points up to MaxItems pointers at the names (library
+ * memory) and answers how many there are, which may be more; 69 fills the
+ * 8-byte record {8, index} of a listed name and answers -1 for any other. */
+int _ExecGetList(const char** pasName, uint32_t MaxItems) {
+  SP_ENTRY_CALL Call(68);
+  if (int r; Call.Faulted(&r)) {
+    return Call.Done(r);
+  }
+  const SP_PROBE_CONF* pProbe = SP_OpenProbeConf();
+  if (pProbe == nullptr || (pasName == nullptr && MaxItems > 0)) {
+    return Call.Done(-1);
+  }
+  for (uint32_t i = 0; i < MaxItems && i < pProbe->ExecList.size(); ++i) {
+    pasName[i] = pProbe->ExecList[i].c_str();
+  }
+  std::string sArgs = pasName != nullptr ? "\"p\"," : "null,";
+  sArgs += std::to_string(MaxItems);
+  return Call.Done((int)pProbe->ExecList.size(), sArgs.c_str());
+}
+int _ExecGetInfo(const char* sName, uint32_t* pInfo) {
+  SP_ENTRY_CALL Call(69);
+  if (int r; Call.Faulted(&r)) {
+    return Call.Done(r);
+  }
+  const SP_PROBE_CONF* pProbe = SP_OpenProbeConf();
+  std::string sArgs;
+  SP_JsonString(sArgs, sName);
+  if (pProbe == nullptr || sName == nullptr || pInfo == nullptr) {
+    return Call.Done(-1, sArgs.c_str());
+  }
+  for (size_t i = 0; i < pProbe->ExecList.size(); ++i) {
+    if (pProbe->ExecList[i] == sName) {
+      pInfo[0] = 8;
+      pInfo[1] = (uint32_t)i;
+      return Call.Done(0, sArgs.c_str());
+    }
+  }
+  return Call.Done(-1, sArgs.c_str());
 }
 
 struct ENTRY {
@@ -212,30 +385,32 @@ struct ENTRY {
 };
 
 const ENTRY _aEntry[] = {
-    {2, (void*)&_Noop},  {3, (void*)&_Noop},
+    {2, (void*)&_Plain<2>},  {3, (void*)&_Plain<3>},
     {4, (void*)&_MRUGetList},
-    {8, (void*)&_Noop},  {9, (void*)&_Noop},  {10, (void*)&_One}, {11, (void*)&_Noop}, {12, (void*)&_Noop},
+    {8, (void*)&_Plain<8>},  {9, (void*)&_Plain<9>},  {10, (void*)&_Plain<10, 1>}, {11, (void*)&_Plain<11>},
+    {12, (void*)&_Plain<12>},
     {14, (void*)&_ExtAlgoInfo},
     {15, (void*)&_AlgoNumber},
-    {16, (void*)&_Noop}, {17, (void*)&_Noop}, {18, (void*)&_Noop},
+    {16, (void*)&_Plain<16>}, {17, (void*)&_Plain<17>}, {18, (void*)&_Plain<18>},
     {19, (void*)&_AfterDownload}, {20, (void*)&_BeforeRestore},
-    {21, (void*)&_Noop}, {22, (void*)&_Noop}, {24, (void*)&_Noop}, {25, (void*)&_Noop},
-    {26, (void*)&_Noop}, {27, (void*)&_Noop}, {28, (void*)&_Noop},
-    {30, (void*)&_Noop}, {31, (void*)&_Noop}, {32, (void*)&_Noop},
-    {33, (void*)&_ProbeInfo}, {34, (void*)&_Noop}, {35, (void*)&_Noop},
+    {21, (void*)&_Plain<21>}, {22, (void*)&_Plain<22>}, {24, (void*)&_AccAPDPRegMultiple}, {25, (void*)&_Plain<25>},
+    {26, (void*)&_Plain<26>}, {27, (void*)&_Plain<27>}, {28, (void*)&_Plain<28>},
+    {30, (void*)&_Plain<30>}, {31, (void*)&_Plain<31>}, {32, (void*)&_Plain<32>},
+    {33, (void*)&_ProbeInfo}, {34, (void*)&_Plain<34>}, {35, (void*)&_Plain<35>},
     {37, (void*)&_ReadCSR}, {38, (void*)&_WriteCSR},
-    {41, (void*)&_Noop}, {42, (void*)&_Noop},
+    {41, (void*)&_Plain<41>}, {42, (void*)&_Plain<42>},
     {50, (void*)&_FileList}, {51, (void*)&_FileMove},
-    {52, (void*)&_Noop}, {53, (void*)&_Noop}, {54, (void*)&_Noop}, {55, (void*)&_Noop}, {56, (void*)&_Noop},
+    {52, (void*)&_Plain<52>}, {53, (void*)&_Plain<53>}, {54, (void*)&_Plain<54>}, {55, (void*)&_Plain<55>},
+    {56, (void*)&_Plain<56>},
     {57, (void*)&_ReadItemAPSpace}, {58, (void*)&_ReadMemAP}, {59, (void*)&_LoaderInfo},
-    {60, (void*)&_Noop},
+    {60, (void*)&_GetMACAddr},
     {61, (void*)&_ScriptTranslate}, {62, (void*)&_ScriptLoad}, {63, (void*)&_ScriptRelease},
     {64, (void*)&_ScriptHasFunc}, {65, (void*)&_ScriptExec}, {73, (void*)&_ScriptExecData},
-    {66, (void*)&_Noop}, {67, (void*)&_Noop}, {68, (void*)&_Noop}, {69, (void*)&_Noop},
+    {66, (void*)&_GetNickname}, {67, (void*)&_SetNickname}, {68, (void*)&_ExecGetList}, {69, (void*)&_ExecGetInfo},
     {70, (void*)&_BankInfo},
-    {75, (void*)&_Noop}, {76, (void*)&_Noop}, {77, (void*)&_Noop}, {78, (void*)&_Noop},
-    {79, (void*)&_Noop}, {80, (void*)&_Noop},
-    {88, (void*)&_Noop}, {92, (void*)&_Noop}, {93, (void*)&_Noop},
+    {75, (void*)&_Plain<75>}, {76, (void*)&_Plain<76>}, {77, (void*)&_Plain<77>}, {78, (void*)&_Plain<78>},
+    {79, (void*)&_Plain<79>}, {80, (void*)&_Plain<80>},
+    {88, (void*)&_Plain<88>}, {92, (void*)&_Plain<92>}, {93, (void*)&_Plain<93>},
 };
 
 /* "entry <n>": stable names for the serialisation check. */
@@ -254,6 +429,15 @@ const char* _EntryName(uint32_t Num) {
 
 SP_ENTRY_CALL::SP_ENTRY_CALL(uint32_t Num) : m_Check(_EntryName(Num)), m_Guard(SP_Session().Lock), m_Num(Num) {
   m_Check.Report();
+}
+
+bool SP_ENTRY_CALL::Faulted(int* pResult) {
+  long long r = 0;
+  if (!SP_CheckFault(_EntryName(m_Num), &r)) {
+    return false;
+  }
+  *pResult = (int)r;
+  return true;
 }
 
 int SP_ENTRY_CALL::Done(int Result, const char* sArgs) {

@@ -746,10 +746,13 @@ int32_t _NextHandle = 1;
 
 }  // namespace
 
-int SP_ScriptCheck(const std::string& sSource, int* pLine, std::string* psError) {
+int SP_ScriptCheck(const std::string& sSource, int* pLine, std::string* psError, uint32_t* pNumFuncs) {
   try {
     PROGRAM Prog;
     PARSER(sSource).Parse(&Prog);
+    if (pNumFuncs != nullptr) {
+      *pNumFuncs = (uint32_t)Prog.Funcs.size();
+    }
     return 0;
   } catch (const SYNTAX_ERROR& e) {
     *pLine = e.Line;
@@ -767,7 +770,8 @@ std::vector<uint8_t> SP_ScriptContainer(const std::string& sSource) {
   return v;
 }
 
-int SP_ScriptCompileFile(const std::string& sPath, std::vector<uint8_t>* pContainer, std::string* psError) {
+int SP_ScriptCompileFile(const std::string& sPath, std::vector<uint8_t>* pContainer, std::string* psError,
+                         uint32_t* pNumFuncs) {
   std::vector<uint8_t> Src;
   std::string sWhy;
   if (!SP_ReadFile(sPath, &Src, &sWhy)) {
@@ -777,7 +781,7 @@ int SP_ScriptCompileFile(const std::string& sPath, std::vector<uint8_t>* pContai
   std::string sSource(Src.begin(), Src.end());
   int Line = 0;
   std::string sText;
-  if (SP_ScriptCheck(sSource, &Line, &sText) != 0) {
+  if (SP_ScriptCheck(sSource, &Line, &sText, pNumFuncs) != 0) {
     *psError = sPath + ":" + std::to_string(Line) + ": " + sText;
     return -1;
   }

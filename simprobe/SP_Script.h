@@ -16,12 +16,13 @@
 #define SP_SCRIPT_ERR_DEPTH    (-5)  /* calls nested too deeply */
 
 /* Syntax check: 0, or -1 with the line and the message. */
-int SP_ScriptCheck(const std::string& sSource, int* pLine, std::string* psError);
+int SP_ScriptCheck(const std::string& sSource, int* pLine, std::string* psError, uint32_t* pNumFuncs = nullptr);
 /* "SPC1", version 1, source length, source. */
 std::vector<uint8_t> SP_ScriptContainer(const std::string& sSource);
 /* Reads and checks a file: 0 with its container, or -1 with
  * "<file>:<line>: <message>". */
-int SP_ScriptCompileFile(const std::string& sPath, std::vector<uint8_t>* pContainer, std::string* psError);
+int SP_ScriptCompileFile(const std::string& sPath, std::vector<uint8_t>* pContainer, std::string* psError,
+                         uint32_t* pNumFuncs = nullptr);
 /* An SPC1 container, or a PCV2 container whose "PCODE" entry holds one:
  * the handle (> 0), or -1. */
 int32_t SP_ScriptLoad(const void* pCode, uint32_t Size);

@@ -434,6 +434,29 @@ void SPI_ConfigJTAG(int32_t IRPre, int32_t DRPre) {
   S.DRPre = DRPre;
 }
 
+/* The library takes the chain's description as given (the simulated chain
+ * answers its own IDCODEs); the trace line carries each record's three
+ * values and its name. -1 for a null list or a record that is not 24 bytes. */
+int SPI_JTAG_ConfigDevices(uint32_t NumDevices, const ZELVO_JTAG_DEVICE_CONF* paConf) {
+  if (paConf == nullptr && NumDevices > 0) {
+    return -1;
+  }
+  std::string s = ",\"devices\":[";
+  int r = 0;
+  for (uint32_t i = 0; i < NumDevices; ++i) {
+    const ZELVO_JTAG_DEVICE_CONF& d = paConf[i];
+    s += std::string(i > 0 ? "," : "") + "{\"IRLen\":" + std::to_string(d.IRLen) + ",\"IRPrint\":" +
+         std::to_string(d.IRPrint) + ",\"Id\":" + std::to_string(d.Id) + ",\"name\":";
+    SP_JsonString(s, d.sName);
+    s += "}";
+    if (d.SizeOfStruct != sizeof(ZELVO_JTAG_DEVICE_CONF)) {
+      r = -1;
+    }
+  }
+  SP_TraceCallExtra(s + "]");
+  return r;
+}
+
 int SPI_SetEndian(uint32_t BigEndian) {
   SP_Session().BigEndian = BigEndian == 1;
   return 0;

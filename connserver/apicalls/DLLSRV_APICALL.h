@@ -82,6 +82,8 @@ enum DLLSRV_COND : uint8_t {
 #define DLLSRV_AREA_SIZE_FIELD  0x08u  /* a structure whose first u32 is set to the area's size before the call */
 #define DLLSRV_AREA_POSITIVE    0x10u  /* size 0 unless value slot Slot is positive as an i32 */
 #define DLLSRV_AREA_POPCOUNT    0x20u  /* the bits set in value slot Slot count, not its value */
+#define DLLSRV_AREA_BITS        0x40u  /* value slot Slot counts bits: (bits + 7) / 8 count */
+#define DLLSRV_AREA_ALIGN       0x80u  /* starts at a multiple of 8 (a structure the call fills) */
 
 /* Flags of a row. */
 #define DLLSRV_ROW_64           0x01u  /* address fields of 8 bytes */
@@ -105,7 +107,7 @@ typedef struct DLLSRV_OUT_FIELD {
   uint8_t Kind;  /* DLLSRV_OUT_KIND */
   uint8_t Cond;  /* DLLSRV_COND, with DLLSRV_AND_AREA */
   uint8_t Arg;   /* area or value slot */
-  uint8_t Mul = 0;   /* BYTES_RESULT, BYTES_POPCOUNT: bytes per counted item */
+  uint16_t Mul = 0;  /* BYTES_RESULT, BYTES_POPCOUNT: bytes per counted item */
   uint8_t Slot = 0;  /* BYTES_POPCOUNT: the value slot whose bits count */
 } DLLSRV_OUT_FIELD;
 
@@ -119,6 +121,7 @@ typedef struct DLLSRV_CALL {
   uint64_t        aAreaData[DLLSRV_MAX_AREAS];  /* the client's bytes of an area (its size without a NUL) */
   int64_t         Result;                     /* the library's result */
   const char*     sResult;                    /* a text result (OUT_STR_RESULT) */
+  int             Failed;                     /* set by the call: the connection ends without a reply */
 } DLLSRV_CALL;
 
 typedef void DLLSRV_CALL_FUNC(DLLSRV_CALL& c);
@@ -178,6 +181,19 @@ int DLLSRV_CallWriteZonedItem(DLLSRV_CONTEXT* pState, CONN_INFO* pConn, unsigned
 int DLLSRV_CallReadRegs(DLLSRV_CONTEXT* pState, CONN_INFO* pConn, unsigned ValueSize);
 int DLLSRV_CallWriteRegs(DLLSRV_CONTEXT* pState, CONN_INFO* pConn, unsigned ValueSize);
 
+/* The JTAG bit-position reads (item size 1, 2 or 4): rows 202 to 204. */
+int DLLSRV_CallJTAGGetItem(DLLSRV_CONTEXT* pState, CONN_INFO* pConn, unsigned ItemSize);
+/* The control exchange of rows 97, 119, 125 and 170: u32 Cmd, u32 Size,
+ * u8 SendData, u8 ReturnData and the data; the call gets Cmd and the area. */
+typedef int DLLSRV_CONTROL_FUNC(uint32_t Cmd, void* pData);
+int DLLSRV_CallControl(DLLSRV_CONTEXT* pState, CONN_INFO* pConn, DLLSRV_CONTROL_FUNC* pfControl);
+
+/* The numbered extra entry Entry of the library, or null after logging
+ * "Internal error: Failed load function" (the connection must end). */
+void* DLLSRV_GetEntry(const CONN_INFO* pConn, uint32_t Entry);
+/* "Internal error: Request exceeds announced buffer space"; -1. */
+int DLLSRV_ExceedsSpace(const CONN_INFO* pConn);
+
 /* Logs the item-size message of the shared routines; -1. */
 int DLLSRV_UnsupportedItemSize(const CONN_INFO* pConn, unsigned ItemSize);
 /* The scratch buffer of Size bytes (64-bit, held to DLLSRV_MAX_SCRATCH),
@@ -189,5 +205,10 @@ extern const DLLSRV_ROW_FAMILY DLLSRV_RowsConnect;  /* connection, probe and con
 extern const DLLSRV_ROW_FAMILY DLLSRV_RowsMemory;   /* memory access and download */
 extern const DLLSRV_ROW_FAMILY DLLSRV_RowsCpu;      /* CPU control, reset and breakpoints */
 extern const DLLSRV_ROW_FAMILY DLLSRV_RowsRegs;     /* registers, coprocessors and disassembly */
+extern const DLLSRV_ROW_FAMILY DLLSRV_RowsJtag;     /* JTAG, SWD, CoreSight, SPI and pins */
+extern const DLLSRV_ROW_FAMILY DLLSRV_RowsTrace;    /* trace, SWO, Quorl terminal and probe channels */
+extern const DLLSRV_ROW_FAMILY DLLSRV_RowsEntries;  /* extra entry points and the probe file system */
+extern const DLLSRV_ROW_FAMILY DLLSRV_RowsPcode;    /* P-code and scripts */
+extern const DLLSRV_ROW_FAMILY DLLSRV_RowsDevice;   /* device information */
 
 #endif

@@ -42,6 +42,9 @@ uint64_t _AreaData(const DLLSRV_AREA& a, const DLLSRV_CALL& c) {
   if ((a.Flags & DLLSRV_AREA_POPCOUNT) != 0) {
     v = (uint64_t)__builtin_popcountll(v);
   }
+  if ((a.Flags & DLLSRV_AREA_BITS) != 0) {
+    v = ((v & 0xFFFFFFFFu) + 7) / 8;
+  }
   unsigned __int128 n = (unsigned __int128)v * a.Mul + a.Add;
   return n > UINT64_MAX ? UINT64_MAX : (uint64_t)n;
 }
@@ -53,6 +56,14 @@ uint64_t _AreaSize(const DLLSRV_AREA& a, uint64_t Data) {
     return Data;
   }
   return Data == UINT64_MAX ? Data : Data + 1;
+}
+
+/* An area's offset: an aligned one starts at the next multiple of 8 (never beyond 2^64 - 1). */
+uint64_t _Aligned(const DLLSRV_AREA& a, uint64_t Off) {
+  if ((a.Flags & DLLSRV_AREA_ALIGN) == 0 || Off > UINT64_MAX - 7) {
+    return Off;
+  }
+  return (Off + 7) & ~(uint64_t)7;
 }
 
 bool _Holds(uint8_t Cond, int64_t Result) {
@@ -113,6 +124,19 @@ uint8_t* DLLSRV_GetAreas(CONN_INFO* pConn, uint64_t Size) {
   return pBuf;
 }
 
+void* DLLSRV_GetEntry(const CONN_INFO* pConn, uint32_t Entry) {
+  void* pf = ZELVO_GetpFunc(Entry);
+  if (pf == nullptr) {
+    OUT_Error("DLLSRV:   C%X: %s", (unsigned)pConn->Stream.Socket, "Internal error: Failed load function");
+  }
+  return pf;
+}
+
+int DLLSRV_ExceedsSpace(const CONN_INFO* pConn) {
+  OUT_Error("DLLSRV:   C%X: Internal error: Request exceeds announced buffer space", (unsigned)pConn->Stream.Socket);
+  return -1;
+}
+
 int DLLSRV_UnsupportedItemSize(const CONN_INFO* pConn, unsigned ItemSize) {
   OUT_Error("DLLSRV:   C%X: Internal error: Unsupported item size (%u bytes)", (unsigned)pConn->Stream.Socket,
             ItemSize);
@@ -146,6 +170,7 @@ int DLLSRV_RunRowOf(const DLLSRV_ROW* pRow, DLLSRV_CONTEXT* pState, CONN_INFO* p
   for (int a = 0; a < pRow->NumAreas && a < DLLSRV_MAX_AREAS; ++a) {
     c.aAreaData[a] = _AreaData(pRow->aArea[a], c);
     c.aAreaSize[a] = _AreaSize(pRow->aArea[a], c.aAreaData[a]);
+    Total = _Aligned(pRow->aArea[a], Total);
     Total = Total + c.aAreaSize[a] < Total ? UINT64_MAX : Total + c.aAreaSize[a];
   }
   if (pRow->NumAreas > 0 && (Total > 0 || (pRow->Flags & DLLSRV_ROW_ALWAYS_BUF) != 0)) {
@@ -156,6 +181,7 @@ int DLLSRV_RunRowOf(const DLLSRV_ROW* pRow, DLLSRV_CONTEXT* pState, CONN_INFO* p
     uint64_t Off = 0;
     for (int a = 0; a < pRow->NumAreas && a < DLLSRV_MAX_AREAS; ++a) {
       const DLLSRV_AREA& Area = pRow->aArea[a];
+      Off = _Aligned(Area, Off);
       bool Null = c.aAreaSize[a] == 0 && (Area.Flags & DLLSRV_AREA_NULL_IF_0) != 0;
       c.apArea[a] = Null ? nullptr : pBuf + Off;
       if ((Area.Flags & (DLLSRV_AREA_OUT | DLLSRV_AREA_NUL | DLLSRV_AREA_SIZE_FIELD)) != 0 && c.aAreaSize[a] > 0) {
@@ -200,6 +226,9 @@ int DLLSRV_RunRowOf(const DLLSRV_ROW* pRow, DLLSRV_CONTEXT* pState, CONN_INFO* p
     }
   }
   pRow->pfCall(c);
+  if (c.Failed != 0) {
+    return -1;  /* the call has logged why */
+  }
   SOCKSTREAM_WriteU32(s, 0);
   for (int o = 0; o < DLLSRV_MAX_FIELDS && pRow->aOut[o].Kind != DLLSRV_OUT_END; ++o) {
     const DLLSRV_OUT_FIELD& f = pRow->aOut[o];

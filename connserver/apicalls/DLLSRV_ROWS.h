@@ -33,7 +33,10 @@ constexpr DLLSRV_AREA Area(uint8_t Slot, uint32_t Mul, uint8_t Flags = 0) { retu
 constexpr DLLSRV_AREA Out(uint8_t Slot, uint32_t Mul, uint8_t Flags = 0) {
   return {Slot, (uint8_t)(Flags | DLLSRV_AREA_OUT), Mul, 0};
 }
-constexpr DLLSRV_AREA Fixed(uint32_t Size, uint8_t Flags = DLLSRV_AREA_OUT) { return {0xFF, Flags, 0, Size}; }
+/* a structure of Size bytes, aligned to 8 */
+constexpr DLLSRV_AREA Fixed(uint32_t Size, uint8_t Flags = DLLSRV_AREA_OUT) {
+  return {0xFF, (uint8_t)(Flags | DLLSRV_AREA_ALIGN), 0, Size};
+}
 /* an input text of value slot Slot bytes with its NUL, null when empty */
 constexpr DLLSRV_AREA Text(uint8_t Slot) { return {Slot, DLLSRV_AREA_NUL | DLLSRV_AREA_NULL_IF_0, 1, 0}; }
 
@@ -45,7 +48,7 @@ constexpr DLLSRV_OUT_FIELD Bytes(uint8_t Area, uint8_t Cond = DLLSRV_ALWAYS) {
   return {DLLSRV_OUT_BYTES_AREA, Cond, Area, 0, 0};
 }
 /* Mul x result bytes of the area after a positive result, within the area */
-constexpr DLLSRV_OUT_FIELD BytesOfResult(uint8_t Area, uint8_t Mul) {
+constexpr DLLSRV_OUT_FIELD BytesOfResult(uint8_t Area, uint16_t Mul) {
   return {DLLSRV_OUT_BYTES_RESULT, DLLSRV_IF_RESULT_GT0, Area, Mul, 0};
 }
 constexpr DLLSRV_OUT_FIELD Str(uint8_t Area, uint8_t Cond = DLLSRV_ALWAYS) {
@@ -53,6 +56,33 @@ constexpr DLLSRV_OUT_FIELD Str(uint8_t Area, uint8_t Cond = DLLSRV_ALWAYS) {
 }
 constexpr DLLSRV_OUT_FIELD Sized(uint8_t Area) { return {DLLSRV_OUT_SIZED_AREA, DLLSRV_ALWAYS, Area, 0, 0}; }
 constexpr DLLSRV_OUT_FIELD StrResult = {DLLSRV_OUT_STR_RESULT, DLLSRV_ALWAYS, 0, 0, 0};
+
+/* Conditions with "and the area exists" */
+constexpr uint8_t GE0 = DLLSRV_IF_RESULT_GE0;
+constexpr uint8_t GT0 = DLLSRV_IF_RESULT_GT0;
+constexpr uint8_t GT0Area = DLLSRV_IF_RESULT_GT0 | DLLSRV_AND_AREA;
+/* Mul x result bytes of the area after a positive result, when the area exists */
+constexpr DLLSRV_OUT_FIELD BytesOfResultIfArea(uint8_t Area, uint16_t Mul) {
+  return {DLLSRV_OUT_BYTES_RESULT, GT0Area, Area, Mul, 0};
+}
+constexpr DLLSRV_OUT_FIELD U32Value(uint8_t Slot) { return {DLLSRV_OUT_U32_VALUE, DLLSRV_ALWAYS, Slot, 0, 0}; }
+/* an area of (value slot Slot + 7) / 8 bytes: the bytes that Slot bits fill, null for 0 */
+constexpr DLLSRV_AREA Bits(uint8_t Slot, uint8_t Flags = 0) {
+  return {Slot, (uint8_t)(Flags | DLLSRV_AREA_BITS | DLLSRV_AREA_NULL_IF_0), 1, 0};
+}
+/* an input text that is never null (its NUL at least) */
+constexpr DLLSRV_AREA TextNotNull(uint8_t Slot) { return {Slot, DLLSRV_AREA_NUL, 1, 0}; }
+
+/* The numbered entry N as a function of type T, or null: the call then
+ * fails (the connection ends, "Failed load function" logged). */
+template <typename T>
+T* Entry(DLLSRV_CALL& c, uint32_t N) {
+  T* pf = reinterpret_cast<T*>(DLLSRV_GetEntry(c.pConn, N));
+  if (pf == nullptr) {
+    c.Failed = 1;
+  }
+  return pf;
+}
 
 inline uint32_t V32(const DLLSRV_CALL& c, int Slot) { return (uint32_t)c.aValue[Slot]; }
 inline uint64_t V64(const DLLSRV_CALL& c, int Slot) { return c.aValue[Slot]; }

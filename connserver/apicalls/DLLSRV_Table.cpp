@@ -16,6 +16,11 @@ const DLLSRV_ROW_FAMILY* const _apFamily[] = {
     &DLLSRV_RowsMemory,
     &DLLSRV_RowsCpu,
     &DLLSRV_RowsRegs,
+    &DLLSRV_RowsJtag,
+    &DLLSRV_RowsTrace,
+    &DLLSRV_RowsEntries,
+    &DLLSRV_RowsPcode,
+    &DLLSRV_RowsDevice,
 };
 
 bool _IsReserved(uint32_t Row) { return Row == 52 || Row == 55 || (Row >= 162 && Row <= 164); }

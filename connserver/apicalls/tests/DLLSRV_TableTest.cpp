@@ -55,14 +55,14 @@ TEST(DLLSRV_Table, RowsAreThoseOfTheIndependentTranscription) {
     std::getline(f, sApi, '\t');
     Rows[(uint32_t)std::stoul(sCmd)] = sApi;
   }
-  ASSERT_FALSE(Rows.empty());
+  EXPECT_EQ(Rows.size(), ZELVO_CONN_SRV_CMD_NUM_API_CALLS) << "every number is transcribed";
   for (uint32_t n = 0; n < ZELVO_CONN_SRV_CMD_NUM_API_CALLS; ++n) {
     const DLLSRV_API_CALL& r = pTable[n];
     uint32_t Cmd = 1000 + n;
     SCOPED_TRACE(Cmd);
     auto it = Rows.find(Cmd);
     if (r.pfHandler == nullptr) {
-      EXPECT_EQ(it, Rows.end()) << "transcribed but not served";
+      EXPECT_TRUE(it != Rows.end() && it->second == "(reserved)") << "transcribed but not served";
       continue;
     }
     ASSERT_NE(it, Rows.end()) << "served but not transcribed: " << r.sApiName;

@@ -19,6 +19,8 @@ def matches(got, want):
     if len(got) != len(want):
         return False
     for g, w in zip(got, want):
+        if w == "*":
+            continue
         if w == "p":
             if not (isinstance(g, str) and g.startswith("0x")):
                 return False

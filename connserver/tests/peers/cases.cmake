@@ -32,7 +32,13 @@ if(NOT ZELVO_TSAN)
   set_property(TEST connserver.page.child_with_link APPEND PROPERTY ENVIRONMENT
                "ZELVO_SHOT_DIR=${CMAKE_BINARY_DIR}/screenshots")
 endif()
-connsrv_peer_tests(test_rowcover.py CASES connection_rows memory_rows cpu_rows register_rows every_row_is_covered)
+connsrv_peer_tests(test_rowcover.py CASES connection_rows memory_rows cpu_rows register_rows jtag_rows trace_rows
+                   entry_rows pcode_rows device_rows rows_whose_entry_is_missing every_row_is_covered)
+connsrv_peer_tests(test_rowchain.py CASES bit_streams_through_the_chain spi_and_raw_commands)
+connsrv_peer_tests(test_rowstreams.py CASES replies_by_result channel_data_from_the_target)
+connsrv_peer_tests(test_rowentries.py CASES lists_and_records mru_names_and_a_hidden_entry pin_count_must_be_eight
+                   files_round_trip)
+connsrv_peer_tests(test_rowscripts.py CASES compile_load_and_run)
 connsrv_peer_tests(test_rowtables.py CASES connection_table compile_date_of_a_library_without_it memory_table
                    download_and_erase cpu_table register_table four_clients_own_regions
                    TSAN four_clients_own_regions)

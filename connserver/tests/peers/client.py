@@ -18,8 +18,15 @@ python expressions over the request's and the reply's fields so far
 (the memory-zone records of 1062) and, for 1245, "ops" (a list of
 (Addr, Value1, Value2, data) sent as u32 Addr, u32 NumBytes, u32 Value1,
 u32 Value2 and the data) and "opresults" (per operation an i32 status and
-NumBytes bytes). Callbacks 6, 7 and 9 are answered by the functions in
-Client.answers.
+NumBytes bytes). The rows of the chain, SPI and device families add
+"jdevices" (1201: a list of (Value1, Value2, Value3, name bytes) sent as
+u32 Value1 to Value3, u32 NameSize and the name), "spiops" (1215: a list of
+(Value1, NumBits, Value3, out bytes, InSize, third bytes) sent as six u32
+and the out and third bytes), "spiresults" (per operation a u32 status and,
+for NumBits and InSize, (NumBits + 7) / 8 in bytes), "strs[n]" (n strings)
+and the flattened records "loader", "bank" and "device" (read_loader,
+read_bank, read_device). Callbacks 6, 7 and 9 are answered by the functions
+in Client.answers.
 """
 import os
 import socket
@@ -65,6 +72,17 @@ class Rows:
                                          "request": self._fields(request), "reply": self._fields(reply)}
 
     @staticmethod
+    def _outside_brackets(text, word):
+        """Where word first occurs outside [...] (a size may hold a condition of its own), or -1."""
+        depth = 0
+        for i, ch in enumerate(text):
+            depth += ch == "["
+            depth -= ch == "]"
+            if depth == 0 and text.startswith(word, i):
+                return i
+        return -1
+
+    @staticmethod
     def _fields(text):
         """'u32 CmdSize, bytes[CmdSize] Cmd, str Err if result>=0' -> [(type, name, cond)]."""
         if text.strip() == "-":
@@ -73,9 +91,10 @@ class Rows:
         for part in text.split(","):
             part = part.strip()
             cond = None
-            if " if " in part:
-                part, cond = part.split(" if ", 1)
-            typ, name = part.split(" ", 1)
+            at = Rows._outside_brackets(part, " if ")
+            if at >= 0:
+                part, cond = part[:at], part[at + 4:]
+            typ, name = part.rsplit(" ", 1)
             fields.append((typ, name.strip(), cond))
         return fields
 
@@ -246,6 +265,12 @@ class Client:
             elif typ == "ops":
                 for addr, v1, v2, payload in value:
                     data += struct.pack("<IIII", addr, len(payload), v1, v2) + bytes(payload)
+            elif typ == "jdevices":
+                for v1, v2, v3, name in value:
+                    data += struct.pack("<IIII", v1, v2, v3, len(name)) + bytes(name)
+            elif typ == "spiops":
+                for v1, bits, v3, out, in_size, third in value:
+                    data += struct.pack("<IIIIII", v1, bits, v3, len(out), in_size, len(third)) + bytes(out) + bytes(third)
             else:
                 data += struct.pack(_FMT[typ], value)
         self.send(data)
@@ -273,6 +298,17 @@ class Client:
                 out[name] = [self._zone() for _ in range(min(out["result"], request["MaxZones"]))]
             elif typ == "opresults":
                 out[name] = [(self.read_int("i32"), self.read(len(op[3]))) for op in request["Ops"]]
+            elif typ == "spiresults":
+                out[name] = [(self.read_int("i32"), self.read((op[1] + 7) // 8) if op[1] and op[4] else b"")
+                             for op in request["Ops"]]
+            elif typ.startswith("strs["):
+                out[name] = [self.read_str() for _ in range(eval(typ[5:-1], {}, _names(request, out)))]
+            elif typ == "loader":
+                out[name] = self.read_loader()
+            elif typ == "bank":
+                out[name] = self.read_bank()
+            elif typ == "device":
+                out[name] = self.read_device()
             else:
                 out[name] = self.read_int(typ)
         return out
@@ -282,6 +318,60 @@ class Client:
         name_size, desc_size = self.read_int("u32"), self.read_int("u32")
         name, desc = self.read(name_size), self.read(desc_size)
         return (name[:-1].decode("latin-1"), desc[:-1].decode("latin-1"), self.read_int("u64"), self.read(16))
+
+    # -- flattened records: all sizes, then the data ---------------------
+    def _texts_of(self, size):
+        return None if size == 0 else self.read(size)[:-1].decode("latin-1")
+
+    def _list_of(self, count):
+        return [struct.unpack("<III", self.read(12)) for _ in range(count)]
+
+    def read_loader(self):
+        """1359: {T1, T2, V24, L, blocks [B1..B5], T3, V120}."""
+        t1, t2, t3, count = (self.read_int("u32") for _ in range(4))
+        sizes = [self.read_int("u32") for _ in range(5)]
+        r = {"T1": self._texts_of(t1), "T2": self._texts_of(t2), "V24": self.read_int("u32"),
+             "L": self._list_of(count)}
+        r["blocks"] = [self.read(n) for n in sizes]
+        r["T3"], r["V120"] = self._texts_of(t3), self.read_int("u32")
+        return r
+
+    def read_bank(self):
+        """1360: {T1, T2, V24, V28, L, blocks [B1..B5], V108}."""
+        t1, t2, count = (self.read_int("u32") for _ in range(3))
+        sizes = [self.read_int("u32") for _ in range(5)]
+        r = {"T1": self._texts_of(t1), "T2": self._texts_of(t2), "V24": self.read_int("u32"),
+             "V28": self.read_int("u32"), "L": self._list_of(count)}
+        r["blocks"] = [self.read(n) for n in sizes]
+        r["V108"] = self.read_int("u32")
+        return r
+
+    def read_device(self):
+        """1362: the device record with its texts, groups, blocks and parts."""
+        texts = [self.read_int("u32") for _ in range(5)]
+        groups = [[self.read_int("u32") for _ in range(3)] for _ in range(16)]
+        blocks = [self.read_int("u32") for _ in range(10)]
+        parts = [[self.read_int("u32") for _ in range(5)] for _ in range(16)]
+        r = {"T1": self._texts_of(texts[0])}
+        r["V16"], r["V20"], r["V24"] = (self.read_int("u32") for _ in range(3))
+        r["V28"] = self.read_int("u8")
+        r["V32"], r["V36"] = self.read_int("u32"), self.read_int("u32")
+        r["T2"] = self._texts_of(texts[1])
+        r["A"] = [struct.unpack("<II", self.read(8)) for _ in range(32)]
+        r["B"] = [struct.unpack("<II", self.read(8)) for _ in range(32)]
+        r["V560"] = self.read_int("u32")
+        r["groups"] = []
+        for ta, tb, count in groups:
+            g = {"TA": self._texts_of(ta), "TB": self._texts_of(tb)}
+            g["V16"], g["V20"] = self.read_int("u32"), self.read_int("u32")
+            g["L"] = self._list_of(count)
+            r["groups"].append(g)
+        r["blocks"] = [self.read(n) for n in blocks]
+        r["parts"] = [[self.read(n) for n in sizes] for sizes in parts]
+        r["T3"], r["T4"] = self._texts_of(texts[2]), self._texts_of(texts[3])
+        r["V2408"] = self.read_int("u32")
+        r["T5"] = self._texts_of(texts[4])
+        return r
 
     def call(self, cmd, api=None, **fields):
         """One API call: the reply fields. api, when given, must be the row's API name."""

@@ -13,7 +13,7 @@ import client as wire
 def case_unknown_commands():
     with Master() as m:
         m.ready()
-        for cmd in (3, 999, 1371, 0xFFFFFFFF, 1052, 1055, 1162, 1164, 1097, 1370):
+        for cmd in (3, 999, 1371, 0xFFFFFFFF, 1052, 1055, 1162, 1163, 1164):
             c = m.client()
             c.send(struct.pack("<I", cmd))
             check(c.closed_by_server(), "command %d: the connection closes" % cmd)

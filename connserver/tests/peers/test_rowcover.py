@@ -1,13 +1,14 @@
-"""Every API row of the connection, memory, CPU and register families sent
-once through a child server: the child's library is asked by the exact
-name of the row's call with the client's arguments in order ("p" a
-pointer, None null), and the reply parses as rows.tsv lays it out (a
-row read with the wrong width would leave the stream out of step, which
-the next row and the closing GetSpeed would show)."""
+"""Every API row sent once through a child server: the child's library is
+asked by the exact name of the row's call with the client's arguments in
+order ("p" a pointer, None null, "*" anything), or its numbered entry is
+called, and the reply parses as rows.tsv lays it out (a row read with the
+wrong width would leave the stream out of step, which the next row and
+the closing GetSpeed would show). Rows whose entry the library lacks end
+the connection with "Failed load function"."""
 import struct
 
 from apirows import RAM, Child, matches
-from harness import check, run
+from harness import check, config, run
 
 Z = b"ram\0"  # a zone name with its NUL
 
@@ -214,6 +215,214 @@ REGS = [
 ]
 
 
+CTRL = dict(Cmd=99, Size=4, SendData=1, ReturnData=1, Data=b"\1\2\3\4")
+TXT = dict(Size=4, Text=b"x=1\0")
+JTAG = [
+    (1004, dict(Interface=0), "ZELVO_TIF_Select", [0]),
+    (1056, dict(Arg1=3, Arg2=1), "ZELVO_ConfigJTAG", [3, 1]),
+    (1146, {}, "ZELVO_ClrRESET", []),
+    (1147, {}, "ZELVO_SetRESET", []),
+    (1148, {}, "ZELVO_ClrTCK", []),
+    (1149, {}, "ZELVO_SetTCK", []),
+    (1150, {}, "ZELVO_ClrTMS", []),
+    (1151, {}, "ZELVO_SetTMS", []),
+    (1152, {}, "ZELVO_ClrTDI", []),
+    (1153, {}, "ZELVO_SetTDI", []),
+    (1154, {}, "ZELVO_ClrTRST", []),
+    (1155, {}, "ZELVO_SetTRST", []),
+    (1156, {}, "ZELVO_ResetTRST", []),
+    (1157, {}, "ZELVO_Clock", []),
+    (1158, {}, "ZELVO_SWD_SetDirOut", []),
+    (1159, {}, "ZELVO_SWD_SetDirIn", []),
+    (1160, {}, "ZELVO_SWD_EnableSWCLK", []),
+    (1161, {}, "ZELVO_SWD_DisableSWCLK", []),
+    (1165, dict(Arg1=8, Arg2=14, OutSize=1, InSize=0, Out=b"\x05"), "ZELVO_SPI_Transfer", ["p", None, 8, 14]),
+    (1166, TXT, "ZELVO_CORESIGHT_Configure", ["x=1"]),
+    (1167, dict(RegIndex=0, APnDP=0), "ZELVO_CORESIGHT_ReadAPDPReg", [0, 0, "p"]),
+    (1168, dict(RegIndex=2, APnDP=0, Value=0), "ZELVO_CORESIGHT_WriteAPDPReg", [2, 0, 0]),
+    (1176, dict(OutSize=2, InSize=4, Out=b"\1\2"), "ZELVO_Communicate", ["p", 2, "p", 4]),
+    (1177, dict(OutSize=2, InSize=4, Flag=1, Out=b"\1\2"), "VEZOREVI_CommunicateEx", ["p", 2, "p", 4, 1]),
+    (1189, dict(NumBits=9, TDI=b"\0\0"), "ZELVO_JTAG_StoreGetData", ["p", "p", 9]),
+    (1190, dict(Arg1=1, Arg2=0, Arg3=1), "ZELVO_StoreBits", [1, 0, 1]),
+    (1191, dict(NumBits=8, TDI=b"\0"), "ZELVO_JTAG_WriteData", ["p", "p", 8]),
+    (1192, dict(NumBits=8, Data=b"\0"), "ZELVO_JTAG_StoreData", ["p", 8]),
+    (1193, dict(NumBits=4, Data=b"\x0e"), "ZELVO_JTAG_StoreInst", ["p", 4]),
+    (1194, dict(Index=0), "ZELVO_JTAG_GetDeviceId", [0]),
+    (1195, dict(Index=0), "ZELVO_JTAG_GetDeviceInfo", [0, "p"]),
+    (1196, dict(NumBits=5, TDI=b"\0", TMS=b"\x1f"), ("jtag", 5), None),
+    (1197, dict(NumBits=5, TDI=b"\0", TMS=b"\x1f"), ("jtag", 5), None),
+    (1198, {}, "ZELVO_JTAG_SyncBytes", []),
+    (1199, {}, "ZELVO_JTAG_SyncBits", []),
+    (1200, dict(BitPos=0, NumBits=8), "ZELVO_JTAG_GetData", ["p", 0, 8]),
+    (1201, dict(NumDevices=1, NameSpace=4, Devices=[(4, 0, 0x4BA00477, b"dap\0")]), "ZELVO_JTAG_ConfigDevices",
+     [1, "p"]),
+    (1202, dict(BitPos=0), "ZELVO_JTAG_GetU8", [0]),
+    (1203, dict(BitPos=1), "ZELVO_JTAG_GetU16", [1]),
+    (1204, dict(BitPos=2), "ZELVO_JTAG_GetU32", [2]),
+    (1205, {}, "ZELVO_JTAG_EnableIF", []),
+    (1206, {}, "ZELVO_JTAG_DisableIF", []),
+    (1207, {}, "ZELVO_GetScanLen", []),
+    (1208, dict(Value=0), "ZELVO_MeasureSCLen", [0]),
+    (1258, {}, "ZELVO_MeasureRTCKReactTime", ["p"]),
+    (1263, {}, "ZELVO_GetIRLen", []),
+]
+
+TRACE = [
+    (1058, {}, "ZELVO_ETM_IsPresent", []),
+    (1087, dict(NumBlocks=1, Arg2=1000, Arg3=0, Blocks=struct.pack("<IIII", RAM, 4, 0, 0)), "ZELVO_HSS_Start",
+     ["p", 1, 1000, 0]),
+    (1089, dict(BufSize=64), "ZELVO_HSS_Read", ["p", 64]),
+    (1088, {}, "ZELVO_HSS_Stop", []),
+    (1090, {}, "ZELVO_HSS_GetCaps", ["p"]),
+    (1095, dict(BufferIndex=0, BufSize=16), "ZELVO_QUORLTERMINAL_Read", [0, "p", 16]),
+    (1096, dict(BufferIndex=0, NumBytes=2, Data=b"hi"), "ZELVO_QUORLTERMINAL_Write", [0, "p", 2]),
+    (1097, CTRL, "ZELVO_QUORLTERMINAL_Control", [99, "p"]),
+    (1114, dict(Source=0), "ZELVO_SelectTraceSource", [0]),
+    (1115, TXT, "ZELVO_STRACE_Config", ["x=1"]),
+    (1116, {}, "ZELVO_STRACE_Start", []),
+    (1117, {}, "ZELVO_STRACE_Stop", []),
+    (1118, dict(NumItems=4), "ZELVO_STRACE_Read", ["p", 4]),
+    (1119, CTRL, "ZELVO_STRACE_Control", [99, "p"]),
+    (1120, dict(NumItems=2, NumInfo=1, Flags=0), "ZELVO_STRACE_ReadEx", ["p", 2, "p", 0]),
+    (1121, dict(Arg1=RAM, NumItems=2, ItemSize=8, Arg4=0), "ZELVO_STRACE_GetInstStats", ["p", RAM, 2, 8, 0]),
+    (1124, dict(Cmd=4, InSize=3, OutSize=16, In=b"abc"), "ZELVO_POWERTRACE_Control", [4, "p", "p"]),
+    (1125, CTRL, "ZELVO_SWO_Control", [99, "p"]),
+    (1126, dict(Offset=0, NumBytes=16), "ZELVO_SWO_Read", ["p", 0, "p"]),
+    (1129, dict(Arg1=48000000, Arg2=6000000, Arg3=0, Arg4=1), "VEZOREVI_SWO_EnableTarget", [48000000, 6000000, 0, 1]),
+    (1130, dict(Mask=1), "VEZOREVI_SWO_DisableTarget", [1]),
+    (1136, dict(Port=0, NumBytes=16), "VEZOREVI_SWO_ReadStimulus", [0, "p", 16]),
+    (1139, dict(Arg1=48000000, Arg2=6000000, MaxItems=4), "VEZOREVI_SWO_GetCompatibleSpeeds",
+     [48000000, 6000000, "p", 4]),
+    (1170, CTRL, "ZELVO_RAWTRACE_Control", [99, "*"]),
+    (1180, dict(Channel=0, NumBytes=8), "ZELVO_EMU_COM_Read", [0, 8, "p"]),
+    (1181, dict(Channel=0, NumBytes=2, Data=b"ab"), "ZELVO_EMU_COM_Write", [0, 2, "p"]),
+    (1182, {}, "ZELVO_EMU_COM_IsSupported", []),
+    (1183, dict(NumBytes=2, Data=b"ab"), "VEZOREVI_CDC_Write", ["p", 2]),
+    (1184, dict(NumBytes=8), "VEZOREVI_CDC_Read", ["p", 8]),
+    (1185, dict(State=1), "VEZOREVI_CDC_SetRTSState", [1]),
+    (1186, dict(TimeOut=10), "VEZOREVI_CDC_SetTimeoutLastCDCRead", [10]),
+    (1187, dict(Baudrate=115200), "VEZOREVI_CDC_SetBaudrate", [115200]),
+    (1188, dict(Size=4, Data=bytes(4)), "VEZOREVI_CDC_SetHookFuncs", ["p", 4]),
+    (1306, dict(TimeOut=0), "ZELVO_WaitDCCRead", [0]),
+    (1307, dict(NumItems=1, TimeOut=0, Data=b"\1\0\0\0"), "ZELVO_WriteDCC", ["p", 1, 0]),
+    (1308, dict(NumItems=1, Data=b"\1\0\0\0"), "ZELVO_WriteDCCFast", ["p", 1]),
+    (1309, dict(NumItems=2, TimeOut=0), "ZELVO_ReadDCC", ["p", 2, 0]),
+    (1310, dict(NumItems=2), "ZELVO_ReadDCCFast", ["p", 2]),
+    (1311, dict(BufSize=16), "ZELVO_ReadTerminal", ["p", 16]),
+    (1321, {}, "ZELVO_ETB_IsPresent", []),
+    (1322, dict(RegIndex=1), "ZELVO_ETB_ReadReg", [1]),
+    (1323, dict(RegIndex=1, Value=2, Arg3=0), "ZELVO_ETB_WriteReg", [1, 2, 0]),
+    (1324, dict(RegIndex=1), "ZELVO_ETM_ReadReg", [1]),
+    (1325, dict(RegIndex=1, Value=2, Arg3=0), "ZELVO_ETM_WriteReg", [1, 2, 0]),
+    (1326, {}, "ZELVO_ETM_StartTrace", []),
+    (1338, dict(BufSize=16), "ZELVO_RAWTRACE_Read", ["p", 16]),
+    (1340, TXT, "VEZOREVI_SWO_Config", ["x=1"]),
+    (1353, dict(NumItems=2), "ZELVO_POWERTRACE_Read", ["p", 2]),
+]
+
+NAME = b"a.bin\0"
+SCRIPT = b"int f(void) { return 7; }\0"
+ENTRIES = [
+    (1061, {}, ("entry", 33), None),
+    (1210, dict(NameSize=6, Offset=0, NumBytes=3, Name=NAME, Data=b"xyz"), "ZELVO_EMU_FILE_Write", ["a.bin", "p", 0, 3]),
+    (1211, dict(NameSize=6, Offset=0, NumBytes=3, Name=NAME), "ZELVO_EMU_FILE_Read", ["a.bin", "p", 0, 3]),
+    (1213, dict(Size=6, Name=NAME), "ZELVO_EMU_FILE_GetSize", ["a.bin"]),
+    (1214, dict(PatternSize=2, BufSize=64, Pattern=b"*\0"), "ZELVO_EMU_FILE_GetList", ["*", "p", 64]),
+    (1237, dict(PathSize=2, MaxEntries=2, Path=b"/\0"), ("entry", 50), None),
+    (1238, dict(FromSize=6, ToSize=6, From=NAME, To=b"b.bin\0"), ("entry", 51), None),
+    (1212, dict(Size=6, Name=b"b.bin\0"), "ZELVO_EMU_FILE_Delete", ["b.bin"]),
+    (1215, dict(NumOps=1, OutSpace=1, InSpace=3, Space3=0, Ops=[(1, 32, 14, b"\x9f", 3, b"")]), ("entry", 1), None),
+    (1216, dict(Setup=bytes(56)), ("entry", 45), None),
+    (1217, dict(Setup=struct.pack("<I", 64) + bytes(60)), ("entry", 72), None),
+    (1218, dict(Addr=0, NumBytes=2, Data=b"\1\2"), ("entry", 46), None),
+    (1219, dict(Addr=0, NumBytes=2, Data=b"\1\2"), ("entry", 47), None),
+    (1220, dict(Addr=0, NumBytes=4096), ("entry", 48), None),
+    (1221, {}, ("entry", 43), None),
+    (1222, {}, ("entry", 44), None),
+    (1223, dict(RegIndex=0x300, Arg2=0), ("entry", 37), None),
+    (1224, dict(RegIndex=0x300, Value=1, Arg3=0), ("entry", 38), None),
+    (1225, dict(BufSize=6), ("entry", 60), None),
+    (1226, dict(NumPins=8, Modes=bytes(32)), ("entry", 2), None),
+    (1227, dict(NumPins=8), ("entry", 3), None),
+    (1228, dict(RegIndex=0, APnDP=0), ("entry", 9), None),
+    (1229, {}, ("entry", 12), None),
+    (1230, {}, ("entry", 10), None),
+    (1231, dict(BufSize=32), ("entry", 66), None),
+    (1232, dict(Size=4, Text=b"SIM\0"), ("entry", 67), None),
+    (1234, dict(APIndex=0, Addr=RAM, NumItems=2, Flags=0), ("entry", 58), None),
+    (1235, dict(NumOps=1, Ops=bytes(24)), ("entry", 24), None),
+    (1241, dict(CmdSize=4, RespSize=16, Cmd=b"ver\0"), ("entry", 28), None),
+    (1290, dict(Group=0, BufSize=64), ("entry", 4), None),
+    (1291, {}, ("entry", 8), None),
+    (1292, {}, ("entry", 11), None),
+    (1293, {}, ("entry", 19), None),
+    (1294, {}, ("entry", 20), None),
+    (1295, dict(NumItems=1), ("entry", 22), None),
+    (1296, dict(Value=0), ("entry", 21), None),
+    (1297, {}, ("entry", 30), None),
+    (1298, dict(Offset=0, NumBytes=4), ("entry", 31), None),
+    (1299, dict(Offset=0, NumBytes=2, Data=b"\1\2"), ("entry", 32), None),
+    (1300, dict(Offset=0, NumBytes=2, Data=b"\1\2"), ("entry", 41), None),
+    (1301, dict(Offset=0, NumBytes=4), ("entry", 42), None),
+    (1302, dict(Arg1=115200, Arg2=0), ("entry", 52), None),
+    (1303, dict(NumBytes=2, Data=b"\1\2"), ("entry", 53), None),
+    (1304, dict(BufSize=8, TimeOut=0), ("entry", 54), None),
+    (1305, {}, ("entry", 55), None),
+    (1354, {}, ("entry", 84), None),
+    (1355, dict(Size=8, Name=b"dev.xml\0"), ("entry", 34), None),
+    (1356, dict(Arg1=0, Arg2=0xFC), ("entry", 57), None),
+    (1357, dict(MaxItems=2), ("entry", 68), None),
+    (1358, dict(NameSize=4, Name=b"app\0"), ("entry", 69), None),
+    (1366, dict(BufSize=32), ("entry", 79), None),
+    (1367, dict(NameSize=0, BufSize=32, Name=b""), ("entry", 80), None),
+    (1368, {}, ("entry", 92), None),
+    (1370, dict(Arg1=0, Mask=3), ("entry", 93), None),
+]
+
+PCODE = [
+    (1272, dict(Size=2, Data=b"\1\2"), ("entry", 16), None),
+    (1273, dict(Size=2, Code=b"\1\2"), ("entry", 17), None),
+    (1274, dict(Size=2, Data=b"\1\2"), ("entry", 25), None),
+    (1275, dict(Size=12, Code=b"SPC1" + struct.pack("<II", 1, 0)), ("entry", 62), None),
+    (1276, dict(Handle=99), ("entry", 63), None),
+    (1277, dict(Handle=99, NameSize=2, Name=b"f\0"), ("entry", 64), None),
+    (1278, dict(Handle=99, NameSize=2, NumArgs=1, Name=b"f\0", Args=b"\1\0\0\0"), ("entry", 65), None),
+    (1280, dict(Handle=99, NameSize=2, NumArgs=0, DataSize=1, Name=b"f\0", Args=b"", Data=b"\1"), ("entry", 73), None),
+    (1281, dict(Arg1=0, Size=2, Data=b"\1\2"), ("entry", 56), None),
+    (1282, dict(Size=2, Code=b"\1\2"), ("entry", 18), None),
+    (1283, dict(Size=2, NumArgs=1, Code=b"\1\2", Args=b"\1\0\0\0"), ("entry", 26), None),
+    (1284, {}, ("entry", 27), None),
+    (1285, dict(Size=2, NumArgs=0, Code=b"\1\2", Args=b""), ("entry", 75), None),
+    (1286, {}, ("entry", 76), None),
+    (1287, dict(Addr=RAM, NumBytes=4), ("entry", 77), None),
+    (1288, dict(Addr=RAM, NumBytes=2, Data=b"\1\2"), ("entry", 78), None),
+    (1289, dict(NameSize=6, NumArgs=0, Name=NAME, Args=b""), ("entry", 35), None),
+    (1335, dict(Size=2, Code=b"\1\2"), "ZELVO_PCODE_Exec", ["p", 2, "p"]),
+    (1336, {}, "ZELVO_PCODE_GetCaps", ["p"]),
+    (1337, {}, "ZELVO_PCODE_GetS32Version", ["p"]),
+    (1350, dict(Index=0), "ZELVO_GetPCode", [0, "p"]),
+    (1364, dict(WantOutput=0, SrcSize=6, Src=NAME), ("entry", 61), None),
+]
+
+DEVICE = [
+    (1344, dict(Arg1=0, HasPara=0, Para=b""), "ZELVO_DEVICE_SelectDialog", [None, 0, None]),
+    (1345, dict(Size=4, Name=b"dev\0"), "ZELVO_DEVICE_GetIndex", ["dev"]),
+    (1359, dict(Arg1=0, Addr=0, NameSize=0, Name=b""), ("entry", 59), None),
+    (1360, dict(Arg1=0, Addr=0), ("entry", 70), None),
+    (1361, dict(Arg1=0, Addr=0, Arg3=0), "ZELVO_DEVICE_GetLoaderName", [0, 0, 0]),
+    (1362, dict(DeviceIndex=0), "ZELVO_DEVICE_GetInfo", [0, "p"]),
+]
+
+# rows whose entry the simulated library does not have: each ends its connection
+MISSING = [
+    (1233, dict(Addr=0, Size=16), 40),
+    (1236, dict(NameSize=6, Name=NAME), 49),
+    (1239, {}, 74),
+    (1240, {}, 39),
+    (1279, dict(Handle=1, Size1=1, Size2=0, Data1=b"\1", Data2=b""), 71),
+]
+
+
 def _cover(rows):
     with Child() as k:
         for cmd, fields, fn, args in rows:
@@ -238,12 +447,75 @@ def case_register_rows():
     _cover(REGS)
 
 
+def _cover_lines(rows, cfg=None):
+    with Child(cfg) as k:
+        for cmd, fields, what, args in rows:
+            if isinstance(what, str):
+                _, line = k.call(cmd, what, **fields)
+                check(matches(line["args"], args), "row %d: %s%r, not %r" % (cmd, what, line["args"], args))
+                continue
+            before = len(k.m.trace())
+            k.c.call(cmd, **fields)
+            lines = k.m.trace()[before:]  # bit streams and some entries write lines without a pid
+            if what[0] == "entry":
+                check([x for x in lines if x.get("entry") == what[1]],
+                      "row %d: no call of entry %d in %r" % (cmd, what[1], lines))
+            else:
+                check([x for x in lines if x.get("jtag", {}).get("bits") == what[1]],
+                      "row %d: no bit stream of %d bits in %r" % (cmd, what[1], lines))
+        check(k.c.call(1045)["result"] > 0, "the stream is in step after the last row")
+
+
+def _chain_cfg():
+    cfg = config(target="chain")
+    cfg["targets"] = {"chain": {"jtag_chain": [{"name": "cpu", "irlen": 4, "idcode": "0x4BA00477"}]}}
+    return cfg
+
+
+def case_jtag_rows():
+    _cover_lines(JTAG, _chain_cfg())
+
+
+def case_trace_rows():
+    _cover_lines(TRACE)
+
+
+def case_entry_rows():
+    _cover_lines(ENTRIES, config(exec_list=["app", "tool"]))
+
+
+def case_pcode_rows():
+    _cover_lines(PCODE)
+
+
+def case_device_rows():
+    _cover_lines(DEVICE)
+
+
+def case_rows_whose_entry_is_missing():
+    """The library lacks the entry: the row asks for it, logs the failure and ends the connection."""
+    with Child() as k:
+        for cmd, fields, entry in MISSING:
+            c = k.new_client()
+            before = len(k.calls())
+            c.send_row(cmd, **fields)
+            check(c.closed_by_server(), "row %d: the connection ends" % cmd)
+            asked = [x for x in k.calls()[before:] if x["fn"] == "ZELVO_GetpFunc"]
+            check(any(x["args"] == [entry] for x in asked), "row %d: entry %d was asked for: %r" % (cmd, entry, asked))
+        k.m.wait_for("Internal error: Failed load function", count=len(MISSING), where=k.child_text)
+        check(k.c.call(1045)["result"] > 0, "the other connection goes on")
+
+
 def case_every_row_is_covered():
-    """The four tables hold every row of the families rows.tsv lists beyond the spine's."""
+    """The tables hold every row rows.tsv lists beyond the spine's; the reserved ones are unknown commands."""
     import client as wire
     spine = {1000, 1001, 1002, 1003, 1006, 1044, 1045, 1110, 1111, 1209, 1363, 1365}
-    covered = {r[0] for r in CONNECT + MEMORY + CPU + REGS}
-    listed = set(wire.ROWS.by_cmd) - spine
+    reserved = {c for c, r in wire.ROWS.by_cmd.items() if r["api"] == "(reserved)"}
+    check(reserved == {1052, 1055, 1162, 1163, 1164}, repr(sorted(reserved)))
+    check(set(wire.ROWS.by_cmd) == set(range(1000, 1371)), "rows.tsv holds every number from 1000 to 1370")
+    covered = {r[0] for r in CONNECT + MEMORY + CPU + REGS + JTAG + TRACE + ENTRIES + PCODE + DEVICE} | \
+        {r[0] for r in MISSING}
+    listed = set(wire.ROWS.by_cmd) - spine - reserved
     check(covered == listed, "rows without a case: %r, cases without a row: %r" %
           (sorted(listed - covered), sorted(covered - listed)))
 
