@@ -191,6 +191,10 @@ int DLLSRV_CallControl(DLLSRV_CONTEXT* pState, CONN_INFO* pConn, DLLSRV_CONTROL_
 /* The numbered extra entry Entry of the library, or null after logging
  * "Internal error: Failed load function" (the connection must end). */
 void* DLLSRV_GetEntry(const CONN_INFO* pConn, uint32_t Entry);
+/* The bytes of a recently-used list in a buffer of BufSize bytes: up to
+ * and with its first two NULs in a row, or BufSize when the list does not
+ * end within the buffer. */
+uint32_t DLLSRV_MruListSize(const char* sBuf, uint32_t BufSize);
 /* "Internal error: Request exceeds announced buffer space"; -1. */
 int DLLSRV_ExceedsSpace(const CONN_INFO* pConn);
 

@@ -244,11 +244,7 @@ int _MRUGetList(DLLSRV_CONTEXT*, CONN_INFO* pConn) {
   SOCKSTREAM_WriteU32(s, 0);
   SOCKSTREAM_WriteU32(s, (uint32_t)r);
   if (r >= 0) {
-    uint32_t n = 0;
-    while (n < BufSize && !(n > 0 && sBuf[n] == 0 && sBuf[n - 1] == 0)) {
-      ++n;
-    }
-    n = n < BufSize ? n + 1 : BufSize;
+    uint32_t n = DLLSRV_MruListSize(sBuf, BufSize);
     SOCKSTREAM_WriteU32(s, n);
     SOCKSTREAM_Write(s, sBuf, n);
   }
@@ -577,5 +573,14 @@ const DLLSRV_ROW _aRow[] = {
 };
 
 }  // namespace
+
+uint32_t DLLSRV_MruListSize(const char* sBuf, uint32_t BufSize) {
+  for (uint32_t n = 1; sBuf != nullptr && n < BufSize; ++n) {
+    if (sBuf[n] == 0 && sBuf[n - 1] == 0) {
+      return n + 1;
+    }
+  }
+  return BufSize;
+}
 
 const DLLSRV_ROW_FAMILY DLLSRV_RowsEntries = {_aRow, sizeof(_aRow) / sizeof(_aRow[0])};

@@ -301,3 +301,25 @@ TEST_F(Engine, CountedRepliesNeverPassTheirArea) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DLLSRV_Table, MruListEndsAtTwoNulsOrAtItsBuffer) {
+  struct CASE {
+    const char* p;
+    uint32_t Size, Want;
+  } aCase[] = {
+      {"\0\0xyz", 5, 2},          /* an empty list */
+      {"ab\0cd\0\0zz", 9, 7},     /* two names and the closing NUL */
+      {"ab\0cd\0ef", 8, 8},       /* no two NULs within the buffer: all of it, never beyond */
+      {"abc", 3, 3},
+      {"\0", 1, 1},
+      {"", 0, 0},
+  };
+  for (const CASE& c : aCase) {
+    EXPECT_EQ(DLLSRV_MruListSize(c.p, c.Size), c.Want) << c.Size;
+  }
+  EXPECT_EQ(DLLSRV_MruListSize(nullptr, 0), 0u);
+}
+
+}  // namespace

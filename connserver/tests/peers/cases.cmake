@@ -39,9 +39,10 @@ connsrv_peer_tests(test_rowstreams.py CASES replies_by_result channel_data_from_
 connsrv_peer_tests(test_rowentries.py CASES lists_and_records mru_names_and_a_hidden_entry pin_count_must_be_eight
                    files_round_trip)
 connsrv_peer_tests(test_rowscripts.py CASES compile_load_and_run)
+connsrv_peer_tests(test_rowdevice.py CASES records_flattened)
 connsrv_peer_tests(test_rowtables.py CASES connection_table compile_date_of_a_library_without_it memory_table
                    download_and_erase cpu_table register_table four_clients_own_regions
                    TSAN four_clients_own_regions)
 connsrv_peer_tests(test_rowmends.py CASES replies_stay_within_their_areas multiple_write_within_its_data_space
                    sizes_that_cannot_be_had zero_sizes_and_fresh_buffers stale_bytes_never_reach_a_client
-                   streams_the_client_got_wrong)
+                   streams_the_client_got_wrong regions_and_names_within_their_spaces counts_beyond_their_areas)

@@ -122,5 +122,44 @@ def case_streams_the_client_got_wrong():
         check(k.c.call(1045)["result"] > 0, "the child serves on")
 
 
+def case_regions_and_names_within_their_spaces():
+    """A multiple SPI transfer whose second operation passes the end of
+    OutSpace, and a JTAG device name that passes NameSpace: the mend's text,
+    the end of the connection, nothing reaches the library."""
+    with Child() as k:
+        cases = [
+            (1215, dict(NumOps=2, OutSpace=5, InSpace=8, Space3=0,
+                        Ops=[(1, 32, 14, b"\x9f\0\0\0", 4, b""), (1, 16, 14, b"\x05\0", 4, b"")]),
+             lambda lines: [x for x in lines if x.get("entry") == 1 and "descs" in x]),
+            (1201, dict(NumDevices=2, NameSpace=6, Devices=[(4, 0, 1, b"cpu\0"), (5, 0, 2, b"fpga\0")]),
+             lambda lines: [x for x in lines if x.get("fn") == "ZELVO_JTAG_ConfigDevices"]),
+        ]
+        for n, (cmd, fields, reached) in enumerate(cases, 1):
+            before = len(k.m.trace())
+            bad = k.new_client()
+            bad.send_row(cmd, **fields)
+            check(bad.closed_by_server(), "row %d: the connection ends" % cmd)
+            k.m.wait_for("Internal error: Request exceeds announced buffer space", count=n, where=k.child_text)
+            check(not reached(k.m.trace()[before:]), "row %d: nothing reaches the library" % cmd)
+        r = k.c.call(1201, NumDevices=2, NameSpace=9, Devices=[(4, 0, 1, b"cpu\0"), (5, 0, 2, b"fpga\0")])
+        check(r == {}, "names that fit are served")
+
+
+def case_counts_beyond_their_areas():
+    """A library that answers more bytes than the area holds: the count goes
+    out as it is, the bytes stop at the area."""
+    cfg = _faults({"call": "entry 54", "result": 100, "once": True},
+                  {"call": "entry 28", "result": 50, "once": True})
+    with Child(cfg) as k:
+        for cmd, fields, size in ((1304, dict(BufSize=8, TimeOut=0), 8),
+                                  (1241, dict(CmdSize=2, RespSize=6, Cmd=b"v\0"), 6)):
+            k.c.send_row(cmd, **fields)
+            check(k.c._answer_start() == 0, "row %d: the leading 0" % cmd)
+            result = k.c.read_int("i32")
+            data = k.c.read(size)
+            check(result in (100, 50) and data == bytes(size), "row %d: %d, %r" % (cmd, result, data))
+            check(k.c.call(1045)["result"] > 0, "row %d: exactly %d bytes, the stream in step" % (cmd, size))
+
+
 if __name__ == "__main__":
     run(globals())
