@@ -11,6 +11,8 @@
 #ifndef DLLSRV_ROWS_H
 #define DLLSRV_ROWS_H
 
+#include <cstring>
+
 #include "DLLSRV_APICALL.h"
 
 #define ROW(Cmd, Name, Api) DLLSRV_CMD(Cmd, Name), Api
@@ -82,6 +84,40 @@ T* Entry(DLLSRV_CALL& c, uint32_t N) {
     c.Failed = 1;
   }
   return pf;
+}
+
+/* For handlers of their own: request fields read with one combined check
+ * (false after logging the broken communication), the reply's leading 0
+ * and result, and output areas zeroed (null for size 0; false after
+ * logging the allocation message). */
+inline int ReadField(SOCKSTREAM* s, uint8_t* p) { return SOCKSTREAM_ReadU8(s, p); }
+inline int ReadField(SOCKSTREAM* s, uint32_t* p) { return SOCKSTREAM_ReadU32(s, p); }
+inline int ReadField(SOCKSTREAM* s, uint64_t* p) { return SOCKSTREAM_ReadU64(s, p); }
+template <typename... T>
+bool ReadFields(SOCKSTREAM* s, T*... p) {
+  int r = 0;
+  ((r |= ReadField(s, p)), ...);  /* in order: the comma sequences the reads */
+  if (r != 0) {
+    DLLSRV_LogCommBroken(s);
+    return false;
+  }
+  return true;
+}
+inline void WriteResult(SOCKSTREAM* s, int Result) {
+  SOCKSTREAM_WriteU32(s, 0);
+  SOCKSTREAM_WriteU32(s, (uint32_t)Result);
+}
+inline bool ZeroedAreas(CONN_INFO* pConn, uint64_t Size, uint8_t** ppBuf) {
+  *ppBuf = nullptr;
+  if (Size == 0) {
+    return true;
+  }
+  *ppBuf = DLLSRV_GetAreas(pConn, Size);
+  if (*ppBuf == nullptr) {
+    return false;
+  }
+  memset(*ppBuf, 0, (size_t)Size);
+  return true;
 }
 
 inline uint32_t V32(const DLLSRV_CALL& c, int Slot) { return (uint32_t)c.aValue[Slot]; }

@@ -57,13 +57,39 @@ void _BlockData(SOCKSTREAM* s, const BLOCKS& b) {
   }
 }
 
+/* A loader or bank record: the sizes of T1, T2 (and T3 of a loader), the
+ * list's count and the five block sizes; then T1, T2, the values between,
+ * the list, the blocks, T3 and the values at the end. */
+void _Flatten(SOCKSTREAM* s, const char* sT1, const char* sT2, const char* const* psT3, const void* pList,
+              const BLOCKS& b, std::initializer_list<uint32_t> aMid, std::initializer_list<uint32_t> aEnd) {
+  SOCKSTREAM_WriteU32(s, DLLSRV_StringSize(sT1));
+  SOCKSTREAM_WriteU32(s, DLLSRV_StringSize(sT2));
+  if (psT3 != nullptr) {
+    SOCKSTREAM_WriteU32(s, DLLSRV_StringSize(*psT3));
+  }
+  SOCKSTREAM_WriteU32(s, DLLSRV_CountListEntries(pList));
+  _BlockSizes(s, b);
+  _Text(s, sT1);
+  _Text(s, sT2);
+  for (uint32_t v : aMid) {
+    SOCKSTREAM_WriteU32(s, v);
+  }
+  _List(s, pList);
+  _BlockData(s, b);
+  if (psT3 != nullptr) {
+    _Text(s, *psT3);
+  }
+  for (uint32_t v : aEnd) {
+    SOCKSTREAM_WriteU32(s, v);
+  }
+}
+
 /* 1359: u32 Arg1, u64 Addr, u32 NameSize, the loader name */
 int _GetLoaderInfo(DLLSRV_CONTEXT*, CONN_INFO* pConn) {
   SOCKSTREAM* s = &pConn->Stream;
   uint32_t Arg1, NameSize;
   uint64_t Addr;
-  if ((SOCKSTREAM_ReadU32(s, &Arg1) | SOCKSTREAM_ReadU64(s, &Addr) | SOCKSTREAM_ReadU32(s, &NameSize)) != 0) {
-    DLLSRV_LogCommBroken(s);
+  if (!ReadFields(s, &Arg1, &Addr, &NameSize)) {
     return -1;
   }
   char* sName = reinterpret_cast<char*>(DLLSRV_GetAreas(pConn, (uint64_t)NameSize + 1));
@@ -82,24 +108,12 @@ int _GetLoaderInfo(DLLSRV_CONTEXT*, CONN_INFO* pConn) {
   ZELVO_LOADER_INFO Info = {};
   Info.SizeOfStruct = sizeof(Info);
   int r = pf((int32_t)Arg1, Addr, sName, &Info);
-  SOCKSTREAM_WriteU32(s, 0);
-  SOCKSTREAM_WriteU32(s, (uint32_t)r);
+  WriteResult(s, r);
   if (r < 0) {
     return 0;
   }
-  BLOCKS b = _Blocks(&Info.pSecondLE, &Info.SizeSecondLE, Info.pPCV2, Info.SizePCV2);
-  SOCKSTREAM_WriteU32(s, DLLSRV_StringSize(Info.sName));
-  SOCKSTREAM_WriteU32(s, DLLSRV_StringSize(Info.sLoader));
-  SOCKSTREAM_WriteU32(s, DLLSRV_StringSize(Info.sScriptRef));
-  SOCKSTREAM_WriteU32(s, DLLSRV_CountListEntries(Info.paRegions));
-  _BlockSizes(s, b);
-  _Text(s, Info.sName);
-  _Text(s, Info.sLoader);
-  SOCKSTREAM_WriteU32(s, Info.AlgoType);
-  _List(s, Info.paRegions);
-  _BlockData(s, b);
-  _Text(s, Info.sScriptRef);
-  SOCKSTREAM_WriteU32(s, Info.Flags);
+  _Flatten(s, Info.sName, Info.sLoader, &Info.sScriptRef, Info.paRegions,
+           _Blocks(&Info.pSecondLE, &Info.SizeSecondLE, Info.pPCV2, Info.SizePCV2), {Info.AlgoType}, {Info.Flags});
   return 0;
 }
 
@@ -108,8 +122,7 @@ int _GetFlashBankInfo(DLLSRV_CONTEXT*, CONN_INFO* pConn) {
   SOCKSTREAM* s = &pConn->Stream;
   uint32_t Arg1;
   uint64_t Addr;
-  if ((SOCKSTREAM_ReadU32(s, &Arg1) | SOCKSTREAM_ReadU64(s, &Addr)) != 0) {
-    DLLSRV_LogCommBroken(s);
+  if (!ReadFields(s, &Arg1, &Addr)) {
     return -1;
   }
   auto* pf = reinterpret_cast<ZELVO_ENTRY_BANK_INFO*>(DLLSRV_GetEntry(pConn, 70));
@@ -119,23 +132,13 @@ int _GetFlashBankInfo(DLLSRV_CONTEXT*, CONN_INFO* pConn) {
   ZELVO_BANK_INFO Info = {};
   Info.SizeOfStruct = sizeof(Info);
   int r = pf((int32_t)Arg1, Addr, &Info);
-  SOCKSTREAM_WriteU32(s, 0);
-  SOCKSTREAM_WriteU32(s, (uint32_t)r);
+  WriteResult(s, r);
   if (r < 0) {
     return 0;
   }
-  BLOCKS b = _Blocks(&Info.pSecondLE, &Info.SizeSecondLE, Info.pPCV2, Info.SizePCV2);
-  SOCKSTREAM_WriteU32(s, DLLSRV_StringSize(Info.sName));
-  SOCKSTREAM_WriteU32(s, DLLSRV_StringSize(Info.sLoader));
-  SOCKSTREAM_WriteU32(s, DLLSRV_CountListEntries(Info.paRegions));
-  _BlockSizes(s, b);
-  _Text(s, Info.sName);
-  _Text(s, Info.sLoader);
-  SOCKSTREAM_WriteU32(s, Info.BaseAddr);
-  SOCKSTREAM_WriteU32(s, Info.Size);
-  _List(s, Info.paRegions);
-  _BlockData(s, b);
-  SOCKSTREAM_WriteU32(s, Info.Flags);
+  _Flatten(s, Info.sName, Info.sLoader, nullptr, Info.paRegions,
+           _Blocks(&Info.pSecondLE, &Info.SizeSecondLE, Info.pPCV2, Info.SizePCV2), {Info.BaseAddr, Info.Size},
+           {Info.Flags});
   return 0;
 }
 
@@ -148,8 +151,7 @@ BLOCKS _PartBlocks(const ZELVO_DEVICE_BANK_IMAGES& p) {
 int _GetInfo(DLLSRV_CONTEXT*, CONN_INFO* pConn) {
   SOCKSTREAM* s = &pConn->Stream;
   uint32_t DeviceIndex;
-  if (SOCKSTREAM_ReadU32(s, &DeviceIndex) != 0) {
-    DLLSRV_LogCommBroken(s);
+  if (!ReadFields(s, &DeviceIndex)) {
     return -1;
   }
   static_assert(sizeof(ZELVO_DEVICE_INFO) == 2424, "the device record");
@@ -157,8 +159,7 @@ int _GetInfo(DLLSRV_CONTEXT*, CONN_INFO* pConn) {
   memset(&Info, 0, sizeof(Info));
   Info.SizeOfStruct = sizeof(Info);
   int r = ZELVO_DEVICE_GetInfo((int32_t)DeviceIndex, &Info);
-  SOCKSTREAM_WriteU32(s, 0);
-  SOCKSTREAM_WriteU32(s, (uint32_t)r);
+  WriteResult(s, r);
   if (r != 0) {
     return 0;
   }
@@ -213,8 +214,7 @@ int _GetInfo(DLLSRV_CONTEXT*, CONN_INFO* pConn) {
 int _SelectDialog(DLLSRV_CONTEXT*, CONN_INFO* pConn) {
   SOCKSTREAM* s = &pConn->Stream;
   uint32_t Arg1, HasPara;
-  if ((SOCKSTREAM_ReadU32(s, &Arg1) | SOCKSTREAM_ReadU32(s, &HasPara)) != 0) {
-    DLLSRV_LogCommBroken(s);
+  if (!ReadFields(s, &Arg1, &HasPara)) {
     return -1;
   }
   uint32_t aPara[2] = {};
@@ -222,8 +222,7 @@ int _SelectDialog(DLLSRV_CONTEXT*, CONN_INFO* pConn) {
     return -1;  /* the stream has logged the broken communication */
   }
   int r = ZELVO_DEVICE_SelectDialog(nullptr, Arg1, HasPara != 0 ? aPara : nullptr);
-  SOCKSTREAM_WriteU32(s, 0);
-  SOCKSTREAM_WriteU32(s, (uint32_t)r);
+  WriteResult(s, r);
   if (HasPara != 0) {
     if (aPara[0] < 4 || aPara[0] > sizeof(aPara)) {
       aPara[0] = sizeof(aPara);  /* never more than the structure the server has */

@@ -56,9 +56,7 @@ uint32_t _Min(uint64_t a, uint64_t b) { return (uint32_t)(a < b ? a : b); }
 int _SpiTransferMultiple(DLLSRV_CONTEXT*, CONN_INFO* pConn) {
   SOCKSTREAM* s = &pConn->Stream;
   uint32_t NumOps, aSpace[3];
-  if ((SOCKSTREAM_ReadU32(s, &NumOps) | SOCKSTREAM_ReadU32(s, &aSpace[0]) | SOCKSTREAM_ReadU32(s, &aSpace[1]) |
-       SOCKSTREAM_ReadU32(s, &aSpace[2])) != 0) {
-    DLLSRV_LogCommBroken(s);
+  if (!ReadFields(s, &NumOps, &aSpace[0], &aSpace[1], &aSpace[2])) {
     return -1;
   }
   const uint64_t RecSize = (uint64_t)NumOps * sizeof(ZELVO_SPI_CMD_DESC);
@@ -82,10 +80,7 @@ int _SpiTransferMultiple(DLLSRV_CONTEXT*, CONN_INFO* pConn) {
     ZELVO_SPI_CMD_DESC& Op = paOp[i];
     memset(&Op, 0, sizeof(Op));
     uint32_t Value1, aSize[3];
-    if ((SOCKSTREAM_ReadU32(s, &Value1) | SOCKSTREAM_ReadU32(s, &Op.NumBits) | SOCKSTREAM_ReadU32(s, &Op.Flags) |
-         SOCKSTREAM_ReadU32(s, &aSize[0]) | SOCKSTREAM_ReadU32(s, &aSize[1]) | SOCKSTREAM_ReadU32(s, &aSize[2])) !=
-        0) {
-      DLLSRV_LogCommBroken(s);
+    if (!ReadFields(s, &Value1, &Op.NumBits, &Op.Flags, &aSize[0], &aSize[1], &aSize[2])) {
       return -1;
     }
     Op.Type = (int32_t)Value1;
@@ -128,8 +123,7 @@ int _SpiTransferMultiple(DLLSRV_CONTEXT*, CONN_INFO* pConn) {
     return -1;
   }
   int r = pf(paOp, NumOps);
-  SOCKSTREAM_WriteU32(s, 0);
-  SOCKSTREAM_WriteU32(s, (uint32_t)r);
+  WriteResult(s, r);
   if (r >= 0 && NumOps > 0) {
     for (uint32_t i = 0; i < NumOps; ++i) {
       SOCKSTREAM_WriteU32(s, (uint32_t)paOp[i].Result);
@@ -154,8 +148,7 @@ int _PinCountDiffers(const CONN_INFO* pConn) {
 int _PinRow(CONN_INFO* pConn, bool Override) {
   SOCKSTREAM* s = &pConn->Stream;
   uint32_t NumPins;
-  if (SOCKSTREAM_ReadU32(s, &NumPins) != 0) {
-    DLLSRV_LogCommBroken(s);
+  if (!ReadFields(s, &NumPins)) {
     return -1;
   }
   if (NumPins != ZELVO_PIN_MAX_NUM_PINS) {
@@ -171,8 +164,7 @@ int _PinRow(CONN_INFO* pConn, bool Override) {
     return -1;
   }
   int r = Override ? reinterpret_cast<_PIN_OVERRIDE*>(pf)(aMode, aOut) : reinterpret_cast<_PIN_CAPS*>(pf)(aOut);
-  SOCKSTREAM_WriteU32(s, 0);
-  SOCKSTREAM_WriteU32(s, (uint32_t)r);
+  WriteResult(s, r);
   if (r >= 0) {
     SOCKSTREAM_Write(s, aOut, sizeof(aOut));
   }
@@ -187,19 +179,13 @@ int _ReadMemAP(DLLSRV_CONTEXT*, CONN_INFO* pConn) {
   SOCKSTREAM* s = &pConn->Stream;
   uint32_t APIndex, NumItems, Flags;
   uint64_t Addr;
-  if ((SOCKSTREAM_ReadU32(s, &APIndex) | SOCKSTREAM_ReadU64(s, &Addr) | SOCKSTREAM_ReadU32(s, &NumItems) |
-       SOCKSTREAM_ReadU32(s, &Flags)) != 0) {
-    DLLSRV_LogCommBroken(s);
+  if (!ReadFields(s, &APIndex, &Addr, &NumItems, &Flags)) {
     return -1;
   }
   const uint64_t Size = 4 * (uint64_t)NumItems;
-  uint8_t* pBuf = nullptr;
-  if (Size > 0) {
-    pBuf = DLLSRV_GetAreas(pConn, Size);
-    if (pBuf == nullptr) {
-      return -1;
-    }
-    memset(pBuf, 0, (size_t)Size);
+  uint8_t* pBuf;
+  if (!ZeroedAreas(pConn, Size, &pBuf)) {
+    return -1;
   }
   auto* pf = reinterpret_cast<ZELVO_ENTRY_READ_MEM_AP*>(DLLSRV_GetEntry(pConn, 58));
   if (pf == nullptr) {
@@ -224,25 +210,20 @@ int _ReadMemAP(DLLSRV_CONTEXT*, CONN_INFO* pConn) {
 int _MRUGetList(DLLSRV_CONTEXT*, CONN_INFO* pConn) {
   SOCKSTREAM* s = &pConn->Stream;
   uint32_t Group, BufSize;
-  if ((SOCKSTREAM_ReadU32(s, &Group) | SOCKSTREAM_ReadU32(s, &BufSize)) != 0) {
-    DLLSRV_LogCommBroken(s);
+  if (!ReadFields(s, &Group, &BufSize)) {
     return -1;
   }
-  char* sBuf = nullptr;
-  if (BufSize > 0) {
-    sBuf = reinterpret_cast<char*>(DLLSRV_GetAreas(pConn, BufSize));
-    if (sBuf == nullptr) {
-      return -1;
-    }
-    memset(sBuf, 0, BufSize);
+  uint8_t* pBuf;
+  if (!ZeroedAreas(pConn, BufSize, &pBuf)) {
+    return -1;
   }
+  char* sBuf = reinterpret_cast<char*>(pBuf);
   auto* pf = reinterpret_cast<ZELVO_ENTRY_MRU_GETLIST*>(DLLSRV_GetEntry(pConn, 4));
   if (pf == nullptr) {
     return -1;
   }
   int r = pf(Group, sBuf, BufSize);
-  SOCKSTREAM_WriteU32(s, 0);
-  SOCKSTREAM_WriteU32(s, (uint32_t)r);
+  WriteResult(s, r);
   if (r >= 0) {
     uint32_t n = DLLSRV_MruListSize(sBuf, BufSize);
     SOCKSTREAM_WriteU32(s, n);
@@ -256,8 +237,7 @@ int _MRUGetList(DLLSRV_CONTEXT*, CONN_INFO* pConn) {
 int _ExecGetList(DLLSRV_CONTEXT*, CONN_INFO* pConn) {
   SOCKSTREAM* s = &pConn->Stream;
   uint32_t MaxItems;
-  if (SOCKSTREAM_ReadU32(s, &MaxItems) != 0) {
-    DLLSRV_LogCommBroken(s);
+  if (!ReadFields(s, &MaxItems)) {
     return -1;
   }
   const uint64_t Size = (uint64_t)MaxItems * sizeof(const char*);
@@ -272,8 +252,7 @@ int _ExecGetList(DLLSRV_CONTEXT*, CONN_INFO* pConn) {
   }
   int r = pf(pasName, MaxItems);
   uint32_t n = r <= 0 ? 0 : _Min((uint32_t)r, MaxItems);
-  SOCKSTREAM_WriteU32(s, 0);
-  SOCKSTREAM_WriteU32(s, (uint32_t)r);
+  WriteResult(s, r);
   SOCKSTREAM_WriteU32(s, n);
   if (n > 0) {
     uint64_t Total = 0;
@@ -296,14 +275,12 @@ int _GetProdInfo(DLLSRV_CONTEXT*, CONN_INFO* pConn) {
     return -1;
   }
   uint32_t Arg1, Mask;
-  if ((SOCKSTREAM_ReadU32(s, &Arg1) | SOCKSTREAM_ReadU32(s, &Mask)) != 0) {
-    DLLSRV_LogCommBroken(s);
+  if (!ReadFields(s, &Arg1, &Mask)) {
     return -1;
   }
   uint32_t aOut[32] = {};
   int r = pf(Arg1, Mask, aOut);
-  SOCKSTREAM_WriteU32(s, 0);
-  SOCKSTREAM_WriteU32(s, (uint32_t)r);
+  WriteResult(s, r);
   if (r >= 0) {
     SOCKSTREAM_Write(s, aOut, 4 * (uint32_t)__builtin_popcount(Mask));
   }

@@ -24,8 +24,7 @@ constexpr uint8_t _Null0 = DLLSRV_AREA_NULL_IF_0;
 int _ConfigDevices(DLLSRV_CONTEXT*, CONN_INFO* pConn) {
   SOCKSTREAM* s = &pConn->Stream;
   uint32_t NumDevices, NameSpace;
-  if ((SOCKSTREAM_ReadU32(s, &NumDevices) | SOCKSTREAM_ReadU32(s, &NameSpace)) != 0) {
-    DLLSRV_LogCommBroken(s);
+  if (!ReadFields(s, &NumDevices, &NameSpace)) {
     return -1;
   }
   const uint64_t RecSize = (uint64_t)NumDevices * sizeof(ZELVO_JTAG_DEVICE_CONF);
@@ -44,9 +43,7 @@ int _ConfigDevices(DLLSRV_CONTEXT*, CONN_INFO* pConn) {
     memset(&d, 0, sizeof(d));
     d.SizeOfStruct = sizeof(ZELVO_JTAG_DEVICE_CONF);
     uint32_t NameSize;
-    if ((SOCKSTREAM_ReadU32(s, &d.IRLen) | SOCKSTREAM_ReadU32(s, &d.IRPrint) | SOCKSTREAM_ReadU32(s, &d.Id) |
-         SOCKSTREAM_ReadU32(s, &NameSize)) != 0) {
-      DLLSRV_LogCommBroken(s);
+    if (!ReadFields(s, &d.IRLen, &d.IRPrint, &d.Id, &NameSize)) {
       return -1;
     }
     if (NameSize > Total - Pos) {
@@ -196,8 +193,7 @@ int DLLSRV_CallJTAGGetItem(DLLSRV_CONTEXT*, CONN_INFO* pConn, unsigned ItemSize)
     return -1;
   }
   uint32_t BitPos;
-  if (SOCKSTREAM_ReadU32(s, &BitPos) != 0) {
-    DLLSRV_LogCommBroken(s);
+  if (!ReadFields(s, &BitPos)) {
     return -1;
   }
   uint32_t v = ItemSize == 1   ? ZELVO_JTAG_GetU8((int32_t)BitPos)

@@ -38,8 +38,7 @@ int _Compile(DLLSRV_CONTEXT*, CONN_INFO* pConn) {
   SOCKSTREAM* s = &pConn->Stream;
   uint8_t WantOutput;
   uint32_t SrcSize;
-  if ((SOCKSTREAM_ReadU8(s, &WantOutput) | SOCKSTREAM_ReadU32(s, &SrcSize)) != 0) {
-    DLLSRV_LogCommBroken(s);
+  if (!ReadFields(s, &WantOutput, &SrcSize)) {
     return -1;
   }
   char* sSrc = nullptr;
@@ -70,8 +69,7 @@ int _Compile(DLLSRV_CONTEXT*, CONN_INFO* pConn) {
   if (pCode == nullptr) {
     CodeSize = 0;  /* no block: no bytes to announce */
   }
-  SOCKSTREAM_WriteU32(s, 0);
-  SOCKSTREAM_WriteU32(s, (uint32_t)r);
+  WriteResult(s, r);
   SOCKSTREAM_WriteU32(s, CodeSize);
   if (r >= 0 && CodeSize > 0) {
     SOCKSTREAM_Write(s, pCode, CodeSize);
@@ -85,8 +83,7 @@ int _Compile(DLLSRV_CONTEXT*, CONN_INFO* pConn) {
 int _GetPCode(DLLSRV_CONTEXT*, CONN_INFO* pConn) {
   SOCKSTREAM* s = &pConn->Stream;
   uint32_t Index;
-  if (SOCKSTREAM_ReadU32(s, &Index) != 0) {
-    DLLSRV_LogCommBroken(s);
+  if (!ReadFields(s, &Index)) {
     return -1;
   }
   uint32_t Size = 0;

@@ -26,18 +26,13 @@ uint32_t _Min(uint64_t a, uint64_t b) { return (uint32_t)(a < b ? a : b); }
 int _StraceReadEx(DLLSRV_CONTEXT*, CONN_INFO* pConn) {
   SOCKSTREAM* s = &pConn->Stream;
   uint32_t NumItems, NumInfo, Flags;
-  if ((SOCKSTREAM_ReadU32(s, &NumItems) | SOCKSTREAM_ReadU32(s, &NumInfo) | SOCKSTREAM_ReadU32(s, &Flags)) != 0) {
-    DLLSRV_LogCommBroken(s);
+  if (!ReadFields(s, &NumItems, &NumInfo, &Flags)) {
     return -1;
   }
   const uint64_t InfoSize = 16 * (uint64_t)NumInfo, ItemSize = 4 * (uint64_t)NumItems;
-  uint8_t* pBuf = nullptr;
-  if (InfoSize + ItemSize > 0) {
-    pBuf = DLLSRV_GetAreas(pConn, InfoSize + ItemSize);
-    if (pBuf == nullptr) {
-      return -1;
-    }
-    memset(pBuf, 0, (size_t)(InfoSize + ItemSize));
+  uint8_t* pBuf;
+  if (!ZeroedAreas(pConn, InfoSize + ItemSize, &pBuf)) {
+    return -1;
   }
   uint8_t* pInfo = NumInfo > 0 ? pBuf : nullptr;
   uint8_t* pItems = NumItems > 0 ? pBuf + InfoSize : nullptr;
@@ -45,8 +40,7 @@ int _StraceReadEx(DLLSRV_CONTEXT*, CONN_INFO* pConn) {
    * count of its own: the count announced is the records the area holds. */
   int r = ZELVO_STRACE_ReadEx(reinterpret_cast<uint32_t*>(pItems), NumItems, pInfo, Flags);
   const uint32_t Count = NumInfo;
-  SOCKSTREAM_WriteU32(s, 0);
-  SOCKSTREAM_WriteU32(s, (uint32_t)r);
+  WriteResult(s, r);
   if (r < 0) {
     return 0;
   }
@@ -65,23 +59,16 @@ int _StraceReadEx(DLLSRV_CONTEXT*, CONN_INFO* pConn) {
 int _StraceGetInstStats(DLLSRV_CONTEXT*, CONN_INFO* pConn) {
   SOCKSTREAM* s = &pConn->Stream;
   uint32_t Arg1, NumItems, ItemSize, Arg4;
-  if ((SOCKSTREAM_ReadU32(s, &Arg1) | SOCKSTREAM_ReadU32(s, &NumItems) | SOCKSTREAM_ReadU32(s, &ItemSize) |
-       SOCKSTREAM_ReadU32(s, &Arg4)) != 0) {
-    DLLSRV_LogCommBroken(s);
+  if (!ReadFields(s, &Arg1, &NumItems, &ItemSize, &Arg4)) {
     return -1;
   }
   const uint64_t Size = (uint64_t)NumItems * ItemSize;
-  uint8_t* pBuf = nullptr;
-  if (Size > 0) {
-    pBuf = DLLSRV_GetAreas(pConn, Size);
-    if (pBuf == nullptr) {
-      return -1;
-    }
-    memset(pBuf, 0, (size_t)Size);
+  uint8_t* pBuf;
+  if (!ZeroedAreas(pConn, Size, &pBuf)) {
+    return -1;
   }
   int r = ZELVO_STRACE_GetInstStats(pBuf, Arg1, NumItems, ItemSize, (int32_t)Arg4);
-  SOCKSTREAM_WriteU32(s, 0);
-  SOCKSTREAM_WriteU32(s, (uint32_t)r);
+  WriteResult(s, r);
   if (NumItems > 0 && r > 0 && pBuf != nullptr) {
     SOCKSTREAM_Write(s, pBuf, (uint32_t)Size);
   }
@@ -94,19 +81,14 @@ int _StraceGetInstStats(DLLSRV_CONTEXT*, CONN_INFO* pConn) {
 int _PowertraceControl(DLLSRV_CONTEXT*, CONN_INFO* pConn) {
   SOCKSTREAM* s = &pConn->Stream;
   uint32_t Cmd, InSize, OutSize;
-  if ((SOCKSTREAM_ReadU32(s, &Cmd) | SOCKSTREAM_ReadU32(s, &InSize) | SOCKSTREAM_ReadU32(s, &OutSize)) != 0) {
-    DLLSRV_LogCommBroken(s);
+  if (!ReadFields(s, &Cmd, &InSize, &OutSize)) {
     return -1;
   }
   const uint64_t OutOff = ((uint64_t)InSize + 7) & ~(uint64_t)7;
   const uint64_t Total = OutSize > 0 ? OutOff + OutSize : InSize;
-  uint8_t* pBuf = nullptr;
-  if (Total > 0) {
-    pBuf = DLLSRV_GetAreas(pConn, Total);
-    if (pBuf == nullptr) {
-      return -1;
-    }
-    memset(pBuf, 0, (size_t)Total);
+  uint8_t* pBuf;
+  if (!ZeroedAreas(pConn, Total, &pBuf)) {
+    return -1;
   }
   uint8_t* pIn = InSize > 0 ? pBuf : nullptr;
   if (pIn != nullptr && SOCKSTREAM_Read(s, pIn, InSize) != 0) {
@@ -125,8 +107,7 @@ int _PowertraceControl(DLLSRV_CONTEXT*, CONN_INFO* pConn) {
     }
   }
   int r = ZELVO_POWERTRACE_Control(Cmd, pIn, pOut);
-  SOCKSTREAM_WriteU32(s, 0);
-  SOCKSTREAM_WriteU32(s, (uint32_t)r);
+  WriteResult(s, r);
   if (r >= 0 && pOut != nullptr) {
     SOCKSTREAM_Write(s, pOut, OutSize);
   }
@@ -276,26 +257,19 @@ int DLLSRV_CallControl(DLLSRV_CONTEXT*, CONN_INFO* pConn, DLLSRV_CONTROL_FUNC* p
   SOCKSTREAM* s = &pConn->Stream;
   uint32_t Cmd, Size;
   uint8_t SendData, ReturnData;
-  if ((SOCKSTREAM_ReadU32(s, &Cmd) | SOCKSTREAM_ReadU32(s, &Size) | SOCKSTREAM_ReadU8(s, &SendData) |
-       SOCKSTREAM_ReadU8(s, &ReturnData)) != 0) {
+  if (!ReadFields(s, &Cmd, &Size, &SendData, &ReturnData)) {
+    return -1;
+  }
+  uint8_t* pArea;  /* what the library leaves unwritten is zeros, never an earlier call's bytes */
+  if (!ZeroedAreas(pConn, Size, &pArea)) {
+    return -1;
+  }
+  if (pArea != nullptr && SendData != 0 && SOCKSTREAM_Read(s, pArea, Size) != 0) {
     DLLSRV_LogCommBroken(s);
     return -1;
   }
-  uint8_t* pArea = nullptr;
-  if (Size > 0) {
-    pArea = DLLSRV_GetAreas(pConn, Size);
-    if (pArea == nullptr) {
-      return -1;
-    }
-    memset(pArea, 0, Size);  /* what the library leaves unwritten is zeros, never an earlier call's bytes */
-    if (SendData != 0 && SOCKSTREAM_Read(s, pArea, Size) != 0) {
-      DLLSRV_LogCommBroken(s);
-      return -1;
-    }
-  }
   int r = pfControl(Cmd, pArea);
-  SOCKSTREAM_WriteU32(s, 0);
-  SOCKSTREAM_WriteU32(s, (uint32_t)r);
+  WriteResult(s, r);
   if (ReturnData != 0 && Size > 0 && r >= 0) {
     SOCKSTREAM_Write(s, pArea, Size);
   }
