@@ -25,7 +25,12 @@ const uint64_t _kBytes = 1u << 20;
 uint64_t _Got = 0;
 FILE* _pNull = nullptr;
 
+/* The library's read, counted; 0 (the end of a pass) once the text is in,
+ * since the stream never runs dry by itself. */
 int _CountingRead(uint32_t Channel, void* p, uint32_t n) {
+  if (_Got >= _kBytes) {
+    return 0;
+  }
   int r = ZELVO_QUORLTERMINAL_Read(Channel, p, n);
   if (r > 0) {
     _Got += (uint64_t)r;
