@@ -97,6 +97,10 @@ MEMAREA* SPI_BuildSectorMemArea(MEMAREA* pImage, uint64_t* pNumSectors);
 int      SPI_GetNumSectorRanges(void);
 /* Range i of the all-sector image: 0, or -1 (both 0) when there is none. */
 int      SPI_GetSectorRange(int Range, uint64_t* pStart, uint64_t* pLength);
+/* The index of the first range of the image that, moved by Offset, does
+ * not lie wholly inside the flash's sectors (one run of them); -1 when every
+ * range does (also for an empty image). */
+int      SPI_FindRangeOutsideFlash(MEMAREA* pImage, int64_t Offset);
 /* 1 when the sector overlaps a range of the image, else 0. */
 int      SPI_IsSectorAffected(uint64_t Sector, MEMAREA* pImage);
 

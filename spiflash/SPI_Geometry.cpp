@@ -177,6 +177,19 @@ int SPI_GetSectorRange(int Range, uint64_t* pStart, uint64_t* pLength) {
   return Length != 0 ? 0 : -1;
 }
 
+int SPI_FindRangeOutsideFlash(MEMAREA* pImage, int64_t Offset) {
+  if (pImage == nullptr || MEMAREA_GetNumRanges(pImage) == 0) {
+    return -1;
+  }
+  MEMAREA* pArea = SPI_BuildSectorMemArea(nullptr, nullptr);
+  if (pArea == nullptr) {
+    return 0;  /* no sector image: nothing can be shown to fit */
+  }
+  int i = MEMAREA_FindUncoveredRange(pArea, pImage, (uint64_t)Offset);
+  MEMAREA_Delete(pArea);
+  return i == MEMAREA_ALL_COVERED ? -1 : i;
+}
+
 int SPI_IsPowerOfTwo(uint64_t Value) {
   return Value != 0 && (Value & (Value - 1)) == 0 ? 1 : 0;
 }

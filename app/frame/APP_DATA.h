@@ -137,6 +137,11 @@ void APP_DeleteRangeFromData(const char* sArg);
 void APP_EliminateBlankAreas(void);
 void APP_CmdLineRelocate(const char* sArg);
 void APP_RelocateDataBy(int64_t Offset);
+/* The fit checks' offer: logs sText (the range that does not fit), asks
+ * whether to move pImg (the image that was checked, whichever window has the
+ * focus) by Offset and moves it on "Yes": 0 moved, -1 declined or failed
+ * (reported). */
+int  APP_OfferRelocation(MEMAREA* pImg, const char* sText, int64_t Offset);
 /* The start (and end) in the value dialog: 0 confirmed (the values are
  * stored); the dialog's result when cancelled; APP_ASK_REFUSED after the
  * error text for an end below the start or a value beyond 32 bits

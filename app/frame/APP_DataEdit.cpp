@@ -75,6 +75,30 @@ bool APP_CheckAddr32(uint64_t Addr) {
   return true;
 }
 
+int APP_OfferRelocation(MEMAREA* pImg, const char* sText, int64_t Offset) {
+  APP_LogOut(sText);
+  uint32_t Abs = (uint32_t)(Offset < 0 ? -(uint64_t)Offset : (uint64_t)Offset);
+  const char* sSign = Offset < 0 ? "-" : "";
+  char acAsk[APP_FORMAT_SIZE];
+  PRINTF_Snprintf(acAsk, sizeof(acAsk),
+                  "%s\nRelocating it by %s0x%X bytes would fix this problem.\nDo you want to relocate?", sText, sSign,
+                  Abs);
+  if (APP_ShowMsgBox(acAsk, "Yes", "No", 1, APP_BOX_QUESTION, 1) != 0) {
+    APP_ErrorOut("Programming cannot be done without relocation of selected data.");
+    return -1;
+  }
+  /* the image moves by the offset taken as a signed 32-bit value */
+  if (MEMAREA_Relocate(pImg, (uint64_t)(int64_t)(int32_t)Offset) != 0) {
+    APP_ErrorOutf("Failed to relocate data by %s0x%X bytes.", sSign, Abs);
+    return -1;
+  }
+  if (APP_GetActiveDataImage() == pImg) {
+    APP_RefreshActiveDataWindow();  /* the window shows the moved data */
+  }
+  APP_LogOutf("Program relocated for programming by %s0x%X bytes", sSign, Abs);
+  return 0;
+}
+
 void APP_ResetDataEditDefaults(void) {
   _RelocOffset = 0;
   _DelStart = _DelEnd = 0;

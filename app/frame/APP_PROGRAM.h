@@ -132,6 +132,10 @@ typedef struct APP_PROGRAM {
    * entry: -1. */
   int  (*pfWriteVorderConfig)(DYNBUFFER* pBuf);
   int  (*pfWriteVorderData)(DYNBUFFER* pBuf, MEMAREA* pImage);
+  /* Non-zero: the program's configuration file never carries script code,
+   * so sending it needs no programmer of hardware version 5 (0: it may, as
+   * Parvi's does). */
+  uint8_t VorderConfigHasNoScript;
 
   /* The main window's view of the program's state */
   void (*pfUpdateMenuState)(void);

@@ -127,11 +127,12 @@ int APP_DownloadVorderConfigFilesOf(MEMAREA* pImage) {
   int r = -1;
   if (APP_InitVorderBuffer(&Dat, APP_VORDER_BUF_DATA) == 0 && APP_PROG_WriteVorderData(&Dat, pImage) == 0 &&
       APP_InitVorderBuffer(&Cfg, APP_VORDER_BUF_CONFIG) == 0 && APP_PROG_WriteVorderConfig(&Cfg) == 0) {
+    const uint8_t CfgScript = APP_GetProgram()->VorderConfigHasNoScript == 0 ? 1 : 0;
     const struct {
       const char* sName;
       const DYNBUFFER* pBuf;
       uint8_t HasScript;
-    } aPart[] = {{"Vorder.dat", &Dat, 0}, {"Vorder.cfg", &Cfg, 1}};
+    } aPart[] = {{"Vorder.dat", &Dat, 0}, {"Vorder.cfg", &Cfg, CfgScript}};
     for (int i = 0; i < 2; ++i) {
       APP_DOWNLOAD_FILE& F = aFile[i];
       std::strcpy(F.acName, aPart[i].sName);

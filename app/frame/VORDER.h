@@ -42,6 +42,11 @@ int VORDER_CFG_Begin(DYNBUFFER* pBuf, const char* sVersion);
 int VORDER_CFG_AddPara(DYNBUFFER* pBuf, const void* pData, uint32_t Size, uint32_t Id);
 /* Ends the file: the end block, the padding, the length and the CRC: 0 or -1. */
 int VORDER_CFG_End(DYNBUFFER* pBuf);
+/* The same for a file that is exactly its stored length: the end block,
+ * zero bytes up to the next multiple of 2048 (none when the content ends on
+ * one), that length at 248 and the CRC over bytes 0 to 247 and 256 to the
+ * end: 0 or -1 (no memory for the padding). */
+int VORDER_CFG_EndAligned(DYNBUFFER* pBuf);
 
 /*********************************************************************
  * The data file: the program adds its blocks twice, in the same order,

@@ -91,6 +91,19 @@ int VORDER_CFG_End(DYNBUFFER* pBuf) {
   return VORDER__Seal(pBuf, pBuf->Highest);
 }
 
+int VORDER_CFG_EndAligned(DYNBUFFER* pBuf) {
+  uint32_t End = 0;
+  if (VORDER_CFG_AddPara(pBuf, &End, 4, 0) != 0) {
+    return -1;
+  }
+  uint32_t Size = VORDER_GetContentSize(pBuf);
+  uint32_t Padded = (Size + VORDER_BLOCK_SIZE - 1) / VORDER_BLOCK_SIZE * VORDER_BLOCK_SIZE;
+  if (Padded < Size || (Padded > Size && DYNBUFFER_Fill(pBuf, Size, 0, Padded - Size) != 0)) {
+    return -1;
+  }
+  return VORDER__Seal(pBuf, Padded);
+}
+
 int VORDER_TranslateScriptEx(const char* sPath, ZELVO_SCRIPT_ERROR_FUNC* pfError, void** ppCode, uint32_t* pSize) {
   *ppCode = nullptr;
   *pSize = 0;

@@ -44,30 +44,6 @@ int _FindUnfitIn(MEMAREA* pSel, MEMAREA* pImg, int64_t Offset) {
   return i == MEMAREA_ALL_COVERED ? -1 : i;
 }
 
-/* Asks whether to move the image by Offset: 0 moved (fits now), -1 not. */
-int _OfferRelocation(MEMAREA* pImg, const char* sText, int64_t Offset) {
-  APP_LogOut(sText);
-  uint32_t Abs = (uint32_t)(Offset < 0 ? -(uint64_t)Offset : (uint64_t)Offset);
-  const char* sSign = Offset < 0 ? "-" : "";
-  char acAsk[APP_FORMAT_SIZE];
-  std::snprintf(acAsk, sizeof(acAsk), "%s\nRelocating it by %s0x%X bytes would fix this problem.\nDo you want to relocate?",
-                sText, sSign, Abs);
-  if (APP_ShowMsgBox(acAsk, "Yes", "No", 1, APP_BOX_QUESTION, 1) != 0) {
-    APP_ErrorOut("Programming cannot be done without relocation of selected data.");
-    return -1;
-  }
-  /* the image moves by the offset taken as a signed 32-bit value */
-  if (MEMAREA_Relocate(pImg, (uint64_t)(int64_t)(int32_t)Offset) != 0) {
-    APP_ErrorOutf("Failed to relocate data by %s0x%X bytes.", sSign, Abs);
-    return -1;
-  }
-  if (APP_GetActiveDataImage() == pImg) {
-    APP_RefreshActiveDataWindow();  /* the window shows the moved data */
-  }
-  APP_LogOutf("Program relocated for programming by %s0x%X bytes", sSign, Abs);
-  return 0;
-}
-
 int _CheckFits(MEMAREA* pImg) {
   IMAGE_PTR pSel = _SelectedSectors();
   int Unfit = _FindUnfitIn(pSel.get(), pImg, 0);
@@ -84,7 +60,7 @@ int _CheckFits(MEMAREA* pImg) {
     uint64_t SelStart = MEMAREA_GetStartAddr(pSel.get());
     int64_t Offset = (int64_t)(SelStart - (MEMAREA_GetStartAddr(pImg) & ~(uint64_t)3));
     if (Offset != 0 && _FindUnfitIn(pSel.get(), pImg, Offset) < 0) {
-      return _OfferRelocation(pImg, acText, Offset);
+      return APP_OfferRelocation(pImg, acText, Offset);
     }
   }
   char acReport[512];

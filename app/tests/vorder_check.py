@@ -5,10 +5,14 @@ reason on stderr when the layout does not hold.
 
   vorder_check.py cfg Vorder.cfg   -> {"header", "L", "crc", "blocks": [[id, size, hex], ...]}
   vorder_check.py dat Vorder.dat   -> {"header", "L", "crc", "records": [[addr, len, off, crc], ...]}
+  vorder_check.py spicfg Vorder.cfg -> as cfg, for the SPI programmer's layout
 
 Configuration: 256-byte header, u32 L at 248 and the CRC-32 at 252 over
 bytes 0..247 and 256..L-1; blocks {u32 size, u32 id, data} from 256 up to
 the end block {4, 0, u32 0}; zero padding up to L; the file is L + 1 bytes.
+The SPI programmer's configuration is the same but exactly L bytes long: L
+is the content's length rounded up to a multiple of 2048 (the content as it
+is when it already ends on one).
 Data: L is the smallest multiple of 2048 holding the header and the table
 with its zero record; records {addr, len, file offset, running CRC-32}; the
 data back to back from L; the file is L + the data's length.
@@ -37,12 +41,13 @@ def header_text(b):
     return t.decode("latin-1")
 
 
-def check_cfg(b):
-    if len(b) < 2049:
-        fail("file shorter than 2049 bytes: %d" % len(b))
+def check_cfg(b, exact=False):
+    extra = 0 if exact else 1
+    if len(b) < 2048 + extra:
+        fail("file shorter than %d bytes: %d" % (2048 + extra, len(b)))
     L, crc = struct.unpack_from("<II", b, 248)
-    if L % 2048 != 0 or len(b) != L + 1 or b[L] != 0:
-        fail("L = %d does not fit a file of %d bytes ending in 0" % (L, len(b)))
+    if L % 2048 != 0 or len(b) != L + extra or (extra and b[L] != 0):
+        fail("L = %d does not fit a file of %d bytes" % (L, len(b)))
     want = crc32(b[256:L], crc32(b[:248]))
     if want != crc:
         fail("CRC 0x%08X stored, 0x%08X computed" % (crc, want))
@@ -53,7 +58,7 @@ def check_cfg(b):
             fail("no end block before L")
         size, bid = struct.unpack_from("<II", b, off)
         data = b[off + 8:off + 8 + size]
-        if len(data) != size or off + 8 + size > L + 1:
+        if len(data) != size or off + 8 + size > L + extra:
             fail("block %d at %d runs past the end" % (bid, off))
         blocks.append([bid, size, data.hex()])
         off += 8 + size
@@ -63,9 +68,13 @@ def check_cfg(b):
             break
     if any(c != 0 for c in b[off:]):
         fail("padding after the end block is not zero")
-    high = off - 1
-    if L != (high if high % 2048 == 0 else (high // 2048 + 1) * 2048):
-        fail("L = %d is not the next multiple of 2048 above the highest offset %d" % (L, high))
+    if exact:
+        if L != (off + 2047) // 2048 * 2048:
+            fail("L = %d is not the content's length %d rounded up to a multiple of 2048" % (L, off))
+    else:
+        high = off - 1
+        if L != (high if high % 2048 == 0 else (high // 2048 + 1) * 2048):
+            fail("L = %d is not the next multiple of 2048 above the highest offset %d" % (L, high))
     return {"header": header_text(b), "L": L, "crc": crc, "blocks": blocks}
 
 
@@ -106,11 +115,14 @@ def check_dat(b):
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in ("cfg", "dat"):
-        fail("usage: vorder_check.py cfg|dat <file>")
+    if len(sys.argv) != 3 or sys.argv[1] not in ("cfg", "spicfg", "dat"):
+        fail("usage: vorder_check.py cfg|spicfg|dat <file>")
     with open(sys.argv[2], "rb") as f:
         b = f.read()
-    out = check_cfg(b) if sys.argv[1] == "cfg" else check_dat(b)
+    if sys.argv[1] == "dat":
+        out = check_dat(b)
+    else:
+        out = check_cfg(b, exact=sys.argv[1] == "spicfg")
     print(json.dumps(out))
 
 
