@@ -90,6 +90,30 @@ TEST_F(SpiWindowTest, ProjectInfoNamesTheChipsDatabaseEntry) {
   EXPECT_EQ(p->Device.FlashType, 0u);
 }
 
+TEST_F(SpiWindowTest, ProjectChangesAndItsDisplayModeReachTheWindows) {
+  pSim->Start();
+  ASSERT_EQ(PROJ_Open(Fixture("nor16m.parvi").c_str()), 0);
+  IMAGE pImg(Image({{0, {1}}}));
+  ASSERT_NE(APP_CreateDataWindow(nullptr, pImg.release(), "w"), nullptr);
+  EXPECT_EQ(Gui.DataWindows().back().ReadOnly, 0);
+  /* a change of the project refreshes the summary and the menus */
+  SelectModules(kVorder5, {}, false);
+  Flash([](SPI_FLASH_PARAMS& f) { f.FlashType = SPI_FLASH_TYPE_EEPROM; });
+  ASSERT_TRUE(Gui.HasProjectInfo());
+  std::unique_ptr<APP_PROJECT_INFO> p(new APP_PROJECT_INFO());
+  Gui.GetProjectInfo(p.get());
+  EXPECT_EQ(p->Flash.FlashType, (uint32_t)SPI_FLASH_TYPE_EEPROM);
+  EXPECT_EQ(Gui.MenuState<APP_MENU_STATE>().ProjectModified, 1);
+  /* display mode 1: the windows are read-only */
+  std::unique_ptr<SPI_PROJ_GENERAL> g(new SPI_PROJ_GENERAL());
+  PROJ_GetGeneralSettings(g.get());
+  g->GUIMode = 1;
+  PROJ_SetGeneralSettings(g.get());
+  APP_ApplyGUIModeToDataWindows();
+  EXPECT_EQ(Gui.DataWindows().back().ReadOnly, 1);
+  APP_ExitDataWindows();
+}
+
 TEST_F(SpiWindowTest, TheLibraryVersionCarriesItsRevisionMark) {
   const struct {
     uint32_t    Version;
