@@ -24,6 +24,7 @@
 #include "GUI_HEADLESS.h"
 #include "PROJ_SPI.h"
 #include "SETUP.h"
+#include "VORDER.h"
 
 namespace {
 
