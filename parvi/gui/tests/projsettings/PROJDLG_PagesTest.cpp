@@ -402,3 +402,73 @@ TEST_F(ProjDlgTest, OKRefusesAnUpsideDownVTrefWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+/* A whole editing round: nothing on the GUI thread calls into the probe
+ * library (its trace names the calling thread), and the open project is
+ * untouched until OK. */
+TEST_F(ProjDlgTest, AnEditingRoundLeavesTheLibraryAndTheProjectToTheWorker) {
+  Begin([](PROJ_DATA& d) { d.Jtag.TargetIF = 0; });
+  std::unique_ptr<PROJ_DATA> pBefore = Saved();
+  pSim->MarkTrace();
+  const std::string sGui = "\"thread\":" + std::to_string((long long)SYS_GetCurrentThreadId());
+  ProjSettingsDialog* p = OpenDlg(PROJDLG_PAGE_MCU);
+  QStringList Boxes;  /* answered as they come */
+  ModalAnswerer Any(
+      [&](QWidget* w) {
+        Boxes << w->windowTitle() + QStringLiteral(": ") + static_cast<DIALOG_CustMsgBox*>(w)->GetTextLabel()->text();
+        static_cast<QDialog*>(w)->reject();
+      },
+      ModalAnswerer::ByClass("DIALOG_CustMsgBox"));
+  Any.onFail = [](const std::string&) {};
+  QComboBox* pSize = W<QComboBox>("MCU.RAMSize");
+  pSize->setCurrentIndex(0);
+  pSize->setCurrentIndex(pSize->count() - 1);
+  W<QGroupBox>("MCU.CheckCoreID")->setChecked(true);
+  W<QRadioButton>("MCU.ClockFixed")->click();
+  W<QRadioButton>("GEN.USBSN")->click();
+  W<QSpinBox>("GEN.SerialNo")->setValue(123456);
+  W<QComboBox>("TIF.List")->setCurrentIndex(1);
+  W<QRadioButton>("TIF.Before.Auto")->click();
+  W<QCheckBox>("PROD.Verify")->click();
+  W<QComboBox>("PROD.PowSrc")->setCurrentIndex(2);
+  W<QGroupBox>("PROD.Timeouts")->setChecked(true);
+  W<QCheckBox>("PERF.ChipBlank")->click();
+  W<QComboBox>("PERF.Verify")->setCurrentIndex(1);
+  EXPECT_TRUE(p->GetOKButton()->isEnabled());
+  ASSERT_TRUE(guitest::workerBarrier());
+  EXPECT_EQ(Boxes.size(), 1) << "the override's notice (the sample's bank needs the default RAM)";
+  std::vector<std::string> aLine = pSim->Trace();
+  EXPECT_FALSE(aLine.empty()) << "job 4 asked the library on the worker";
+  for (const std::string& s : aLine) {
+    EXPECT_EQ(s.find(sGui), std::string::npos) << s;
+  }
+  std::unique_ptr<PROJ_DATA> pAfter = Saved();
+  EXPECT_EQ(std::memcmp(pBefore.get(), pAfter.get(), sizeof(PROJ_DATA)), 0);
+}
+
+/* Saving a power source sends nothing to the probe; the next connect does. */
+TEST_F(ProjDlgTest, TheSavedPowerSourceIsSentOnlyByTheNextConnect) {
+  Begin();
+  OpenDlg(PROJDLG_PAGE_PRODUCTION);
+  QComboBox* pSrc = W<QComboBox>("PROD.PowSrc");
+  pSrc->setCurrentIndex(pSrc->findText(QStringLiteral("VCC5V")));
+  pSim->MarkTrace();
+  ClickOK();
+  EXPECT_EQ(Saved()->Production.EnableTargetPower & 3, 3);
+  auto Supplied = [&] {
+    for (const std::string& s : pSim->Trace()) {
+      if (s.find("SupplyPower = 1") != std::string::npos) {
+        return true;
+      }
+    }
+    return false;
+  };
+  EXPECT_FALSE(Supplied()) << "the save only stores it";
+  Act("&Connect")->trigger();
+  ASSERT_TRUE(guitest::workerBarrier(20000));
+  EXPECT_TRUE(Supplied());
+}
+
+}  // namespace
