@@ -21,18 +21,14 @@
 #include "APP.h"
 #include "APP_SPIAPP.h"
 #include "APP_VORDER_BUILD.h"
+#include "BENCH_Files.h"
+#include "BENCH_Spi.h"
 #include "GUI_HEADLESS.h"
 #include "PROJ_SPI.h"
 #include "SETUP.h"
 #include "VORDER.h"
 
 namespace {
-
-double Now() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
-}
 
 bool WriteBytes(const std::string& sPath, const void* p, size_t n) {
   FILE* f = fopen(sPath.c_str(), "wb");
@@ -46,11 +42,6 @@ bool WriteBytes(const std::string& sPath, const void* p, size_t n) {
 /* A 16 MiB NOR chip of 256-byte pages and 64 KiB sectors. */
 const char kProject[] = "  AppVersion = 96400\r\n[FLASH]\r\n  AutoDetect = 0x00000000\r\n  FlashType = 0x00000001\r\n"
                         "  NumPages = 0x00010000\r\n  PageSizeShift = 0x00000008\r\n  SectorSizeShift = 0x00000010\r\n";
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 }  // namespace
 
@@ -90,9 +81,9 @@ int main(int argc, char** argv) {
   uint32_t DatSize = 0;
   for (int i = 0; i < Runs; ++i) {
     DYNBUFFER Buf;
-    double t0 = Now();
+    double t0 = BENCH_Seconds(CLOCK_MONOTONIC);
     int r = APP_InitVorderBuffer(&Buf, APP_VORDER_BUF_DATA) == 0 ? APP_WriteVorderDataOf(&Buf, pImg) : -1;
-    double t1 = Now();
+    double t1 = BENCH_Seconds(CLOCK_MONOTONIC);
     if (r != 0) {
       fprintf(stderr, "building the data file failed:\n%s\n", Gui.LogText().c_str());
       return 1;
@@ -101,20 +92,20 @@ int main(int argc, char** argv) {
     DYNBUFFER_Free(&Buf);
     Gui.ClearLog();
     std::string sConv = "srec_cat " + sBin + " -binary -o " + sDir + "/image.hex -intel";
-    double t2 = Now();
+    double t2 = BENCH_Seconds(CLOCK_MONOTONIC);
     if (system(sConv.c_str()) != 0) {
       return 1;
     }
-    double t3 = Now();
+    double t3 = BENCH_Seconds(CLOCK_MONOTONIC);
     aOurs.push_back(t1 - t0);
     aTheirs.push_back(t3 - t2);
   }
   printf("Vorder.dat of %u bytes from a 16 MiB image with 256-byte pages, %d runs\n", DatSize, Runs);
   printf("  check + build Vorder.dat : min %.3f s, median %.3f s\n", *std::min_element(aOurs.begin(), aOurs.end()),
-         Median(aOurs));
+         BENCH_Median(aOurs));
   printf("  srec_cat binary to HEX   : min %.3f s, median %.3f s\n",
-         *std::min_element(aTheirs.begin(), aTheirs.end()), Median(aTheirs));
-  printf("  ratio of the medians     : %.2f (goal: at most 1.0)\n", Median(aOurs) / Median(aTheirs));
+         *std::min_element(aTheirs.begin(), aTheirs.end()), BENCH_Median(aTheirs));
+  printf("  ratio of the medians     : %.2f (goal: at most 1.0)\n", BENCH_Median(aOurs) / BENCH_Median(aTheirs));
   MEMAREA_Delete(pImg);
   PROJ_SetModified(0);
   PROJ_Close();
