@@ -134,6 +134,8 @@ int APP_Read(int32_t Kind);                                       /* 44: 0 secto
 int APP_StartTargetApp(void);                                     /* 45 */
 int APP_SetAppStartAction(int32_t Action);                        /* 50 */
 int APP_VorderFileAction(APP_VORDER_FILE_REQ* pReq);              /* 51 (owner: the request) */
+/* Job 51 waiting at most TimeoutMs for a ring slot (0: not at all). */
+int APP_VorderFileActionEx(APP_VORDER_FILE_REQ* pReq, int32_t TimeoutMs);
 int APP_OnDataWindowClose(CHexEditor* pData);                     /* 52 */
 int APP_GetFlashLoaderInfo(int32_t DeviceIndex, int32_t BankIndex, APP_LOADER_LIST* pList, void* pOwner,
                            APP_COMPLETION_FUNC* pfDone);          /* 53 */

@@ -172,6 +172,11 @@ int APP_VorderFileAction(APP_VORDER_FILE_REQ* pReq) {
   return _Plain(APP_JOB_VORDER_FILE_ACTION, pReq, APP_JOB_TAGS("Vorder file action"));
 }
 
+int APP_VorderFileActionEx(APP_VORDER_FILE_REQ* pReq, int32_t TimeoutMs) {
+  return APP_SubmitJobWithin(APP_JOB_VORDER_FILE_ACTION, pReq, nullptr, 0, APP_JOB_TAGS("Vorder file action"),
+                             nullptr, TimeoutMs);
+}
+
 /*********************************************************************
  * Target
  */

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "SP.h"
 
@@ -31,6 +32,30 @@ std::string& _TempRoot() {
 }
 
 int _RemoveOne(const char* sPath, const struct stat*, int, struct FTW*) { return remove(sPath); }
+
+/* A folder with everything in it; 0 or -1. */
+int _RemoveTree(const std::string& sPath) { return nftw(sPath.c_str(), _RemoveOne, 16, FTW_DEPTH | FTW_PHYS) == 0 ? 0 : -1; }
+
+/* A listed name: at most 256 bytes; a longer one is cut without a
+ * terminator, as a faulty programmer sends it. */
+void _SetName(ZELVO_FILE_ENTRY* p, const std::string& s) {
+  std::memset(p->acName, 0, sizeof(p->acName));
+  std::memcpy(p->acName, s.data(), std::min(s.size(), sizeof(p->acName)));
+}
+
+/* The entry's time fields from a host time, in local time. */
+void _SetTime(ZELVO_FILE_ENTRY* p, time_t t) {
+  struct tm Tm;
+  if (localtime_r(&t, &Tm) == nullptr) {
+    return;
+  }
+  p->Year = (uint16_t)(Tm.tm_year + 1900);
+  p->Month = (uint16_t)(Tm.tm_mon + 1);
+  p->Day = (uint16_t)Tm.tm_mday;
+  p->Hour = (uint16_t)Tm.tm_hour;
+  p->Minute = (uint16_t)Tm.tm_min;
+  p->Second = (uint16_t)Tm.tm_sec;
+}
 
 __attribute__((destructor)) void _RemoveTempRoot() {
   if (!_TempRoot().empty()) {
@@ -291,7 +316,7 @@ int SPI_EMU_FILE_Delete(const char* sFile) {
   if (L.aPart.empty() || lstat(L.sPath.c_str(), &St) != 0) {
     return -1;  /* the root, or no such name */
   }
-  return (S_ISDIR(St.st_mode) ? rmdir(L.sPath.c_str()) : unlink(L.sPath.c_str())) == 0 ? 0 : -1;
+  return (S_ISDIR(St.st_mode) ? _RemoveTree(L.sPath) : unlink(L.sPath.c_str())) == 0 ? 0 : -1;
 }
 
 /* Entry 50: the entries of a folder, name first, up to MaxEntries of them;
@@ -315,22 +340,24 @@ int SP_FsListFolder(const char* sFolder, ZELVO_FILE_ENTRY* paEntry, uint32_t Max
       continue;
     }
     ZELVO_FILE_ENTRY e{};
-    std::snprintf(e.acName, sizeof(e.acName), "%s", p->d_name);
+    _SetName(&e, p->d_name);
     e.Attributes = S_ISDIR(St.st_mode) ? 1u : 0u;
     e.Size = S_ISDIR(St.st_mode) ? 0u : (uint32_t)St.st_size;
-    e.ModTime = (uint32_t)St.st_mtime;
+    _SetTime(&e, St.st_mtime);
     aEntry.push_back(e);
   }
   closedir(pDir);
   std::sort(aEntry.begin(), aEntry.end(),
-            [](const ZELVO_FILE_ENTRY& a, const ZELVO_FILE_ENTRY& b) { return std::strcmp(a.acName, b.acName) < 0; });
+            [](const ZELVO_FILE_ENTRY& a, const ZELVO_FILE_ENTRY& b) {
+              return std::strncmp(a.acName, b.acName, sizeof(a.acName)) < 0;
+            });
   std::string sKey = _Join(L.aPart, L.aPart.size());
   for (const auto& Folder : L.Fs.pConf->Inject) {
     std::vector<std::string> aFolder;
     if (_Split(Folder.first.c_str(), &aFolder) && _Join(aFolder, aFolder.size()) == sKey) {
       for (const std::string& sName : Folder.second) {
         ZELVO_FILE_ENTRY e{};
-        std::snprintf(e.acName, sizeof(e.acName), "%s", sName.c_str());
+        _SetName(&e, sName);
         e.Size = sizeof(_abInjected);
         aEntry.push_back(e);
       }
@@ -343,7 +370,8 @@ int SP_FsListFolder(const char* sFolder, ZELVO_FILE_ENTRY* paEntry, uint32_t Max
 }
 
 /* Entry 51: moves or renames sOld to sNew (new path first); 0, or negative
- * when the old name is missing or the new one exists. */
+ * when the old name is missing, the new one exists or lies inside the old
+ * folder (nothing is made then). */
 int SP_FsMove(const char* sNew, const char* sOld) {
   FS Fs;
   std::string sNewPath, sOldPath;
@@ -355,6 +383,9 @@ int SP_FsMove(const char* sNew, const char* sOld) {
   struct stat St;
   if (aNew.empty() || aOld.empty() || lstat(sOldPath.c_str(), &St) != 0 || lstat(sNewPath.c_str(), &St) == 0) {
     return -1;
+  }
+  if (aNew.size() > aOld.size() && std::equal(aOld.begin(), aOld.end(), aNew.begin())) {
+    return -1;  /* a folder into itself */
   }
   if (!_MakeDirs(sNewPath.substr(0, sNewPath.find_last_of('/')))) {
     return -1;

@@ -97,6 +97,11 @@ void APP_FreeJob(WORKER_JOB* pJob);
  * for the whole run (string literals). */
 int APP_SubmitJobEx(uint32_t Id, void* pOwner, const void* pPara, uint32_t ParaSize, const char* sContextTag,
                     const char* sParamsTag, WORKER_CLEANUP_FUNC* pfCleanup);
+/* APP_SubmitJobEx that waits at most TimeoutMs for a ring slot (-1 without
+ * limit, 0 not at all: a full ring gives WORKER_POST_TIMEOUT at once). For
+ * posts from the worker itself, which must never wait for a slot. */
+int APP_SubmitJobWithin(uint32_t Id, void* pOwner, const void* pPara, uint32_t ParaSize, const char* sContextTag,
+                        const char* sParamsTag, WORKER_CLEANUP_FUNC* pfCleanup, int32_t TimeoutMs);
 /* APP_SubmitJobEx with the cleanup APP_FreeJob. */
 int APP_SubmitJob(uint32_t Id, void* pOwner, const void* pPara, uint32_t ParaSize, const char* sContextTag,
                   const char* sParamsTag);

@@ -38,8 +38,14 @@ void APP_FreeJob(WORKER_JOB* pJob) {
 
 int APP_SubmitJobEx(uint32_t Id, void* pOwner, const void* pPara, uint32_t ParaSize, const char* sContextTag,
                     const char* sParamsTag, WORKER_CLEANUP_FUNC* pfCleanup) {
+  return APP_SubmitJobWithin(Id, pOwner, pPara, ParaSize, sContextTag, sParamsTag, pfCleanup, -1);
+}
+
+int APP_SubmitJobWithin(uint32_t Id, void* pOwner, const void* pPara, uint32_t ParaSize, const char* sContextTag,
+                        const char* sParamsTag, WORKER_CLEANUP_FUNC* pfCleanup, int32_t TimeoutMs) {
   WORKER_POST Post;
   APP_InitJobRequest(&Post);
+  Post.TimeoutMs = TimeoutMs;
   APP_JOB* pJob = (APP_JOB*)SYS_MEM_Alloc(sizeof(APP_JOB), sContextTag);
   void* pBlock = nullptr;
   if (pJob != nullptr && ParaSize != 0) {

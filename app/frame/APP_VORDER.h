@@ -52,10 +52,13 @@ struct APP_VORDER_FILE_REQ {
       uint32_t    NumNames;
     } Names;
     struct {                            /* action 1 */
-      ZELVO_FILE_ENTRY* paEntry;
-      SYS_MUTEX*        pMutex;         /* the dialog's, held while the buffer is filled; may be null */
-      uint32_t          Capacity;       /* entries */
-      int32_t           NumFound;       /* out: entries in the folder */
+      /* The owner's buffer and its capacity (entries), both read under
+       * pMutex right before the folder is listed: a request queued behind a
+       * change of the buffer fills the current one. */
+      ZELVO_FILE_ENTRY** ppaEntry;
+      SYS_MUTEX*         pMutex;        /* the owner's, held while the buffer is filled; may be null */
+      const uint32_t*    pCapacity;
+      int32_t            NumFound;      /* out: entries in the folder */
     } List;
     struct {                            /* action 5 */
       char        acSubFolder[APP_VORDER_PATH_SIZE];
@@ -91,7 +94,9 @@ typedef int APP_WALK_FUNC(void* pContext, const char* sPath, const char* sPrefix
  * folders down to MaxDepth levels with their own name as prefix. 0 or -1. */
 int APP_WalkLocalFiles(const char* sPaths, uint32_t NumPaths, int MaxDepth, void* pContext, APP_WALK_FUNC* pfFile);
 /* Copies the programmer's names (files, and folders down to Depth levels)
- * below sProgFolder into sLocalFolder. 0 or -1. */
+ * below sProgFolder into sLocalFolder. An existing local file is replaced
+ * only when the user says so (the headless answer keeps it); each file is
+ * saved whole or not at all. 0 or -1. */
 int APP_UploadVorderFiles(const char* sTarget, PROGRESS_INST* pProgress, const char* sLocalFolder,
                           const char* sProgFolder, const char* sNames, uint32_t NumNames, int Depth);
 
@@ -99,6 +104,10 @@ int APP_UploadVorderFiles(const char* sTarget, PROGRESS_INST* pProgress, const c
 int APP_VorderIdentify(APP_VORDER_FILE_REQ* pReq);
 int APP_VorderListFolder(APP_VORDER_FILE_REQ* pReq);
 int APP_VorderTestWrite(APP_VORDER_FILE_REQ* pReq);
+/* Action 2 of the file manager: refuses ("A folder or file named '%s'
+ * already exists.") a name that is taken, else the test write, which makes
+ * the folder. */
+int APP_VorderNewFolder(APP_VORDER_FILE_REQ* pReq);
 int APP_VorderDownloadLocal(APP_VORDER_FILE_REQ* pReq);
 int APP_VorderUpload(APP_VORDER_FILE_REQ* pReq);
 int APP_VorderMoveFiles(APP_VORDER_FILE_REQ* pReq);

@@ -1,7 +1,8 @@
 /*
  * Sending files to a stand-alone programmer: the gang-module loop and
- * selection, and the transfer of one list of files (create at full size,
- * write in pieces, delete again what was not written whole). The program
+ * selection, and the transfer of one list of files (each into a temporary
+ * of its folder, created at full size and written in blocks, then renamed
+ * over the old file; what was not written whole is deleted again). The program
  * opens and closes the probe and may refuse a download (its core check).
  * Worker thread only.
  */
@@ -23,6 +24,35 @@ constexpr uint32_t kCapFileIO = 26;
 
 /* Deletes a name on the programmer; a missing name is no error here. */
 void _Delete(const char* sPath) { (void)VEZOREVI_EMU_FILE_Delete(sPath); }
+
+constexpr uint32_t kEntryMove = 51;
+
+/* Entry 51 when the programmer has it. */
+ZELVO_ENTRY_FILE_MOVE* _MoveFunc() {
+  ZELVO_ENTRY_FILE_MOVE* pf = reinterpret_cast<ZELVO_ENTRY_FILE_MOVE*>(ZELVO_GetpFunc(kEntryMove));
+  return pf != nullptr && pf("", "") != ZELVO_ERR_NOT_SUPPORTED ? pf : nullptr;
+}
+
+/* A free temporary name in the folder of sPath ("~zvNNNN.tmp"); false when
+ * none fits. */
+bool _TempName(const char* sPath, char* acTemp, size_t Size) {
+  const char* pSep = std::strrchr(sPath, '\\');
+  const char* pSlash = std::strrchr(sPath, '/');
+  if (pSlash != nullptr && (pSep == nullptr || pSlash > pSep)) {
+    pSep = pSlash;
+  }
+  int FolderLen = pSep != nullptr ? (int)(pSep - sPath + 1) : 0;
+  for (unsigned n = 0; n < 10000; ++n) {
+    if (PRINTF_Snprintf(acTemp, Size, "%.*s~zv%04u.tmp", FolderLen, sPath, n) >= (int)Size) {
+      return false;
+    }
+    if (VEZOREVI_EMU_FILE_GetSize(acTemp) < 0 && ZELVO_GetpFunc(50) != nullptr &&
+        reinterpret_cast<ZELVO_ENTRY_FILE_LIST*>(ZELVO_GetpFunc(50))(acTemp, nullptr, 0) < 0) {
+      return true;  /* neither a file nor a folder of that name */
+    }
+  }
+  return false;
+}
 
 /* A transfer goes on while no error was reported and the user did not cancel. */
 bool _Continue(PROGRESS_INST* pProgress) { return APP_HasError() == 0 && PROGRESS_IsCanceled(pProgress) != 1; }
@@ -52,6 +82,8 @@ int APP_DownloadVorderFiles(const char* sTarget, const APP_VORDER_FILE_REQ* pReq
   std::string sFail;
   int r = 0;
   bool OpOpen = false;
+  bool InPlaceLogged = false;
+  ZELVO_ENTRY_FILE_MOVE* pfMove = _MoveFunc();
   if (VEZOREVI_EMU_HasCapEx(kCapFileIO) == 0) {
     sFail = "Connected programmer does not support file download.";
     r = -1;
@@ -81,9 +113,25 @@ int APP_DownloadVorderFiles(const char* sTarget, const APP_VORDER_FILE_REQ* pReq
       PRINTF_Snprintf(acText, sizeof(acText), "Downloading \"%s\" to \"%s\"...", acPath, sTarget);
       PROGRESS_SetText(pProgress, acText);
       PROGRESS_SetRange(pProgress, 0, F.NumBytes);
-      _Delete(acPath);
-      if (VEZOREVI_EMU_FILE_Write(acPath, F.pData, (uint32_t)F.NumBytes, 0) < 0) {
+      /* the new contents go into a temporary first: the old file stays until they are whole */
+      char acTemp[APP_VORDER_PATH_SIZE];
+      const char* sWrite = acPath;
+      if (pfMove != nullptr) {
+        if (!_TempName(acPath, acTemp, sizeof(acTemp))) {
+          APP_ErrorOutf("The path \"%s\" on %s leaves no room for a temporary name.", acPath, sTarget);
+          r = -1;
+          break;
+        }
+        sWrite = acTemp;
+      } else {
+        if (!InPlaceLogged) {
+          APP_LogOut("The programmer cannot rename files: each file is replaced in place.");
+          InPlaceLogged = true;
+        }
         _Delete(acPath);
+      }
+      if (VEZOREVI_EMU_FILE_Write(sWrite, F.pData, (uint32_t)F.NumBytes, 0) < 0) {
+        _Delete(sWrite);
         APP_ErrorOutf("Could not create \"%s\" (%d bytes) on %s.", acPath, (int)F.NumBytes, sTarget);
         r = -1;
         break;
@@ -92,8 +140,8 @@ int APP_DownloadVorderFiles(const char* sTarget, const APP_VORDER_FILE_REQ* pReq
       uint32_t Size = (uint32_t)F.NumBytes;
       while (Off < Size && _Continue(pProgress)) {
         uint32_t n = Size - Off < APP_VORDER_PIECE_SIZE ? Size - Off : APP_VORDER_PIECE_SIZE;
-        if (VEZOREVI_EMU_FILE_Write(acPath, F.pData + Off, Off, n) <= 0) {
-          _Delete(acPath);
+        if (VEZOREVI_EMU_FILE_Write(sWrite, F.pData + Off, Off, n) <= 0) {
+          _Delete(sWrite);
           APP_ErrorOutf("Error while writing file content to %s. Offset: %d. NumBytes Remaining: %d FileName: %s.",
                         sTarget, (int)Off, (int)(Size - Off), acPath);
           r = -1;
@@ -103,8 +151,15 @@ int APP_DownloadVorderFiles(const char* sTarget, const APP_VORDER_FILE_REQ* pReq
         PROGRESS_Advance(pProgress, (int)n);
       }
       if (r == 0 && Off < Size) {
-        _Delete(acPath);  /* stopped part-way: leave no zero-filled rest behind */
+        _Delete(sWrite);  /* stopped part-way: leave no zero-filled rest behind */
         r = -1;
+      }
+      if (r == 0 && sWrite == acTemp) {
+        _Delete(acPath);
+        if (pfMove(acPath, acTemp) < 0) {
+          APP_ErrorOutf("Could not rename \"%s\" to \"%s\" on %s.", acTemp, acPath, sTarget);
+          r = -1;  /* the temporary keeps the new contents */
+        }
       }
       if (r < 0) {
         break;

@@ -19,6 +19,7 @@
 #include "GUI_SERVICES.h"
 #include "PRINTF.h"
 #include "PROBEDLL.h"
+#include "SAFESAVE.h"
 #include "SYS_MEM.h"
 #include "UTIL.h"
 
@@ -205,8 +206,19 @@ int _UploadFile(UPLOAD& U, const std::string& sProg, int Size, const char* sLoca
   PROGRESS_SetText(U.pProgress, acText);
   PROGRESS_SetRange(U.pProgress, 0, Size);
   int r = 0;
-  SYS_HANDLE h = SYS_FILE_Open(sLocal.c_str(), SYS_FILE_FLAG_WRITE | SYS_FILE_FLAG_CREATE | SYS_FILE_FLAG_TRUNCATE);
-  if (h == SYS_INVALID_HANDLE) {
+  if (SYS_FILE_GetAttributes(sLocal.c_str()) != SYS_INVALID_FILE_ATTRIBUTES) {
+    char acAsk[SYS_MAX_PATH + 96];
+    PRINTF_Snprintf(acAsk, sizeof(acAsk), "The file \"%s\" already exists.\nDo you want to replace it?",
+                    sLocal.c_str());
+    if (APP_ShowMsgBox(acAsk, "&Yes", "&No", 1, APP_BOX_QUESTION, -1) != 0) {
+      APP_LogOutf("Skipped \"%s\": the file exists.", sLocal.c_str());
+      APP_EndOperation();
+      return 0;
+    }
+  }
+  char acErr[SYS_MAX_PATH + 128];
+  SAFESAVE* pSave = SAFESAVE_Begin(sLocal.c_str(), acErr, sizeof(acErr));
+  if (pSave == nullptr) {
     APP_ErrorOutf("Could not create \"%s\" on %s.", sLocal.c_str(), sLocalFolder);
     APP_EndOperation();
     return -1;
@@ -228,7 +240,7 @@ int _UploadFile(UPLOAD& U, const std::string& sProg, int Size, const char* sLoca
       r = -1;
       break;
     }
-    if (SYS_FILE_Write(h, U.Buf.data(), n) != (int)n) {
+    if (SAFESAVE_Write(pSave, U.Buf.data(), n) != 0) {
       APP_ErrorOutf("Error while writing to file. Offset: %d. NumBytes Remaining: %d FileName: %s.", (int)Off,
                     (int)((uint32_t)Size - Off), sLocal.c_str());
       r = -1;
@@ -237,13 +249,11 @@ int _UploadFile(UPLOAD& U, const std::string& sProg, int Size, const char* sLoca
     Off += n;
     PROGRESS_Advance(U.pProgress, (int)n);
   }
-  if (SYS_FILE_Close(h) == 0 && r == 0) {
-    APP_ErrorOutf("Error while writing to file. Offset: %d. NumBytes Remaining: %d FileName: %s.", Size, 0,
-                  sLocal.c_str());
-    r = -1;
-  }
   if (r < 0) {
-    SYS_FILE_Delete(sLocal.c_str());  /* no half copy stays behind */
+    SAFESAVE_Abort(pSave);  /* the old file, if any, stays as it was */
+  } else if (SAFESAVE_Commit(pSave) != 0) {
+    APP_ErrorOut(acErr);
+    r = -1;
   }
   APP_EndOperation();
   return r;
@@ -409,7 +419,9 @@ int APP_VorderListFolder(APP_VORDER_FILE_REQ* pReq) {
   }
   std::string sFolder = _Backslashes(std::string(pReq->acFolder, strnlen(pReq->acFolder, sizeof(pReq->acFolder))));
   SYS_MUTEX_Lock(pReq->u.List.pMutex, SYS_INFINITE);
-  int n = pfList(sFolder.c_str(), pReq->u.List.paEntry, pReq->u.List.paEntry != nullptr ? pReq->u.List.Capacity : 0);
+  ZELVO_FILE_ENTRY* paEntry = pReq->u.List.ppaEntry != nullptr ? *pReq->u.List.ppaEntry : nullptr;
+  uint32_t Capacity = paEntry != nullptr && pReq->u.List.pCapacity != nullptr ? *pReq->u.List.pCapacity : 0;
+  int n = pfList(sFolder.c_str(), paEntry, Capacity);
   SYS_MUTEX_Unlock(pReq->u.List.pMutex);
   if (n < 0) {
     return -1;
@@ -426,6 +438,23 @@ int APP_VorderTestWrite(APP_VORDER_FILE_REQ* pReq) {
   int w = VEZOREVI_EMU_FILE_Write(sPath.c_str(), &b, 0, 1);
   int d = VEZOREVI_EMU_FILE_Delete(sPath.c_str());
   return w == 1 && d >= 0 ? 0 : -1;
+}
+
+int APP_VorderNewFolder(APP_VORDER_FILE_REQ* pReq) {
+  std::string sPath = _Backslashes(std::string(pReq->acFolder, strnlen(pReq->acFolder, sizeof(pReq->acFolder))));
+  while (sPath.size() > 1 && sPath.back() == '\\') {
+    sPath.pop_back();
+  }
+  ZELVO_ENTRY_FILE_LIST* pfList = _ListFunc();
+  bool Taken = (pfList != nullptr && pfList(sPath.c_str(), nullptr, 0) >= 0) ||
+               VEZOREVI_EMU_FILE_GetSize(sPath.c_str()) >= 0;
+  if (Taken) {
+    size_t Sep = sPath.find_last_of('\\');
+    APP_ErrorOutf("A folder or file named '%s' already exists.",
+                  (Sep == std::string::npos ? sPath : sPath.substr(Sep + 1)).c_str());
+    return -1;
+  }
+  return APP_VorderTestWrite(pReq);
 }
 
 int APP_VorderDownloadLocal(APP_VORDER_FILE_REQ* pReq) {
@@ -513,7 +542,7 @@ int APP_VorderClose(APP_VORDER_FILE_REQ* pReq) {
 
 int APP_RunVorderFileAction(APP_VORDER_FILE_REQ* pReq) {
   using ACTION = int (*)(APP_VORDER_FILE_REQ*);
-  static const ACTION s_apf[] = {APP_VorderIdentify,    APP_VorderListFolder, APP_VorderTestWrite,
+  static const ACTION s_apf[] = {APP_VorderIdentify,    APP_VorderListFolder, APP_VorderNewFolder,
                                  APP_VorderDownloadLocal, APP_VorderUpload,   APP_VorderMoveFiles,
                                  APP_VorderDeleteFiles, APP_VorderRenameFile, APP_VorderClose};
   int r = 0;

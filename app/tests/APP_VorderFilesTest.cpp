@@ -2,8 +2,10 @@
  * modules, the refusals, cancels and write errors that must leave no file
  * behind, and the file manager's actions. The simulated programmer's folder
  * is the witness of what arrived. */
+#include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -26,6 +28,21 @@ constexpr uint32_t kPlain = 123456;  /* a probe without a file system */
 bool _Exists(const std::string& s) {
   struct stat St;
   return stat(s.c_str(), &St) == 0;
+}
+
+/* The names in a host folder, sorted. */
+std::vector<std::string> _Names(const std::string& sDir) {
+  std::vector<std::string> v;
+  if (DIR* d = opendir(sDir.c_str())) {
+    for (struct dirent* p; (p = readdir(d)) != nullptr;) {
+      if (std::strcmp(p->d_name, ".") != 0 && std::strcmp(p->d_name, "..") != 0) {
+        v.push_back(p->d_name);
+      }
+    }
+    closedir(d);
+  }
+  std::sort(v.begin(), v.end());
+  return v;
 }
 
 class VorderTest : public ConnTest {
@@ -117,9 +134,11 @@ protected:
 };
 
 TEST_F(VorderTest, DownloadPutsByteEqualFilesOnTheProgrammer) {
+  WriteText(Fs(kPro, "Vorder.dat"), "old data");  /* replaced whole */
   Open();
   UseProbe(kPro);
   ASSERT_EQ(Download(), 0);
+  EXPECT_EQ(_Names(Fs(kPro)), (std::vector<std::string>{"Vorder.cfg", "Vorder.dat"}));  /* no temporary left */
   EXPECT_EQ(ReadText(Fs(kPro, "Vorder.dat")), Bytes(Dat));
   EXPECT_EQ(ReadText(Fs(kPro, "Vorder.cfg")), Bytes(Cfg));
   EXPECT_TRUE(Has(Log(), "Downloading file to Programmer [Vorder.dat] ..."));
@@ -221,10 +240,24 @@ TEST_F(VorderTest, ACancelOrWriteErrorMidFileLeavesNoFile) {
     Gui.CancelProgress(-1);
     EXPECT_FALSE(_Exists(Fs(kPro, "Vorder.dat"))) << c.sWhat;
     EXPECT_FALSE(_Exists(Fs(kPro, "Vorder.cfg"))) << c.sWhat;  /* nothing after the failed file */
+    EXPECT_EQ(_Names(Fs(kPro)), std::vector<std::string>{}) << c.sWhat;  /* no temporary either */
     EXPECT_TRUE(Has(LastError(), c.sText)) << c.sWhat << ": " << LastError();
     TARGET_Disconnect();
     APP_CloseProbe();
   }
+}
+
+/* A failed download keeps the old files of the programmer as they were. */
+TEST_F(VorderTest, AFailedDownloadKeepsTheOldFilesAndLeavesNoTemporary) {
+  Probe(kPro)["fs_write_fails_at"] = 2 * 131072;
+  WriteText(Fs(kPro, "Vorder.dat"), "old data");
+  WriteText(Fs(kPro, "Vorder.cfg"), "old config");
+  Open();
+  UseProbe(kPro);
+  EXPECT_EQ(Download(), -1);
+  EXPECT_EQ(ReadText(Fs(kPro, "Vorder.dat")), "old data");
+  EXPECT_EQ(ReadText(Fs(kPro, "Vorder.cfg")), "old config");
+  EXPECT_EQ(_Names(Fs(kPro)), (std::vector<std::string>{"Vorder.cfg", "Vorder.dat"}));
 }
 
 TEST_F(VorderTest, ProgrammersThatCannotTakeTheFilesAreRefused) {
@@ -320,19 +353,48 @@ TEST_F(VorderTest, FileActionsListTestWriteMoveRenameDeleteAndClose) {
   WriteText(Fs(kPro, "cfg/a.bin"), "A");
   WriteText(Fs(kPro, "cfg/b.bin"), "BB");
 
+  /* the list takes the owner's buffer and capacity when it runs */
   std::vector<ZELVO_FILE_ENTRY> aEntry(8);
+  ZELVO_FILE_ENTRY* paEntry = aEntry.data();
+  uint32_t Capacity = 1;
   std::snprintf(Req.acFolder, sizeof(Req.acFolder), "cfg");
-  Req.u.List.paEntry = aEntry.data();
-  Req.u.List.Capacity = 8;
+  Req.u.List.ppaEntry = &paEntry;
+  Req.u.List.pCapacity = &Capacity;
   ASSERT_EQ(Run(Req, APP_VORDER_ACTION_LIST), 0);
   EXPECT_EQ(Req.u.List.NumFound, 2);
   EXPECT_STREQ(aEntry[0].acName, "a.bin");
+  EXPECT_EQ(aEntry[1].acName[0], 0);  /* beyond the capacity */
+  Capacity = 8;
+  ASSERT_EQ(Run(Req, APP_VORDER_ACTION_LIST), 0);
   EXPECT_EQ(aEntry[1].Size, 2u);
 
   /* test write: "tmp.txt" written and deleted again */
-  EXPECT_EQ(Run(Req, APP_VORDER_ACTION_TEST_WRITE), 0);
+  EXPECT_EQ(APP_VorderTestWrite(&Req), 0);
   EXPECT_FALSE(_Exists(Fs(kPro, "cfg/tmp.txt")));
   EXPECT_EQ(TraceCount("\"fn\":\"VEZOREVI_EMU_FILE_Write\",\"args\":[\"cfg\\\\tmp.txt\""), 1u);
+
+  /* a new folder: made by the test write, unless the name is taken */
+  WriteText(Fs(kPro, "cfg/keep/tmp.txt"), "precious");
+  struct NEW_CASE {
+    const char* sPath;
+    int Result;
+    const char* sError;
+  } aNew[] = {
+      {"/cfg/Fresh", 0, nullptr},
+      {"/cfg/keep", -1, "A folder or file named 'keep' already exists."},
+      {"/cfg/a.bin", -1, "A folder or file named 'a.bin' already exists."},
+  };
+  for (const NEW_CASE& c : aNew) {
+    std::snprintf(Req.acFolder, sizeof(Req.acFolder), "%s", c.sPath);
+    EXPECT_EQ(Run(Req, APP_VORDER_ACTION_TEST_WRITE), c.Result) << c.sPath;
+    if (c.sError != nullptr) {
+      EXPECT_TRUE(Has(LastError(), c.sError)) << LastError();
+    }
+  }
+  struct stat St;
+  EXPECT_TRUE(stat(Fs(kPro, "cfg/Fresh").c_str(), &St) == 0 && S_ISDIR(St.st_mode));
+  EXPECT_EQ(ReadText(Fs(kPro, "cfg/keep/tmp.txt")), "precious");
+  EXPECT_EQ(ReadText(Fs(kPro, "cfg/a.bin")), "A");
 
   /* move into a sub-folder, rename (the new path goes first) */
   std::memset(&Req.u, 0, sizeof(Req.u));
@@ -455,6 +517,48 @@ TEST_F(VorderTest, UploadCopiesFoldersAndRefusesWhatItMustNot) {
   EXPECT_FALSE(_Exists(P("up/in/evil.txt")));
   EXPECT_FALSE(_Exists(P("up/evil.txt")));
   EXPECT_FALSE(_Exists(P("up/in/bad2/x")));
+}
+
+/* An upload asks before it replaces a PC file: "&No" (also the answer
+ * nobody gives) keeps it, "&Yes" replaces it whole. */
+TEST_F(VorderTest, UploadAsksBeforeReplacingAPcFile) {
+  Open();
+  UseProbe(kPro);
+  WriteText(Fs(kPro, "A.TXT"), "new contents");
+  WriteText(Fs(kPro, "B.TXT"), "b");
+  APP_VORDER_FILE_REQ Id;
+  std::memset(&Id, 0, sizeof(Id));
+  ASSERT_EQ(Run(Id, APP_VORDER_ACTION_IDENTIFY), 0);
+  WriteText(P("pc/A.TXT"), "mine");
+  const std::string sAsk = "The file \"" + P("pc/A.TXT") + "\" already exists.\nDo you want to replace it?";
+  struct CASE {
+    int Answer;  /* -1: the default */
+    const char* sExpect;
+  } aCase[] = {{-1, "mine"}, {1, "mine"}, {0, "new contents"}};
+  for (const CASE& c : aCase) {
+    Gui.ClearBoxes();
+    if (c.Answer >= 0) {
+      Gui.QueueBoxAnswer("already exists", c.Answer);
+    }
+    APP_VORDER_FILE_REQ Req;
+    std::memset(&Req, 0, sizeof(Req));
+    std::snprintf(Req.u.Upload.acLocalFolder, sizeof(Req.u.Upload.acLocalFolder), "%s", P("pc").c_str());
+    static const char kNames[] = "A.TXT\0B.TXT";
+    Req.u.Upload.sNames = kNames;
+    Req.u.Upload.NumNames = 2;
+    EXPECT_EQ(Run(Req, APP_VORDER_ACTION_UPLOAD), 0) << c.Answer;
+    EXPECT_EQ(ReadText(P("pc/A.TXT")), c.sExpect) << c.Answer;
+    EXPECT_EQ(ReadText(P("pc/B.TXT")), "b");  /* the next file still comes */
+    std::vector<GUI_HEADLESS::BOX> aBox = Gui.Boxes();
+    ASSERT_FALSE(aBox.empty());
+    EXPECT_EQ(aBox.front().Text, sAsk);
+    EXPECT_EQ(aBox.front().DefaultAnswer, 1);
+    if (std::string(c.sExpect) == "mine") {
+      EXPECT_TRUE(Has(Log(), "Skipped \"" + P("pc/A.TXT") + "\": the file exists."));
+    }
+    WriteText(P("pc/A.TXT"), "mine");
+  }
+  EXPECT_EQ(_Names(P("pc")), (std::vector<std::string>{"A.TXT", "B.TXT"}));  /* no temporary left */
 }
 
 }  // namespace

@@ -222,15 +222,29 @@ ZELVO_CHECK_OFFSET(ZELVO_QUORL_CHANNEL_DESC, acName, 8);
 ZELVO_CHECK_OFFSET(ZELVO_QUORL_CHANNEL_DESC, SizeOfBuffer, 40);
 ZELVO_CHECK_OFFSET(ZELVO_QUORL_CHANNEL_DESC, Flags, 44);
 
-/* Entry 50: one file or folder of the probe's file system (276 bytes). */
+/* Entry 50: one file or folder of the probe's file system (276 bytes,
+ * little-endian). The name is NUL-terminated by promise only: a reader
+ * terminates it itself. The time is the file's local modification time. */
 typedef struct ZELVO_FILE_ENTRY {
-  char     acName[260];  /* name, no folder part */
+  char     acName[256];  /* name, no folder part */
   uint32_t Size;         /* bytes */
   uint32_t Attributes;   /* bit 0 = folder */
-  uint32_t ModTime;      /* modification time (seconds) */
-  uint32_t Reserved;
+  uint16_t Year;
+  uint16_t Month;
+  uint16_t Day;
+  uint16_t Hour;
+  uint16_t Minute;
+  uint16_t Second;
 } ZELVO_FILE_ENTRY;
 ZELVO_CHECK_SIZE(ZELVO_FILE_ENTRY, 276);
+ZELVO_CHECK_OFFSET(ZELVO_FILE_ENTRY, Size, 256);
+ZELVO_CHECK_OFFSET(ZELVO_FILE_ENTRY, Attributes, 260);
+ZELVO_CHECK_OFFSET(ZELVO_FILE_ENTRY, Year, 264);
+ZELVO_CHECK_OFFSET(ZELVO_FILE_ENTRY, Month, 266);
+ZELVO_CHECK_OFFSET(ZELVO_FILE_ENTRY, Day, 268);
+ZELVO_CHECK_OFFSET(ZELVO_FILE_ENTRY, Hour, 270);
+ZELVO_CHECK_OFFSET(ZELVO_FILE_ENTRY, Minute, 272);
+ZELVO_CHECK_OFFSET(ZELVO_FILE_ENTRY, Second, 274);
 
 /* EMU_GetVCOMPorts: one virtual COM port. */
 typedef struct ZELVO_VCOM_PORT {

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the kit's line-art pictures (dock buttons, find bar, about-box logo) and writes
+"""Draws the kit's line-art pictures (dock buttons, find bar, about-box logo, file manager) and writes
 them as PNG files beside this script. Only the standard library is used:
 shapes are drawn on a 4x finer grid as distances to segments and arcs, then
 averaged down, which gives smooth edges.
@@ -141,6 +141,46 @@ def plug_connect():
     return render(16, 16, shapes)
 
 
+YELLOW = (214, 170, 60, 255)
+PAPER = (250, 250, 246, 255)
+
+
+def vorder_up():
+    # An arrow pointing up: the file manager's "Move up" button.
+    return render(16, 16, [(INK, 1.8, polyline([(8, 13.5), (8, 3)])), (INK, 1.8, polyline([(3.5, 7.5), (8, 3), (12.5, 7.5)]))])
+
+
+def vorder_refresh():
+    # Three quarters of a circle with an arrow head: "Refresh".
+    pts = [(8 + 5 * math.cos(math.radians(a)), 8 + 5 * math.sin(math.radians(a))) for a in range(0, 271, 15)]
+    return render(16, 16, [(BLUE, 1.6, polyline(pts)),
+                           (BLUE, 1.6, polyline([(7, 0.6), (9.6, 3), (7, 5.4)]))])
+
+
+def vorder_file():
+    # A sheet with a folded corner and two text lines.
+    return render(16, 16, [(PAPER, 1.0, filled_rect(3.5, 1.5, 12.5, 14.5)),
+                           (INK, 1.2, polyline([(3.5, 1.5), (9.5, 1.5), (12.5, 4.5), (12.5, 14.5), (3.5, 14.5)], closed=True)),
+                           (INK, 1.0, polyline([(9.5, 1.5), (9.5, 4.5), (12.5, 4.5)])),
+                           (BLUE, 1.0, polyline([(5.5, 8), (10.5, 8)])),
+                           (BLUE, 1.0, polyline([(5.5, 11), (10.5, 11)]))])
+
+
+def vorder_folder():
+    # A closed folder with its tab.
+    return render(16, 16, [(YELLOW, 1.0, filled_rect(1.5, 4.5, 14.5, 13.5)),
+                           (INK, 1.2, polyline([(1.5, 3.5), (6, 3.5), (7.5, 5), (14.5, 5), (14.5, 13.5), (1.5, 13.5)], closed=True))])
+
+
+def vorder_folder_open():
+    # An open folder: the front flap tilted down and forward.
+    return render(16, 16, [(YELLOW, 1.0, filled_rect(1.5, 4.5, 12.5, 13.5)),
+                           (INK, 1.2, polyline([(1.5, 3.5), (6, 3.5), (7.5, 5), (12.5, 5), (12.5, 7.5)])),
+                           (PAPER, 1.0, lambda x, y, pen: 7.5 <= y <= 13.5 and x >= 4 - (y - 7.5) * 0.4 and x <= 15 - (y - 7.5) * 0.4),
+                           (INK, 1.2, polyline([(4, 7.5), (15, 7.5), (12.6, 13.5), (1.5, 13.5)], closed=True)),
+                           (INK, 1.2, polyline([(1.5, 3.5), (1.5, 13.5)]))])
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     write_png(os.path.join(here, "plug-connect.png"), 16, 16, plug_connect())
@@ -149,6 +189,11 @@ def main():
     write_png(os.path.join(here, "find-up.png"), 30, 30, find_up())
     write_png(os.path.join(here, "find-close.png"), 30, 30, find_close())
     write_png(os.path.join(here, "logo.png"), 140, 70, logo())
+    write_png(os.path.join(here, "vorder-up.png"), 16, 16, vorder_up())
+    write_png(os.path.join(here, "vorder-refresh.png"), 16, 16, vorder_refresh())
+    write_png(os.path.join(here, "vorder-file.png"), 16, 16, vorder_file())
+    write_png(os.path.join(here, "vorder-folder.png"), 16, 16, vorder_folder())
+    write_png(os.path.join(here, "vorder-folder-open.png"), 16, 16, vorder_folder_open())
 
 
 if __name__ == "__main__":

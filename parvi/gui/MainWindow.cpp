@@ -178,8 +178,6 @@ void MainWindow::_BuildMenus() {
     m_Actions[s]->setCheckable(true);
     m_Actions[s]->setChecked(true);
   }
-  /* Built by later work: the Vorder file manager. */
-  m_Actions["Show files on Vorder..."]->setEnabled(false);
   setMenuBar(pBar);
 }
 

@@ -7,6 +7,7 @@
 
 #include "APP_JOBS_PARVI.h"
 #include "AboutDialog.h"
+#include "GUI_VORDERFILES.h"
 #include "GlobSettingsDialog.h"
 #include "MainWindow.h"
 #include "NewProjectDialog.h"
@@ -76,7 +77,10 @@ void MainWindow::_SlotOnActSaveDataFileAs(void) {
   APP_SaveDataFile(this, p, "", 1);
 }
 
-void MainWindow::_SlotOnActShowFilesOnVorder(void) {}  /* disabled until the Vorder file manager exists */
+void MainWindow::_SlotOnActShowFilesOnVorder(void) {
+  /* modal; the dialog deletes itself once its close request has completed */
+  (new VorderFileDialog(this, GUI_OnVorderFileAction))->exec();
+}
 
 void MainWindow::_SlotOnActNewProj(void) {
   NewProjectDialog* p = new NewProjectDialog(this);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,12 +12,19 @@
 
 namespace {
 
-const char kConfig[] = R"({
+const std::string kLongName(300, 'L');
+const std::string kConfigText = R"({
   "probes": [{"serial": 7, "caps_ex": [26, 54], "fs_root": "fs",
-              "fs_inject": {"": ["..\\evil.txt", "a\\b.txt"], "cfg": ["x"]},
+              "fs_inject": {"": ["..\\evil.txt", "a\\b.txt"], "cfg": ["x"], "long": ["LONGNAME_PLACEHOLDER"]},
               "modules": [{}, {"fs_write_fails_at": 100}, {}]},
              {"serial": 8, "usb_address": 1}]
 })";
+const std::string kConfigFull = [] {
+  std::string s = kConfigText;
+  s.replace(s.find("LONGNAME_PLACEHOLDER"), 20, kLongName);
+  return s;
+}();
+const char* const kConfig = kConfigFull.c_str();
 
 std::vector<std::string> g_asErrors;
 void _CollectError(const char* sText) { g_asErrors.push_back(sText); }
@@ -85,7 +93,7 @@ TEST_F(ProbeFs, FilesAreCreatedAtFullSizeWrittenReadAndDeleted) {
     bool WriteFails;
   };
   const CASE aCase[] = {
-      {"cfg", -1, -1, true},               /* a folder is no file; a folder with files stays */
+      {"cfg\\sub", -1, 0, false},          /* a folder is no file; it goes with its contents */
       {"missing.txt", -1, -1, false},      /* deleted before it is written */
       {"cfg\\..\\Vorder.cfg", -1, -1, true},  /* ".." parts are refused */
       {"..\\outside", -1, -1, true},
@@ -96,6 +104,7 @@ TEST_F(ProbeFs, FilesAreCreatedAtFullSizeWrittenReadAndDeleted) {
     EXPECT_EQ(SIM_FN(Lib, EMU_FILE_Delete)(c.sName), c.Delete) << c.sName;
     EXPECT_EQ(Write(c.sName, "x", 0) < 0, c.WriteFails) << c.sName;
   }
+  EXPECT_FALSE(_IsFile(Lib.Path("fs/cfg/sub/b.bin")));
   EXPECT_FALSE(_IsFile(Lib.Path("outside")));
   EXPECT_TRUE(g_asErrors.empty());  /* no error handler for a missing name */
   EXPECT_EQ(SIM_FN(Lib, EMU_FILE_Delete)("Vorder.cfg"), 0);
@@ -128,6 +137,36 @@ TEST_F(ProbeFs, ListingNamesFirstUpToTheCapacityAndMovingNewPathFirst) {
   EXPECT_LT(pfMove("..\\a.bin", "cfg\\moved\\a.bin"), 0);
   EXPECT_LT(pfMove("", ""), 0);
   EXPECT_NE(pfMove("", ""), ZELVO_ERR_NOT_SUPPORTED);
+}
+
+TEST_F(ProbeFs, EntriesCarryTheLocalTimeAndLongNamesComeWithoutATerminator) {
+  ASSERT_EQ(Write("LOG\\2024\\a.txt", "abc", 0), 3);
+  ASSERT_EQ(std::system(("touch -d '2024-03-05 06:07:08' " + Lib.Path("fs/LOG/2024/a.txt")).c_str()), 0);
+  std::vector<ZELVO_FILE_ENTRY> a(4);
+  ASSERT_EQ(pfList("LOG\\2024", a.data(), 4), 1);
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(&a[0]);
+  auto U16 = [&](int Off) { return (unsigned)(p[Off] | p[Off + 1] << 8); };
+  EXPECT_STREQ(a[0].acName, "a.txt");
+  EXPECT_EQ(p[256], 3u);  /* the size at offset 256 */
+  EXPECT_EQ(std::vector<unsigned>({U16(264), U16(266), U16(268), U16(270), U16(272), U16(274)}),
+            std::vector<unsigned>({2024, 3, 5, 6, 7, 8}));
+  ASSERT_EQ(pfList("LOG", a.data(), 4), 1);
+  EXPECT_EQ(a[0].Attributes & 1u, 1u);
+  /* an injected name of 300 bytes: its first 256 bytes, no NUL among them */
+  ASSERT_EQ(Write("long\\f", "f", 0), 1);
+  std::memset(a.data(), 0x55, sizeof(ZELVO_FILE_ENTRY) * a.size());
+  ASSERT_EQ(pfList("long", a.data(), 4), 2);
+  EXPECT_EQ(std::memchr(a[1].acName, 0, sizeof(a[1].acName)), nullptr);
+  EXPECT_EQ(std::string(a[1].acName, 256), kLongName.substr(0, 256));
+}
+
+TEST_F(ProbeFs, AFolderMovedIntoItselfIsRefusedAndNothingIsMade) {
+  ASSERT_EQ(Write("LOG\\f.txt", "f", 0), 1);
+  EXPECT_LT(pfMove("LOG\\X\\LOG", "LOG"), 0);
+  struct stat St;
+  EXPECT_NE(stat(Lib.Path("fs/LOG/X").c_str(), &St), 0);
+  EXPECT_TRUE(_IsFile(Lib.Path("fs/LOG/f.txt")));
+  EXPECT_EQ(pfMove("LOGS", "LOG"), 0);  /* a name that merely begins the same is no sub-folder */
 }
 
 TEST_F(ProbeFs, EachGangModuleHasItsOwnFileSystemAndKnobs) {
