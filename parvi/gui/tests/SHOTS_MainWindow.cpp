@@ -86,6 +86,8 @@ MainWindow* SHOTS_ParviWindow(std::string* pError) {
   return _pWin;
 }
 
+std::string SHOTS_ParviStateDir(void) { return _pDir != nullptr ? _pDir->Dir() : std::string(); }
+
 namespace {
 
 MainWindow* _Window(std::string* pError) { return SHOTS_ParviWindow(pError); }

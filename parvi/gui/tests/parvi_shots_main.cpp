@@ -10,6 +10,7 @@
 int main(int argc, char** argv) {
   static const SHOTS_GROUP _aGroup[] = {{"dialogs", SHOTS_ParviDialogsGroup},
                                              {"mainwindow", SHOTS_ParviMainWindowGroup},
-                                             {"projsettings", SHOTS_ParviProjSettingsGroup}};
+                                             {"projsettings", SHOTS_ParviProjSettingsGroup},
+                                             {"vorder", SHOTS_ParviVorderGroup}};
   return SHOTS_Main(argc, argv, "parvi_shots", _aGroup, (int)(sizeof(_aGroup) / sizeof(_aGroup[0])));
 }
