@@ -262,6 +262,15 @@ VORDERFILE_REQUEST* VorderFileDialog::_NewRequest(int Action) {
   return p;
 }
 
+VORDERFILE_REQUEST* VorderFileDialog::_NewPathRequest(int Action, const char* sAppend) {
+  VORDERFILE_REQUEST* p = _NewRequest(Action);
+  if (p != nullptr) {
+    _BuildPath(p->Req.acFolder, sizeof(p->Req.acFolder));
+    UTIL_AppendString(p->Req.acFolder, sAppend, sizeof(p->Req.acFolder));  /* within the 256 bytes */
+  }
+  return p;
+}
+
 void VorderFileDialog::_FreeRequest(VORDERFILE_REQUEST* pReq) {
   if (pReq == nullptr) {
     return;

@@ -117,6 +117,8 @@ private:
   void _DoneList(VORDERFILE_REQUEST* pReq);
 
   VORDERFILE_REQUEST* _NewRequest(int Action);
+  /* _NewRequest with Path = the current path and sAppend after it. */
+  VORDERFILE_REQUEST* _NewPathRequest(int Action, const char* sAppend);
   static void _FreeRequest(VORDERFILE_REQUEST* pReq);
   int  _Submit(VORDERFILE_REQUEST* pReq);   /* the callback; frees the request when it refuses */
   void _BuildPath(char* sBuffer, uint32_t Size) const;

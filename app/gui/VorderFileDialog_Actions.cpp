@@ -247,12 +247,10 @@ void VorderFileDialog::_SlotOnActNewFolder() {
   if (_AskName("New folder", "New folder", 1, acName, sizeof(acName)) != 0) {
     return;
   }
-  VORDERFILE_REQUEST* pReq = _NewRequest(VORDERFILE_ACTION_NEW_FOLDER);
+  VORDERFILE_REQUEST* pReq = _NewPathRequest(VORDERFILE_ACTION_NEW_FOLDER, acName);
   if (pReq == nullptr) {
     return;
   }
-  _BuildPath(pReq->Req.acFolder, sizeof(pReq->Req.acFolder));
-  UTIL_AppendString(pReq->Req.acFolder, acName, sizeof(pReq->Req.acFolder));
   _Submit(pReq);
   _RequestList();
 }
@@ -424,12 +422,10 @@ void VorderFileDialog::_DownloadFiles(const QList<QUrl>& Urls, const char* sTarg
   if (n == 0) {
     return;
   }
-  VORDERFILE_REQUEST* pReq = _NewRequest(VORDERFILE_ACTION_DOWNLOAD);
+  VORDERFILE_REQUEST* pReq = _NewPathRequest(VORDERFILE_ACTION_DOWNLOAD, sTarget);
   if (pReq == nullptr) {
     return;
   }
-  _BuildPath(pReq->Req.acFolder, sizeof(pReq->Req.acFolder));
-  UTIL_AppendString(pReq->Req.acFolder, sTarget, sizeof(pReq->Req.acFolder));
   char* pNames = static_cast<char*>(SYS_MEM_Alloc((uint32_t)sPacked.size(), "VORDERFILE: Names"));
   if (pNames == nullptr) {
     _FreeRequest(pReq);
