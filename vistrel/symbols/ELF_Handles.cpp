@@ -48,7 +48,7 @@ ELF_SYM_HANDLE _Handle(ELF_FILE* pFile, ELF_DIE pDie) {
 }
 
 /* The record whose list answers the members of a DIE: its own, its
- * definition's (at most 20 steps), else its specification's. */
+ * definition's (at most 20 steps), else its declaration's. */
 ELF_DIE_INFO* _MemberRecord(ELF_FILE* pFile, ELF_DIE pDie) {
   ELF_DIE p = pDie;
   for (int n = 0; p != nullptr && n <= 20; n++) {

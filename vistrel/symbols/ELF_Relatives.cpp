@@ -1,6 +1,6 @@
 /*
  * The relatives of a DIE: the DIE an attribute is inherited from
- * (namespace extension, specification, abstract origin, definition), the
+ * (namespace extension, declaration, abstract origin, definition), the
  * DIE a reference names (type-unit signatures included), parent, unit and
  * the bounded search through these links, and the name of a DIE.
  */
@@ -157,8 +157,8 @@ ELF_DIE ELF_GetSpecification(ELF_FILE* pFile, ELF_DIE pDie) {
   if (pInfo != nullptr && pInfo->Declaration > 0) {
     return _DieAt(pFile, (uint32_t)pInfo->Declaration, _IsInfo(pDie));
   }
-  if (pInfo != nullptr && pInfo->SpecificationSought) {
-    uint64_t Key = pInfo->CheckedSpecification;
+  if (pInfo != nullptr && pInfo->DeclarationSought) {
+    uint64_t Key = pInfo->CheckedDeclaration;
     return Key ? _DieAt(pFile, ELF_KEY_OFFSET(Key), (Key & ELF_KEY_INFO_BIT) != 0) : nullptr;
   }
   ELF_DIE p = ELF_FindDeclaration(pFile, pDie);
@@ -166,8 +166,8 @@ ELF_DIE ELF_GetSpecification(ELF_FILE* pFile, ELF_DIE pDie) {
     p = nullptr;
   }
   if (pInfo != nullptr) {
-    pInfo->SpecificationSought = 1;
-    pInfo->CheckedSpecification = p ? ELF_KeyOfDie(pFile, p) : 0;
+    pInfo->DeclarationSought = 1;
+    pInfo->CheckedDeclaration = p ? ELF_KeyOfDie(pFile, p) : 0;
   }
   return p;
 }
@@ -313,7 +313,7 @@ ELF_DIE ELF_FindRelative(ELF_FILE* pFile, ELF_DIE pDie, const uint16_t* paTag, i
   // path is a cycle of links (a damaged file) and ends the search.
   struct _FRAME {
     ELF_DIE pDie;
-    int     Next;  // next link to follow: 0 parent, 1 specification, 2 abstract origin
+    int     Next;  // next link to follow: 0 parent, 1 declaration, 2 abstract origin
   };
   if (pDie == nullptr) {
     return nullptr;

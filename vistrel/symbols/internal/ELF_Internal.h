@@ -31,10 +31,10 @@ typedef struct ELF_DIE_INFO {
   int32_t      Definition;     /* offset of the DIE whose DW_AT_specification names this one */
   uint8_t      Processed;      /* the collectors have seen it */
   uint8_t      DefinitionSought;   /* CheckedDefinition holds the answer of ELF_CheckedDefinition */
-  uint8_t      SpecificationSought;  /* CheckedSpecification holds the answer of ELF_GetSpecification */
+  uint8_t      DeclarationSought;  /* CheckedDeclaration holds the answer of ELF_GetSpecification */
   uint8_t      NameKnown;          /* sName holds the DW_AT_name of the DIE */
   uint64_t     CheckedDefinition;  /* key of that definition, 0 for none */
-  uint64_t     CheckedSpecification;
+  uint64_t     CheckedDeclaration;
   const char*  sName;              /* null: none */
   uint8_t      AttrsKnown;         /* aAttrMask holds the DIE's own attributes below 0x80 */
   uint64_t     aAttrMask[2];
@@ -173,7 +173,7 @@ ELF_DIE_SLOT* ELF_DieTableGet(ELF_DIE_TABLE* pT, uint64_t Key);  /* found or mad
 void          ELF_DieTableFree(ELF_DIE_TABLE* pT);
 uint64_t      ELF_KeyOfDie(ELF_FILE* pFile, ELF_DIE pDie);  /* 0 on failure */
 /* Name of a DIE: its own, else that of its abstract origin, its
- * specification or its definition (at most 4 levels), copied into the name
+ * declaration or its definition (at most 4 levels), copied into the name
  * buffer; null without one. */
 const char*   ELF_GetDieName(ELF_FILE* pFile, ELF_DIE pDie);
 
@@ -185,7 +185,7 @@ const char*   ELF_DieOwnName(ELF_FILE* pFile, ELF_DIE pDie);
 /* Whether the DIE itself has the attribute (a kept DIE answers from its record). */
 int           ELF_DieHasAttr(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr);
 /* The DIE that holds an attribute for pDie: itself, or the namespace
- * extension, specification, abstract origin (5 levels) or definition it
+ * extension, declaration, abstract origin (5 levels) or definition it
  * inherits the attribute from. */
 ELF_DIE  ELF_GetAttr(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr);
 uint64_t ELF_GetAttrValue(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr, int* pFound, int* pClass);
@@ -197,7 +197,7 @@ ELF_DIE  ELF_GetDefinition(ELF_FILE* pFile, ELF_DIE pDie);
  * the first collected type of that name and tag that is no declaration. */
 ELF_DIE  ELF_CheckedDefinition(ELF_FILE* pFile, ELF_DIE pDie);
 ELF_DIE  ELF_GetUnitDie(ELF_FILE* pFile, ELF_DIE pDie);
-/* Searches pDie and its parent, specification and abstract-origin links
+/* Searches pDie and its parent, declaration and abstract-origin links
  * for a DIE with one of the tags; a cycle or depth 1000 reports 44. */
 ELF_DIE  ELF_FindRelative(ELF_FILE* pFile, ELF_DIE pDie, const uint16_t* paTag, int NumTags);
 int      ELF_IsClassMember(ELF_FILE* pFile, ELF_DIE pDie);
