@@ -19,11 +19,13 @@ namespace {
 
 /* Callers reach entries directly, not through an export: each modelled entry
  * takes the API lock itself (SP_ENTRY_CALL) and writes its trace line. */
-/* Entries every caller may call with any arguments: they answer Result
- * (entry 10's 1: memory can be accessed while the core runs; the others
- * 0) and say so in the trace. */
-template <uint32_t N, int Result = 0>
-int _Plain(void) {
+/* Entries without a model of their own: they answer Result (entry 10's 1:
+ * memory can be accessed while the core runs; the others 0), write
+ * nothing through their arguments and say so in the trace. Each has the
+ * exact type its callers use (P<N, ...> below), so a call through a typed
+ * pointer is a call of that type. */
+template <uint32_t N, int Result, typename... A>
+int _Plain(A...) {
   SP_ENTRY_CALL Call(N);
   if (int r; Call.Faulted(&r)) {
     return Call.Done(r);
@@ -295,7 +297,7 @@ int _AccAPDPRegMultiple(void* paOp, uint32_t NumOps) {
 
 /* Entry 60: the open probe's MAC address as 6 bytes; -1 without a probe,
  * without an address (all zeros) or for a buffer of fewer than 6 bytes. */
-int _GetMACAddr(uint8_t* pBuf, uint32_t BufSize) {
+int _GetMACAddr(void* pBuf, uint32_t BufSize) {
   SP_ENTRY_CALL Call(60);
   if (int r; Call.Faulted(&r)) {
     return Call.Done(r);
@@ -311,7 +313,8 @@ int _GetMACAddr(uint8_t* pBuf, uint32_t BufSize) {
 
 /* Entries 66 and 67: the open probe's nickname (at most 31 characters).
  * 66 copies it, cut to the buffer, and answers its length; 67 sets it. */
-int _GetNickname(char* sBuf, uint32_t BufSize) {
+int _GetNickname(void* pBuf, uint32_t BufSize) {
+  char* sBuf = static_cast<char*>(pBuf);
   SP_ENTRY_CALL Call(66);
   if (int r; Call.Faulted(&r)) {
     return Call.Done(r);
@@ -358,7 +361,8 @@ int _ExecGetList(const char** pasName, uint32_t MaxItems) {
   sArgs += std::to_string(MaxItems);
   return Call.Done((int)pProbe->ExecList.size(), sArgs.c_str());
 }
-int _ExecGetInfo(const char* sName, uint32_t* pInfo) {
+int _ExecGetInfo(const char* sName, void* pRecord) {
+  uint32_t* pInfo = static_cast<uint32_t*>(pRecord);
   SP_ENTRY_CALL Call(69);
   if (int r; Call.Faulted(&r)) {
     return Call.Done(r);
@@ -384,34 +388,39 @@ struct ENTRY {
   void*    pf;
 };
 
+/* An entry without a model: number, result and the argument types. */
+#define PLAIN(N, ...) {N, (void*)&_Plain<N, 0, ##__VA_ARGS__>}
+
 const ENTRY _aEntry[] = {
-    {2, (void*)&_Plain<2>},  {3, (void*)&_Plain<3>},
+    PLAIN(2, const uint32_t*, uint32_t*), PLAIN(3, uint32_t*),
     {4, (void*)&_MRUGetList},
-    {8, (void*)&_Plain<8>},  {9, (void*)&_Plain<9>},  {10, (void*)&_Plain<10, 1>}, {11, (void*)&_Plain<11>},
-    {12, (void*)&_Plain<12>},
+    PLAIN(8), PLAIN(9, uint8_t, uint8_t, uint32_t*), {10, (void*)&_Plain<10, 1>}, PLAIN(11), PLAIN(12),
     {14, (void*)&_ExtAlgoInfo},
     {15, (void*)&_AlgoNumber},
-    {16, (void*)&_Plain<16>}, {17, (void*)&_Plain<17>}, {18, (void*)&_Plain<18>},
+    PLAIN(16, const void*, uint32_t*, uint32_t*), PLAIN(17, const void*, uint32_t), PLAIN(18, const void*, void*),
     {19, (void*)&_AfterDownload}, {20, (void*)&_BeforeRestore},
-    {21, (void*)&_Plain<21>}, {22, (void*)&_Plain<22>}, {24, (void*)&_AccAPDPRegMultiple}, {25, (void*)&_Plain<25>},
-    {26, (void*)&_Plain<26>}, {27, (void*)&_Plain<27>}, {28, (void*)&_Plain<28>},
-    {30, (void*)&_Plain<30>}, {31, (void*)&_Plain<31>}, {32, (void*)&_Plain<32>},
-    {33, (void*)&_ProbeInfo}, {34, (void*)&_Plain<34>}, {35, (void*)&_Plain<35>},
+    PLAIN(21, uint32_t), PLAIN(22, void*, uint32_t), {24, (void*)&_AccAPDPRegMultiple},
+    PLAIN(25, const void*, uint32_t), PLAIN(26, const void*, void*, const uint32_t*, uint32_t), PLAIN(27),
+    PLAIN(28, const void*, uint32_t, void*, uint32_t),
+    PLAIN(30, void*), PLAIN(31, uint32_t, uint32_t, void*), PLAIN(32, uint32_t, uint32_t, void*),
+    {33, (void*)&_ProbeInfo}, PLAIN(34, const char*), PLAIN(35, const char*, int32_t*, const uint32_t*, uint32_t),
     {37, (void*)&_ReadCSR}, {38, (void*)&_WriteCSR},
-    {41, (void*)&_Plain<41>}, {42, (void*)&_Plain<42>},
+    PLAIN(41, uint32_t, uint32_t, void*), PLAIN(42, uint32_t, uint32_t, void*),
     {50, (void*)&_FileList}, {51, (void*)&_FileMove},
-    {52, (void*)&_Plain<52>}, {53, (void*)&_Plain<53>}, {54, (void*)&_Plain<54>}, {55, (void*)&_Plain<55>},
-    {56, (void*)&_Plain<56>},
+    PLAIN(52, uint32_t, uint32_t), PLAIN(53, const void*, uint32_t), PLAIN(54, void*, uint32_t, uint32_t), PLAIN(55),
+    PLAIN(56, const void*, uint32_t, uint32_t),
     {57, (void*)&_ReadItemAPSpace}, {58, (void*)&_ReadMemAP}, {59, (void*)&_LoaderInfo},
     {60, (void*)&_GetMACAddr},
     {61, (void*)&_ScriptTranslate}, {62, (void*)&_ScriptLoad}, {63, (void*)&_ScriptRelease},
     {64, (void*)&_ScriptHasFunc}, {65, (void*)&_ScriptExec}, {73, (void*)&_ScriptExecData},
     {66, (void*)&_GetNickname}, {67, (void*)&_SetNickname}, {68, (void*)&_ExecGetList}, {69, (void*)&_ExecGetInfo},
     {70, (void*)&_BankInfo},
-    {75, (void*)&_Plain<75>}, {76, (void*)&_Plain<76>}, {77, (void*)&_Plain<77>}, {78, (void*)&_Plain<78>},
-    {79, (void*)&_Plain<79>}, {80, (void*)&_Plain<80>},
-    {88, (void*)&_Plain<88>}, {92, (void*)&_Plain<92>}, {93, (void*)&_Plain<93>},
+    PLAIN(75, const void*, const uint32_t*, uint32_t), PLAIN(76, void*), PLAIN(77, uint64_t, uint32_t, void*),
+    PLAIN(78, uint64_t, uint32_t, void*), PLAIN(79, void*, uint32_t), PLAIN(80, const char*, char*, uint32_t),
+    PLAIN(88), PLAIN(92, void*), PLAIN(93, uint32_t, uint32_t, uint32_t*),
 };
+
+#undef PLAIN
 
 /* "entry <n>": stable names for the serialisation check. */
 const char* _EntryName(uint32_t Num) {

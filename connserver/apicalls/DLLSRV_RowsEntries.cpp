@@ -376,7 +376,11 @@ const DLLSRV_ROW _aRow[] = {
        if (auto* pf = Entry<ZELVO_ENTRY_FLASHDL_SPI_SCHED_ERASE_JOB>(c, 48)) c.Result = pf(V64(c, 0), V32(c, 1));
      },
      {I32}, nullptr},
-    OUT_ONLY(1221, "IFUNC_ZELVO_FLASHDL_GET_STATUS", "IFUNC_ZELVO_FLASHDL_GetStatus", 43, 8, DLLSRV_ALWAYS),
+    {ROW(1221, "IFUNC_ZELVO_FLASHDL_GET_STATUS", "IFUNC_ZELVO_FLASHDL_GetStatus"), 0, {}, {Fixed(8)}, 1,
+     [](DLLSRV_CALL& c) {
+       if (auto* pf = Entry<ZELVO_ENTRY_FLASHDL_GET_STATUS>(c, 43)) c.Result = pf(P<uint64_t>(c, 0));
+     },
+     {I32, Bytes(0)}, nullptr},
     NO_ARGS(1222, "IFUNC_ZELVO_FLASHDL_FREE_RESOURCES", "IFUNC_ZELVO_FLASHDL_FreeResources", 44),
     {ROW(1223, "IFUNC_ZELVO_READ_CSR", "IFUNC_ZELVO_ReadCSR"), 0, {In32(0), In32(1)}, {Fixed(8)}, 1,
      [](DLLSRV_CALL& c) {
