@@ -40,6 +40,19 @@ int QVIEW_ParseDeviceNames(const char* pBuf, size_t BufSize,
  * only, but above 4294967295. */
 int QVIEW_ParseSerialNumber(const char* sText, uint32_t* pSerialNo);
 
+struct QVIEW_CONN_CONFIG;
+
+/* The configuration dialog's check on OK, on its record copy and the USB
+ * field's text: a serial number above 4294967295, then (not in attach mode)
+ * the control-block text (QVIEW_CheckQuorlCBText). 0 when the copy may be
+ * taken, else -1 with the warning's text in acMessage (bounded). */
+int QVIEW_CheckDialogRecord(const struct QVIEW_CONN_CONFIG* pConn, const char* sUSBText, char* acMessage,
+                            uint32_t MessageSize);
+
+/* A script file path the dialog may store: 0, or -1 with "Script file path
+ * too long (127 characters max.)." when it does not fit its field. */
+int QVIEW_CheckScriptPath(const char* sPath, char* acMessage, uint32_t MessageSize);
+
 #ifdef __cplusplus
 }
 #endif

@@ -71,3 +71,46 @@ TEST(QvWinText, SerialNumbersAboveThirtyTwoBitsAreRefused) {
 }
 
 }  // namespace
+
+#include "QVIEW.h"
+
+namespace {
+
+TEST(QvWinText, TheDialogRefusesWhatItCouldNotStoreWhole) {
+  const struct {
+    int32_t Attach, HostIF, CBMode;
+    const char* sCB;
+    const char* sUSB;
+    const char* sMessage;   /* null: accepted */
+  } aCase[] = {
+      {0, 1, QVIEW_CB_ADDRESS, "0x20000000", "123", nullptr},
+      {0, 1, QVIEW_CB_ADDRESS, "0x20000000 junk", "123", "Invalid Quorl control block address entered."},
+      {0, 1, QVIEW_CB_RANGES, "0x1000 -1", "", "Invalid Quorl control block search range entered."},
+      {0, 1, QVIEW_CB_RANGES, "0 1,1 1,2 1,3 1,4 1,5 1,6 1,7 1,8 1,9 1,10 1", "",
+       "Too many Quorl control block search ranges entered."},
+      {0, 1, QVIEW_CB_AUTO, "", "123456789012", "Serial number 123456789012 is out of range (at most 4294967295)."},
+      {0, 2, QVIEW_CB_AUTO, "", "123456789012", nullptr},          /* TCP/IP: the field is not used */
+      {1, 1, QVIEW_CB_ADDRESS, "junk", "123456789012", nullptr},   /* attach: neither is used */
+  };
+  for (const auto& c : aCase) {
+    QVIEW_CONN_CONFIG Conn = {};
+    Conn.Attach = c.Attach;
+    Conn.HostIF = c.HostIF;
+    Conn.CBMode = c.CBMode;
+    snprintf(Conn.acCBText, sizeof(Conn.acCBText), "%s", c.sCB);
+    char ac[256] = "";
+    const int r = QVIEW_CheckDialogRecord(&Conn, c.sUSB, ac, sizeof(ac));
+    if (c.sMessage == nullptr) {
+      EXPECT_EQ(r, 0) << c.sCB << " " << ac;
+    } else {
+      EXPECT_EQ(r, -1) << c.sCB;
+      EXPECT_STREQ(ac, c.sMessage);
+    }
+  }
+  char ac[128] = "";
+  EXPECT_EQ(QVIEW_CheckScriptPath(std::string(127, 'p').c_str(), ac, sizeof(ac)), 0);
+  EXPECT_EQ(QVIEW_CheckScriptPath(std::string(128, 'p').c_str(), ac, sizeof(ac)), -1);
+  EXPECT_STREQ(ac, "Script file path too long (127 characters max.).");
+}
+
+}  // namespace
