@@ -60,6 +60,8 @@ CustTextArea::CustTextArea(CustTextView* pView, const CUSTTEXTVIEW_CONFIG* pConf
       m_MaxLineLen(0),
       m_CurAttr(),
       m_Channel(0),
+      m_SwitchPending(0),
+      m_LineAttr(0),
       m_AutoUpdate(1),
       m_UpdatePending(0),
       m_AutoScroll(1),
@@ -177,7 +179,7 @@ void CustTextArea::_Report(int Warning, const char* sFormat, ...) {
   pfHook(m_acName, ac);
 }
 
-void CustTextArea::SetReportHooks(CUSTTEXTVIEW_REPORT_FUNC* pfError, CUSTTEXTVIEW_REPORT_FUNC* pfWarning) {
+void CustTextArea::SetReportCallbacks(CUSTTEXTVIEW_REPORT_FUNC* pfError, CUSTTEXTVIEW_REPORT_FUNC* pfWarning) {
   _Lock();
   m_pfReportError = pfError;
   m_pfReportWarning = pfWarning;

@@ -26,6 +26,7 @@
 #include <QColor>
 #include <QWidget>
 
+#include "CUSTTEXTVIEW.h"
 #include "SYS.h"
 
 class QPainter;
@@ -37,10 +38,9 @@ struct CUSTTEXTVIEW_CONFIG;
 #define CUSTTEXTVIEW_MAX_ATTR     100u    /* colour runs of one line */
 #define CUSTTEXTVIEW_PREFIX_LEN   4u      /* "%02d> " of a terminal line */
 
-/* Called with every completed line and then with "\r\n" (the log mirror). */
-typedef void CUSTTEXTVIEW_LINE_FUNC(const char* sText, unsigned NumBytes);
-/* Report hook: the view's name and a message of at most 511 characters. */
-typedef void CUSTTEXTVIEW_REPORT_FUNC(const char* sName, const char* sMessage);
+/* Line attributes of a terminal line besides the channels 0..15. */
+#define CUSTTEXTVIEW_ATTR_MESSAGE 254u  /* the owner's own message: "##> " */
+#define CUSTTEXTVIEW_ATTR_ECHO    255u  /* echoed input: "IN> " */
 
 /* One colour run: from Pos to the next run's Pos (the last to the line end). */
 typedef struct LINE_ATTR {
@@ -84,9 +84,15 @@ public:
   int  SetLocal8Bit(int OnOff);   /* previous value; repaints */
   void SetLineCallback(CUSTTEXTVIEW_LINE_FUNC* pfLine);
   void ClearLineCallback(void);   /* an incomplete last line goes to it once */
-  /* Hooks for "Insufficient memory" and the terminal-switch message
+  /* Callbacks for "Insufficient memory" and the terminal-switch message
    * (pfError), and the line, run-count and SGR messages (pfWarning). */
-  void SetReportHooks(CUSTTEXTVIEW_REPORT_FUNC* pfError, CUSTTEXTVIEW_REPORT_FUNC* pfWarning);
+  void SetReportCallbacks(CUSTTEXTVIEW_REPORT_FUNC* pfError, CUSTTEXTVIEW_REPORT_FUNC* pfWarning);
+  /* Terminal mode only (else 0): the text as complete lines of their own
+   * with the message attribute, or the echo attribute (ended only when
+   * Complete is not 0). A line in progress is ended first. The attribute
+   * of the terminal text stays. The bytes taken, or CUSTTEXTVIEW_ERR_MEMORY. */
+  int  AddMessage(const char* sText);
+  int  AddTextEx(const char* sText, int Complete);
   void _Lock(void);
   void _Unlock(void);
 
@@ -181,6 +187,8 @@ private:
   int      _WritePlain(const char* sText, uint32_t NumBytes);
   int      _WriteTerminal(const char* sText, uint32_t NumBytes);
   int      _WriteText(const char* sText, uint32_t NumBytes, int Terminal);
+  int      _WalkText(const char* sText, uint32_t NumBytes, int Terminal);
+  int      _AddOwnLines(const char* sText, uint8_t Attr, int Complete);
   uint32_t _MeasureBytes(const char* pData, uint32_t NumBytes, uint32_t Room, uint32_t* pNumChars);
   uint32_t _MeasureAnsi(const char* pData, uint32_t NumBytes, uint32_t Room, uint32_t* pNumChars);
   int      _PreparePlain(LINE_CONTEXT* pLine, uint32_t NumChars, int Append);
@@ -222,7 +230,9 @@ private:
   uint32_t       m_StoreSlot;      /* slot the store step is writing */
   uint32_t       m_MaxLineLen;     /* longest line since the last clear */
   LINE_ATTR      m_CurAttr;        /* current ANSI colours, carried from line to line */
-  uint8_t        m_Channel;        /* current terminal channel */
+  uint8_t        m_Channel;        /* current terminal channel, or an own line's attribute */
+  uint8_t        m_SwitchPending;  /* the last text ended in a channel switch byte */
+  uint8_t        m_LineAttr;       /* attribute of the last writer of the last line */
   uint8_t        m_AutoUpdate;
   uint8_t        m_UpdatePending;
   uint8_t        m_AutoScroll;

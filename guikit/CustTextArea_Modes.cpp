@@ -15,7 +15,9 @@
  *   collected or cut in pieces without splitting one.
  * - Terminal (2): 0xFF and a hex digit switch to one of 16 channels;
  *   escape sequences are dropped. Each line starts with "%02d> " and takes
- *   the colour of the channel that wrote to it last.
+ *   the colour of the channel that wrote to it last. The owner's messages
+ *   ("##> ", text colour) and echoed input ("IN> ", the colour of the
+ *   channels above 1) are lines of their own between the channels' text.
  *
  * Colours set on one line carry to the next. All of it runs with the lock
  * held.
@@ -106,11 +108,20 @@ int CustTextArea::_WriteTerminal(const char* sText, uint32_t NumBytes) {
   return _WriteText(sText, NumBytes, 1);
 }
 
-/* The walk of both writers. Bytes of the current line are collected in a
- * local buffer; a full buffer goes to the store step as a piece of the
- * unfinished line, so no line needs the heap here. */
 int CustTextArea::_WriteText(const char* sText, uint32_t NumBytes, int Terminal) {
   _Lock();
+  int Result = _WalkText(sText, NumBytes, Terminal);
+  _TextAdded();
+  _Unlock();
+  return Result;
+}
+
+/* The walk of both writers. Bytes of the current line are collected in a
+ * local buffer; a full buffer goes to the store step as a piece of the
+ * unfinished line, so no line needs the heap here. Zero bytes are skipped.
+ * A switch byte at the end of the text waits for its digit in the next
+ * text (a stream read in pieces splits anywhere). */
+int CustTextArea::_WalkText(const char* sText, uint32_t NumBytes, int Terminal) {
   char     ac[1024];
   uint32_t Len = 0;        /* bytes in ac */
   uint32_t LineBytes = 0;  /* bytes collected for the current line in this call */
@@ -130,7 +141,35 @@ int CustTextArea::_WriteText(const char* sText, uint32_t NumBytes, int Terminal)
     LineBytes = 0;
   };
   const uint8_t* p = (const uint8_t*)sText;
-  for (uint32_t i = 0; i < NumBytes && Result >= 0; i++) {
+  /* The switch whose digit should be at p[d]: the index of the first byte
+   * after it, or d when p[d] is no digit (that byte is text then). A change
+   * of channel ends the line when text came before the switch: text of this
+   * call, or (InLine) the line in progress that the switch byte followed. */
+  auto Switch = [&](uint32_t d, int InLine) -> uint32_t {
+    int Channel = UTIL_HexCharToVal((char)p[d]);
+    if (Channel < 0) {
+      _Report(0, "Terminal change character (IAC) followed by invalid character (non-hexadecimal).");
+      return d;
+    }
+    uint32_t i = d;
+    while (i + 2 < NumBytes && p[i + 1] == IAC && UTIL_HexCharToVal((char)p[i + 2]) >= 0) {
+      i += 2;  /* a run of switches: the last one counts */
+      Channel = UTIL_HexCharToVal((char)p[i]);
+    }
+    if ((uint8_t)Channel != m_Channel) {
+      if (LineBytes != 0 || InLine) {
+        EndLine();
+      }
+      m_Channel = (uint8_t)Channel;
+    }
+    return i + 1;
+  };
+  uint32_t First = 0;
+  if (Terminal && m_SwitchPending && NumBytes != 0) {
+    m_SwitchPending = 0;
+    First = Switch(0, m_LineComplete == 0);  /* the switch byte came after that line's text */
+  }
+  for (uint32_t i = First; i < NumBytes && Result >= 0; i++) {
     uint8_t b = p[i];
     if (b == '\r' || b == '\n') {
       if (b == '\r' && i + 1 < NumBytes && p[i + 1] == '\n') {
@@ -139,26 +178,14 @@ int CustTextArea::_WriteText(const char* sText, uint32_t NumBytes, int Terminal)
       EndLine();
     } else if (b == '\t') {
       Collect("  ", 2);
+    } else if (b == 0) {
+      continue;
     } else if (Terminal && b == IAC) {
       if (i + 1 >= NumBytes) {
-        break;  /* a switch byte at the end ends the call */
+        m_SwitchPending = 1;
+        break;
       }
-      int Channel = UTIL_HexCharToVal((char)p[i + 1]);
-      if (Channel < 0) {
-        _Report(0, "Terminal change character (IAC) followed by invalid character (non-hexadecimal).");
-        continue;  /* the switch byte goes, the next byte is text */
-      }
-      i++;
-      while (i + 2 < NumBytes && p[i + 1] == IAC && UTIL_HexCharToVal((char)p[i + 2]) >= 0) {
-        i += 2;  /* a run of switches: the last one counts */
-        Channel = UTIL_HexCharToVal((char)p[i]);
-      }
-      if ((uint8_t)Channel != m_Channel) {
-        if (LineBytes != 0) {
-          EndLine();
-        }
-        m_Channel = (uint8_t)Channel;
-      }
+      i = Switch(i + 1, 0) - 1;  /* the loop steps past it */
     } else if ((Terminal || m_Mode == CUSTTEXTVIEW_MODE_ANSI) && _IsIntroducer(b)) {
       uint32_t Params;
       uint32_t SeqLen = _SequenceLength(p + i, NumBytes - i, &Params);
@@ -180,9 +207,44 @@ int CustTextArea::_WriteText(const char* sText, uint32_t NumBytes, int Terminal)
   if (Result >= 0 && Len != 0) {
     Result = _StoreLine(ac, Len, 0);
   }
+  return Result;
+}
+
+/* The owner's own lines in a terminal view (messages and echo). */
+int CustTextArea::_AddOwnLines(const char* sText, uint8_t Attr, int Complete) {
+  if (!IsUsable() || m_Mode != CUSTTEXTVIEW_MODE_TERMINAL || sText == nullptr) {
+    return 0;
+  }
+  uint32_t NumBytes = (uint32_t)strlen(sText);
+  _Lock();
+  if (m_LineComplete == 0 && m_LineAttr != Attr) {
+    if (m_pfLine != nullptr) {
+      _PassIncompleteLine();
+      m_pfLine("\r\n", 2);
+    }
+    m_LineComplete = 1;
+  }
+  uint8_t Channel = m_Channel;
+  m_Channel = Attr;
+  int Result = _WalkText(sText, NumBytes, 0);
+  if (Result >= 0 && Complete && (m_LineComplete == 0 || NumBytes == 0)) {
+    Result = _StoreLine("", 0, 1);
+  }
+  m_Channel = Channel;
   _TextAdded();
   _Unlock();
-  return Result;
+  return Result < 0 ? Result : (int)NumBytes;
+}
+
+int CustTextArea::AddMessage(const char* sText) {
+  if (sText != nullptr && sText[0] == 0) {
+    return 0;  /* an empty echo is a line end sent alone; an empty message is nothing */
+  }
+  return _AddOwnLines(sText, (uint8_t)CUSTTEXTVIEW_ATTR_MESSAGE, 1);
+}
+
+int CustTextArea::AddTextEx(const char* sText, int Complete) {
+  return _AddOwnLines(sText, (uint8_t)CUSTTEXTVIEW_ATTR_ECHO, Complete);
 }
 
 /*********************************************************************
@@ -293,10 +355,22 @@ uint32_t CustTextArea::_AppendPlain(LINE_CONTEXT* pLine, const char* pData, uint
 }
 
 uint32_t CustTextArea::_AppendTerminal(LINE_CONTEXT* pLine, const char* pData, uint32_t NumBytes, int Append) {
-  uint32_t Colour = m_Channel == 0 ? m_aSchemeIndex[0] : (m_Channel == 1 ? m_aSchemeIndex[2] : m_aSchemeIndex[3]);
+  uint32_t Colour;
+  if (m_Channel == 0 || m_Channel == CUSTTEXTVIEW_ATTR_MESSAGE) {
+    Colour = m_aSchemeIndex[0];
+  } else {
+    Colour = m_Channel == 1 ? m_aSchemeIndex[2] : m_aSchemeIndex[3];
+  }
   pLine->paAttr[0].FgIndex = Colour;
+  m_LineAttr = m_Channel;
   if (!Append) {
-    PRINTF_Snprintf(pLine->pBuf, (int32_t)CUSTTEXTVIEW_PREFIX_LEN + 1, "%02d> ", (int)m_Channel);
+    if (m_Channel == CUSTTEXTVIEW_ATTR_MESSAGE) {
+      memcpy(pLine->pBuf, "##> ", CUSTTEXTVIEW_PREFIX_LEN + 1);
+    } else if (m_Channel == CUSTTEXTVIEW_ATTR_ECHO) {
+      memcpy(pLine->pBuf, "IN> ", CUSTTEXTVIEW_PREFIX_LEN + 1);
+    } else {
+      PRINTF_Snprintf(pLine->pBuf, (int32_t)CUSTTEXTVIEW_PREFIX_LEN + 1, "%02d> ", (int)m_Channel);
+    }
     pLine->NumBytes = CUSTTEXTVIEW_PREFIX_LEN;
   }
   memcpy(pLine->pBuf + pLine->NumBytes, pData, NumBytes);

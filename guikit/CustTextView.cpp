@@ -1,9 +1,7 @@
 /*
- * CustTextView: construction, the text interface and the display work
- * that AddTextAsync hands to the GUI thread. AddTextAsync calls no widget
- * function: it stores the lines with AutoUpdate off (so the area only
- * records UpdatePending) and asks for one queued _OnUpdateGUI; while that
- * request is on its way, further calls add no second one.
+ * CustTextView: construction, the text interface of the GUI thread and
+ * the display work that the asynchronous calls (CustTextView_Async.cpp)
+ * hand to it.
  */
 #include "CustTextView.h"
 
@@ -48,7 +46,8 @@ CustTextView::CustTextView(QWidget* pParent, const CUSTTEXTVIEW_CONFIG* pConfig)
       m_pFindBar(nullptr),
       m_pFindEdit(nullptr),
       m_pMenu(nullptr),
-      m_pActCopy(nullptr) {
+      m_pActCopy(nullptr),
+      m_apShortcut() {
   CUSTTEXTVIEW_CONFIG Config = _SaneConfig(pConfig);
   m_pArea = new CustTextArea(this, &Config);
   setWidget(m_pArea);
@@ -89,54 +88,31 @@ int CustTextView::AddText(const char* sText) {
   return Result;
 }
 
-/* One lock for the whole call (each lock operation costs a system call
- * for the thread id, and a flood of lines makes many calls). */
-int CustTextView::AddTextAsync(CustTextView* pView, const char* sText) {
-  return sText == nullptr ? 0 : AddTextAsyncLen(pView, sText, (uint32_t)strlen(sText));
-}
-
-int CustTextView::AddTextAsyncLen(CustTextView* pView, const char* sText, uint32_t NumBytes) {
-  if (pView == nullptr || sText == nullptr) {
+int CustTextView::AddTextLen(const char* sText, uint32_t NumBytes) {
+  if (sText == nullptr) {
     return 0;
   }
-  const char* pZero = (const char*)memchr(sText, 0, NumBytes);
-  uint32_t n = pZero != nullptr ? (uint32_t)(pZero - sText) : NumBytes;
-  CustTextArea* pArea = pView->m_pArea;
-  pArea->_Lock();
-  uint8_t AutoUpdate = pArea->m_AutoUpdate;
-  pArea->m_AutoUpdate = 0;  /* the area only records UpdatePending */
-  pView->_ResetFind();
-  int Result = pArea->AddText(sText, n);
-  pArea->m_AutoUpdate = AutoUpdate;  /* the owner's choice stays */
-  pView->_RequestUpdateLocked();
+  m_pArea->_Lock();
+  _ResetFind();
+  int Result = m_pArea->AddText(sText, NumBytes);
+  m_pArea->_Unlock();
+  return Result < 0 ? Result : (int)NumBytes;
+}
+
+int CustTextView::AddMessage(const char* sText) {
+  m_pArea->_Lock();
+  int Result = m_pArea->AddMessage(sText);
+  _ResetFind();
+  m_pArea->_Unlock();
   return Result;
 }
 
-void CustTextView::ClearAsync(CustTextView* pView) {
-  if (pView == nullptr) {
-    return;
-  }
-  CustTextArea* pArea = pView->m_pArea;
-  pArea->_Lock();
-  uint8_t AutoUpdate = pArea->m_AutoUpdate;
-  pArea->m_AutoUpdate = 0;  /* no widget is touched off the GUI thread */
-  pView->_ResetFind();
-  pArea->_PassIncompleteLine();
-  pArea->_ResetStore();
-  pArea->m_UpdatePending = 1;
-  pArea->m_AutoUpdate = AutoUpdate;
-  pView->_RequestUpdateLocked();
-}
-
-/* Called with the area's lock held, which it releases: asks for one queued
- * update unless one is on its way. */
-void CustTextView::_RequestUpdateLocked(void) {
-  int Request = m_UpdateRequested == 0;
-  m_UpdateRequested = 1;
+int CustTextView::AddEcho(const char* sText, int Complete) {
+  m_pArea->_Lock();
+  int Result = m_pArea->AddTextEx(sText, Complete);
+  _ResetFind();
   m_pArea->_Unlock();
-  if (Request) {
-    emit SignalRequestGUIUpdate();
-  }
+  return Result;
 }
 
 int CustTextView::SetText(const char* sText) {
@@ -175,8 +151,12 @@ void CustTextView::ClearLineCallback(void) {
   m_pArea->ClearLineCallback();
 }
 
-void CustTextView::SetReportHooks(CUSTTEXTVIEW_REPORT_FUNC* pfError, CUSTTEXTVIEW_REPORT_FUNC* pfWarning) {
-  m_pArea->SetReportHooks(pfError, pfWarning);
+void CustTextView::SetReportCallbacks(CUSTTEXTVIEW_REPORT_FUNC* pfError, CUSTTEXTVIEW_REPORT_FUNC* pfWarning) {
+  m_pArea->SetReportCallbacks(pfError, pfWarning);
+}
+
+void CustTextView::SetFontSizeOf(unsigned PointSize) {
+  m_pArea->SetFontSize(PointSize);
 }
 
 void CustTextView::_OnUpdateGUI(void) {

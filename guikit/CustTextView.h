@@ -14,7 +14,10 @@
  * terminal text, where 0xFF and a hex digit switch among 16 channels, each
  * line shown with its "%02d> " prefix and its channel's colour. A display
  * line holds at most 4096 characters: longer lines go on in the next
- * display line, and the line callback still sees the line whole.
+ * display line, and the line callback still sees the line whole. A
+ * terminal view also takes the owner's messages ("##> " lines) and echoed
+ * input ("IN> " lines) between the channels' text; worker code reaches it
+ * through the Qt-free CUSTTEXTVIEW.h.
  */
 #ifndef CUSTTEXTVIEW_H
 #define CUSTTEXTVIEW_H
@@ -39,8 +42,6 @@ class CustLineEdit;
 #define CUSTTEXTVIEW_SCHEME_WHITE       0  /* black on white */
 #define CUSTTEXTVIEW_SCHEME_BLACK       1  /* white on black */
 #define CUSTTEXTVIEW_SCHEME_TRANSPARENT 2  /* black on the parent's background */
-
-#define CUSTTEXTVIEW_ERR_MEMORY (-1)  /* memory ran out; lines stored before stay */
 
 /* Handed to the constructor and copied. Out-of-range Mode or ColourScheme
  * take the default's value; NumLines is kept within 1..10000. */
@@ -70,6 +71,19 @@ public:
   int  AddTextAsync(const char* sText) { return AddTextAsync(this, sText); }
   /* As AddTextAsync for NumBytes bytes of text (it stops at a zero byte). */
   static int AddTextAsyncLen(CustTextView* pView, const char* sText, uint32_t NumBytes);
+  /* GUI thread (or with the text lock of an asynchronous call): the
+   * NumBytes bytes through the mode's writer, zero bytes skipped; the bytes
+   * taken, or CUSTTEXTVIEW_ERR_MEMORY. */
+  int  AddTextLen(const char* sText, uint32_t NumBytes);
+  /* Terminal views only (else 0): a message line, or echoed input ended
+   * when Complete is not 0 (CustTextArea::AddMessage, AddTextEx). */
+  int  AddMessage(const char* sText);
+  int  AddEcho(const char* sText, int Complete);
+  /* Any thread: AddEcho; 0 for a null view or text. */
+  static int AddEchoAsync(CustTextView* pView, const char* sText, int Complete);
+  /* Any thread: Set/ClearLineCallback; 0, or -1 for a null view (or callback). */
+  static int SetLineCallbackAsync(CustTextView* pView, CUSTTEXTVIEW_LINE_FUNC* pfLine);
+  static int ClearLineCallbackAsync(CustTextView* pView);
   /* Any thread: deletes all lines without touching a widget; the display
    * follows on the GUI thread (one update). */
   static void ClearAsync(CustTextView* pView);
@@ -82,7 +96,11 @@ public:
    * that added the text, under the view's lock). */
   void SetLineCallback(CUSTTEXTVIEW_LINE_FUNC* pfLine);
   void ClearLineCallback(void);
-  void SetReportHooks(CUSTTEXTVIEW_REPORT_FUNC* pfError, CUSTTEXTVIEW_REPORT_FUNC* pfWarning);
+  void SetReportCallbacks(CUSTTEXTVIEW_REPORT_FUNC* pfError, CUSTTEXTVIEW_REPORT_FUNC* pfWarning);
+  /* Switches off the first shortcut, in table order, whose keys are sKey
+   * ("F3"): 0, or -1 when the view has none such. */
+  int  DisableShortcut(const char* sKey);
+  void SetFontSizeOf(unsigned PointSize);  /* sizes above 64 are ignored */
 
   /* Test accessors. */
   CustTextArea* GetArea(void) const { return m_pArea; }
@@ -118,8 +136,12 @@ protected:
   void showEvent(QShowEvent* pEvent) override;
 
 private:
+  friend int CUSTTEXTVIEW_AddTextAsyncLen(CustTextView* pView, const char* sText, uint32_t NumBytes);
   void _BuildCommands(int ShowClearAll);
   void _RequestUpdateLocked(void);
+  /* Runs Op under the text lock with auto update off, then asks for the
+   * queued display update; Op's result. */
+  template <typename OP> static int _Async(CustTextView* pView, OP Op);
   void _BuildFindBar(void);
   void _PlaceFindBar(void);
   void _SetBarColour(const QColor& Colour);
@@ -139,6 +161,7 @@ private:
   QColor           m_BarColour;
   QMenu*           m_pMenu;
   QAction*         m_pActCopy;
+  QShortcut*       m_apShortcut[12];  /* per command of the table; null where it has none */
 };
 
 #endif

@@ -49,8 +49,12 @@ void CustTextView::_BuildCommands(int ShowClearAll) {
     {nullptr, "Ctrl+G", SLOT(_SlotOnActFindNext()), MENU_NO},
     {nullptr, "Escape", SLOT(_SlotOnEscape()), MENU_NO},
   };
+  static_assert(sizeof(aCommand) / sizeof(aCommand[0]) == sizeof(m_apShortcut) / sizeof(m_apShortcut[0]),
+                "one shortcut place per command");
   m_pMenu = new QMenu(this);
+  int Index = 0;
   for (const TEXTVIEW_COMMAND& c : aCommand) {
+    m_apShortcut[Index++] = nullptr;
     if (c.sSlot == nullptr) {
       m_pMenu->addSeparator();
       continue;
@@ -61,6 +65,7 @@ void CustTextView::_BuildCommands(int ShowClearAll) {
       QShortcut* pShortcut = new QShortcut(QKeySequence(QString::fromLatin1(c.sShortcut)), this);
       pShortcut->setContext(Qt::WidgetWithChildrenShortcut);
       QTUTIL_Connect(pShortcut, SIGNAL(activated()), this, c.sSlot);
+      m_apShortcut[Index - 1] = pShortcut;
     }
     if (m_pActCopy == nullptr) {
       m_pActCopy = pAction;
@@ -69,6 +74,20 @@ void CustTextView::_BuildCommands(int ShowClearAll) {
       pAction->setVisible(ShowClearAll != 0);
     }
   }
+}
+
+int CustTextView::DisableShortcut(const char* sKey) {
+  if (sKey == nullptr) {
+    return -1;
+  }
+  QKeySequence Key(QString::fromLatin1(sKey));
+  for (QShortcut* pShortcut : m_apShortcut) {
+    if (pShortcut != nullptr && pShortcut->key() == Key) {
+      pShortcut->setEnabled(false);
+      return 0;
+    }
+  }
+  return -1;
 }
 
 /* The picture at the bar font's line spacing, turned when asked. */

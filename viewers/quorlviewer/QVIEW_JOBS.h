@@ -21,7 +21,7 @@
 
 #include "QUORL.h"
 #include "QVIEW.h"
-#include "QVIEW_VIEWS.h"
+#include "CUSTTEXTVIEW.h"
 #include "SYS.h"
 #include "WORKER.h"
 

@@ -3,6 +3,7 @@
  * headers, so they must name Qt types only by forward declaration.
  */
 #include "CUSTMSGBOX.h"
+#include "CUSTTEXTVIEW.h"
 #include "DEVSEL.h"
 #include "EDITVALUE.h"
 #include "GUI_WINDOW.h"
@@ -27,10 +28,12 @@ int GUIKIT_ApiHeadersCompile(void) {
   JTAGCHAIN_CONFIG Chain = {};
   CHexEditor* pWindow = nullptr;
   HEXEDIT_SetReadOnly(pWindow, 1);  /* compiled against the declaration only: never linked */
+  CustTextView* pView = nullptr;
+  int Taken = CUSTTEXTVIEW_AddTextAsync(pView, "");
   uint64_t Value = HEXEDIT_HexTextValue("0");
   int x = 0;
   GUI_CalcCenterPos(400, 300, 0, 0, 1920, 1080, &x, nullptr);
   DEVSEL_SetDeviceFromDLLInfo(&Device, nullptr);
   return (int)(sizeof(Inst) + sizeof(Para) + sizeof(Item) + sizeof(Config) + sizeof(Layout) + sizeof(Device) +
-               sizeof(Result) + sizeof(Chain) + Value + x);
+               sizeof(Result) + sizeof(Chain) + Value + x + Taken);
 }

@@ -123,7 +123,7 @@ TEST_F(CustTextView_Ring, ConfigurationValuesAreKeptInRange) {
   pOne->AddText("a\nb\nc\n");
   EXPECT_EQ((std::vector<std::string>{"a", "b", "c"}), Lines(pOne));
   CustTextView Unnamed;  /* the default configuration: no name, ANSI, 100 slots */
-  Unnamed.SetReportHooks(textview::CaptureError, textview::CaptureWarning);
+  Unnamed.SetReportCallbacks(textview::CaptureError, textview::CaptureWarning);
   Unnamed.AddText("\x1b[3m");
   EXPECT_EQ("", textview::sReportName);
   EXPECT_EQ(100u, Unnamed.GetArea()->GetSlotCount());

@@ -43,9 +43,12 @@ TEST_F(CustTextView_Terminal, SwitchesPrefixesAndColours) {
     {{"A\xFF" "1\xFF" "0B\n"}, {{"00> AB", 0}}, 0},
     /* a switch to the current channel changes nothing */
     {{"A\xFF" "0B\n"}, {{"00> AB", 0}}, 0},
-    /* 0xFF at the end ends the text; the next text begins afresh */
-    {{"A\xFF", "1B\n"}, {{"00> A1B", 0}}, 0},
+    /* 0xFF at the end of a text takes its digit from the next text */
+    {{"A\xFF", "1B\n"}, {{"00> A", 0}, {"01> B", 1}}, 0},
+    {{"A\xFF", "zB\n"}, {{"00> AzB", 0}}, 1},
+    {{"A\xFF", "", "3B\n"}, {{"00> A", 0}, {"03> B", 8}}, 0},
     {{"A\xFF" "1\xFF"}, {{"00> A", 0}}, 0},
+    {{"A\xFF" "1\xFF", "0B\n"}, {{"00> A", 0}, {"00> B", 0}}, 0},
     {{"\xFF" "1", "C\n"}, {{"01> C", 1}}, 0},
     /* a line continued from an earlier text takes the colour of its last writer */
     {{"A", "\xFF" "2B\n"}, {{"00> AB", 8}}, 0},

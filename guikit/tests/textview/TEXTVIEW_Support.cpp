@@ -116,7 +116,7 @@ void TextViewTest::TearDown() {
 CustTextView* TextViewTest::Make(int Mode, int Scheme, uint32_t NumLines, uint8_t ShowClearAll, const char* sName) {
   CUSTTEXTVIEW_CONFIG Config = {sName, Mode, Scheme, NumLines, ShowClearAll};
   CustTextView* pView = new CustTextView(nullptr, &Config);
-  pView->SetReportHooks(textview::CaptureError, textview::CaptureWarning);
+  pView->SetReportCallbacks(textview::CaptureError, textview::CaptureWarning);
   aView.push_back(pView);
   return pView;
 }

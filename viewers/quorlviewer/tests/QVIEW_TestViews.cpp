@@ -57,7 +57,7 @@ int CUSTTEXTVIEW_AddTextAsyncLen(CustTextView* p, const char* s, uint32_t n) { r
 int CUSTTEXTVIEW_AddEchoAsync(CustTextView* p, const char* s, int Complete) {
   return _Add(p, Complete ? "echo line" : "echo", s, s != nullptr ? strlen(s) : 0);
 }
-int CUSTTEXTVIEW_SetLineCallbackAsync(CustTextView* p, QVIEW_LINE_FUNC* pf) {
+int CUSTTEXTVIEW_SetLineCallbackAsync(CustTextView* p, CUSTTEXTVIEW_LINE_FUNC* pf) {
   return p == nullptr || pf == nullptr ? -1 : (_Add(p, "set line callback", "", 0), 0);
 }
 int CUSTTEXTVIEW_ClearLineCallbackAsync(CustTextView* p) { return p == nullptr ? -1 : (_Add(p, "clear line callback", "", 0), 0); }
