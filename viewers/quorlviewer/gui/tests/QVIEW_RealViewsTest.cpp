@@ -9,18 +9,11 @@
 #include "CustTextView.h"
 #include "GUITEST.h"
 #include "QVIEW_JOBS.h"
+#include "QVIEWGUI_TestBench.h"
 
 namespace {
 
-std::vector<std::string> Lines(CustTextView* p) {
-  std::vector<std::string> v;
-  for (uint32_t i = 0; i < p->GetArea()->GetLineCount(); ++i) {
-    std::string s;
-    p->GetArea()->GetLineForTest(i, &s, nullptr);
-    v.push_back(s);
-  }
-  return v;
-}
+using qvgui_test::Lines;
 
 TEST(QvRealViews, ASplitSwitchSwitchesTheTerminalsAndAllTerminals) {
   std::vector<std::unique_ptr<CustTextView>> apView;
