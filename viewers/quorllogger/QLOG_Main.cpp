@@ -50,7 +50,8 @@ bool _KeyPressed(void) {
 int _SearchControlBlock(void) {
   CONSOLE_Printf("\nSearching for Quorl Control Block...");
   for (;;) {
-    int n = ZELVO_QUORLTERMINAL_Control(3, nullptr);
+    uint32_t Direction = 0;  /* up */
+    int n = ZELVO_QUORLTERMINAL_Control(3, &Direction);
     if (n >= 0) {
       return n;
     }
