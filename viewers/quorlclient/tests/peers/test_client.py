@@ -113,12 +113,12 @@ def case_session_and_reconnect():
         c = client(f, ["-quorltelnetport", str(port)])
         hosts = []
         try:
-            c.wait_for(PREFIX + "Connecting to Zelvo Quorl Server via localhost:%d ..." % port)
-            c.wait_for("...", timeout=5)
-            c.pump.wait_until(lambda: c.text().count(".") >= c.text().count("...") * 3 + 3, 5 * SLOW)
+            head = PREFIX + "Connecting to Zelvo Quorl Server via localhost:%d ..." % port
+            c.wait_for(head)
+            c.wait_for(head + "...", timeout=5)  # a dot per attempt of half a second
             hosts.append(simhost(f, port))
             c.wait_for(PREFIX + "Connected.\r\n\r\n")
-            c.wait_for("Quorl telnet server of the simulated probe\r\n")
+            c.wait_for("Quorl telnet server of the simulated probe\n")
             c.wait_for("x\ny")
             check("x\r\ny" not in c.text(), "a CR LF pair printed unchanged")
             c.send(b"ab\r")
