@@ -216,6 +216,20 @@ def case_options():
             check("\n###Quorl Client ERROR: " + text in out and "Connecting" not in out, "%r:\n%s" % (args, out))
 
 
+def case_hex_port():
+    """"0x4A5D" is port 19037 (this case runs in a network namespace of its
+    own, where the fixed port is free)."""
+    _server(19037, b"hello\r\n")
+    with Folder(config()) as f:
+        c = client(f, ["-quorltelnetport", "0x4A5D"])
+        try:
+            c.wait_for("localhost:19037 ...")
+            c.wait_for(PREFIX + "Connected.\r\n\r\nhello\n")
+            c.end(0, sig=signal.SIGTERM)
+        finally:
+            c.kill()
+
+
 def case_plain_client_of_simhost():
     """The server speaks plain bytes: nc sees the welcome and terminal 0."""
     if shutil.which("nc") is None:
