@@ -4,7 +4,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "CONSOLE.h"
 #include "PROBE.h"
@@ -15,7 +17,7 @@
 namespace {
 
 constexpr uint32_t kSearchPeriodMs = 2;
-constexpr uint32_t kLoopSleepMs = 2;
+constexpr uint64_t kPassUs = 2000;  /* one read every 2 ms */
 constexpr uint32_t kRatePeriodMs = 500;
 constexpr int kSearching = -2;
 const char* const kSeparator = "------------------------------------------------------------ \n";
@@ -152,6 +154,7 @@ int _LogLoop(int Channel, SYS_HANDLE hFile) {
   uint64_t PeriodBytes = 0;
   uint32_t PeriodStart = SYS_GetTickMs();
   for (;;) {
+    int64_t PassStart = SYS_GetTicks();
     int n = ZELVO_QUORLTERMINAL_Read((uint32_t)Channel, pBuf.get(), QLOG_READ_SIZE);
     if (n < 0) {
       CONSOLE_Printf("\nERROR: ");
@@ -177,7 +180,12 @@ int _LogLoop(int Channel, SYS_HANDLE hFile) {
     if (QLOG_Options.Quit) {
       return 0;
     }
-    SYS_Sleep(kLoopSleepMs);
+    /* The pass's own work counts towards its 2 ms: at 1 MiB per read the
+     * pace stays 1 MiB per 2 ms instead of per 2 ms plus the work. */
+    uint64_t UsedUs = SYS_GetElapsedUs(PassStart);
+    if (UsedUs < kPassUs) {
+      std::this_thread::sleep_for(std::chrono::microseconds(kPassUs - UsedUs));
+    }
   }
 }
 

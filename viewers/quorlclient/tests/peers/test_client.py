@@ -10,6 +10,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "..", "tests", "support", "peers"))
@@ -114,8 +115,11 @@ def case_session_and_reconnect():
         hosts = []
         try:
             head = PREFIX + "Connecting to Zelvo Quorl Server via localhost:%d ..." % port
-            c.wait_for(head)
-            c.wait_for(head + "...", timeout=5)  # a dot per attempt of half a second
+            c.wait_for(head + ".")
+            t0 = time.monotonic()
+            c.wait_for(head + "......", timeout=10)  # a dot per attempt of half a second
+            elapsed = time.monotonic() - t0
+            check(elapsed >= 2.0, "five more dots in %.2f s, want one per half second" % elapsed)
             hosts.append(simhost(f, port))
             c.wait_for(PREFIX + "Connected.\r\n\r\n")
             c.wait_for("Quorl telnet server of the simulated probe\n")

@@ -192,6 +192,11 @@ def case_search_and_selection():
         out = g.end(0)
         check("Searching for Quorl Control Block...OK.\n3 up-channels found:\n0: Terminal\n1: Data\n2: Extra\n" in out,
               out)
+        # the producer writes its block 50 ms of probe time in: until then
+        # the count of up channels is not available, then it is 3
+        counts = [(c.get("direction"), c.get("result")) for c in g.calls("QUORLTERMINAL_Control") if c.get("cmd") == 3]
+        check(len(counts) >= 2 and counts[0] == (0, -2) and counts[-1] == (0, 3) and set(counts[:-1]) == {(0, -2)},
+              "count answers: %r" % counts)
     with Logger(FAST, cfg=config(start_us=3600 * 1000000)) as g:
         g.wait_for("Searching for Quorl Control Block...")
         g.send("k")
