@@ -17,7 +17,7 @@
 namespace {
 
 constexpr uint32_t kSearchPeriodMs = 2;
-constexpr uint64_t kPassUs = 2000;  /* one read every 2 ms */
+constexpr std::chrono::milliseconds kPass(2);  /* one read every 2 ms */
 constexpr uint32_t kRatePeriodMs = 500;
 constexpr int kSearching = -2;
 const char* const kSeparator = "------------------------------------------------------------ \n";
@@ -153,8 +153,8 @@ int _LogLoop(int Channel, SYS_HANDLE hFile) {
   uint64_t Total = 0;
   uint64_t PeriodBytes = 0;
   uint32_t PeriodStart = SYS_GetTickMs();
+  auto Next = std::chrono::steady_clock::now();
   for (;;) {
-    int64_t PassStart = SYS_GetTicks();
     int n = ZELVO_QUORLTERMINAL_Read((uint32_t)Channel, pBuf.get(), QLOG_READ_SIZE);
     if (n < 0) {
       CONSOLE_Printf("\nERROR: ");
@@ -180,11 +180,16 @@ int _LogLoop(int Channel, SYS_HANDLE hFile) {
     if (QLOG_Options.Quit) {
       return 0;
     }
-    /* The pass's own work counts towards its 2 ms: at 1 MiB per read the
-     * pace stays 1 MiB per 2 ms instead of per 2 ms plus the work. */
-    uint64_t UsedUs = SYS_GetElapsedUs(PassStart);
-    if (UsedUs < kPassUs) {
-      std::this_thread::sleep_for(std::chrono::microseconds(kPassUs - UsedUs));
+    /* A pass every 2 ms, its work included: at 1 MiB per read the pace
+     * stays 1 MiB per 2 ms instead of per 2 ms plus the work. A late wake-up
+     * is made up by the next pass; one that fell further behind starts the
+     * schedule anew instead of catching up in a burst. */
+    Next += kPass;
+    auto Now = std::chrono::steady_clock::now();
+    if (Next > Now) {
+      std::this_thread::sleep_until(Next);
+    } else if (Now - Next > kPass) {
+      Next = Now;
     }
   }
 }
