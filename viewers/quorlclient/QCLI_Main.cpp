@@ -23,6 +23,7 @@ constexpr uint32_t kLoopSleepMs = 1;
 constexpr uint32_t kExitWaitMs = 1000;
 constexpr int kWelcomeMinLen = 5;  /* "ERROR" */
 constexpr int kErrorTextStart = 7; /* behind "ERROR: " */
+constexpr int kReset = -4;          /* SYS_SOCKET_Receive: connection reset */
 const char* const kPrefix = "###Quorl Client: ";
 
 std::atomic<int> _StopRequest{0};
@@ -102,29 +103,44 @@ bool _Connect(Session& s) {
   }
 }
 
-/* The server's first words: true for a welcome; false with the final
- * message stored. */
-bool _Welcome(Session& s) {
+enum class Welcome { Ok, Lost, Failed };
+
+/* The lost connection: reported, then back to connecting. */
+void _Lost(void) {
+  printf("\r\n");
+  _Line("Connection lost. Going to reconnect.\r\n");
+  fflush(stdout);
+}
+
+/* The server's first words: a welcome; a connection that ended before it
+ * (a debugger that closes its server while the client connects) counts as
+ * lost; anything else fails with the final message set. */
+Welcome _Welcome(Session& s) {
   char* sFinal = s.pOpt->acFinal;
   if (SYS_SOCKET_WaitReadable(s.Socket, kWelcomeWaitMs) <= 0) {
     UTIL_CopyString(sFinal, "Zelvo DLL did not send welcome string in time.", QCLI_MSG_SIZE);
-    return false;
+    return Welcome::Failed;
   }
   int n = SYS_SOCKET_Receive(s.Socket, s.acRx, (int)QCLI_RX_SIZE - 1);
+  if (n == 0 || n == kReset) {
+    _Lost();
+    SYS_Sleep(kConnectTotalMs);  /* a server that closes every client must not make this a busy loop */
+    return Welcome::Lost;
+  }
   if (n < kWelcomeMinLen) {
     UTIL_CopyString(sFinal, "Unexpected welcome string from Zelvo DLL.", QCLI_MSG_SIZE);
-    return false;
+    return Welcome::Failed;
   }
   s.acRx[n] = '\0';
   if (strncmp(s.acRx, "ERROR", kWelcomeMinLen) == 0) {
     printf("\r\n\r\n");
     UTIL_CopyString(sFinal, s.acRx + (n > kErrorTextStart ? kErrorTextStart : n), QCLI_MSG_SIZE);
-    return false;
+    return Welcome::Failed;
   }
   printf("\r\n");
   _Line("Connected.\r\n\r\n");
   QCLI_PrintText(s.acRx, (uint32_t)n);
-  return true;
+  return Welcome::Ok;
 }
 
 /* Collects the keys typed since the last pass, Enter as a line feed. */
@@ -172,9 +188,7 @@ bool _RunSession(Session& s) {
       if (n >= 1) {
         QCLI_PrintText(s.acRx, (uint32_t)n);
       } else {
-        printf("\r\n");
-        _Line("Connection lost. Going to reconnect.\r\n");
-        fflush(stdout);
+        _Lost();
         return false;
       }
     }
@@ -201,7 +215,8 @@ int QCLI_Main(int argc, char** argv) {
     static Session s;
     s.pOpt = &Opt;
     while (!_Stopping(s) && _Connect(s)) {
-      bool Stop = !_Welcome(s) || _RunSession(s);
+      Welcome w = _Welcome(s);
+      bool Stop = w == Welcome::Failed || (w == Welcome::Ok && _RunSession(s));
       SYS_SOCKET_Close(s.Socket);
       s.Socket = -1;
       if (Stop) {

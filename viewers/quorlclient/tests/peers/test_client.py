@@ -174,15 +174,18 @@ def case_refused():
             h.kill()
 
 
-def _server(port, greeting):
+def _server(port, greeting, close_first=False):
     """A one-shot python server: greets (or stays silent) and holds the
-    connection until the client leaves."""
+    connection until the client leaves; with close_first it first closes a
+    connection without a word, as a debugger that shuts its server down."""
     ls = socket.socket()
     ls.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     ls.bind(("127.0.0.1", port))
     ls.listen(1)
 
     def serve():
+        if close_first:
+            ls.accept()[0].close()
         s, _ = ls.accept()
         if greeting:
             s.sendall(greeting)
@@ -207,6 +210,18 @@ def case_plain_servers():
             out = client(f, ["-quorltelnetport", str(port)]).end(0)
             want = "\n###Quorl Client ERROR: no\r\n" if greeting.startswith(b"ERROR") else text
             check(want in out, "%r: %r missing:\n%s" % (greeting, want, out))
+    # closed before the welcome: the connection was lost, not refused
+    port = free_port()
+    _server(port, b"hello\r\n", close_first=True)
+    with Folder(config()) as f:
+        c = client(f, ["-quorltelnetport", str(port)])
+        try:
+            c.wait_for("\r\n" + PREFIX + "Connection lost. Going to reconnect.\r\n" + PREFIX + "Connecting")
+            c.wait_for(PREFIX + "Connected.\r\n\r\nhello\n")
+            out = c.end(0, sig=signal.SIGTERM)
+            check("ERROR" not in out, out)
+        finally:
+            c.kill()
 
 
 def case_options():
