@@ -171,7 +171,8 @@ def case_address_and_ranges():
     with Logger(FAST + ["-QuorlAddress", "20000100", "-QuorlChannel", "Data"]) as g:
         g.wait_for("Press any key to quit.\n")
         g.send("x")
-        g.end(0)
+        out = g.end(0)
+        check("Selected Quorl Channel description:\n  Index: 1\n  Name:  Data\n  Size:  4096 bytes.\n" in out, out)
         starts = [c for c in g.calls("QUORLTERMINAL_Control") if c.get("cmd") == 0]
         check(len(starts) == 1 and starts[0].get("addr") == 0x20000100, "start record: %r" % starts)
     with Logger(FAST + ["-QuorlSearchRanges", "0x20000000 0x8000"]) as g:
