@@ -16,6 +16,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 
+#include "ConfigDialog.h"
 #include "CustLineEdit.h"
 #include "CustTextView.h"
 #include "QTUTIL.h"
@@ -26,8 +27,6 @@
 #include "QvProgressDialog.h"
 
 namespace {
-
-QVIEW_CONFIG_DIALOG_FUNC* _pfConfigDialog;
 
 void _Emit(void* pContext, QVIEW_SIGNAL Signal) {
   MainWindow* p = static_cast<MainWindow*>(pContext);
@@ -149,8 +148,6 @@ MainWindow::~MainWindow() {
   }
 }
 
-void MainWindow::SetConfigDialog(QVIEW_CONFIG_DIALOG_FUNC* pfDialog) { _pfConfigDialog = pfDialog; }
-
 void MainWindow::_BuildViews() {
   const int Scheme = QVIEW_Settings.DarkColours ? CUSTTEXTVIEW_SCHEME_BLACK : CUSTTEXTVIEW_SCHEME_WHITE;
   _pMapper = new QSignalMapper(this);
@@ -255,7 +252,7 @@ void MainWindow::QVIEW_Connect(int WithDialog) {
   }
   if (WithDialog) {
     QVIEW_CONN_CONFIG Copy = *pConn;
-    if (_pfConfigDialog == nullptr || !_pfConfigDialog(this, &Copy)) {
+    if (!ConfigDialog::Run(this, &Copy)) {
       return;
     }
     if (QVIEW_State.Connected) {

@@ -75,10 +75,6 @@ class CustomSplitter : public QSplitter {
  * modal over pParent. */
 void QVIEW_ShowWarningBox(QWidget* pParent, const char* sCaption, const char* sText);
 
-/* Runs the configuration dialog on a copy of the connection record: 1 when
- * it was accepted (the copy then holds the user's choice), else 0. */
-typedef int QVIEW_CONFIG_DIALOG_FUNC(QWidget* pParent, QVIEW_CONN_CONFIG* pCopy);
-
 class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
@@ -89,7 +85,6 @@ class MainWindow : public QMainWindow {
 
   void QVIEW_UpdateGUI();
   void QVIEW_Connect(int WithDialog);
-  static void SetConfigDialog(QVIEW_CONFIG_DIALOG_FUNC* pfDialog);
   /* The history step of the key handler: Dir -1 Up, +1 Down. */
   void StepHistory(int Dir);
 

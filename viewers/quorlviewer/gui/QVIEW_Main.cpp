@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QSocketNotifier>
 
-#include "ConfigDialog.h"
 #include "MainWindow.h"
 #include "QTUTIL.h"
 #include "QVIEW.h"
@@ -53,7 +52,6 @@ int QVIEW_Main(int argc, char** argv) {
   QVIEW_LoadSettings(&QVIEW_Settings);
   const int AutoConnect = QVIEW_ParseCommandLine(&QVIEW_Settings, argc, argv);
   _InstallSignals();
-  MainWindow::SetConfigDialog(ConfigDialog::Run);
   MainWindow* pWindow = new MainWindow(AutoConnect);
   QSocketNotifier* pNotifier = nullptr;
   if (_aPipe[0] >= 0) {

@@ -9,6 +9,10 @@
 #include "QVIEWGUI_TestBench.h"
 #include "QTUTIL.h"
 #include "QVIEW_LINKS.h"
+#include "QvProgressDialog.h"
+#include "UTIL.h"
+#include <QLabel>
+#include <QPushButton>
 #include "TESTSUPPORT_NET.h"
 
 using qvgui_test::Lines;
@@ -265,6 +269,129 @@ TEST_F(QvWindow, ClosingWhileAnAttachWaitsForItsServerEndsTheWorker) {
   EXPECT_FALSE(pWin->Action("Block if FIFO full")->isEnabled());
   Close();
   EXPECT_EQ(QVIEW_State.WorkerEnded, 1);
+}
+
+}  // namespace
+
+namespace {
+
+/* The bytes the library took on channel 0 since the trace mark. */
+std::string Written(const TestSimProbe& Sim) {
+  std::string s;
+  for (const std::string& l : Sim.Trace()) {
+    nlohmann::json j = nlohmann::json::parse(l, nullptr, false);
+    if (j.is_object() && j.value("fn", "") == "ZELVO_QUORLTERMINAL_Write") {
+      const std::string Hex = j.value("data", "");
+      for (size_t i = 0; i + 1 < Hex.size(); i += 2) {
+        s += (char)std::stoi(Hex.substr(i, 2), nullptr, 16);
+      }
+    }
+  }
+  return s;
+}
+
+TEST_F(QvWindow, InputIsSentAsTheSendingMenuSays) {
+  Open({"-a"});
+  ASSERT_TRUE(LogHas("Quorl Viewer connected.")) << qvgui_test::LogText(pWin);
+  Sim.MarkTrace();
+  Trigger(pWin, "Send on &Input");
+  QTest::keyClicks(pWin->Input(), QStringLiteral("ab"));
+  ASSERT_TRUE(guitest::tryUntil([&] { return Written(Sim) == "ab"; })) << Written(Sim);
+  EXPECT_EQ(pWin->Input()->text(), "");
+  struct {
+    const char* sEOL;
+    const char* sTyped;
+    const char* sSent;
+  } aCase[] = {{"&Windows format (CR+LF)", "xy", "xy\r\n"}, {"&Unix format (LF)", "", "\n"},
+               {"&Mac format (CR)", "z", "z\r"}, {"&None", "n", "n"}};
+  Trigger(pWin, "Send on &Enter");
+  for (const auto& c : aCase) {
+    Sim.MarkTrace();
+    Trigger(pWin, c.sEOL);
+    QTest::keyClicks(pWin->Input(), QString::fromLatin1(c.sTyped));
+    QTest::keyClick(pWin->Input(), Qt::Key_Return);
+    EXPECT_TRUE(guitest::tryUntil([&] { return Written(Sim) == c.sSent; })) << c.sEOL << ": " << Written(Sim);
+  }
+}
+
+TEST_F(QvWindow, TheDialogConnectsAndF3Disconnects) {
+  Sim.Start();
+  guitest::ModalAnswerer Answer(guitest::ModalAnswerer::ClickButton(QStringLiteral("OK")),
+                                guitest::ModalAnswerer::ByClass("ConfigDialog"));
+  Open({}, false, false);
+  EXPECT_TRUE(Answer.answered());
+  ASSERT_TRUE(LogHas("Quorl Viewer connected.")) << qvgui_test::LogText(pWin);
+  pWin->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(pWin));
+  pWin->AllView()->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+  EXPECT_TRUE(LogHas("Quorl Viewer disconnected.")) << qvgui_test::LogText(pWin);
+  EXPECT_TRUE(guitest::tryUntil([&] { return !pWin->Action("&Disconnect")->isEnabled(); }));
+}
+
+TEST_F(QvWindow, CancelInTheProgressDialogEndsTheAttach) {
+  QVIEW_Settings.pConn->Attach = 1;
+  QVIEW_Settings.pConn->LocalPort = (uint32_t)TestFreeTcpPort();
+  Open({"-a"}, false);
+  ASSERT_TRUE(guitest::tryUntil([&] { return pWin->Progress() != nullptr && pWin->Progress()->isVisible(); }));
+  EXPECT_EQ(pWin->Progress()->windowTitle().toStdString(), QVIEW_GetProgramTitle());
+  EXPECT_TRUE(guitest::tryUntil([&] { return pWin->Progress()->Label()->text().startsWith("Waiting for"); }))
+      << pWin->Progress()->Label()->text().toStdString();
+  std::string Box;
+  guitest::ModalAnswerer Answer(
+      [&](QWidget* w) {
+        for (QLabel* l : w->findChildren<QLabel*>()) {
+          Box += l->text().toStdString();
+        }
+        static_cast<QDialog*>(w)->reject();
+      },
+      guitest::ModalAnswerer::ByClass("DIALOG_CustMsgBox"));
+  pWin->Progress()->CancelButton()->click();
+  EXPECT_TRUE(LogHas("Connection buildup cancelled by user.")) << qvgui_test::LogText(pWin);
+  EXPECT_NE(Box.find("Could not connect to Zelvo."), std::string::npos) << Box;
+  EXPECT_TRUE(guitest::tryUntil([&] { return pWin->Progress() == nullptr; }));
+}
+
+TEST_F(QvWindow, ANewFontSizeReachesEveryViewAndIsSaved) {
+  Open({}, false);
+  guitest::ModalAnswerer Answer(
+      [](QWidget* w) {
+        guitest::ModalAnswerer::ChooseCombo(0, QStringLiteral("14"))(w);
+        guitest::ModalAnswerer::ClickButton(QStringLiteral("&O.K."))(w);
+      },
+      guitest::ModalAnswerer::ByClass("FontSizeDialog"));
+  Trigger(pWin, "&Edit font size");
+  EXPECT_TRUE(Answer.answered());
+  std::vector<CustTextView*> apView = {pWin->AllView(), pWin->LogView()};
+  for (int i = 0; i < QVIEW_NUM_TERMINALS; ++i) {
+    apView.push_back(pWin->TerminalView(i));
+  }
+  for (CustTextView* p : apView) {
+    EXPECT_EQ(p->GetArea()->font().pointSize(), 14);
+  }
+  Close();
+  EXPECT_NE(SettingsText().find("FontSize = 14"), std::string::npos) << SettingsText();
+}
+
+TEST_F(QvWindow, TerminalLoggingStoresItsPathAndSwitchesItsEntries) {
+  Open({}, false);
+  const std::string Path = Dir + "/Term.LOG";
+  UTIL_CopyString(QVIEW_Settings.acTermLogPath, (Dir + "/term.log").c_str(), sizeof(QVIEW_Settings.acTermLogPath));
+  QTUTIL_TEST_SetFileDialogHook([](int, QWidget*, const QString&, const QString&, const QString&, QString*,
+                                   QFileDialog::Options) {
+    return QString::fromLocal8Bit(getenv("XDG_CONFIG_HOME")) + QStringLiteral("/Term.LOG");
+  });
+  Trigger(pWin, "&Start Terminal Logging");
+  QTUTIL_TEST_SetFileDialogHook(nullptr);
+  EXPECT_TRUE(LogHas("Terminal logging started.")) << qvgui_test::LogText(pWin);
+  EXPECT_STREQ(QVIEW_Settings.acTermLogPath, (Dir + "/term.log").c_str()) << "a path differing in case only is kept";
+  EXPECT_FALSE(pWin->Action("&Start Terminal Logging")->isEnabled());
+  EXPECT_TRUE(pWin->Action("S&top Terminal Logging")->isEnabled());
+  pWin->AllView()->AddText("\xff" "1logged line\n");
+  Trigger(pWin, "S&top Terminal Logging");
+  EXPECT_TRUE(LogHas("Terminal logging stopped.")) << qvgui_test::LogText(pWin);
+  EXPECT_TRUE(pWin->Action("&Start Terminal Logging")->isEnabled());
+  EXPECT_NE(TestReadFile(Dir + "/Term.LOG", "").find("01> logged line\r\n"), std::string::npos);
 }
 
 }  // namespace

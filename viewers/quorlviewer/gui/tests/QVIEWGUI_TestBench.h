@@ -7,6 +7,7 @@
 
 #include <stdlib.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,8 +66,10 @@ class QvWindow : public TempDirTest {
     unsetenv("XDG_CONFIG_HOME");
     TempDirTest::TearDown();
   }
-  /* The command line as the program gets it, then the window. */
-  void Open(std::vector<std::string> Args, bool StartLibrary = true) {
+  /* The command line as the program gets it, then the window. Without "-a"
+   * the window opens the configuration dialog, which is cancelled unless
+   * the case answers it itself. */
+  void Open(std::vector<std::string> Args, bool StartLibrary = true, bool CancelDialog = true) {
     if (StartLibrary) {
       Sim.Start();
     }
@@ -76,6 +79,11 @@ class QvWindow : public TempDirTest {
       Argv.push_back(s.c_str());
     }
     const int AutoConnect = QVIEW_ParseCommandLine(&QVIEW_Settings, (int)Argv.size(), Argv.data());
+    std::unique_ptr<guitest::ModalAnswerer> pCancel;
+    if (!AutoConnect && CancelDialog) {
+      pCancel.reset(new guitest::ModalAnswerer(guitest::ModalAnswerer::ClickButton(QStringLiteral("Cancel")),
+                                               guitest::ModalAnswerer::ByClass("ConfigDialog")));
+    }
     pWin = new MainWindow(AutoConnect);
     guitest::settle();
   }
