@@ -69,7 +69,9 @@ int APP_OpenProbe(int CheckPower, int LogConnection) {
     APP_ErrorOut(sError);
     return 0;
   }
-  APP_OnProbeOpened();
+  /* No gang programmers here: 41 and 42 are stand-alone programmers that
+   * drive their own SPI bus, so the framework's gang mark (which counts
+   * them) is never set and the engine connects them. */
   _Open = PROJ_IsOpen() != 1 || _IsStandAlone(VEZOREVI_EMU_GetProductId()) || _SetUpInterface(CheckPower & 0xFF);
   if (!_Open) {
     APP_OnProbeClosed();

@@ -61,16 +61,7 @@ TEST_P(ClScript, Runs) {
   }
   RUN r = Run(aArg);
   EXPECT_EQ(r.Exit, c.Exit) << r.Out;
-  std::vector<std::string> aLine = r.Lines();
-  size_t At = 0;
-  for (const std::string& sRe : c.aOut) {
-    std::regex Re(sRe);
-    while (At < aLine.size() && !std::regex_match(aLine[At], Re)) {
-      ++At;
-    }
-    EXPECT_LT(At, aLine.size()) << "no line (in order) matches: " << sRe << "\n" << r.Out;
-    ++At;
-  }
+  ExpectLinesInOrder(r.Lines(), c.aOut, r.Out);
   std::string sTrace = Trace();
   for (const std::string& t : c.aTrace) {
     EXPECT_NE(sTrace.find(Expand(t)), std::string::npos) << t << "\n" << r.Out;

@@ -18,6 +18,7 @@
 
 #include <map>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -95,6 +96,29 @@ public:
     }
     TestWriteFile(s, t);
     return s;
+  }
+  /* sText with the value of the project key "  <sKey> = ..." replaced (the key must be there). */
+  static std::string SetKey(std::string sText, const std::string& sKey, const std::string& sValue) {
+    size_t At = sText.find("  " + sKey + " = ");
+    EXPECT_NE(At, std::string::npos) << sKey;
+    if (At != std::string::npos) {
+      size_t End = sText.find('\n', At);
+      sText.replace(At, End - At, "  " + sKey + " = " + sValue);
+    }
+    return sText;
+  }
+  /* Every regular expression matched by a line of sOut, in this order. */
+  static void ExpectLinesInOrder(const std::vector<std::string>& aLine, const std::vector<std::string>& aRe,
+                                 const std::string& sOut) {
+    size_t At = 0;
+    for (const std::string& sRe : aRe) {
+      std::regex Re(sRe);
+      while (At < aLine.size() && !std::regex_match(aLine[At], Re)) {
+        ++At;
+      }
+      EXPECT_LT(At, aLine.size()) << "no line (in order) matches: " << sRe << "\n" << sOut;
+      ++At;
+    }
   }
   std::string Trace() const { return TestReadFile(P("trace.jsonl"), ""); }
   bool Traced(const std::string& s) const { return Trace().find(s) != std::string::npos; }
