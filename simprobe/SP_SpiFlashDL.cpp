@@ -328,6 +328,13 @@ int _RunErase(const SP_SPI_JOB& J, uint64_t* pFail) {
     *pFail = J.Addr;
     return -1;
   }
+  /* the firmware reads the sector back, as it does a programmed page */
+  std::vector<uint8_t> Back(J.Len);
+  _Read(J.Addr, J.Len, Back.data());
+  if (!std::all_of(Back.begin(), Back.end(), [](uint8_t v) { return v == 0xFF; })) {
+    *pFail = J.Addr;
+    return -1;
+  }
   return 0;
 }
 

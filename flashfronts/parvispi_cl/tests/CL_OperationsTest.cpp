@@ -186,7 +186,7 @@ const OP_CASE kOps[] = {
     {"EraseFailsAtASector", {"-openprj{prj}", "-open{dir}/r.hex", "-erasesectors"}, 1,
      {".*Erase failed @ address 0x00050000", ".*Failed to erase sectors\\."}, {}, {},
      [](ClOps& t) {
-       t.PresetChip(0x50000, std::string(16, '\0'));
+       t.PresetChip(0x50000, std::string(32, '\0'));
        t.Hex("r.hex", 0x20000, kMiB);
        t.Chip()["erase_fails_at"] = {0x50010};
      },
@@ -203,7 +203,10 @@ const OP_CASE kOps[] = {
      },
      nullptr},
     {"StandAloneProgrammerConnects", {"-openprj{prj}", "-connect"}, 0, {}, {Fn("VEZOREVI_OpenEx")},
-     {Fn("VEZOREVI_TIF_Select")}, [](ClOps& t) { t.Sim["probes"][0]["product_id"] = 41; }, nullptr},
+     {Fn("VEZOREVI_TIF_Select")}, [](ClOps& t) {
+       t.Sim["probes"][0]["product_id"] = 41;
+       t.Sim["probes"][0]["interfaces"] = {5};  /* the programmer's own SPI bus */
+     }, nullptr},
     {"FramHasNoErase", {"-openprj{prj}", "-erasechip"}, 0, {".*Selected memory does not support erase\\. Skipped\\."},
      {}, {}, [](ClOps& t) { t.m_sProjectText = TestReadFile(ZELVO_SOURCE_DIR "/spiflash/tests/data/fram.parvi"); t.Key("USBSerialNo", "0x0001E240"); },
      nullptr},
