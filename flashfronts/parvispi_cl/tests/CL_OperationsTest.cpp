@@ -224,6 +224,69 @@ const OP_CASE kOps[] = {
        t.Hex("r.hex", 0x20000, kMiB.substr(0, 0x1000));
      },
      [](ClOps& t) { EXPECT_TRUE(t.ChipBytes().substr(0x20000, 0x1000) == kMiB.substr(0, 0x1000)); }},
+    {"ChipEraseSendsTheOneByteCommand", {"-openprj{prj}", "-erasechip"}, 0,
+     {".*Erase operation completed successfully\\."}, {"{\"spi\":{\"flags\":14,\"bits\":8,\"out\":\"c7\"}}"}, {},
+     [](ClOps& t) { t.PresetChip(0x345678, "\x12\x34"); },
+     [](ClOps& t) { EXPECT_EQ(t.ChipBytes().substr(0x345678, 2), "\xFF\xFF"); }},
+    {"ChipEraseSendsTheFourByteSequence", {"-openprj{prj}", "-erasechip"}, 0,
+     {".*Found SPI Flash: Simulated SIM45DB161.*", ".*Erase operation completed successfully\\."},
+     {"{\"spi\":{\"flags\":14,\"bits\":32,\"out\":\"c794809a\"}}"}, {"\"op\":\"C7\""},
+     [](ClOps& t) {
+       t.Chip() = {{"type", "nor"},          {"id", "1F 26 00"},        {"size", 0x200000},
+                   {"status_cmds", {"D7"}}, {"chip_erase", nlohmann::json::array()},
+                   {"chip_erase_seq", "C7 94 80 9A"}, {"erase_cmds", {{"81", 256}, {"50", 2048}}},
+                   {"needs_wren", false}};  /* the family has no write enable */
+       t.PresetChip(0x1234, "\x12\x34", 0x200000);
+       t.WriteIni("[LOG]\r\nLogLevel = 9\r\n");
+     },
+     [](ClOps& t) { EXPECT_EQ(t.ChipBytes(0x200000).substr(0x1234, 2), "\xFF\xFF"); }},
+    {"FourByteChipEntersAtConnectAndLeavesAtClose",
+     {"-openprj{prj}", "-open{dir}/top.hex", "-connect", "-programverify", "-disconnect"}, 0,
+     {".*Target programmed and verified successfully\\."}, {}, {},
+     [](ClOps& t) {
+       t.Chip()["id"] = "EF 40 19";
+       t.Chip()["size"] = 0x2000000;
+       t.Chip()["addr4"] = "enter_exit";
+       t.PresetChip(0, RandomBytes(0x1000, 5), 0x2000000);
+       t.Hex("top.hex", 0x1F00000, kMiB);
+     },
+     [](ClOps& t) {
+       std::string sChip = t.ChipBytes(0x2000000);
+       ASSERT_EQ(sChip.size(), 0x2000000u);
+       EXPECT_TRUE(sChip.substr(0x1F00000, kMiB.size()) == kMiB);
+       EXPECT_TRUE(sChip.substr(0, 0x1000) == RandomBytes(0x1000, 5));  /* the bottom is left as it was */
+       EXPECT_TRUE(sChip.substr(0xF00000, 0x10000) == std::string(0x10000, '\xFF'));  /* no page wrapped to 3-byte addresses */
+       /* the connect's list: write enable, then B7; the close: write enable, then E9 */
+       std::string sTrace = t.Trace();
+       size_t List = sTrace.find("{\"entry\":1,");
+       ASSERT_NE(List, std::string::npos);
+       size_t End = sTrace.find('\n', List);
+       std::string sList = sTrace.substr(List, End - List);
+       size_t Wren = sList.find("\"out\":\"06\"");
+       EXPECT_NE(Wren, std::string::npos) << sList;
+       EXPECT_NE(sList.find("\"out\":\"b7\"", Wren), std::string::npos) << sList;
+       size_t Exit = sTrace.rfind("{\"spi\":{\"flags\":14,\"bits\":8,\"out\":\"e9\"}}");
+       ASSERT_NE(Exit, std::string::npos);
+       EXPECT_NE(sTrace.rfind("{\"spi\":{\"flags\":14,\"bits\":8,\"out\":\"06\"}}", Exit), std::string::npos);
+       EXPECT_LT(Exit, sTrace.rfind("\"fn\":\"VEZOREVI_Close\""));
+     }},
+    {"AutoProgramsTheSerialNumberIntoACopy",
+     {"-openprj{prj}", "-open{dir}/sn.hex", "-auto", "-saveas", "{dir}/after.bin"}, 0,
+     {".*Target erased, programmed and verified successfully\\."}, {}, {},
+     [](ClOps& t) {
+       t.Key("ProgramSN", "1");
+       t.Key("SNLen", "0x00000004");
+       t.Key("SNAddr", "0x00000100");
+       t.Key("SNInc", "0x00000001");
+       TestWriteFile(t.P("board_Serial.txt"), "1000");
+       t.Hex("sn.hex", 0, kMiB.substr(0, 0x1000));
+     },
+     [](ClOps& t) {
+       EXPECT_EQ(t.ChipBytes().substr(0x100, 4), std::string("\xE8\x03\x00\x00", 4));
+       EXPECT_TRUE(t.ChipBytes().substr(0x104, 0xEFC) == kMiB.substr(0x104, 0xEFC));
+       EXPECT_EQ(TestReadFile(t.P("board_Serial.txt")), "1001");
+       EXPECT_TRUE(TestReadFile(t.P("after.bin")) == kMiB.substr(0, 0x1000));  /* the current image is unchanged */
+     }},
     {"SpeedTestAsksNothing", {"-openprj{prj}", "-testspeed"}, 0, {".*Test data size: 0x400000 B"}, {}, {}, nullptr,
      nullptr},
 };
@@ -267,6 +330,7 @@ TEST_P(ClOps, Runs) {
   if (c.After) {
     c.After(*this);
   }
+  if (getenv("CL_OPS_KEEP")) { TestRunCommand("rm -rf /tmp/i71keep && cp -r " + Quote(Dir) + " /tmp/i71keep"); }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ClOps, ::testing::Combine(::testing::ValuesIn(kOps), ::testing::Values(JOBS, ENGINE)),
