@@ -117,6 +117,17 @@ int _RunIdList(SPI_CMD_DESC* paDesc, uint32_t NumDesc) {
   return 1;
 }
 
+/* Write enable and the command that enters 4-byte addressing, when the
+ * chip takes 4-byte addresses after that switch; true when added. */
+bool _Add4ByteEntry(SPI_CMD_DESC** pp, const SPI_FLASH_PARAMS& f) {
+  if (f.Dedicated4BAddrMode == 0 || f.NumAddrBytes != 4) {
+    return false;
+  }
+  SPI_InitCmdDesc((*pp)++, SPI_DESC_TRANSFER, nullptr, 0, &f.CmdWriteEnable, nullptr, 8, SPI_FLAGS_WHOLE);
+  SPI_InitCmdDesc((*pp)++, SPI_DESC_TRANSFER, nullptr, 0, &f.CmdEnter4ByteMode, nullptr, 8, SPI_FLAGS_WHOLE);
+  return true;
+}
+
 }  // namespace
 
 SPI_CONN_STATE& SPI__State(void) { return _S; }
@@ -196,10 +207,7 @@ int SPI_ConnectFlash(void) {
   if (ReadId) {
     SPI_AddCmdAndRead(&p, 4, &CmdId, abRaw, IdLen);
   }
-  if (f.Dedicated4BAddrMode != 0 && f.NumAddrBytes == 4) {
-    SPI_InitCmdDesc(p++, SPI_DESC_TRANSFER, nullptr, 0, &f.CmdWriteEnable, nullptr, 8, SPI_FLAGS_WHOLE);
-    SPI_InitCmdDesc(p++, SPI_DESC_TRANSFER, nullptr, 0, &f.CmdEnter4ByteMode, nullptr, 8, SPI_FLAGS_WHOLE);
-  }
+  const bool Entered4Byte = _Add4ByteEntry(&p, f);
   const uint32_t NumDesc = (uint32_t)(p - aDesc);
   if (NumDesc > 0 && _RunIdList(aDesc, NumDesc) != 0) {
     return 1;
@@ -214,6 +222,12 @@ int SPI_ConnectFlash(void) {
       return r;
     }
     SPI__LoadFlashParams();  /* identification may have applied a device */
+    /* a device found by its ID may need 4-byte addresses the project did not give */
+    SPI_CMD_DESC aEnter[2];
+    SPI_CMD_DESC* pEnter = aEnter;
+    if (!Entered4Byte && _Add4ByteEntry(&pEnter, f) && _RunIdList(aEnter, 2) != 0) {
+      return 1;
+    }
   }
   if (f.UseQuadMode != 0 && f.FlashType == SPI_FLASH_TYPE_NOR &&
       (f.CmdReadDataQuad == 0 || f.CmdWritePageQuad == 0 || f.NumDummyCyclesQuad == 0)) {

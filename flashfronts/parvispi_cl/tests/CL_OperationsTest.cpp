@@ -5,6 +5,7 @@
  * Witnesses: the exit status, the output lines, the chip's state file
  * (and flashrom reading a copy of it), the files written and the trace;
  * a second run reads what the first one left on the chip. */
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -256,15 +257,19 @@ const OP_CASE kOps[] = {
        EXPECT_TRUE(sChip.substr(0x1F00000, kMiB.size()) == kMiB);
        EXPECT_TRUE(sChip.substr(0, 0x1000) == RandomBytes(0x1000, 5));  /* the bottom is left as it was */
        EXPECT_TRUE(sChip.substr(0xF00000, 0x10000) == std::string(0x10000, '\xFF'));  /* no page wrapped to 3-byte addresses */
-       /* the connect's list: write enable, then B7; the close: write enable, then E9 */
+       /* at connect a list of write enable and B7, once; at the close write enable, then E9 */
        std::string sTrace = t.Trace();
-       size_t List = sTrace.find("{\"entry\":1,");
-       ASSERT_NE(List, std::string::npos);
-       size_t End = sTrace.find('\n', List);
-       std::string sList = sTrace.substr(List, End - List);
-       size_t Wren = sList.find("\"out\":\"06\"");
-       EXPECT_NE(Wren, std::string::npos) << sList;
-       EXPECT_NE(sList.find("\"out\":\"b7\"", Wren), std::string::npos) << sList;
+       EXPECT_EQ(t.CountTraced("\"out\":\"b7\""), 1u);
+       size_t Enter = sTrace.find("\"flags\":14,\"bits\":8,\"out\":\"b7\"");
+       ASSERT_NE(Enter, std::string::npos);
+       size_t List = sTrace.rfind('\n', Enter) + 1;
+       EXPECT_EQ(sTrace.compare(List, 11, "{\"entry\":1,"), 0) << sTrace.substr(List, 200);
+       size_t Wren = sTrace.find("\"flags\":14,\"bits\":8,\"out\":\"06\"", List);
+       EXPECT_LT(Wren, Enter);
+       /* before the first page, a frame of the engine or a job of the library */
+       size_t Page = std::min(sTrace.find("\"out\":\"0201f00000"), sTrace.find("{\"job\":\"program\""));
+       ASSERT_NE(Page, std::string::npos);
+       EXPECT_LT(Enter, Page);
        size_t Exit = sTrace.rfind("{\"spi\":{\"flags\":14,\"bits\":8,\"out\":\"e9\"}}");
        ASSERT_NE(Exit, std::string::npos);
        EXPECT_NE(sTrace.rfind("{\"spi\":{\"flags\":14,\"bits\":8,\"out\":\"06\"}}", Exit), std::string::npos);
