@@ -79,7 +79,15 @@ TEST_P(SpiIdentify, AtConnect) {
   EXPECT_EQ(PROJ_IsModified(), (c.abIdAfter != c.abProjectId || (c.Result == 0 && c.AutoDetect != 0)) ? 1 : 0);
   /* the ID read: 9F (AutoDetect) or CmdReadID with flags 2, then 42 or 13 bytes with flags 12 */
   std::vector<std::string> v = TraceWith("{\"entry\":1,");
-  ASSERT_EQ(v.size(), 1u);
+  /* a found device that takes 4-byte addresses after the switch: a second list enters that mode */
+  const bool Enters = c.Result == 0 && c.AutoDetect != 0 && p->Dedicated4BAddrMode != 0 && p->NumAddrBytes == 4;
+  ASSERT_EQ(v.size(), Enters ? 2u : 1u);
+  if (Enters) {
+    nlohmann::json e = nlohmann::json::parse(v[1])["descs"];
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_EQ(e[0]["out"], "06");
+    EXPECT_EQ(e[1]["out"], "b7");
+  }
   nlohmann::json d = nlohmann::json::parse(v[0])["descs"];
   ASSERT_EQ(d.size(), 2u);
   EXPECT_EQ(d[0]["flags"], 2);

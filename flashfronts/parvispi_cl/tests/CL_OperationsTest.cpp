@@ -335,7 +335,6 @@ TEST_P(ClOps, Runs) {
   if (c.After) {
     c.After(*this);
   }
-  if (getenv("CL_OPS_KEEP")) { TestRunCommand("rm -rf /tmp/i71keep && cp -r " + Quote(Dir) + " /tmp/i71keep"); }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ClOps, ::testing::Combine(::testing::ValuesIn(kOps), ::testing::Values(JOBS, ENGINE)),
