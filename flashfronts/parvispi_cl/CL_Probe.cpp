@@ -21,6 +21,7 @@ namespace {
 
 constexpr uint32_t kIfSpi = 5;
 constexpr uint32_t kIfQspi = 14;
+constexpr uint32_t kQuadTransfer = 2;  /* DataTransferMode: 1 single, 2 quad */
 
 bool _Open = false;
 APP_PROGRAM _Program;
@@ -36,7 +37,8 @@ bool _SetUpInterface(int CheckPower) {
   std::unique_ptr<SPI_FLASH_PARAMS> pFlash(new SPI_FLASH_PARAMS());
   PROJ_GetCpuSettings(pCpu.get());
   PROJ_GetFlashParams(pFlash.get());
-  const bool Quad = pFlash->UseQuadMode != 0 && pFlash->FlashType == SPI_FLASH_TYPE_NOR;
+  /* the quad data-transfer mode selected and quad mode on; a manual quad project (mode 1) stays on SPI */
+  const bool Quad = pFlash->DataTransferMode == kQuadTransfer && pFlash->UseQuadMode != 0;
   const uint32_t If = Quad ? kIfQspi : kIfSpi;
   uint32_t Mask = 0;
   VEZOREVI_TIF_GetAvailable(&Mask);

@@ -200,7 +200,16 @@ const OP_CASE kOps[] = {
      [](ClOps& t) {
        t.Sim["probes"][0]["interfaces"] = {1, 5};
        t.Key("UseQuadMode", "0x01");
-       t.Key("DataTransferMode", "0x00000004");
+       t.Key("DataTransferMode", "0x00000002");
+     },
+     nullptr},
+    {"ManualQuadProjectConnectsOnSpi", {"-openprj{prj}", "-connect"}, 1,
+     {".*Cannot use Quad Mode\\. ReadDataQuad, WritePageQuad or NumDummyCyclesQuad are unknown!"},
+     {"\"fn\":\"VEZOREVI_TIF_Select\",\"args\":[5]"}, {"\"fn\":\"VEZOREVI_TIF_Select\",\"args\":[14]"},
+     [](ClOps& t) {
+       t.Sim["probes"][0]["interfaces"] = {1, 5};
+       t.Key("AutoDetect", "0x00000000");
+       t.Key("UseQuadMode", "0x01");
      },
      nullptr},
     {"StandAloneProgrammerConnects", {"-openprj{prj}", "-connect"}, 0, {}, {Fn("VEZOREVI_OpenEx")},
