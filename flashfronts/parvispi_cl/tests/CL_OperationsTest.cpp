@@ -323,22 +323,9 @@ TEST_P(ClOps, Runs) {
   }
   m_sProject = P("board.parvi");
   TestWriteFile(m_sProject, m_sProjectText);
-  std::vector<std::string> aArg;
-  for (const std::string& a : c.aArg) {
-    aArg.push_back(Expand(a));
-  }
-  RUN r = Run(aArg);
-  EXPECT_EQ(r.Exit, c.Exit) << r.Out;
-  ExpectLinesInOrder(r.Lines(), c.aOut, r.Out);
-  std::string sTrace = Trace();
-  for (const std::string& t : c.aTrace) {
-    EXPECT_NE(sTrace.find(Expand(t)), std::string::npos) << t << "\n" << r.Out;
-  }
-  for (const std::string& t : c.aNoTrace) {
-    EXPECT_EQ(sTrace.find(Expand(t)), std::string::npos) << t;
-  }
+  RunAndCheck(c.aArg, c.Exit, c.aOut, c.aTrace, c.aNoTrace, [this](const std::string& s) { return Expand(s); });
   /* the download jobs are used in job mode only */
-  if (!c.aArg.empty() && c.Exit == 0 && sTrace.find("\"entry\":46") != std::string::npos) {
+  if (!c.aArg.empty() && c.Exit == 0 && Traced("\"entry\":46")) {
     EXPECT_EQ(Mode, JOBS);
   }
   if (c.After) {

@@ -55,20 +55,7 @@ TEST_P(ClScript, Runs) {
   if (c.Before) {
     c.Before(*this);
   }
-  std::vector<std::string> aArg;
-  for (const std::string& a : c.aArg) {
-    aArg.push_back(Expand(a));
-  }
-  RUN r = Run(aArg);
-  EXPECT_EQ(r.Exit, c.Exit) << r.Out;
-  ExpectLinesInOrder(r.Lines(), c.aOut, r.Out);
-  std::string sTrace = Trace();
-  for (const std::string& t : c.aTrace) {
-    EXPECT_NE(sTrace.find(Expand(t)), std::string::npos) << t << "\n" << r.Out;
-  }
-  for (const std::string& t : c.aNoTrace) {
-    EXPECT_EQ(sTrace.find(Expand(t)), std::string::npos) << t;
-  }
+  RunAndCheck(c.aArg, c.Exit, c.aOut, c.aTrace, c.aNoTrace, [this](const std::string& s) { return Expand(s); });
 }
 
 const SCRIPT_CASE kScript[] = {

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -119,6 +120,27 @@ public:
       EXPECT_LT(At, aLine.size()) << "no line (in order) matches: " << sRe << "\n" << sOut;
       ++At;
     }
+  }
+  /* A run of aArg, each expanded by fExpand, checked against its exit status, the output lines matched in
+   * order, and texts the library's trace holds and does not hold (expanded too). */
+  RUN RunAndCheck(const std::vector<std::string>& aArg, int Exit, const std::vector<std::string>& aOut,
+                  const std::vector<std::string>& aTrace, const std::vector<std::string>& aNoTrace,
+                  const std::function<std::string(const std::string&)>& fExpand) {
+    std::vector<std::string> aExpanded;
+    for (const std::string& a : aArg) {
+      aExpanded.push_back(fExpand(a));
+    }
+    RUN r = Run(aExpanded);
+    EXPECT_EQ(r.Exit, Exit) << r.Out;
+    ExpectLinesInOrder(r.Lines(), aOut, r.Out);
+    std::string sTrace = Trace();
+    for (const std::string& t : aTrace) {
+      EXPECT_NE(sTrace.find(fExpand(t)), std::string::npos) << t << "\n" << r.Out;
+    }
+    for (const std::string& t : aNoTrace) {
+      EXPECT_EQ(sTrace.find(fExpand(t)), std::string::npos) << t;
+    }
+    return r;
   }
   std::string Trace() const { return TestReadFile(P("trace.jsonl"), ""); }
   bool Traced(const std::string& s) const { return Trace().find(s) != std::string::npos; }
