@@ -14,6 +14,8 @@
 #include "CustLineEdit.h"
 #include "GUITEST.h"
 #include "JTAGWidget.h"
+#include "UTIL.h"
+#include <memory>
 
 namespace {
 
@@ -168,6 +170,87 @@ TEST(QvConfigDialog, OKRefusesWhatCouldNotBeStoredWhole) {
       EXPECT_EQ(Copy.SerialNo, 0u) << "nothing of the refused number is stored";
     }
   }
+}
+
+}  // namespace
+
+#include "CDeviceSelectionDialog.h"
+#include "TESTSUPPORT.h"
+#include "TESTSUPPORT_SIMPROBE.h"
+
+namespace {
+
+class QvConfigDevices : public TempDirTest {
+ protected:
+  /* The library with its device list and recent names (entry 4). */
+  void StartLibrary(const std::string& sRecent) {
+    TestWriteFile(Dir + "/sim.json",
+                  "{\"library\": {\"mru_devices\": [" + sRecent + "]}, \"probes\": [{\"serial\": 123456}],"
+                  " \"devices\": ["
+                  "{\"name\": \"SIM-CM4F\", \"manufacturer\": \"SimChip\", \"core_id\": \"0x0E0000FF\", \"ram\": [\"0x20000000\", \"0x10000\"]},"
+                  "{\"name\": \"SIM-TWO\", \"manufacturer\": \"Other Chips\", \"core_id\": \"0x0E0100FF\", \"ram\": [\"0x20010000\", \"0x8000\"]},"
+                  "{\"name\": \"NOVENDOR\", \"manufacturer\": \"unspecified\", \"core_id\": 0}]}");
+    pSim.reset(new TestSimProbe(Dir + "/sim.json"));
+    pSim->Start();
+  }
+  std::unique_ptr<TestSimProbe> pSim;
+};
+
+TEST_F(QvConfigDevices, TheDeviceDecidesAutoDetectionAndTheRecentNamesTheField) {
+  struct {
+    const char* sDevice;
+    const char* sRecent;
+    bool AutoShown;
+    int CBMode;       /* after loading */
+    bool ComboShown;  /* else the read-only field */
+    int Names;
+  } aCase[] = {
+      {"SIM-CM4F", "\"SIM-CM4F\"", true, QVIEW_CB_AUTO, false, 1},
+      {"NOVENDOR", "\"NOVENDOR\"", false, QVIEW_CB_ADDRESS, false, 1},
+      {"NO-SUCH", "\"SIM-CM4F\", \"SIM-TWO\", \"NOVENDOR\"", false, QVIEW_CB_AUTO, true, 3},
+  };
+  for (const auto& c : aCase) {
+    StartLibrary(c.sRecent);
+    QVIEW_CONN_CONFIG Copy = Record();
+    UTIL_CopyString(Copy.acDevice, c.sDevice, sizeof(Copy.acDevice));
+    ConfigDialog Dialog(nullptr, &Copy);
+    Dialog.show();
+    guitest::settle();
+    SCOPED_TRACE(c.sDevice);
+    EXPECT_EQ(Dialog.Radio(3)->isVisible(), c.AutoShown);
+    EXPECT_EQ(Copy.CBMode, c.CBMode);
+    EXPECT_EQ(Dialog.Radio(4)->isChecked(), c.CBMode == QVIEW_CB_ADDRESS);
+    EXPECT_EQ(Dialog.DeviceCombo()->isVisible(), c.ComboShown);
+    EXPECT_EQ(Dialog.DeviceEdit()->isVisible(), !c.ComboShown);
+    EXPECT_EQ(Dialog.DeviceCombo()->count(), c.Names);
+  }
+}
+
+TEST_F(QvConfigDevices, TheChooserStartsAtTheShownDeviceAndStoresTheChosenOne) {
+  StartLibrary("\"SIM-TWO\", \"SIM-CM4F\"");
+  QVIEW_CONN_CONFIG Copy = Record();
+  UTIL_CopyString(Copy.acDevice, "SIM-TWO", sizeof(Copy.acDevice));
+  ConfigDialog Dialog(nullptr, &Copy);
+  Dialog.show();
+  guitest::settle();
+  std::string Preselected;
+  guitest::ModalAnswerer Answer(
+      [&](QWidget* w) {
+        CDeviceSelectionDialog* p = static_cast<CDeviceSelectionDialog*>(w);
+        const int32_t At = p->GetSelectedDevice();
+        for (int Col = 0; At >= 0 && Col < p->GetModel()->columnCount(); ++Col) {
+          Preselected += p->GetModel()->index(At, Col).data().toString().toStdString() + "|";
+        }
+        p->SelectDeviceByName("SIM-CM4F");
+        p->accept();
+      },
+      guitest::ModalAnswerer::ByClass("CDeviceSelectionDialog"));
+  Dialog._OnBtnSelTarget();
+  guitest::settle();
+  EXPECT_TRUE(Answer.answered());
+  EXPECT_NE(Preselected.find("|SIM-TWO|"), std::string::npos) << Preselected;
+  EXPECT_STREQ(Copy.acDevice, "SIM-CM4F");
+  EXPECT_TRUE(Dialog.Radio(3)->isVisible()) << "a known device offers auto detection";
 }
 
 }  // namespace

@@ -395,3 +395,30 @@ TEST_F(QvWindow, TerminalLoggingStoresItsPathAndSwitchesItsEntries) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QvWindow, ClosingWhileASendWaitsForAFullRingEndsTheWorker) {
+  Sim.Config["targets"]["board1"]["activities"][0]["up"][0].erase("echo_from");  /* down channel 0 never empties */
+  Open({"-a"});
+  ASSERT_TRUE(LogHas("Quorl Viewer connected.")) << qvgui_test::LogText(pWin);
+  QVIEW_Settings.RetrySend = 1;
+  Trigger(pWin, "Send on &Enter");
+  Sim.MarkTrace();
+  pWin->Input()->setText(QString(QVIEW_MAX_INPUT, QChar('L')));
+  QTest::keyClick(pWin->Input(), Qt::Key_Return);
+  /* the job goes on writing into the full ring: 3 bytes, then attempts that take none */
+  auto Attempts = [&] {
+    size_t n = 0;
+    for (const std::string& l : Sim.Trace()) {
+      n += l.find("\"ZELVO_QUORLTERMINAL_Write\"") != std::string::npos ? 1 : 0;
+    }
+    return n;
+  };
+  ASSERT_TRUE(guitest::tryUntil([&] { return Attempts() >= 5; })) << Attempts();
+  EXPECT_EQ(Written(Sim), "LLL");
+  Close();
+  EXPECT_EQ(QVIEW_State.WorkerEnded, 1);
+}
+
+}  // namespace
