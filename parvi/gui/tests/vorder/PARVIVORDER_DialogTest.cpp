@@ -220,17 +220,6 @@ TEST_F(VorderDialogTest, TheMenuAndTheTransferButtonFollowTheSelection) {
   EXPECT_GE(RowOf("late.txt"), 0);
 }
 
-/* Answers the name dialog with a text and OK. */
-ModalAnswerer* NameAnswer(const QString& Title, const QString& Text) {
-  return new ModalAnswerer(
-      [Text](QWidget* w) {
-        QLineEdit* p = w->findChild<QLineEdit*>();
-        p->setText(Text);
-        guitest::clickButtonByText(w, "OK");
-      },
-      ModalAnswerer::ByTitle(Title));
-}
-
 TEST_F(VorderDialogTest, NewFolderMakesTheFolderRefusesTakenAndInvalidNames) {
   Tree();
   Open();

@@ -243,6 +243,17 @@ inline std::string BoxText(QWidget* pBox) {
   return Doc.toPlainText().toStdString();
 }
 
+/* Answers the name dialog with a text and OK. */
+inline guitest::ModalAnswerer* NameAnswer(const QString& Title, const QString& Text) {
+  return new guitest::ModalAnswerer(
+      [Text](QWidget* w) {
+        QLineEdit* p = w->findChild<QLineEdit*>();
+        p->setText(Text);
+        guitest::clickButtonByText(w, "OK");
+      },
+      guitest::ModalAnswerer::ByTitle(Title));
+}
+
 /* Closes every message box the jobs show while it lives (a failure can
  * show more than one) and keeps their texts. */
 class BoxCloser {
