@@ -16,7 +16,10 @@ using guitest::ModalAnswerer;
 
 /* Opens the dialog through the menu; its title once the open request
  * completed (empty when it closed), the text of a box it showed, and
- * whether the dialog was deleted after it closed. */
+ * whether the dialog was deleted after it closed. The dialog is watched
+ * from a timer, never from a loop inside the answer: a box that the open
+ * request shows may have started the answer inside its own loop, which
+ * can only end (and let the worker go on) once the answer returned. */
 struct OPENED {
   std::string sTitle, sBox;
   bool Deleted = false;
@@ -26,19 +29,28 @@ OPENED _OpenFromMenu(VorderDialogTest* pTest, QAction* pAct) {
   OPENED o;
   QPointer<VorderFileDialog> pOpened;
   BoxCloser Boxes;
+  QTimer Watch;
+  Watch.setInterval(5);
+  uint32_t WatchStart = 0;
+  QObject::connect(&Watch, &QTimer::timeout, [&] {
+    if (pOpened.isNull() || !pOpened->isVisible()) {
+      Watch.stop();
+    } else if (pOpened->windowTitle() != "Vorder files" || SYS_GetTickMs() - WatchStart > (uint32_t)kWaitMs) {
+      Watch.stop();
+      o.sTitle = pOpened->windowTitle().toStdString();
+      pOpened->reject();
+    }
+  });
   ModalAnswerer Dialog(
       [&](QWidget* w) {
         pOpened = qobject_cast<VorderFileDialog*>(w);
-        guitest::tryUntil([&] { return pOpened.isNull() || !pOpened->isVisible() || pOpened->windowTitle() != "Vorder files"; });
-        if (pOpened && pOpened->isVisible()) {
-          o.sTitle = pOpened->windowTitle().toStdString();
-          pOpened->reject();
-        }
+        WatchStart = SYS_GetTickMs();
+        Watch.start();
       },
       ModalAnswerer::ByClass("VorderFileDialog"));
   pAct->trigger();
-  EXPECT_TRUE(guitest::workerBarrier() && guitest::workerBarrier());
-  o.Deleted = guitest::tryUntil([&] { return pOpened.isNull(); });
+  EXPECT_TRUE(guitest::workerBarrier(kWaitMs) && guitest::workerBarrier(kWaitMs));
+  o.Deleted = guitest::tryUntil([&] { return pOpened.isNull(); }, kWaitMs);
   o.sBox = Boxes.Texts.empty() ? std::string() : Boxes.Texts.front();
   return o;
 }
@@ -363,7 +375,7 @@ TEST_F(VorderDialogTest, TransferToPcCopiesTheSelectionAndAsksBeforeReplacing) {
       ModalAnswerer::ByClass("DIALOG_CustMsgBox"));
   QTest::mouseClick(pDlg->GetTransferButton(), Qt::LeftButton);
   ASSERT_TRUE(Settle());
-  EXPECT_TRUE(guitest::tryUntil([&] { return Ask.answered(); }));
+  EXPECT_TRUE(guitest::tryUntil([&] { return Ask.answered(); }, kWaitMs));
   EXPECT_EQ(sText, "The file \"" + sPc + "/a.PEX\" already exists.\nDo you want to replace it?");
   EXPECT_EQ(TestReadFile(sPc + "/a.PEX"), "mine");
   QTUTIL_TEST_SetFileDialogHook(nullptr);

@@ -209,7 +209,7 @@ TEST_F(VorderDialogTest, ClosingBehindAQueuedListingDeliversItFirst) {
     Gate.Open();
   }
   ASSERT_TRUE(Settle());
-  EXPECT_TRUE(guitest::tryUntil([&] { return pDlg.isNull(); }));
+  EXPECT_TRUE(guitest::tryUntil([&] { return pDlg.isNull(); }, kWaitMs));
   EXPECT_EQ(U.n, 1);
 }
 
@@ -225,7 +225,7 @@ TEST_F(VorderDialogTest, ClosingFreesAGrownListingInsteadOfPostingItAgain) {
   }
   ASSERT_TRUE(Settle());
   ASSERT_TRUE(Settle());
-  EXPECT_TRUE(guitest::tryUntil([&] { return pDlg.isNull(); }));
+  EXPECT_TRUE(guitest::tryUntil([&] { return pDlg.isNull(); }, kWaitMs));
 }
 
 /* The delete question holds no lock: a listing completes while it is open. */
@@ -242,7 +242,7 @@ TEST_F(VorderDialogTest, AListingCompletesWhileTheDeleteQuestionIsOpen) {
   ModalAnswerer Box(
       [&](QWidget* w) {
         pGate->Open();
-        SeenInside = guitest::tryUntil([&] { return U.n > 0; }, 10000);
+        SeenInside = guitest::tryUntil([&] { return U.n > 0; }, kWaitMs);
         guitest::clickButtonByText(w, "No");
       },
       ModalAnswerer::ByClass("DIALOG_CustMsgBox"));

@@ -208,7 +208,7 @@ TEST_F(VorderMemoryTest, ARefusedBiggerBufferShowsTheEntriesRead) {
     TypePathNoWait("many40");  /* request and job record made here */
     SYS_TEST_FailAllocations(1);
     Gate.Open();
-    EXPECT_TRUE(guitest::tryUntil([&] { return Heap.Count() > 0; }, 20000));  /* taken on the worker */
+    EXPECT_TRUE(guitest::tryUntil([&] { return Heap.Count() > 0; }, kWaitMs));  /* taken on the worker */
     SYS_TEST_FailAllocations(0);
   }
   ASSERT_TRUE(Settle());

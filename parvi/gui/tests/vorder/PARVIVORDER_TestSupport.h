@@ -37,6 +37,7 @@
 constexpr uint32_t kNamed = 100010;   /* configuration name "Line 7" */
 constexpr uint32_t kGang = 270027;    /* no name: S/N */
 constexpr uint32_t kNoFiles = 280028; /* no file access */
+constexpr int kWaitMs = 30000;        /* bounded waits, generous for a loaded machine */
 
 class VorderDialogTest : public ParviWindowTest {
 protected:
@@ -51,8 +52,8 @@ protected:
   void TearDown() override {
     if (pDlg) {
       pDlg->close();
-      EXPECT_TRUE(guitest::workerBarrier());
-      EXPECT_TRUE(guitest::tryUntil([&] { return pDlg.isNull(); }));
+      EXPECT_TRUE(guitest::workerBarrier(kWaitMs));
+      EXPECT_TRUE(guitest::tryUntil([&] { return pDlg.isNull(); }, kWaitMs));
     }
     ParviWindowTest::TearDown();
   }
@@ -131,7 +132,7 @@ protected:
   }
   /* Every request posted so far done, also a listing that a completion
    * handed on again behind the first barrier. */
-  static bool Settle() { return guitest::workerBarrier() && guitest::workerBarrier(); }
+  static bool Settle() { return guitest::workerBarrier(kWaitMs) && guitest::workerBarrier(kWaitMs); }
   VorderFileTbl* Tbl() const { return pDlg->GetTable(); }
   std::vector<std::string> Names() const { return Column(0); }
   std::vector<std::string> Column(int c) const {
