@@ -195,6 +195,7 @@ VorderFileDialog::VorderFileDialog(QWidget* pParent, VORDERFILE_SUBMIT_FUNC* pfS
   QTUTIL_Connect(this, SIGNAL(_SignalReqTblUpdate()), this, SLOT(_SlotOnTblUpdateReq()), Qt::QueuedConnection);
   QTUTIL_Connect(this, SIGNAL(_SignalReqTitleUpdate()), this, SLOT(_SlotOnTitleUpdateReq()), Qt::QueuedConnection);
   QTUTIL_Connect(this, SIGNAL(_SignalReqClose()), this, SLOT(reject()), Qt::QueuedConnection);
+  QTUTIL_Connect(this, SIGNAL(_SignalReqDelete()), this, SLOT(deleteLater()), Qt::QueuedConnection);
   setWindowTitle(kTitle);
   QTUTIL_Connect(this, SIGNAL(accepted()), this, SLOT(close()));
   QTUTIL_Connect(this, SIGNAL(rejected()), this, SLOT(close()));
@@ -213,6 +214,8 @@ VorderFileDialog::VorderFileDialog(QWidget* pParent, VORDERFILE_SUBMIT_FUNC* pfS
 }
 
 VorderFileDialog::~VorderFileDialog() {
+  _Lock();  /* the close request's completion has left it */
+  _Unlock();
   SYS_MEM_Free(m_paEntry);
   SYS_MEM_Free(m_paSelectMemory);
   delete[] m_paLevel;
@@ -362,7 +365,12 @@ void VorderFileDialog::_Done(APP_VORDER_FILE_REQ* pJobReq, int Result) {
       }
       break;
     case VORDERFILE_ACTION_CLOSE:
-      QMetaObject::invokeMethod(pDlg, "deleteLater", Qt::QueuedConnection);
+      /* the worker's last access to the dialog, under the Lock that the
+       * destructor takes first: what the worker did before is ordered
+       * before the delete also for a checker that cannot see into Qt */
+      pDlg->_Lock();
+      emit pDlg->_SignalReqDelete();
+      pDlg->_Unlock();
       break;
     default: break;
   }
@@ -448,6 +456,7 @@ void VorderFileDialog::_FillTable() {
   QIcon FileIcon(m_FileIcon.scaledToHeight(IconHeight, Qt::SmoothTransformation));
   QIcon FolderIcon(m_FolderIcon.scaledToHeight(IconHeight, Qt::SmoothTransformation));
   QItemSelection Sel;
+  int RunStart = -1;
   QAbstractItemModel* pModel = m_pTbl->model();
   for (uint32_t Row = 0; Row < m_NumEntries; ++Row) {
     const VORDERFILE_ENTRY& e = *_GetEntry((int)Row);
@@ -474,9 +483,16 @@ void VorderFileDialog::_FillTable() {
     }
     m_pTbl->setItem((int)Row, 2, new QTableWidgetItem(QString::fromLocal8Bit(sType.c_str())));
     m_pTbl->setItem((int)Row, 3, new QTableWidgetItem(QString::fromLatin1(acText)));
-    if (Select) {
-      Sel.select(pModel->index((int)Row, 0), pModel->index((int)Row, 3));
+    if (Select && RunStart < 0) {
+      RunStart = (int)Row;
     }
+    if (!Select && RunStart >= 0) {  /* one range per run of selected rows */
+      Sel.select(pModel->index(RunStart, 0), pModel->index((int)Row - 1, 3));
+      RunStart = -1;
+    }
+  }
+  if (RunStart >= 0) {
+    Sel.select(pModel->index(RunStart, 0), pModel->index((int)m_NumEntries - 1, 3));
   }
   if (!Sel.isEmpty()) {
     m_pTbl->selectionModel()->select(Sel, QItemSelectionModel::Select | QItemSelectionModel::Rows);

@@ -80,6 +80,7 @@ signals:
   void _SignalReqTblUpdate();
   void _SignalReqTitleUpdate();
   void _SignalReqClose();
+  void _SignalReqDelete();  /* the close request completed: deleteLater on the GUI thread */
 
 private slots:
   void _SlotOnActRename();
