@@ -55,6 +55,7 @@
 #include "APP_PARVI.h"
 #include "BENCH_Files.h"
 #include "BENCH_PARVI.h"
+#include "BENCH_PARVIWIN.h"
 #include "CustDockWidget.h"
 #include "DIALOG_CustMsgBox.h"
 #include "DataWindowArea.h"
@@ -137,13 +138,7 @@ int RunChild(int argc, char** argv, const std::string& sDir) {
   TimedApp App(argc, argv);
   QTUTIL_InitApplication();
   QApplication::setQuitOnLastWindowClosed(false);
-  std::vector<std::string> Args = {"Parvi", "-openprj", sDir + "/bench.parvi", "-open", sDir + "/image.hex"};
-  std::vector<char*> Argv;
-  for (std::string& s : Args) {
-    Argv.push_back(&s[0]);
-  }
-  Argv.push_back(nullptr);
-  MainWindow* pWin = new MainWindow((int)Args.size(), Argv.data(), 1);
+  MainWindow* pWin = BENCH_NewParviWindow({"Parvi", "-openprj", sDir + "/bench.parvi", "-open", sDir + "/image.hex"});
   int r = 1;
   if (!guitest::workerBarrier(120000) || pWin->GetDataWindowArea()->findChildren<CustDockWidget*>().size() != 1) {
     fprintf(stderr, "job 0 did not open the project and the image\n");
@@ -167,44 +162,24 @@ int RunChild(int argc, char** argv, const std::string& sDir) {
       }
     });
     QTimer::singleShot(300000, &Loop, &QEventLoop::quit);
-    QElapsedTimer Tick;
-    qint64 LastTick = -1, LongestGap = 0;
-    QTimer Timer;
-    Timer.setTimerType(Qt::PreciseTimer);
-    Timer.setInterval(1);
-    QObject::connect(&Timer, &QTimer::timeout, [&] {
-      qint64 Now = Tick.nsecsElapsed();
-      if (LastTick >= 0) {
-        LongestGap = std::max(LongestGap, Now - LastTick);
-      }
-      LastTick = Now;
-    });
-    Tick.start();
-    Timer.start();
+    BENCH_TimerGap Gap;
     Poll.start();
     App.Measure(true);
     QTimer::singleShot(0, pWin, [pWin] { pWin->GetAction("Pro&gram && Verify")->trigger(); });
     Loop.exec();
     App.Measure(false);
-    Timer.stop();
+    Gap.Stop();
     Poll.stop();
     std::string sText = Text.remove(QRegularExpression(QStringLiteral("<[^>]*>"))).toStdString();
     if (!Answered || sText.find(kSuccess) == std::string::npos) {
       fprintf(stderr, "the window's run failed: \"%s\"\n", sText.c_str());
     } else {
-      printf("%.3f %.3f %.3f %s\n", CompletedAfter(sText), (double)LongestGap / 1e6, App.LongestMs(),
+      printf("%.3f %.3f %.3f %s\n", CompletedAfter(sText), Gap.LongestMs(), App.LongestMs(),
              App.Worst().c_str());
       r = 0;
     }
   }
-  guitest::workerRun([] {
-    if (PROJ_IsOpen() == 1) {
-      PROJ_SetModified(0);
-    }
-  });
-  WORKER_Shutdown(APP_JOB_SHUTDOWN, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); }, 5);
-  delete pWin;
-  SETUP_Exit();
+  BENCH_EndParviWindow(pWin);
   fflush(stdout);
   return r;
 }

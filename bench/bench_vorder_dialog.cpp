@@ -53,6 +53,7 @@
 #include "APP_JOBS_PARVI.h"
 #include "APP_PARVI.h"
 #include "BENCH_Files.h"
+#include "BENCH_PARVIWIN.h"
 #include "CustLineEdit.h"
 #include "GUITEST.h"
 #include "GUI_VORDERFILES.h"
@@ -180,13 +181,7 @@ struct PEER {
 };
 
 int Run(int Runs, const std::string& sDir) {
-  std::vector<std::string> Args = {"Parvi", "-openprj", sDir + "/bench.parvi"};
-  std::vector<char*> Argv;
-  for (std::string& s : Args) {
-    Argv.push_back(&s[0]);
-  }
-  Argv.push_back(nullptr);
-  MainWindow* pWin = new MainWindow((int)Args.size(), Argv.data(), 1);
+  MainWindow* pWin = BENCH_NewParviWindow({"Parvi", "-openprj", sDir + "/bench.parvi"});
   int r = 1;
   if (!guitest::workerBarrier(120000)) {
     fprintf(stderr, "job 0 did not open the project\n");
@@ -249,20 +244,7 @@ int Run(int Runs, const std::string& sDir) {
         QPoint Below(20, pTbl->viewport()->height() - 5);
         QMimeData Mime;
         Mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(sPc))});
-        QElapsedTimer Tick;
-        qint64 LastTick = -1, LongestGap = 0;
-        QTimer Timer;
-        Timer.setTimerType(Qt::PreciseTimer);
-        Timer.setInterval(1);
-        QObject::connect(&Timer, &QTimer::timeout, [&] {
-          qint64 Now = Tick.nsecsElapsed();
-          if (LastTick >= 0) {
-            LongestGap = std::max(LongestGap, Now - LastTick);
-          }
-          LastTick = Now;
-        });
-        Tick.start();
-        Timer.start();
+        BENCH_TimerGap Gap;
         QElapsedTimer t;
         t.start();
         Qt::DropActions A = Qt::CopyAction | Qt::MoveAction;
@@ -276,14 +258,14 @@ int Run(int Runs, const std::string& sDir) {
         std::shared_ptr<TestWorkerEvent> pDone = TestWorkerRun(std::function<void()>());
         bool Ran = pDone != nullptr && RunUntil([&] { return pDone->IsSet(); }, 300000);
         double Download = Ms(t);
-        Timer.stop();
+        Gap.Stop();
         guitest::settle();
         if (!Ran || BENCH_ReadFile(sDir + "/fs/big.bin") != sExpected) {
           fprintf(stderr, "the drop did not put the file on the programmer\n");
           Runs = -1;
           break;
         }
-        vGap.push_back((double)LongestGap / 1e6);
+        vGap.push_back(Gap.LongestMs());
         vDownload.push_back(Download);
         remove((sDir + "/fs/big.bin").c_str());
       }
@@ -304,14 +286,7 @@ int Run(int Runs, const std::string& sDir) {
   pDlg->close();
   Settle();
   guitest::settle();
-  guitest::workerRun([] {
-    if (PROJ_IsOpen() == 1) {
-      PROJ_SetModified(0);
-    }
-  });
-  WORKER_Shutdown(APP_JOB_SHUTDOWN, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); }, 5);
-  delete pWin;
-  SETUP_Exit();
+  BENCH_EndParviWindow(pWin);
   fflush(stdout);
   return r;
 }

@@ -1,0 +1,82 @@
+/*
+ * Parvi's main window in a benchmark's own process: built with the
+ * program's arguments as APP_Main builds it (job 0 posted), ended as the
+ * program ends it (the shut-down job, then the window), and the GUI
+ * thread's longest gap between two firings of a 1 ms precise timer.
+ *
+ *   MainWindow* pWin = BENCH_NewParviWindow({"Parvi", "-openprj", sPrj});
+ *   { BENCH_TimerGap Gap; ...; printf("%.3f ms\n", Gap.LongestMs()); }
+ *   BENCH_EndParviWindow(pWin);
+ */
+#ifndef BENCH_PARVIWIN_H
+#define BENCH_PARVIWIN_H
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include "APP_JOBS_PARVI.h"
+#include "GUITEST.h"
+#include "MainWindow.h"
+#include "PROJ.h"
+#include "SETUP.h"
+#include "WORKER.h"
+
+/* The window with the arguments (the first is the program's name). */
+inline MainWindow* BENCH_NewParviWindow(std::vector<std::string> Args) {
+  static std::vector<std::string> s_Args;  /* the window may keep argv */
+  s_Args = std::move(Args);
+  static std::vector<char*> s_Argv;
+  s_Argv.clear();
+  for (std::string& s : s_Args) {
+    s_Argv.push_back(&s[0]);
+  }
+  s_Argv.push_back(nullptr);
+  return new MainWindow((int)s_Args.size(), s_Argv.data(), 1);
+}
+
+/* The project left unmodified (no question), the worker ended, the window gone. */
+inline void BENCH_EndParviWindow(MainWindow* pWin) {
+  guitest::workerRun([] {
+    if (PROJ_IsOpen() == 1) {
+      PROJ_SetModified(0);
+    }
+  });
+  WORKER_Shutdown(APP_JOB_SHUTDOWN, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); }, 5);
+  delete pWin;
+  SETUP_Exit();
+}
+
+/* While it lives, a 1 ms Qt::PreciseTimer on the GUI thread and the
+ * longest gap between two of its firings. */
+class BENCH_TimerGap {
+public:
+  BENCH_TimerGap() {
+    m_Timer.setTimerType(Qt::PreciseTimer);
+    m_Timer.setInterval(1);
+    QObject::connect(&m_Timer, &QTimer::timeout, [this] {
+      qint64 Now = m_Tick.nsecsElapsed();
+      if (m_LastTick >= 0) {
+        m_LongestGap = std::max(m_LongestGap, Now - m_LastTick);
+      }
+      m_LastTick = Now;
+    });
+    m_Tick.start();
+    m_Timer.start();
+  }
+  void   Stop() { m_Timer.stop(); }
+  double LongestMs() const { return (double)m_LongestGap / 1e6; }
+
+private:
+  QElapsedTimer m_Tick;
+  QTimer        m_Timer;
+  qint64        m_LastTick = -1;
+  qint64        m_LongestGap = 0;
+};
+
+#endif
