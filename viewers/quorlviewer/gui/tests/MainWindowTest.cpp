@@ -422,3 +422,81 @@ TEST_F(QvWindow, ClosingWhileASendWaitsForAFullRingEndsTheWorker) {
 }
 
 }  // namespace
+
+#include "ConfigDialog.h"
+#include "QVIEW_TestHost.h"
+
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QSpinBox>
+
+namespace {
+
+size_t Count(const std::string& s, const std::string& What) {
+  size_t n = 0;
+  for (size_t At = s.find(What); At != std::string::npos; At = s.find(What, At + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+TEST_F(QvWindow, AnExistingSessionChosenInTheDialogIsAskedBackWhenLost) {
+  std::unique_ptr<SimHost> pHost(new SimHost());
+  ASSERT_TRUE(pHost->Start());
+  const int Port = pHost->Port;
+  guitest::ModalAnswerer Choose(
+      [Port](QWidget* w) {
+        ConfigDialog* d = static_cast<ConfigDialog*>(w);
+        d->Radio(2)->click();
+        d->ReconnectBox()->setChecked(false);
+        d->PortBox()->setChecked(true);
+        d->PortSpin()->setValue(Port);
+        d->OKButton()->click();
+      },
+      guitest::ModalAnswerer::ByClass("ConfigDialog"));
+  Open({}, false, false);
+  ASSERT_TRUE(LogHas("Quorl Viewer connected.")) << qvgui_test::LogText(pWin);
+  EXPECT_EQ(QVIEW_Settings.pConn->Attach, 1);
+  EXPECT_EQ(QVIEW_Settings.pConn->Reconnect, 0);
+  EXPECT_TRUE(guitest::tryUntil([&] {
+    return qvgui_test::Joined(pWin->AllView()).find("00> Quorl telnet server of the simulated probe") != std::string::npos;
+  })) << qvgui_test::Joined(pWin->AllView());
+  EXPECT_FALSE(pWin->Action("St&art Data Logging")->isEnabled());
+  /* the session goes; the question comes; a new server is there before Yes */
+  std::string Question;
+  guitest::ModalAnswerer Yes(
+      [&](QWidget* w) {
+        for (QLabel* l : w->findChildren<QLabel*>()) {
+          Question += l->text().toStdString();
+        }
+        pHost.reset(new SimHost("", "\"48656c6c6f0d0a\"", Port));
+        EXPECT_TRUE(pHost->Start());
+        guitest::ModalAnswerer::ClickButton(QStringLiteral("Yes"))(w);
+      },
+      guitest::ModalAnswerer::ByClass("DIALOG_CustMsgBox"));
+  pHost->Kill();
+  ASSERT_TRUE(guitest::tryUntil([&] { return Yes.answered(); }, 15000));
+  EXPECT_NE(Question.find("Connection to Zelvo lost."), std::string::npos) << Question;
+  EXPECT_NE(Question.find("Reconnect?"), std::string::npos) << Question;
+  EXPECT_TRUE(guitest::tryUntil([&] { return Count(qvgui_test::LogText(pWin), "Quorl Viewer connected.") == 2; }, 15000))
+      << qvgui_test::LogText(pWin);
+  EXPECT_NE(qvgui_test::Joined(pWin->AllView()).find("##> (Connection lost)"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QvWindow, DashBTakesTheDimColourSetOnWhite) {
+  Open({"-b"}, false);
+  QVIEW_GuiWarning("dim");
+  ASSERT_TRUE(LogHas("WARNING: dim"));
+  std::vector<LINE_ATTR> Runs;
+  std::string Text;
+  ASSERT_TRUE(pWin->LogView()->GetArea()->GetLineForTest(0, &Text, &Runs));
+  ASSERT_FALSE(Runs.empty());
+  EXPECT_EQ(Runs[0].FgIndex + Runs[0].FgBright, 2u) << "dim green, not bright: " << Text;
+  EXPECT_EQ(pWin->LogView()->GetArea()->BackgroundColour(), QColor(Qt::white));
+}
+
+}  // namespace
