@@ -4,15 +4,22 @@
  * prints the five timed phases of the diagnostic lines, the time of two
  * passes of the symbol tree's questions over every global variable, the
  * wall time of the open, and the resident set before the open, after it
- * and after ELF_Close.
+ * and after ELF_Close; then the symbol tree's build (job 4's) with its node
+ * count, time and peak resident set, its free, and the save and the load
+ * of a project with 1000 selected symbols.
  * bench/compare_vistrel_symbols.sh times it beside gdb with GNU time.
  *
  *   bench_vistrel_symbols FILE.elf
  */
 #include "ELF.h"
+#include "VIZ_PROJECT.h"
+#include "VIZ_PROJECTFILE.h"
+#include "VIZ_SELECTION.h"
+#include "VIZ_SYMBOLS.h"
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -60,6 +67,68 @@ void _Ask(ELF_SYM_HANDLE h, int Depth) {
   }
 }
 
+long _PeakRssKiB() {
+  long  Peak = 0;
+  char  ac[256];
+  FILE* f = std::fopen("/proc/self/status", "r");
+  while (f != nullptr && std::fgets(ac, sizeof(ac), f) != nullptr) {
+    if (std::strncmp(ac, "VmHWM:", 6) == 0) Peak = std::atol(ac + 6);
+  }
+  if (f != nullptr) std::fclose(f);
+  return Peak;
+}
+
+double _Ms(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+// The tree of job 4 and its free; then a project of 1000 of its leaves saved and read back.
+void _Tree(ELF_FILE* pFile) {
+  VIZ_NODE*       pRoot = nullptr;
+  VIZ_BUILD_STATS Stats = {};
+  auto            t = std::chrono::steady_clock::now();
+  VIZ_BuildTree(pFile, &pRoot, &Stats, nullptr);
+  double Build = _Ms(t);
+  std::printf("tree nodes: %u\ntree build ms: %.0f\nrss KiB peak with tree: %ld\n", (unsigned)Stats.NumNodes, Build,
+              _PeakRssKiB());
+  VIZ_SEL_ITEM*          pList = nullptr;
+  std::vector<VIZ_NODE*> Stack = {pRoot};
+  uint32_t               n = 0;
+  while (!Stack.empty() && n < 1000) {
+    VIZ_NODE* p = Stack.back();
+    Stack.pop_back();
+    for (; p != nullptr && n < 1000; p = p->pNextSibling) {
+      if (p->pFirstChild != nullptr) {
+        Stack.push_back(p->pFirstChild);
+      } else if (!p->IsFileNode) {
+        p->GraphColor = 0xFF0000FF;
+        VIZ_SEL_Append(&pList, p);
+        n++;
+      }
+    }
+  }
+  VIZ_PROJECT Project = {};
+  std::string sPath = "/tmp/bench_vistrel_" + std::to_string(getpid()) + ".vistrel";
+  t = std::chrono::steady_clock::now();
+  XML_DOC* pDoc = PROJ_BuildDocument(&Project, pList);
+  char     acError[256];
+  int      r = PROJ_WriteDocument(pDoc, sPath.c_str(), acError, sizeof(acError));
+  XML_FreeDoc(pDoc);
+  double Save = _Ms(t);
+  VIZ_SEL_ITEM* pRead = nullptr;
+  t = std::chrono::steady_clock::now();
+  int Load = PROJ_ReadFile(sPath.c_str(), &Project, &pRead);
+  double LoadMs = _Ms(t);
+  std::printf("project of %u symbols: save ms %.1f (%d), load ms %.1f (%d, %u read)\n", (unsigned)n, Save, r, LoadMs,
+              Load, (unsigned)VIZ_SEL_Count(pRead));
+  VIZ_FreeSymbols(nullptr, pRead);
+  VIZ_SEL_FreeList(pList);
+  unlink(sPath.c_str());
+  t = std::chrono::steady_clock::now();
+  VIZ_FreeTree(pRoot);
+  std::printf("tree free ms: %.0f\n", _Ms(t));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,6 +156,7 @@ int main(int argc, char** argv) {
     }
     Ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
   }
+  _Tree(pFile);
   ELF_Close(pFile);
   long After = _RssKiB();
   for (const std::string& s : s_Lines) {

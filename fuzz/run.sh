@@ -8,7 +8,7 @@
 # strings, sized structures and command loop, the HTTP server's request reader, Sorvel's aligned writer, the remote
 # server's tunnel replies, discovery datagrams and session stream, the command lines of the GDB server, the remote
 # server and Parvi, the GDB server's semihosting calls and the register packets of each core family, Vistrel's
-# symbol database) with clang
+# symbol database and project reader) with clang
 # into build-fuzz/ (AddressSanitizer and UndefinedBehaviorSanitizer, coverage for the whole tree) and runs each for
 # a bounded time (the targets side by side), starting from the committed seeds (ELF seeds are made here
 # with the host toolchains, loader seeds from the built target code).
@@ -25,7 +25,7 @@ CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DZELVO_FUZZ=ON -DZEL
 TARGETS="elf hex mot txt kflc cmsis_elf pcv2 flashcsv fwprot trackwrite parse xml settings regstore simprobe_config
   simprobe_commands simprobe_script spi_model project spiproject flashdb_xml rsp mon itm svf connsrv_feature connsrv_sized connsrv_loop
   webrin cond simprobe_control tunnel discovery cmdline_rsrv cmdline_gdb cmdline_parvi snfile xvc rsrv_session
-  semihost regpackets vistrel_elf"
+  semihost regpackets vistrel_elf vistrel_project"
 # shellcheck disable=SC2046
 cmake --build "$BUILD" --target $(for T in $TARGETS; do printf 'fuzz_%s ' "$T"; done) simprobe simprobe_target kflc_pack
 
@@ -94,6 +94,7 @@ run_target() {
   case "$T" in
     elf) SEED="$SEEDS" ;;
     vistrel_elf) SEED="$DWARF" ;;
+    vistrel_project) SEED="$ROOT/vistrel/tests/data/projects" ;;
     kflc) SEED="$LOADERS/kflc" ;;
     cmsis_elf) SEED="$LOADERS/elf" ;;
     project) SEED="$ROOT/app/tests/data" ;;

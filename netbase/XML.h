@@ -125,6 +125,11 @@ XML_DOC*       XML_ParseFile(const char* sPath);
 /* Copies the value (at most BufferSize - 1 characters, terminated) and
  * returns its full length; -1 for a null attribute or buffer. */
 int            XML_GetAttrValue(XML_DOC* pDoc, const XML_ATTRIBUTE* pAttr, char* sBuffer, uint32_t BufferSize);
+/* Decodes character references in place: "&amp;", "&lt;", "&gt;", "&quot;",
+ * "&apos;" and numeric ones ("&#38;", "&#x26;"; as UTF-8) become their
+ * characters; any other reference, and numbers that name no character,
+ * stay as written. Returns the new length (0 for null). */
+uint32_t       XML_DecodeEntities(char* sText);
 /* Walks an element's attributes: with pAttr null the element's first
  * attribute, else the one after pAttr; null when there is none. The name of
  * the result is copied into sName (bounded) when given. */

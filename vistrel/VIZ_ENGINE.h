@@ -9,6 +9,8 @@
 #include <stdint.h>
 
 int      VIZ_IsRunActive(void);           /* 1 while sampling runs (not paused, not stopped) */
+int      VIZ_IsReading(void);             /* 1 while the target is read (also paused) */
+int      VIZ_IsHSSRunning(void);          /* 1 while high-speed sampling runs */
 uint32_t VIZ_GetSampleRate(void);         /* samples per second of the running read */
 uint32_t VIZ_GetSelectedCount(void);      /* symbols selected for sampling */
 double   VIZ_GetBufferFillPercent(void);  /* fill of the sample rings, 0..100 */

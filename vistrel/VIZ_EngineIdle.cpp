@@ -6,7 +6,6 @@
 
 int      VIZ_IsRunActive(void) { return 0; }
 uint32_t VIZ_GetSampleRate(void) { return 0; }
-uint32_t VIZ_GetSelectedCount(void) { return 0; }
+int      VIZ_IsReading(void) { return 0; }
+int      VIZ_IsHSSRunning(void) { return 0; }
 double   VIZ_GetBufferFillPercent(void) { return 0; }
-int      VIZ_IsProjectOpen(void) { return 0; }
-int      VIZ_HasSymbolTree(void) { return 0; }

@@ -59,6 +59,8 @@ enum VIZ_GUI_REQUEST {
 
 /* A progress dialog, opaque outside its implementation. */
 struct VIZ_PROGRESS;
+struct VIZ_NODE;
+struct VIZ_SEL_ITEM;
 
 class VIZ_GUI_SERVICES {
 public:
@@ -79,6 +81,10 @@ public:
   /* Fetches both recent-file lists and requests a GUI update. */
   virtual void UpdateRecentFiles() = 0;
   virtual void Request(VIZ_GUI_REQUEST Kind) = 0;
+  /* Resets the views, installs the symbol tree and the selected list
+   * (VIZ_InstallSymbols) and frees the ones they replace, all on the GUI
+   * thread, which reads them without a lock; returns when done. */
+  virtual void InstallSymbols(VIZ_NODE* pRoot, VIZ_SEL_ITEM* pSelected, int Flags) = 0;
 };
 
 /* Installs the services the functions below forward to (null: none); the
@@ -101,6 +107,10 @@ int  GUI_ShowFileDialogSave(MainWindow* pWin, char* sPath, uint32_t Size, const 
                             const char* sFilter, char* sSelFilter, uint32_t SelFilterSize);
 void GUI_SetTitle(MainWindow* pWin, const char* sTitle);
 void GUI_UpdateRecentFiles(MainWindow* pWin);
+/* Hands a new tree and list to the GUI (both may be null; Flags: the
+ * VIZ_INSTALL_* of VIZ_SELECTION.h); without services they are installed
+ * at once and the old ones freed. */
+void GUI_InstallSymbols(MainWindow* pWin, VIZ_NODE* pRoot, VIZ_SEL_ITEM* pSelected, int Flags);
 void VIZ_RequestUpdateGUI(void);
 void VIZ_RequestUpdateData(void);
 void VIZ_RequestNewProjectDialog(void);

@@ -6,7 +6,9 @@
  * default; file dialogs take queued paths in order, else count as
  * cancelled; progress values are recorded; the fire-and-forget requests
  * are counted. One lock guards the state, so the worker and other threads
- * may call at once.
+ * may call at once. Installing symbols installs at once and keeps the
+ * replaced tree and list until ReleaseOldSymbols (or destruction), so a
+ * test can keep a reader on them.
  *
  *   VIZ_GUI_HEADLESS Gui;  Gui.Install();
  *   Gui.QueueBoxAnswer("Continue?", 0);
@@ -64,6 +66,8 @@ public:
   std::string Title() const;                            /* the last title set */
   bool IsProgressOpen() const;
   static const char* RequestName(VIZ_GUI_REQUEST Kind); /* "update_gui", ... */
+  int  NumOldSymbols() const;                           /* replaced trees and lists still kept */
+  void ReleaseOldSymbols();                             /* frees them */
 
   /* VIZ_GUI_SERVICES */
   int ShowMsgBox(const VIZ_MSGBOX_REQUEST& Request) override;
@@ -73,8 +77,14 @@ public:
   void SetTitle(const char* sTitle) override;
   void UpdateRecentFiles() override;
   void Request(VIZ_GUI_REQUEST Kind) override;
+  void InstallSymbols(VIZ_NODE* pRoot, VIZ_SEL_ITEM* pSelected, int Flags) override;
 
 private:
+  struct OLD_SYMBOLS {
+    VIZ_NODE*     pRoot;
+    VIZ_SEL_ITEM* pSelected;
+  };
+  std::vector<OLD_SYMBOLS> m_OldSymbols;
   struct QUEUED_BOX {
     std::string Match;
     int         Answer;

@@ -3,6 +3,7 @@
  * Every request completes on the calling thread under the one lock.
  */
 #include "VIZ_GUI_HEADLESS.h"
+#include "VIZ_SELECTION.h"
 
 #include "SYS.h"
 #include "UTIL.h"
@@ -11,7 +12,10 @@ namespace {
 int _HeadlessWindow;  /* its address is the main-window handle of headless runs */
 }
 
-VIZ_GUI_HEADLESS::~VIZ_GUI_HEADLESS() { Uninstall(); }
+VIZ_GUI_HEADLESS::~VIZ_GUI_HEADLESS() {
+  Uninstall();
+  ReleaseOldSymbols();
+}
 
 void VIZ_GUI_HEADLESS::Install() {
   std::lock_guard<std::mutex> g(m_Lock);
@@ -207,4 +211,30 @@ void VIZ_GUI_HEADLESS::Request(VIZ_GUI_REQUEST Kind) {
   r.Kind = RequestName(Kind);
   r.ThreadId = SYS_GetCurrentThreadId();
   m_Records.push_back(r);
+}
+
+void VIZ_GUI_HEADLESS::InstallSymbols(VIZ_NODE* pRoot, VIZ_SEL_ITEM* pSelected, int Flags) {
+  std::lock_guard<std::mutex> g(m_Lock);
+  ++m_aCount[VIZ_REQ_RESET];  // the views are reset first, as the window does
+  OLD_SYMBOLS Old = {nullptr, nullptr};
+  VIZ_InstallSymbols(pRoot, pSelected, Flags, &Old.pRoot, &Old.pSelected);
+  if (Old.pRoot != nullptr || Old.pSelected != nullptr) m_OldSymbols.push_back(Old);
+  RECORD r;
+  r.Kind = "install_symbols";
+  r.ThreadId = SYS_GetCurrentThreadId();
+  m_Records.push_back(r);
+}
+
+int VIZ_GUI_HEADLESS::NumOldSymbols() const {
+  std::lock_guard<std::mutex> g(m_Lock);
+  return (int)m_OldSymbols.size();
+}
+
+void VIZ_GUI_HEADLESS::ReleaseOldSymbols() {
+  std::vector<OLD_SYMBOLS> Old;
+  {
+    std::lock_guard<std::mutex> g(m_Lock);
+    Old.swap(m_OldSymbols);
+  }
+  for (const OLD_SYMBOLS& o : Old) VIZ_FreeSymbols(o.pRoot, o.pSelected);
 }

@@ -10,6 +10,7 @@
 #include "SYS.h"
 #include "UTIL.h"
 #include "VIZ_GUI.h"
+#include "VIZ_SELECTION.h"
 
 namespace {
 
@@ -151,4 +152,17 @@ void VIZ_AssertGuiUnlocked(const char* sWhat) {
 #else
   (void)sWhat;
 #endif
+}
+
+void GUI_InstallSymbols(MainWindow* pWin, VIZ_NODE* pRoot, VIZ_SEL_ITEM* pSelected, int Flags) {
+  (void)pWin;
+  VIZ_GUI_SERVICES* p = _pServices.load();
+  if (p != nullptr) {
+    p->InstallSymbols(pRoot, pSelected, Flags);
+    return;
+  }
+  VIZ_NODE*     pOldRoot = nullptr;
+  VIZ_SEL_ITEM* pOldList = nullptr;
+  VIZ_InstallSymbols(pRoot, pSelected, Flags, &pOldRoot, &pOldList);
+  VIZ_FreeSymbols(pOldRoot, pOldList);
 }

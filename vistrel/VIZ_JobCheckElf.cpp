@@ -9,16 +9,20 @@
 
 #include <atomic>
 
+#include "PRINTF.h"
 #include "SYS.h"
 #include "UTIL.h"
 #include "VIZ_APP.h"
 #include "VIZ_ENGINE.h"
 #include "VIZ_JOBS_Internal.h"
+#include "VIZ_PROJECT.h"
+#include "VIZ_SELECTION.h"
 
 namespace {
 std::atomic<int> _ParsePending{0};
 std::atomic<int> _CheckRunning{0};
 std::atomic<int> _NumChecks{0};
+int              _Reported = 0;  /* the loss of the ELF file was logged (worker only) */
 }  // namespace
 
 void VIZ_SetElfParsePending(int Pending) { _ParsePending.store(Pending != 0); }
@@ -75,11 +79,30 @@ void APP_CheckELFModified(WORKER_JOB* pJob) {
   (void)pJob;
   ++_NumChecks;
   /* The check needs an open project whose symbols come from its ELF file
-   * and a symbol tree (VIZ_CheckElfFile against the time noted with the
-   * tree); without them there is nothing to compare. */
-  if (!VIZ_IsProjectOpen() || !VIZ_HasSymbolTree()) {
+   * and a symbol tree; without them there is nothing to compare. */
+  VIZ_SETTINGS s;
+  PROJ_GetSettings(&s);
+  if (!VIZ_IsProjectOpen() || !VIZ_HasSymbolTree() || (s.IsQuorlSession && !s.IsQuorlPlus)) {
     return;
   }
+  SYS_TIME Noted;
+  VIZ_GetElfTime(&Noted);
+  int r = VIZ_CheckElfFile(s.acElfFile, &Noted, &_Reported);
+  if (r >= 0) {
+    _Reported = 0;  // there again: a later loss is told again
+  }
+  if (r != 1) {
+    return;
+  }
+  char ac[400];
+  UTIL_Snprintf(ac, sizeof(ac),
+                "The elf file at\n%s\nwas modified.\nShould Vistrel reparse the elf file and try to match the "
+                "selected symbols?",
+                s.acElfFile);
+  if (APP_ShowMsgBox(ac, "Reparse & Match symbols", "Reparse & Clear symbols", 0, VIZ_BOX_ICON_QUESTION, -1) == 1) {
+    VIZ_ClearSelection();
+  }
+  APP_PostParseELFFile(s.acElfFile, 1);
 }
 
 void APP_OnCheckELFDone(WORKER_JOB* pJob) {

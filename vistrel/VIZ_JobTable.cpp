@@ -126,8 +126,8 @@ int APP_PostCreateProject(const char* sPath) { return _Post(_AllocPath(VIZ_JOB_C
 
 int APP_PostInitProjSettings(const struct VIZ_PROJECT* pProject) {
   VIZ_JOB_RECORD* p = _Alloc(VIZ_JOB_INIT_PROJ_SETTINGS);
-  if (p != nullptr) {
-    p->pProject = pProject;
+  if (p != nullptr && pProject != nullptr) {
+    p->Project = *pProject;
   }
   return _Post(p);
 }
@@ -166,8 +166,8 @@ int APP_PostCheckELFModified(void) { return _PostPlain(VIZ_JOB_CHECK_ELF); }
 
 int APP_PostUpdateProjSettings(const struct VIZ_PROJECT* pProject) {
   VIZ_JOB_RECORD* p = _Alloc(VIZ_JOB_UPDATE_PROJ_SETTINGS);
-  if (p != nullptr) {
-    p->pProject = pProject;
+  if (p != nullptr && pProject != nullptr) {
+    p->Project = *pProject;
   }
   return _Post(p);
 }

@@ -6,6 +6,7 @@
 #include "PRINTF.h"
 #include "VIZ_APP.h"
 #include "VIZ_GUI.h"
+#include "VIZ_PROJECT.h"
 
 const uint32_t VIZ_aTraceColors[VIZ_NUM_TRACE_COLORS] = {0xFFFF0000u, 0xFF0000FFu, 0xFF00FF00u,
                                                          0xFFFFFF00u, 0xFF00FFFFu, 0xFFFF00FFu};
@@ -20,8 +21,9 @@ void VIZ_FormatWindowTitle(const char* sProjectPath, int Modified, char* sOut, u
 
 void VIZ_UpdateWindowTitle(void) {
   char ac[VIZ_TITLE_SIZE];
-  /* the project module hands its path and modified flag here once it lands */
-  VIZ_FormatWindowTitle(nullptr, 0, ac, sizeof(ac));
+  char acPath[260];
+  PROJ_GetPath(acPath, sizeof(acPath));
+  VIZ_FormatWindowTitle(acPath, PROJ_GetModified() > 0, ac, sizeof(ac));
   GUI_SetTitle(VIZ_GetMainWindow(), ac);
 }
 

@@ -1,7 +1,9 @@
 /* vzsymdump: what Vistrel's symbol database answers for the global
  * variables of an ELF file, one tab-separated line per variable and,
- * indented, per member, base class and array (see tools/README.md). */
+ * indented, per member, base class and array (see tools/README.md); with
+ * --tree the symbol tree Vistrel builds from them. */
 #include "ELF.h"
+#include "vzsymdump.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -83,17 +85,24 @@ void _Layout(ELF_SYM_HANDLE hType, const std::string& sPath, uint64_t Base, int 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
+  const bool Tree = argc == 3 && std::strcmp(argv[1], "--tree") == 0;
+  if (argc != 2 && !Tree) {
     std::fprintf(stderr,
                  "vzsymdump: test-support command of the Zelvo suite (not a deliverable).\n"
-                 "Usage: vzsymdump FILE.elf\n");
+                 "Usage: vzsymdump [--tree] FILE.elf\n");
     return 2;
   }
+  const char* sPath = argv[argc - 1];
   ELF_SetErrorHook(_OnError);
-  ELF_FILE* pFile = ELF_Open(argv[1], 1);
+  ELF_FILE* pFile = ELF_Open(sPath, 1);
   if (pFile == nullptr) {
-    std::fprintf(stderr, "vzsymdump: cannot open %s\n", argv[1]);
+    std::fprintf(stderr, "vzsymdump: cannot open %s\n", sPath);
     return 1;
+  }
+  if (Tree) {
+    int r = VZSYMDUMP_Tree(pFile);
+    ELF_Close(pFile);
+    return r != 0 || _NumErrors ? 1 : 0;
   }
   for (uint64_t i = 0; i < ELF_GetNumGlobalVars(pFile); i++) {
     ELF_SYM_HANDLE h = ELF_GetGlobalVarHandle(pFile, i);

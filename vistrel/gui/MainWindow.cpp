@@ -19,6 +19,7 @@
 #include "StatusBar.h"
 #include "UTIL.h"
 #include "VIZ_ENGINE.h"
+#include "VIZ_SELECTION.h"
 
 namespace {
 MainWindow* _pInstance = nullptr;
@@ -99,6 +100,10 @@ MainWindow::~MainWindow() {
   if (_pInstance == this) {
     _pInstance = nullptr;
   }
+  VIZ_NODE*     pOldRoot = nullptr;
+  VIZ_SEL_ITEM* pOldList = nullptr;
+  VIZ_InstallSymbols(nullptr, nullptr, 0, &pOldRoot, &pOldList);  // the worker has ended by now
+  VIZ_FreeSymbols(pOldRoot, pOldList);
 }
 
 void MainWindow::_Connect() {
@@ -117,6 +122,7 @@ void MainWindow::_Connect() {
   connect(this, &MainWindow::_SignalFinAsyncAppInit, this, &MainWindow::_SlotOnFinAsyncAppInit, Q);
   connect(this, &MainWindow::_SignalShowFileDialogOpen, this, &MainWindow::_SlotOnShowFileDialogOpen, Q);
   connect(this, &MainWindow::_SignalShowFileDialogSave, this, &MainWindow::_SlotOnShowFileDialogSave, Q);
+  connect(this, &MainWindow::_SignalInstallSymbols, this, &MainWindow::_SlotOnInstallSymbols, Q);
 }
 
 bool MainWindow::_OnGuiThread() const { return SYS_GetCurrentThreadId() == m_GuiThreadId; }
@@ -204,6 +210,9 @@ void MainWindow::closeEvent(QCloseEvent* pEvent) {
     VIZ_SetExitState(2);
   }
   WaitWhile([] { return VIZ_GetExitState() == 1; });
+  if (VIZ_GetExitState() != 2) {
+    return;  /* the project could not be saved as the user asked: stay open */
+  }
   SYS_HANDLE hDone = SYS_EVENT_Create(1, 0);
   if (APP_PostEnd(hDone) == 0) {
     WaitWhile([hDone] { return SYS_EVENT_Wait(hDone, 0) != (int)SYS_WAIT_OBJECT_0; });

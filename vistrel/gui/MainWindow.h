@@ -57,6 +57,7 @@ public:
   void SetTitle(const char* sTitle) override;
   void UpdateRecentFiles() override;
   void Request(VIZ_GUI_REQUEST Kind) override;
+  void InstallSymbols(VIZ_NODE* pRoot, VIZ_SEL_ITEM* pSelected, int Flags) override;
 
   /* Processes events every 10 ms while Busy() holds (a slot waiting for a
    * job). Aborts debug builds when the caller holds the GUI mutex. */
@@ -92,6 +93,7 @@ signals:
   void _SignalClose();
   void _SignalShowFileDialogOpen();
   void _SignalShowFileDialogSave();
+  void _SignalInstallSymbols();
 
 public slots:
   void _SlotOnNewProjectDialog();
@@ -111,6 +113,7 @@ public slots:
   void _SlotOnFinAsyncAppInit();
   void _SlotOnShowFileDialogOpen();
   void _SlotOnShowFileDialogSave();
+  void _SlotOnInstallSymbols();
 
 protected:
   void closeEvent(QCloseEvent* pEvent) override;
@@ -119,12 +122,14 @@ private:
   struct BOX_REQUEST;
   struct PROGRESS_REQUEST;
   struct FILE_REQUEST;
+  struct SYMBOLS_REQUEST;
 
   void _Connect();
   int  _ExecBox(const VIZ_MSGBOX_REQUEST& Request);
   VIZ_PROGRESS* _ServeProgress(VIZ_PROGRESS* pDialog, const char* sText, int Max, int Value);
   int  _ExecFileDialog(FILE_REQUEST& Request);
   void _ServeFileRequests(int Save);
+  void _ServeInstallSymbols(VIZ_NODE* pRoot, VIZ_SEL_ITEM* pSelected, int Flags);
   bool _OnGuiThread() const;
 
   uint32_t m_GuiThreadId;
@@ -141,6 +146,7 @@ private:
   std::deque<BOX_REQUEST*> m_BoxQueue;
   std::deque<PROGRESS_REQUEST*> m_ProgressQueue;
   std::deque<FILE_REQUEST*> m_FileQueue;
+  std::deque<SYMBOLS_REQUEST*> m_SymbolsQueue;
 
   mutable std::mutex m_TextLock;      /* the title and the recent lists */
   char m_acTitle[VIZ_TITLE_SIZE];

@@ -13,6 +13,7 @@
 #include "MainWindow.h"
 #include "QTUTIL.h"
 #include "UTIL.h"
+#include "VIZ_SELECTION.h"
 
 struct MainWindow::BOX_REQUEST {
   const VIZ_MSGBOX_REQUEST* pRequest;
@@ -40,6 +41,13 @@ struct MainWindow::FILE_REQUEST {
   uint32_t    SelFilterSize;
   int         Result;
   SYS_HANDLE  hDone;
+};
+
+struct MainWindow::SYMBOLS_REQUEST {
+  VIZ_NODE*     pRoot;
+  VIZ_SEL_ITEM* pSelected;
+  int           Flags;
+  SYS_HANDLE    hDone;
 };
 
 namespace {
@@ -222,4 +230,33 @@ void MainWindow::Request(VIZ_GUI_REQUEST Kind) {
   case VIZ_REQ_FIN_ASYNC_APP_INIT:    emit _SignalFinAsyncAppInit(); break;
   default: break;
   }
+}
+
+void MainWindow::_ServeInstallSymbols(VIZ_NODE* pRoot, VIZ_SEL_ITEM* pSelected, int Flags) {
+  _SlotOnReset();  // the views drop what they show of the old nodes first
+  VIZ_NODE*     pOldRoot = nullptr;
+  VIZ_SEL_ITEM* pOldList = nullptr;
+  VIZ_InstallSymbols(pRoot, pSelected, Flags, &pOldRoot, &pOldList);
+  VIZ_FreeSymbols(pOldRoot, pOldList);
+  _SlotOnUpdateData();
+}
+
+void MainWindow::InstallSymbols(VIZ_NODE* pRoot, VIZ_SEL_ITEM* pSelected, int Flags) {
+  if (_OnGuiThread()) {
+    GUI_Lock();
+    _ServeInstallSymbols(pRoot, pSelected, Flags);
+    GUI_Unlock();
+    return;
+  }
+  SYMBOLS_REQUEST Rec = {pRoot, pSelected, Flags, nullptr};
+  _QueueAndWait(m_SymbolsQueue, &Rec, [this] { emit _SignalInstallSymbols(); });
+}
+
+void MainWindow::_SlotOnInstallSymbols() {
+  GUI_Lock();
+  while (SYMBOLS_REQUEST* p = _Next(m_SymbolsQueue)) {
+    _ServeInstallSymbols(p->pRoot, p->pSelected, p->Flags);
+    SYS_EVENT_Set(p->hDone);
+  }
+  GUI_Unlock();
 }

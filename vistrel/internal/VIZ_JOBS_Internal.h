@@ -7,6 +7,7 @@
 #define VIZ_JOBS_INTERNAL_H
 
 #include "VIZ_JOBS.h"
+#include "VIZ_PROJECT.h"
 
 struct VIZ_JOB_RECORD {
   WORKER_JOB                Job;           /* pPara points to the record itself */
@@ -16,15 +17,19 @@ struct VIZ_JOB_RECORD {
   VIZ_START_OPTIONS*        pOptions;      /* job 0 */
   VIZ_OPEN_DONE_FUNC*       pfOpenDone;    /* job 10 */
   int32_t*                  pResult;       /* job 10 */
-  const struct VIZ_PROJECT* pProject;      /* jobs 3, 13 */
+  VIZ_PROJECT               Project;       /* jobs 3, 13: a copy, the caller's record may go */
 };
+
+/* Tests: the next project opened takes the command line's connection again. */
+void VIZ_TEST_ResetCommandLineProject(void);
 
 /* Cleanup that frees the record. */
 void VIZ_FreeJob(WORKER_JOB* pJob);
 /* Marks that job 12 has ended (its cleanup). */
 void VIZ_EndElfCheck(void);
 
-/* Handlers of the rows (VIZ_JobInit.cpp, VIZ_JobExit.cpp, VIZ_JobCheckElf.cpp, VIZ_JobsPending.cpp). */
+/* Handlers of the rows (VIZ_JobInit.cpp, VIZ_JobExit.cpp, VIZ_JobCheckElf.cpp, VIZ_JobProject.cpp,
+ * VIZ_JobsPending.cpp). */
 void APP_Init(WORKER_JOB* pJob);
 void APP_Exit(WORKER_JOB* pJob);
 void APP_OnExitDone(WORKER_JOB* pJob);

@@ -40,7 +40,7 @@ TEST_F(VizCmdLine, OptionRows) {
     EXPECT_EQ(Options.StartMode, r.StartMode);
     std::vector<std::string> Boxes;
     for (const std::string& s : Gui.BoxTexts()) {
-      if (s != "Not available in this build.") {  /* opening the project comes with the project module */
+      if (s.rfind("Failed to open project file", 0) != 0) {  /* the projects named do not exist */
         Boxes.push_back(s);
       }
     }

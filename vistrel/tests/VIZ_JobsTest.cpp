@@ -87,9 +87,8 @@ TEST_F(VizJobs, AFailedAllocationIsReportedAndIsNoPost) {
 TEST_F(VizJobs, RowsNotBuiltYetEndWithAnError) {
   StartSim();
   StartWorker();
-  int32_t Result = 0;
   ASSERT_EQ(APP_PostReadStart(), 0);
-  ASSERT_EQ(APP_PostOpenProjFile(nullptr, "/tmp/x.vistrel", &Result, nullptr), 0);
+  ASSERT_EQ(APP_PostImportRaw("/tmp/x.vraw"), 0);
   ASSERT_TRUE(TestWorkerBarrier());
   std::vector<VIZ_GUI_HEADLESS::RECORD> Boxes = Gui.Boxes();
   ASSERT_EQ(Boxes.size(), 2u);
@@ -97,7 +96,6 @@ TEST_F(VizJobs, RowsNotBuiltYetEndWithAnError) {
     EXPECT_EQ(r.Title, "Vistrel V9.64 Error");
     EXPECT_EQ(r.Text, "Not available in this build.");
   }
-  EXPECT_EQ(Result, -1);
   EXPECT_EQ(APP_PostCreateProject(std::string(300, 'p').c_str()), -1);  /* a cut path would name another file */
 }
 
