@@ -11,16 +11,19 @@
 #include <stdint.h>
 #include <string.h>
 
+static volatile size_t s_Sink;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size) {
   std::string sPath = FUZZ_WriteScratch("p.vistrel", pData, Size);
   VIZ_PROJECT   Project;
   VIZ_SEL_ITEM* pList = nullptr;
   PROJ_ReadFile(sPath.c_str(), &Project, &pList);
-  volatile size_t n = 0;
+  size_t n = 0;
   for (const VIZ_SEL_ITEM* p = pList; p != nullptr; p = p->pNext) {
     n += strlen(p->pNode->Name) + strlen(p->pNode->NameWithParents) + p->pNode->Size;
   }
   if (Project.Trigger.pSymbol != nullptr) n += strlen(Project.Trigger.pSymbol->Name);
+  s_Sink = n;
   VIZ_FreeSymbols(nullptr, pList);
   return 0;
 }

@@ -87,8 +87,8 @@ TEST_F(VizSymbols, ParseInstallsTheTreeAndReportsTheBudget) {
 TEST_F(VizSymbols, RematchKeepsDisplayFieldsWhileAReaderHoldsTheOldTree) {
   StartSim();
   StartWorker();
-  OpenProject(Fixture("gcc5"));
-  Parse(Fixture("gcc5"), 0);
+  OpenProject(Fixture("small"));
+  Parse(Fixture("small"), 0);
   std::map<std::string, VIZ_NODE*> m = Paths();
   const char* asPick[] = {"gD", "gU8", "s.n", "s.a[2].x", "gB.a"};
   uint32_t Color = 0xFF112233;
@@ -121,7 +121,7 @@ TEST_F(VizSymbols, RematchKeepsDisplayFieldsWhileAReaderHoldsTheOldTree) {
   });
 
   const int OldKept = Gui.NumOldSymbols();
-  Parse(Fixture("rebuilt"), 1);
+  Parse(Fixture("small_rebuilt"), 1);
   EXPECT_EQ(Selected(), (std::vector<std::string>{"gB.a", "gU8", "gD"}));  // in tree order; s is gone
   std::map<std::string, VIZ_NODE*> n = Paths();
   EXPECT_NE(n["gD"]->Address, OldAddress);
@@ -151,7 +151,7 @@ TEST_F(VizSymbols, ModifiedElfAsksAndDeletedElfIsLoggedOnce) {
   StartSim();
   StartWorker();
   const std::string sElf = P("app.elf");
-  ASSERT_TRUE(TestCopyFile(Fixture("gcc5"), sElf));
+  ASSERT_TRUE(TestCopyFile(Fixture("small"), sElf));
   OpenProject(sElf);
   Parse(sElf, 0);
   ASSERT_TRUE(VIZ_HasSymbolTree());
