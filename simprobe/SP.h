@@ -217,6 +217,14 @@ struct SP_TARGET_CONF {
     std::string sModel;         /* "model": a device model behind the TAP (jtag/SP_JtagModels.cpp), empty = none */
   };
   std::vector<TAP> Chain = {{"DAP", 4, 0x4BA00477u, 0xE, -1, 32, ""}};
+  /* "str91x": the flash behind a "str91x-flash" TAP (jtag/SP_JtagStr91x.cpp) */
+  struct STR91X {
+    uint32_t Layout = 1;            /* "layout": 0 to 3, 256 KB << layout of bank 0 */
+    uint32_t ReadyAfterReads = 1;   /* "ready_after_reads": status reads an operation takes */
+    bool     NeverReady = false;    /* faults "never_ready": erase, program and blank check never end */
+    uint32_t Config1E = 0;          /* faults "config_status_1e": that many configuration programs fail */
+    uint32_t EraseFailsAt = 0;      /* faults "erase_fails_at": the n-th erase instruction fails, 0 = none */
+  } Str91x;
   std::vector<std::vector<uint8_t>> SWOFeed;  /* "swo_feed": bytes appended to the SWO stream, one per read */
   struct SWO_GENERATOR {
     uint32_t    Port = 0;
@@ -454,6 +462,10 @@ std::string SP_ConfigMemFile(const std::string& sStateDir, uint32_t SerialNo);
  * shifts, without a target too); whether a device model of that name exists. */
 int  SP_JtagTdoLevel();
 bool SP_JtagHasModel(const std::string& sName);
+/* TRST asserted: every TAP to Test-Logic-Reset, every TAP back in the chain. */
+void SP_JtagTrst();
+/* The device models' state into state_dir. */
+void SP_JtagPersist(SP_TARGET* pTarget);
 
 /* Reads the control file again when its identity, size or time changed
  * (SP_ControlFile.cpp); at the start of every API call, nothing without one. */

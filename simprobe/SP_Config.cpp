@@ -772,12 +772,30 @@ SP_TARGET_CONF::TAP _ParseTap(const json& c, const std::string& sWhere) {
   return Tap;
 }
 
+/* "str91x": {"layout", "ready_after_reads", "faults": {"never_ready",
+ * "config_status_1e", "erase_fails_at"}} */
+void _ParseStr91x(const json& j, const std::string& sWhere, SP_TARGET_CONF::STR91X* p) {
+  _CheckKeys(j, {"layout", "ready_after_reads", "faults"}, sWhere);
+  _GetNum(j, "layout", &p->Layout);
+  _GetNum(j, "ready_after_reads", &p->ReadyAfterReads);
+  if (p->Layout > 3) {
+    throw std::runtime_error(sWhere + ": \"layout\" must be 0 to 3");
+  }
+  if (j.contains("faults")) {
+    const json& f = j["faults"];
+    _CheckKeys(f, {"never_ready", "config_status_1e", "erase_fails_at"}, sWhere + ", \"faults\"");
+    _Get(f, "never_ready", &p->NeverReady);
+    _GetNum(f, "config_status_1e", &p->Config1E);
+    _GetNum(f, "erase_fails_at", &p->EraseFailsAt);
+  }
+}
+
 void _ParseTarget(const std::string& sName, const json& j, const std::string& sBase, SP_TARGET_CONF* t) {
   _CheckKeys(j, {"device", "core", "cpu_hz", "vtref_mv", "powered_by_probe", "initial_state", "flash_image",
                  "swo_generator",
                  "ram_init", "bp_units", "wp_units", "flash_busy_polls", "fpu", "security_ext", "pacbti", "mmio", "jtag_chain", "spi_flash",
                  "flash_ctrl", "quantum", "regs", "halt_script", "cp15", "system_regs", "trace_hz",
-                 "quorl", "activities", "swo_feed", "sampling", "hss", "idcode_required", "mem_zones"},
+                 "quorl", "activities", "swo_feed", "sampling", "hss", "idcode_required", "mem_zones", "str91x"},
              "target " + sName);
   _Get(j, "idcode_required", &t->IDCodeRequired);
   t->sName = sName;
@@ -854,6 +872,9 @@ void _ParseTarget(const std::string& sName, const json& j, const std::string& sB
     SP_ParseSpiFlash(j["spi_flash"], sBase, "target " + sName + ", \"spi_flash\"", &t->Spi);
   }
   SP_ParseSamplerConf(j, sName, &t->Sampler);
+  if (j.contains("str91x")) {
+    _ParseStr91x(j["str91x"], "target " + sName + ", \"str91x\"", &t->Str91x);
+  }
   if (j.contains("jtag_chain")) {
     if (!j["jtag_chain"].is_array()) {
       throw std::runtime_error("target " + sName + ": \"jtag_chain\" must be a list of TAPs");

@@ -117,7 +117,10 @@ void SPI_ClrRESET(void) {
   }
 }
 void SPI_SetTRST(void) { SP_Session().TRST = 1; }
-void SPI_ClrTRST(void) { SP_Session().TRST = 0; }
+void SPI_ClrTRST(void) {
+  SP_Session().TRST = 0;
+  SP_JtagTrst();
+}
 void SPI_ResetTRST(void) { SP_Session().TRST = 1; }
 void SPI_SetTMS(void) {
   SP_Session().TMS = 1;

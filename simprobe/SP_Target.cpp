@@ -226,6 +226,7 @@ void SP_PersistTarget(SP_TARGET* pT) {
     SP_SaveStateFile("NOR flash contents", sPath, *p->Array());
   }
   SP_PersistSpiChip(pT);
+  SP_JtagPersist(pT);
 }
 
 int SP_ConnectTarget() {

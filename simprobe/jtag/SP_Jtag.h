@@ -71,6 +71,8 @@ class SP_JTAG_MODEL {
   /* Every clock, with the state the TAP was in before it (Run-Test/Idle
    * clocks let an operation of the device progress). */
   virtual void Clock(SP_TAP_STATE Before) { (void)Before; }
+  /* The library saves what outlives the process (in state_dir). */
+  virtual void Persist() {}
 };
 
 /* A row of the model table (SP_JtagModels.cpp): the name "model" gives and
@@ -96,6 +98,13 @@ class SP_JTAG_TAP {
   int Clock(int TMS, int TDI);
   SP_TAP_STATE State() const { return m_State; }
   uint64_t Instruction() const { return m_Instr; }
+  /* TRST: straight to Test-Logic-Reset, whatever TMS did. */
+  void ForceReset();
+  void Persist() {
+    if (m_pModel) {
+      m_pModel->Persist();
+    }
+  }
 
  private:
   enum DR_KIND { DR_BYPASS, DR_IDCODE, DR_SCRATCH, DR_MODEL };
@@ -118,6 +127,7 @@ class SP_JTAG_TAP {
 
 struct SP_JTAG_CHAIN {
   std::vector<SP_JTAG_TAP> Taps;    /* index 0 nearest TDO */
+  std::vector<uint8_t> Detached;    /* by TAP: 1 = left the chain (TDI passes by it) until TRST */
   /* One clock of the whole chain: the TDO level of before the edge. */
   int Clock(int TMS, int TDI);
   /* The level on the chain's TDO now. */
@@ -127,6 +137,12 @@ struct SP_JTAG_CHAIN {
 /* The chain of a target, built from its configuration on first use (every
  * TAP in Test-Logic-Reset, as after power-up). */
 SP_JTAG_CHAIN& SP_JtagChainOf(SP_TARGET* pTarget);
+/* A device takes TAP Index out of the chain from the next clock on. */
+void SP_JtagDetach(SP_TARGET* pTarget, size_t Index);
+
+/* The model factories of SP_JtagStr91x.cpp. */
+std::unique_ptr<SP_JTAG_MODEL> SP_CreateStr91xFlash(SP_TARGET* pTarget, const SP_TARGET_CONF::TAP& Conf);
+std::unique_ptr<SP_JTAG_MODEL> SP_CreateStr91xBScan(SP_TARGET* pTarget, const SP_TARGET_CONF::TAP& Conf);
 
 /* TDO bits of the JTAG_StoreRaw calls since the last sync, packed bit 0 of
  * byte 0 first; positions count from the last sync. */

@@ -6,6 +6,8 @@
 
 namespace {
 const SP_JTAG_MODEL_ROW _aModels[] = {
+    {"str91x-flash", &SP_CreateStr91xFlash},
+    {"str91x-bscan", &SP_CreateStr91xBScan},
     {nullptr, nullptr},  /* end of the table */
 };
 }  // namespace

@@ -60,6 +60,11 @@ int SP_JTAG_TAP::Tdo() const {
   return 1;  /* not driven: the line's pull-up */
 }
 
+void SP_JTAG_TAP::ForceReset() {
+  m_State = SP_TAP_RESET;
+  _EnterReset();
+}
+
 /* Test-Logic-Reset: IDCODE is the instruction, or BYPASS without one. */
 void SP_JTAG_TAP::_EnterReset() {
   m_Instr = m_pConf->IdCode != 0 ? m_pConf->IdCodeIR : m_IRMask;
