@@ -103,6 +103,7 @@ struct SP_PROBE_CONF {
   SP_SPI_PROBE_CONF Spi;             /* "spi_flashdl", "spi_jobs_busy_calls" */
   uint32_t ConnServerPort = 0;       /* "conn_server_port": what entry 84 answers while the probe is open */
   std::vector<std::string> ExecList; /* "exec_list": the names entries 68 and 69 know */
+  bool ResetStuckHigh = false;       /* "reset_stuck_high": the nRESET line reads high even while held low */
 };
 
 /* What a loader's algorithm description ("algo") or parameter container

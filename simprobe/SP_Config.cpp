@@ -223,7 +223,8 @@ void _ParseProbe(const json& j, const std::string& sBase, SP_PROBE_CONF* p) {
                  "adaptive", "ip", "hosts", "mac", "present", "open_error", "target", "config_mem", "fs_root",
                  "modules", "update_result", "secure_area", "secure_area_refuse", "protocol_kind",
                  "fs_write_fails_at", "fs_inject", "swo_base_freq", "swo_min_div", "spi_flashdl",
-                 "spi_jobs_busy_calls", "conn_server_port", "usb_speed_mode", "uptime_s", "dhcp_ip", "exec_list"},
+                 "spi_jobs_busy_calls", "conn_server_port", "usb_speed_mode", "uptime_s", "dhcp_ip", "exec_list",
+                 "reset_stuck_high"},
              "a probe");
   _GetNum(j, "serial", &p->SerialNo);
   _Get(j, "nickname", &p->sNickname);
@@ -267,6 +268,7 @@ void _ParseProbe(const json& j, const std::string& sBase, SP_PROBE_CONF* p) {
     }
   }
   _Get(j, "exec_list", &p->ExecList);
+  _Get(j, "reset_stuck_high", &p->ResetStuckHigh);
   _Get(j, "present", &p->Present);
   _Get(j, "open_error", &p->sOpenError);
   _Get(j, "target", &p->sTarget);

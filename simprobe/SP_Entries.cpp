@@ -241,6 +241,18 @@ int _ScriptHasFunc(int32_t Handle, const char* sFunc) {
   return Call.Done(SP_ScriptHasFunc(Handle, sFunc));
 }
 
+int _ScriptSetConfig(int32_t Handle, const char* sKey, const char* sValue) {
+  SP_ENTRY_CALL Call(71);
+  std::string sArgs = std::to_string(Handle) + ",";
+  SP_JsonString(sArgs, sKey);
+  sArgs += ",";
+  SP_JsonString(sArgs, sValue);
+  if (int r; Call.Faulted(&r)) {
+    return Call.Done(r, sArgs.c_str());
+  }
+  return Call.Done(SP_ScriptSetConfig(Handle, sKey, sValue), sArgs.c_str());
+}
+
 int _ScriptExec(int32_t Handle, const char* sFunc, int32_t* pResult, const uint32_t* paArgs, uint32_t NumArgs) {
   SP_ENTRY_CALL Call(65);
   if (int r; Call.Faulted(&r)) {
@@ -413,6 +425,7 @@ const ENTRY _aEntry[] = {
     {60, (void*)&_GetMACAddr},
     {61, (void*)&_ScriptTranslate}, {62, (void*)&_ScriptLoad}, {63, (void*)&_ScriptRelease},
     {64, (void*)&_ScriptHasFunc}, {65, (void*)&_ScriptExec}, {73, (void*)&_ScriptExecData},
+    {71, (void*)&_ScriptSetConfig},
     {66, (void*)&_GetNickname}, {67, (void*)&_SetNickname}, {68, (void*)&_ExecGetList}, {69, (void*)&_ExecGetInfo},
     {70, (void*)&_BankInfo},
     PLAIN(75, const void*, const uint32_t*, uint32_t), PLAIN(76, void*), PLAIN(77, uint64_t, uint32_t, void*),

@@ -93,7 +93,8 @@ int SPI_GetHWStatus(ZELVO_HW_STATUS* pStatus) {
   pStatus->TDI = S.TDI;
   pStatus->TDO = (uint8_t)SP_JtagTdoLevel();
   pStatus->TMS = S.TMS;
-  pStatus->TRES = S.ResetLineLow ? 0 : 1;
+  const SP_PROBE_CONF* pProbe = SP_OpenProbeConf();
+  pStatus->TRES = S.ResetLineLow && (pProbe == nullptr || !pProbe->ResetStuckHigh) ? 0 : 1;
   pStatus->TRST = S.TRST;
   return 0;
 }

@@ -6,6 +6,9 @@
  * in an "SPC1" container; loading (entry 62) parses it into a tree that the
  * calls (65, 73) walk with a step budget. Built-ins reach target memory as
  * the probe does. Every call writes a trace line. */
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -153,7 +156,7 @@ const BUILTIN _aBuiltin[] = {
     {"ReadU8", 1, false},  {"ReadU16", 1, false}, {"ReadU32", 1, false}, {"WriteU8", 2, false},
     {"WriteU16", 2, false}, {"WriteU32", 2, false}, {"Sleep", 1, false}, {"Report", 1, true},
     {"Error", 1, true},    {"DataSize", 0, false}, {"DataU8", 1, false}, {"DataU32", 1, false},
-    {"Halt", 0, false},    {"Go", 0, false},      {"ResetTarget", 0, false},
+    {"Halt", 0, false},    {"Go", 0, false},      {"ResetTarget", 0, false}, {"ConfigInt", 1, true},
 };
 
 const BUILTIN* _FindBuiltin(const std::string& s) {
@@ -167,6 +170,7 @@ const BUILTIN* _FindBuiltin(const std::string& s) {
 
 struct PROGRAM {
   std::map<std::string, FUNC> Funcs;
+  std::map<std::string, std::string> Config;  /* key-value pairs of entry 71, for ConfigInt */
 };
 
 class PARSER {
@@ -423,7 +427,7 @@ class PARSER {
       return p;
     }
     if (t.Kind == T_STR) {
-      throw SYNTAX_ERROR{t.Line, "a string is only allowed as the argument of Report or Error"};
+      throw SYNTAX_ERROR{t.Line, "a string is only allowed as the argument of Report, Error or ConfigInt"};
     }
     if (t.Kind != T_IDENT || _IsKeyword(t.s)) {
       _Unexpected("an expression");
@@ -567,6 +571,21 @@ int32_t _Builtin(RUN& r, const NODE* p, const std::vector<int32_t>& a) {
   if (s == "Error") {
     SP_ErrorOut("%s", p->Kids[0]->s.c_str());
     return 0;
+  }
+  if (s == "ConfigInt") {
+    /* the registered value as a number; 0 when missing or not a number */
+    auto it = r.pProg->Config.find(p->Kids[0]->s);
+    if (it == r.pProg->Config.end()) {
+      return 0;
+    }
+    const char* sValue = it->second.c_str();
+    char* pEnd = nullptr;
+    errno = 0;
+    long long v = strtoll(sValue, &pEnd, 0);
+    if (pEnd == sValue || *pEnd != '\0' || errno != 0 || v < INT32_MIN || v > (long long)UINT32_MAX) {
+      return 0;
+    }
+    return (int32_t)(uint32_t)v;
   }
   if (s == "DataSize") {
     return (int32_t)r.DataSize;
@@ -809,6 +828,15 @@ int32_t SP_ScriptLoad(const void* pCode, uint32_t Size) {
 int SP_ScriptRelease(int32_t Handle) { return _Handles().erase(Handle) != 0 ? 0 : -1; }
 
 void SP_ScriptReleaseAll(void) { _Handles().clear(); }
+
+int SP_ScriptSetConfig(int32_t Handle, const char* sKey, const char* sValue) {
+  auto it = _Handles().find(Handle);
+  if (it == _Handles().end() || sKey == nullptr || sValue == nullptr) {
+    return -1;
+  }
+  it->second->Config[sKey] = sValue;
+  return 0;
+}
 
 int SP_ScriptHasFunc(int32_t Handle, const char* sFunc) {
   auto it = _Handles().find(Handle);

@@ -29,6 +29,8 @@ int32_t SP_ScriptLoad(const void* pCode, uint32_t Size);
 int  SP_ScriptRelease(int32_t Handle);
 void SP_ScriptReleaseAll(void);
 int  SP_ScriptHasFunc(int32_t Handle, const char* sFunc);  /* 1, 0, -1 for no such handle */
+/* Registers a key-value pair with a loaded script (ConfigInt reads it): 0, -1 for no such handle. */
+int  SP_ScriptSetConfig(int32_t Handle, const char* sKey, const char* sValue);
 /* Runs a function: the run status (0, or SP_SCRIPT_ERR_*) and its result. */
 int  SP_ScriptExec(int32_t Handle, const char* sFunc, int32_t* pResult, const uint32_t* paArgs, uint32_t NumArgs,
                    const void* pData, uint32_t DataSize);

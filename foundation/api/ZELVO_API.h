@@ -174,8 +174,8 @@
     (ResetType, psName, psDesc), -1, _, V)  /* 0 and library-owned texts, <0: unknown type */ \
   X(SetRESET, void, (void), (), 0, V, _)  /* reset line high (released) */ \
   X(ClrRESET, void, (void), (), 0, V, _)  /* reset line low (held) */ \
-  X(SetTRST, void, (void), (), 0, _, _)  /* TRST high */ \
-  X(ClrTRST, void, (void), (), 0, _, _)  /* TRST low */ \
+  X(SetTRST, void, (void), (), 0, _, V)  /* TRST high */ \
+  X(ClrTRST, void, (void), (), 0, _, V)  /* TRST low */ \
   X(ResetTRST, void, (void), (), 0, _, _)  /* pulses TRST */ \
   X(GetMOEs, int, (ZELVO_MOE_INFO* paInfo, uint32_t MaxNumMOEs), \
     (paInfo, MaxNumMOEs), -1, _, V)  /* halt reasons into paInfo, their number */ \
@@ -347,13 +347,13 @@
   X(JTAG_StoreGetRaw, void, (const uint8_t* pTDI, uint8_t* pTDO, const uint8_t* pTMS, uint32_t NumBits), \
     (pTDI, pTDO, pTMS, NumBits), 0, _, VZ)  /* shifts bits now, TDO into pTDO */ \
   X(JTAG_StoreRaw, int, (const uint8_t* pTDI, const uint8_t* pTMS, uint32_t NumBits), \
-    (pTDI, pTMS, NumBits), 0, _, _)  /* bit position of the stored bits */ \
-  X(JTAG_GetU8, uint8_t, (int32_t BitPos), (BitPos), 0, _, _)  /* TDO bits at a bit position */ \
+    (pTDI, pTMS, NumBits), 0, _, V)  /* bit position of the stored bits */ \
+  X(JTAG_GetU8, uint8_t, (int32_t BitPos), (BitPos), 0, _, V)  /* TDO bits at a bit position */ \
   X(JTAG_GetU16, uint16_t, (int32_t BitPos), (BitPos), 0, _, _)  /* TDO bits at a bit position */ \
-  X(JTAG_GetU32, uint32_t, (int32_t BitPos), (BitPos), 0, _, _)  /* TDO bits at a bit position */ \
+  X(JTAG_GetU32, uint32_t, (int32_t BitPos), (BitPos), 0, _, V)  /* TDO bits at a bit position */ \
   X(JTAG_GetData, void, (uint8_t* pTDO, int32_t BitPos, int32_t NumBits), \
     (pTDO, BitPos, NumBits), 0, _, _)  /* TDO bits into pTDO */ \
-  X(JTAG_SyncBits, void, (void), (), 0, _, _)  /* shifts what is stored */ \
+  X(JTAG_SyncBits, void, (void), (), 0, _, V)  /* shifts what is stored */ \
   X(JTAG_SyncBytes, void, (void), (), 0, _, _)  /* shifts what is stored */ \
   X(WriteBits, void, (void), (), 0, V, _)  /* sends the stored commands and data */ \
   X(StoreCmd, int, (uint8_t Cmd), (Cmd), 0, V, _)  /* bit position of the stored command */ \

@@ -639,6 +639,7 @@ typedef int ZELVO_ENTRY_SCRIPT_EXEC(int32_t Handle, const char* sFunc, int32_t* 
 typedef int ZELVO_ENTRY_SCRIPT_EXEC_DATA(int32_t Handle, const char* sFunc, int32_t* pResult,
                                          const uint32_t* paArgs, uint32_t NumArgs, const void* pData,
                                          uint32_t DataSize);                                         /* 73: as 65 */
+typedef int ZELVO_ENTRY_SCRIPT_SET_CONFIG(int32_t Handle, const char* sKey, const char* sValue);    /* 71: 0, <0 */
 
 /* INDICATORS_SetState: one indicator of a stand-alone programmer (10 bytes). */
 typedef struct ZELVO_INDICATOR_STATE {

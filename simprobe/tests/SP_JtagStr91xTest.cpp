@@ -354,3 +354,18 @@ TEST(Str91xTap, ConfigurationErrors) {
 }
 
 }  // namespace
+
+/* A jumper between RESET and TRST: the reset line reads high even while held low. */
+TEST(Str91xTap, ResetLineStuckHighIsReportedInTheHardwareStatus) {
+  for (bool Stuck : {false, true}) {
+    SimLib Lib(std::string(R"({"probes": [{"serial": 7, "reset_stuck_high": )") + (Stuck ? "true" : "false") + "}]}");
+    Open(Lib);
+    SIM_FN(Lib, ClrRESET)();
+    ZELVO_HW_STATUS St;
+    ASSERT_EQ(SIM_FN(Lib, GetHWStatus)(&St), 0);
+    EXPECT_EQ(St.TRES, Stuck ? 1 : 0);
+    SIM_FN(Lib, SetRESET)();
+    ASSERT_EQ(SIM_FN(Lib, GetHWStatus)(&St), 0);
+    EXPECT_EQ(St.TRES, 1);
+  }
+}

@@ -290,3 +290,34 @@ TEST(ScriptDevices, DeviceScriptsAndGuideTextInTheRecord) {
   ASSERT_NE(sOpen, nullptr);
   EXPECT_NE(std::string(sOpen).find("script \"Device\": " + Tmp.Path("bad.pcs") + ":1:"), std::string::npos) << sOpen;
 }
+
+TEST_F(Script, KeyValuePairsOfEntry71AreReadByConfigInt) {
+  auto pfSet = reinterpret_cast<ZELVO_ENTRY_SCRIPT_SET_CONFIG*>(SIM_ZFN(Lib, GetpFunc)(71));
+  ASSERT_NE(pfSet, nullptr);
+  int32_t h = Load("int F() { return ConfigInt(\"A\") * 100 + ConfigInt(\"B\"); }\n"
+                   "int G() { return ConfigInt(\"Big\"); }");
+  ASSERT_GT(h, 0);
+  int32_t Result = -1;
+  EXPECT_EQ(pfExec(h, "F", &Result, nullptr, 0), 0);
+  EXPECT_EQ(Result, 0) << "missing keys read 0";
+  EXPECT_EQ(pfSet(h, "A", "3"), 0);
+  EXPECT_EQ(pfSet(h, "B", "x7"), 0);  /* not a number: 0 */
+  EXPECT_EQ(pfSet(h, "Big", "0xFFFFFFFF"), 0);
+  EXPECT_EQ(pfExec(h, "F", &Result, nullptr, 0), 0);
+  EXPECT_EQ(Result, 300);
+  EXPECT_EQ(pfSet(h, "B", "-2"), 0);  /* a later pair replaces the value */
+  EXPECT_EQ(pfExec(h, "F", &Result, nullptr, 0), 0);
+  EXPECT_EQ(Result, 298);
+  EXPECT_EQ(pfExec(h, "G", &Result, nullptr, 0), 0);
+  EXPECT_EQ(Result, -1);
+  EXPECT_EQ(pfSet(h + 100, "A", "1"), -1) << "unknown handle";
+  bool Traced = false;
+  for (const std::string& sLine : Lib.Trace()) {
+    Traced = Traced || sLine.find("{\"entry\":71,\"args\":[" + std::to_string(h) + ",\"A\",\"3\"],\"result\":0") == 0;
+  }
+  EXPECT_TRUE(Traced);
+  /* another script does not see them */
+  int32_t h2 = Load("int F() { return ConfigInt(\"A\"); }");
+  EXPECT_EQ(pfExec(h2, "F", &Result, nullptr, 0), 0);
+  EXPECT_EQ(Result, 0);
+}
