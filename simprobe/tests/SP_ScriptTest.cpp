@@ -112,7 +112,7 @@ TEST_F(Script, SyntaxErrorsNameTheirLine) {
       {"int F() {\n return G(); }", ":2: unknown function \"G\""},
       {"int F() { return ReadU32(); }", ":1: ReadU32() takes 1 argument"},
       {"int F() { Report(5); return 0; }", ":1: expected a string, found a number"},
-      {"int F() { int a = \"x\"; }", ":1: a string is only allowed as the argument of Report or Error"},
+      {"int F() { int a = \"x\"; }", ":1: a string is only allowed as the argument of Report, Error or ConfigInt"},
       {"int F(int a, int b, int c, int d, int e, int f, int g, int h, int i) { return 0; }", ":1: more than 8 parameters"},
       {"int F() { return 0x100000000; }", ":1: number too large"},
       {"int F() { return 1 # 2; }", ":1: unexpected character '#'"},
