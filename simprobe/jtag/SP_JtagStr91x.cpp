@@ -135,6 +135,7 @@ class STR91X_FLASH : public SP_JTAG_MODEL {
       m_Enabled = false;
     } else if (Instr == I_CLEAR) {
       m_Error = false;
+      m_Status1E = false;
     } else if (Instr == I_SECURE && m_Enabled && m_Select == SEL_SECURITY) {
       m_Secured = true;
       _Start();
