@@ -76,4 +76,15 @@ int  STR9_WriteOTP(const uint32_t* paWords, uint32_t NumWords);  /* NumWords eve
 int  STR9_Secure(void);
 int  STR9_IdentifySize(void);                /* 0 and the layout set; <0: layout 0 */
 
+/* Commands */
+extern int STR9_LastFailed;                  /* the last command failed (the script branches test it) */
+/* Runs one command line: 1 to go on, 0 for "q". */
+int  STR9_ExecCommand(const char* sLine);
+/* The word at the start of s (ignoring case, followed by the end, a line
+ * feed or a blank): the text after it, or null. */
+const char* STR9_MatchWord(const char* s, const char* sWord);
+/* A hexadecimal argument (blanks, one optional ",", blanks, optional "0x",
+ * 1 to 8 digits): 0 with *ps after it, or -1. */
+int  STR9_ParseHex(const char** ps, uint32_t* pValue);
+
 #endif

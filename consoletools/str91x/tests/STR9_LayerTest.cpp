@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -111,6 +112,61 @@ TEST(Str9Layer, ConfigurationWriteKeepsTheOtherBitsAfterStatus1E) {
   STR9_ReadConfig(&Low, &High);
   EXPECT_EQ(Low, 0x4u);
   EXPECT_EQ(High, 0x00000001u);
+}
+
+/* What one command line prints. */
+std::string Exec(const char* sLine, int* pGoOn = nullptr) {
+  fflush(stdout);
+  std::string sFile = _pDir->Path("out.txt");
+  int Saved = dup(1);
+  FILE* f = fopen(sFile.c_str(), "w");
+  dup2(fileno(f), 1);
+  int r = STR9_ExecCommand(sLine);
+  fflush(stdout);
+  dup2(Saved, 1);
+  close(Saved);
+  fclose(f);
+  if (pGoOn != nullptr) {
+    *pGoOn = r;
+  }
+  return TestReadFile(sFile, "");
+}
+
+TEST(Str9Commands, ArgumentsResultsAndTheirTexts) {
+  STR9_SetLayoutIndex(1);
+  struct Case {
+    const char* sLine;
+    const char* sOut;
+    int Failed;
+  } aCases[] = {
+      {"fsize 4", "Unsupported flash size.\n", 1},
+      {"fsize", "Syntax: fsize 0|1|2|3\n", 1},
+      {"mem 0x1006, 3", "00001006 = 06 07 08 \n", 0},
+      {"mem 0x1006 3", "00001006 = 06 07 08 \n", 0},
+      {"mem 0x88000, 1", "Addr 00088000 is out of range\n", 1},
+      {"mem 0x87FFF, 2", "Too many bytes to read, out of address range.\n", 1},
+      {"mem 0x87FFF, 1", "00087FFF = FF \n", 0},
+      {"mem 0, 10001", "NumBytes should be <= 0x10000\n", 1},
+      {"mem 123456789, 1", "Syntax: mem <Addr>, <NumBytes>\n", 1},
+      {"writeotp 1 2 3 4 5 6 7 8 9", "This function can max. handle up to 8 items", 1},
+      {"writeotp", "Syntax: writeotp <Word1>, [<Word2>, ..., <Word8>]\n", 1},
+      {"setb 2", "", 0},
+      {"frobnicate", "Unknown command. '?' for help.\n", 1},
+  };
+  for (const Case& c : aCases) {
+    EXPECT_EQ(Exec(c.sLine), c.sOut) << c.sLine;
+    EXPECT_EQ(STR9_LastFailed, c.Failed) << c.sLine;
+  }
+  EXPECT_EQ(STR9_GetLayoutIndex(), 1) << "fsize 4 keeps the layout";
+  int GoOn = 1;
+  Exec("Q", &GoOn);
+  EXPECT_EQ(GoOn, 0);
+  EXPECT_NE(Exec("").find("SectorMaskL = Bits 0-7 mask sectors 0-7 of bank 0"), std::string::npos);
+  EXPECT_EQ(Exec("writeotp 1, 2, 3"), "Writing 00000001 -> OTP-Sector 0\nWriting 00000002 -> OTP-Sector 1\n"
+                                     "Writing 00000003 -> OTP-Sector 2\nWriting FFFFFFFF -> OTP-Sector 3\n");
+  EXPECT_NE(Exec("readotp").find("OTP Word 0 = 01 00 00 00 \nOTP Word 1 = 02 00 00 00 \nOTP Word 2 = 03 00 00 00 \n"
+                                "OTP Word 3 = FF FF FF FF \n"),
+            std::string::npos);
 }
 
 }  // namespace
