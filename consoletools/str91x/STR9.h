@@ -76,6 +76,22 @@ int  STR9_WriteOTP(const uint32_t* paWords, uint32_t NumWords);  /* NumWords eve
 int  STR9_Secure(void);
 int  STR9_IdentifySize(void);                /* 0 and the layout set; <0: layout 0 */
 
+/* Program settings (STR9_ParseOptions) */
+#define STR9_SELECT_NONE 0
+#define STR9_SELECT_USB  1
+#define STR9_SELECT_IP   2
+typedef struct STR9_SETTINGS {
+  char     acScript[512];    /* script file path */
+  int      HasScript;
+  char     acHost[128];      /* IP host */
+  int      SelectKind;       /* STR9_SELECT_* */
+  uint32_t USBNumber;
+  uint32_t NumChainOptions;  /* chain options given */
+} STR9_SETTINGS;
+extern STR9_SETTINGS STR9_Settings;
+/* The command line: 0, or -1 after its message (the program then ends). */
+int  STR9_ParseOptions(int argc, char** argv);
+
 /* Commands */
 extern int STR9_LastFailed;                  /* the last command failed (the script branches test it) */
 /* Runs one command line: 1 to go on, 0 for "q". */

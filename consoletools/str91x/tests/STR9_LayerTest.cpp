@@ -169,4 +169,57 @@ TEST(Str9Commands, ArgumentsResultsAndTheirTexts) {
             std::string::npos);
 }
 
+/* What a parse of the arguments prints, and its result. */
+std::string Parse(std::vector<std::string> aArgs, int* pResult) {
+  std::vector<char*> argv = {const_cast<char*>("ZelvoSTR91x")};
+  for (std::string& s : aArgs) {
+    argv.push_back(&s[0]);
+  }
+  fflush(stdout);
+  std::string sFile = _pDir->Path("opt.txt");
+  int Saved = dup(1);
+  FILE* f = fopen(sFile.c_str(), "w");
+  dup2(fileno(f), 1);
+  *pResult = STR9_ParseOptions((int)argv.size(), argv.data());
+  fflush(stdout);
+  dup2(Saved, 1);
+  close(Saved);
+  fclose(f);
+  return TestReadFile(sFile, "");
+}
+
+TEST(Str9Options, MessagesOfTheCommandLine) {
+  uint32_t aSaved[4] = {STR9_IRPre, STR9_IRPost, STR9_DRPre, STR9_DRPost};
+  struct Case {
+    std::vector<std::string> aArgs;
+    const char* sOut;
+    int Result;
+  } aCases[] = {
+      {{"-IRPost", "8"}, "ERROR while parsing value for -IRPost. Value has to be >= 9.\n", -1},
+      {{"-drpost", "1"}, "ERROR while parsing value for -DRPost. Value has to be >= 2.\n", -1},
+      {{"-IRPre", "x"}, "ERROR while parsing value for -IRPre.\nSyntax: -IRPre <IRPre>\n", -1},
+      {{"usb", "abc"}, "ERROR while parsing value for usb.\n", -1},
+      {{"-SelectEmuBySN", ""}, "ERROR while parsing value for -SelectEmuBySN.\n", -1},
+      {{"-USB"}, "Missing command line parameter after command -USB.\n", -1},
+      {{"/no/such/file"}, "Unknown command line option /no/such/file.\n", -1},
+      {{"-IRPre", " 3", "-IRPost", "9", "-DRPre", "1", "-DRPost", "2"}, "", 0},
+  };
+  for (Case& c : aCases) {
+    STR9_Settings = STR9_SETTINGS();
+    int r = 0;
+    EXPECT_EQ(Parse(c.aArgs, &r), c.sOut) << c.aArgs[0];
+    EXPECT_EQ(r, c.Result) << c.aArgs[0];
+  }
+  EXPECT_EQ(STR9_Settings.NumChainOptions, 4u);
+  EXPECT_EQ(STR9_IRPre, 3u);
+  int r = 0;
+  EXPECT_EQ(Parse({"?"}, &r).rfind("Available commands:\n", 0), 0u);
+  EXPECT_EQ(Parse({_pDir->Path("config.json")}, &r), "");
+  EXPECT_EQ(STR9_Settings.HasScript, 1) << "a file name is the script";
+  STR9_IRPre = aSaved[0];
+  STR9_IRPost = aSaved[1];
+  STR9_DRPre = aSaved[2];
+  STR9_DRPost = aSaved[3];
+}
+
 }  // namespace
