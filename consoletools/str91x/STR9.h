@@ -92,6 +92,9 @@ extern STR9_SETTINGS STR9_Settings;
 /* The command line: 0, or -1 after its message (the program then ends). */
 int  STR9_ParseOptions(int argc, char** argv);
 
+/* The program: always 0. */
+int  STR9_Run(int argc, char** argv);
+
 /* Commands */
 extern int STR9_LastFailed;                  /* the last command failed (the script branches test it) */
 /* Runs one command line: 1 to go on, 0 for "q". */
