@@ -282,7 +282,7 @@ int _RunScript(void) {
     if (Beq || Bne) {
       /* BEQ loops while the last command succeeded, BNE while it failed; a key ends the loop */
       bool Jump = pLoop != nullptr && (Beq ? STR9_LastFailed == 0 : STR9_LastFailed != 0);
-      if (Jump && SYS_KEYS_Poll(0) == 0) {
+      if (Jump && SYS_KEYS_Poll(0) < 0) {  /* no key (or no more input) */
         p = pLoop;
       }
       continue;
