@@ -196,16 +196,11 @@ int _ScriptTranslate(ZELVO_SCRIPT_TRANSLATE_REQ* p) {
   *p->pCodeSize = 0;
   std::vector<uint8_t> Code;
   std::string sError;
-  uint32_t NumFuncs = 0;
-  if (SP_ScriptCompileFile(p->sPath, &Code, &sError, &NumFuncs) != 0) {
+  if (SP_ScriptCompileFile(p->sPath, &Code, &sError) != 0) {
     if (p->pfError != nullptr) {
       p->pfError(sError.c_str());
     }
     return Call.Done(-1);
-  }
-  if (p->pfError != nullptr) {
-    std::string sDone = "Compiled " + std::string(p->sPath) + ": " + std::to_string(NumFuncs) + " functions";
-    p->pfError(sDone.c_str());
   }
   void* pOut = p->pfAlloc((uint32_t)Code.size());
   if (pOut == nullptr) {

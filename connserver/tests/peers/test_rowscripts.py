@@ -40,7 +40,7 @@ def case_compile_load_and_run():
             r, texts = _compile(k, good, 1)
             check(r["result"] == 0 and r["Size"] == len(r["Code"]) > 12 and r["Code"][:4] == b"SPC1",
                   "a block after result 0: %r" % r)
-            check(texts == ["Compiled %s: 2 functions" % good[:-1].decode()], "the compiler's text first: %r" % texts)
+            check(texts == [], "a clean compile has nothing to say: %r" % texts)
 
             h = k.c.call(1275, Size=len(r["Code"]), Code=r["Code"])["result"]
             check(h > 0, "the block loads: %d" % h)
@@ -56,8 +56,8 @@ def case_compile_load_and_run():
             r, texts = _compile(k, bad, 1)
             check(r == {"result": -1, "Size": 0}, "a syntax error: the size field and no block: %r" % r)
             check(len(texts) == 1 and texts[0].startswith(bad[:-1].decode() + ":1:"), "the line named: %r" % texts)
-            r, texts = _compile(k, good, 0)
-            check(r["result"] == 0 and texts == [], "WantOutput 0: no callback 8: %r" % texts)
+            r, texts = _compile(k, bad, 0)
+            check(r["result"] == -1 and texts == [], "WantOutput 0: no callback 8: %r" % texts)
 
             r = k.c.call(1282, Size=2, Code=b"\1\2")
             check(r == {"result": -3, "Stat": bytes(20)}, "the 20-byte block whatever the result: %r" % r)
