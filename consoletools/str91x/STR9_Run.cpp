@@ -17,7 +17,6 @@ const uint32_t _aExpectedId[3] = {0x04570041, 0x05966041, 0x0457F041};
 
 char* _pScript = nullptr;    /* whole script text, NUL-terminated */
 bool  _Preselected = false;  /* the script's first line selected the probe */
-bool  _ChainSet = false;
 
 void _ErrorOut(const char* s) { printf("\n ERROR: %s\n\n", s); fflush(stdout); }
 
@@ -243,7 +242,6 @@ int _Connect(void) {
   fflush(stdout);
   STR9_TapReset();
   STR9_ReduceChain();
-  _ChainSet = true;
   STR9_IrScan(254, 0);
   uint32_t Id = STR9_DrScan32(0, 1, 1);
   if ((Id & 0x0FFFFFFF) == kFlashId) {
@@ -343,6 +341,5 @@ int STR9_Run(int argc, char** argv) {
     VEZOREVI_SetTRST();
     VEZOREVI_Close();
   }
-  (void)_ChainSet;
   return 0;
 }
