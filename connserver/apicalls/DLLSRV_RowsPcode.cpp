@@ -22,7 +22,6 @@ typedef int _U32(uint32_t);
 typedef int _DATA_SIZE(const void*, uint32_t);
 typedef int _DATA_ARG_SIZE(const void*, uint32_t, uint32_t);
 typedef int _DATA_OUT_OUT(const void*, uint32_t*, uint32_t*);
-typedef int _DATA_DATA(uint32_t, const void*, const void*);
 typedef int _CODE_OUT(const void*, void*);
 typedef int _CODE_OUT_ARGS(const void*, void*, const uint32_t*, uint32_t);
 typedef int _CODE_ARGS(const void*, const uint32_t*, uint32_t);
@@ -144,9 +143,10 @@ const DLLSRV_ROW _aRow[] = {
      },
      {I32, Bytes(2)}, nullptr},
     {ROW(1279, "IFUNC_ZELVO_PCODE_INSTANCE_ADD_CONFIG_DATA", "IFUNC_ZELVO_PCODE_INSTANCE_AddConfigData"), 0,
-     {In32(0), In32(1), In32(2), InArea(0), InArea(1)}, {Area(1, 1, _Null0), Area(2, 1, _Null0)}, 2,
+     {In32(0), In32(1), In32(2), InArea(0), InArea(1)}, {Text(1), Text(2)}, 2,
      [](DLLSRV_CALL& c) {
-       if (auto* pf = Entry<_DATA_DATA>(c, 71)) c.Result = pf(V32(c, 0), c.apArea[0], c.apArea[1]);
+       /* key and value are texts to the library: each area ends with a NUL */
+       if (auto* pf = Entry<ZELVO_ENTRY_SCRIPT_SET_CONFIG>(c, 71)) c.Result = pf((int32_t)V32(c, 0), S(c, 0), S(c, 1));
      },
      {I32}, nullptr},
     /* u32 Handle, u32 NameSize, u32 NumArgs, u32 DataSize, the name, the

@@ -387,6 +387,8 @@ PCODE = [
     (1276, dict(Handle=99), ("entry", 63), None),
     (1277, dict(Handle=99, NameSize=2, Name=b"f\0"), ("entry", 64), None),
     (1278, dict(Handle=99, NameSize=2, NumArgs=1, Name=b"f\0", Args=b"\1\0\0\0"), ("entry", 65), None),
+    # key and value come without a NUL: they reach the library as texts
+    (1279, dict(Handle=99, Size1=3, Size2=1, Data1=b"Key", Data2=b"1"), ("entry", 71), [99, "Key", "1"]),
     (1280, dict(Handle=99, NameSize=2, NumArgs=0, DataSize=1, Name=b"f\0", Args=b"", Data=b"\1"), ("entry", 73), None),
     (1281, dict(Arg1=0, Size=2, Data=b"\1\2"), ("entry", 56), None),
     (1282, dict(Size=2, Code=b"\1\2"), ("entry", 18), None),
@@ -419,7 +421,6 @@ MISSING = [
     (1236, dict(NameSize=6, Name=NAME), 49),
     (1239, {}, 74),
     (1240, {}, 39),
-    (1279, dict(Handle=1, Size1=1, Size2=0, Data1=b"\1", Data2=b""), 71),
 ]
 
 
