@@ -48,6 +48,10 @@ void      VIZ_FreeSymbols(VIZ_NODE* pRoot, VIZ_SEL_ITEM* pSelected);
 void      VIZ_ClearSymbols(void);
 /* The same for the selection only; the tree stays. */
 void      VIZ_ClearSelection(void);
+/* A channel symbol of a plain Quorl session (no tree): a classified node
+ * of that size, type and signedness, appended to *ppList, which the worker
+ * then installs (GUI_InstallSymbols). Null for a bad type or no memory. */
+VIZ_NODE* VIZ_AddChannelSymbol(VIZ_SEL_ITEM** ppList, uint32_t Size, int TypeID, int IsSigned, const char* sName);
 /* The ELF file's last-write time noted with the tree. */
 void      VIZ_SetElfTime(const SYS_TIME* pTime);
 void      VIZ_GetElfTime(SYS_TIME* pTime);

@@ -14,6 +14,7 @@
 #include "VIZ_SELECTION.h"
 
 #include "SYS_MEM.h"
+#include "UTIL.h"
 
 namespace {
 
@@ -180,6 +181,24 @@ void VIZ_FreeSymbols(VIZ_NODE* pRoot, VIZ_SEL_ITEM* pSelected) {
 void VIZ_ClearSymbols(void) { GUI_InstallSymbols(VIZ_GetMainWindow(), nullptr, nullptr, 0); }
 
 void VIZ_ClearSelection(void) { GUI_InstallSymbols(VIZ_GetMainWindow(), _pRoot.load(), nullptr, 0); }
+
+VIZ_NODE* VIZ_AddChannelSymbol(VIZ_SEL_ITEM** ppList, uint32_t Size, int TypeID, int IsSigned, const char* sName) {
+  if (ppList == nullptr || TypeID < VIZ_TYPE_NONE || TypeID > VIZ_TYPE_MAX || sName == nullptr) return nullptr;
+  VIZ_NODE* n = VIZ_NewNode();
+  if (n == nullptr) return nullptr;
+  UTIL_CopyString(n->Name, sName, sizeof(n->Name));
+  n->NameWithParents = VIZ_NODE_BuildPath(n);
+  n->Size = Size;
+  n->TypeID = TypeID;
+  n->IsSigned = IsSigned;
+  n->MaxValue = VIZ_MaxValueOfType(TypeID);
+  n->IsClassified = 1;
+  if (n->NameWithParents == nullptr || VIZ_SEL_Append(ppList, n) == nullptr) {
+    VIZ_FreeNode(n);
+    return nullptr;
+  }
+  return n;
+}
 
 void VIZ_SetElfTime(const SYS_TIME* pTime) {
   std::lock_guard<std::mutex> g(_TimeLock);

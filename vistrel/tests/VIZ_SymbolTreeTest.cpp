@@ -6,6 +6,7 @@
 #include "ELF.h"
 #include "TESTSUPPORT.h"
 #include "VIZ_ENGINE.h"
+#include "VIZ_GUI.h"
 #include "VIZ_SELECTION.h"
 #include "VIZ_SYMBOLS.h"
 
@@ -226,6 +227,20 @@ TEST(SymbolNode, SelectionCountsFlagsAndCurrentMark) {
   VIZ_ClearSelected();
   EXPECT_EQ(VIZ_GetSelectedCount(), 0u);
   VIZ_FreeTree(pFile);
+
+  // channel symbols of a plain Quorl session: built into a list, installed, owned by it
+  VIZ_SEL_ITEM* pList = nullptr;
+  VIZ_NODE*     pC = VIZ_AddChannelSymbol(&pList, 2, VIZ_TYPE_S16, 1, "Speed");
+  ASSERT_NE(pC, nullptr);
+  ASSERT_NE(VIZ_AddChannelSymbol(&pList, 4, VIZ_TYPE_F32, 1, "Load"), nullptr);
+  EXPECT_EQ(VIZ_AddChannelSymbol(&pList, 4, 15, 1, "Bad"), nullptr);
+  EXPECT_STREQ(pC->NameWithParents, "Speed");
+  EXPECT_EQ(pC->MaxValue, 32767.0);
+  EXPECT_EQ(pC->IsClassified, 1);
+  GUI_InstallSymbols(nullptr, nullptr, pList, 0);  // no GUI: installed at once
+  EXPECT_EQ(VIZ_GetSelectedCount(), 2u);
+  VIZ_ClearSymbols();
+  EXPECT_EQ(VIZ_GetSelectedCount(), 0u);
 }
 
 }  // namespace

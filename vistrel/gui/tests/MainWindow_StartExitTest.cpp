@@ -9,6 +9,8 @@
 #include <QTimer>
 
 #include "StatusBar.h"
+#include "TESTSUPPORT_WORKER.h"
+#include "VIZ_PROJECT.h"
 #include "VIZ_STATUS.h"
 #include "VIZ_GuiTestBench.h"
 
@@ -68,6 +70,31 @@ TEST_F(VizGuiStart, CloseRunsJobOneThenTheEndJobAndLeavesNoWorker) {
   EXPECT_EQ(VIZ_GetExitState(), 2);
   EXPECT_FALSE(p->isVisible());
   EXPECT_TRUE(guitest::tryUntil([] { return VizCountThreads("WORKER") == 0; }));
+}
+
+TEST_F(VizGuiStart, ACloseWhoseAskedForSaveFailsLeavesTheProgramRunning) {
+  MainWindow* p = Open();
+  // a modified project whose file cannot be written: its folder is a device
+  const std::string sPath = "/dev/null/p.vistrel";
+  auto Created = TestWorkerRun([sPath] { PROJ_CreateProject(sPath.c_str()); });  // asks the window: wait with events
+  ASSERT_TRUE(Created != nullptr && guitest::tryUntil([&] { return Created->IsSet(); }));
+  ASSERT_EQ(PROJ_GetModified(), 1);
+  {
+    guitest::ModalAnswerer Yes(guitest::ModalAnswerer::ClickButton("Yes"),
+                               guitest::ModalAnswerer::ByTitle("Vistrel V9.64"));
+    guitest::ModalAnswerer Ok(guitest::ModalAnswerer::ClickButton("O.K."),
+                              guitest::ModalAnswerer::ByTitle("Vistrel V9.64 Error"));
+    p->close();  // waits for job 1, whose save question and error box the answerers take
+    EXPECT_TRUE(guitest::tryUntil([&] { return Yes.answered() && Ok.answered(); }))
+        << Yes.seen().join(", ").toStdString() << " / " << Ok.seen().join(", ").toStdString();
+  }
+  EXPECT_EQ(VIZ_GetExitState(), 0);
+  EXPECT_TRUE(p->isVisible());
+  EXPECT_TRUE(PROJ_IsOpen());
+  EXPECT_EQ(PROJ_GetModified(), 1);
+  EXPECT_EQ(VizCountThreads("WORKER"), 1);
+  auto Saved = TestWorkerRun([] { PROJ_SetModified(0); });  // the bench's close asks nothing
+  ASSERT_TRUE(Saved != nullptr && guitest::tryUntil([&] { return Saved->IsSet(); }));
 }
 
 TEST_F(VizGuiStart, TheTimerPostsOneElfCheckAtATime) {
