@@ -63,6 +63,8 @@
 set(ZELVO_PROGRAM_CHOSEN_SYMBOLS
   HEXEDIT_   # the data window's any-thread functions: app_headless or the Qt kit
   PROGRESS_  # the progress record's functions: app_headless or the Qt kit
+  QVIEW_Gui  # the Quorl viewer's window requests: its window, or a test's recorder
+  CUSTTEXTVIEW_  # the text views' C functions, which a Qt-free core calls and the program's kit supplies
   CACHE INTERNAL "prefixes of the functions a program's chosen implementation supplies")
 
 if(ZELVO_TSAN AND ZELVO_TESTS AND NOT TARGET tsan_tests)
