@@ -3,8 +3,13 @@
  * the welcome as the first text of terminal 0, the configuration block of
  * each control-block mode (zeros behind it), refusals, a silent server, a
  * wrong welcome, channel 1, the wait for a server with its progress steps
- * and its cancel, and a lost connection. */
+ * and its cancel, a lost connection, and port 0 as the default port (in a
+ * network namespace of its own, where 19021 is free). */
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -177,6 +182,66 @@ TEST_F(QvAttach, WithoutAServerTheProgressStepsEvery500msUntilCancelled) {
   EXPECT_EQ(v[2], "progress: 2");
   EXPECT_EQ(v[3], "progress: 3");
   EXPECT_EQ(v.back(), "progress close: ");
+}
+
+/* Local port 0 is the default port 19021. Only this case binds the fixed
+ * port, so it runs again in a private network namespace (unshare -rn, the
+ * loopback interface brought up) with QV_IN_NETNS=1, where simhost listens on
+ * 19021 and the session with port 0 must reach it. Skipped with a note where
+ * the namespace is refused. */
+TEST_F(QvAttach, PortZeroConnectsToTheDefaultPort) {
+  if (const char* s = std::getenv("QV_IN_NETNS"); s != nullptr && std::strcmp(s, "1") == 0) {
+    SimHost H("", "\"48656c6c6f0d0a\"", QVIEW_DEFAULT_PORT);
+    ASSERT_TRUE(H.Start());
+    QuorlSession s0 = Session(0);
+    std::atomic<int> r{1};
+    std::thread t([&] { r = s0.pfOpen(&s0); });
+    for (int i = 0; i < 1000 && r == 1; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (r == 1) {
+      QvTestGuiCancelProgress();  /* no server on the port it chose: give up */
+    }
+    t.join();
+    ASSERT_EQ(r, QUORL_CONFIG_BLOCK_SIZE) << "no connection to " << QVIEW_DEFAULT_PORT;
+    ASSERT_EQ(s0.pfStart(&s0), 0);
+    const std::string sFirst = "Quorl telnet server of the simulated probe\r\n";
+    std::string sGot = ReadUntil(s0, sFirst.size() + 7);
+    EXPECT_EQ(sGot.substr(0, sFirst.size()), sFirst);
+    EXPECT_NE(sGot.find("Hello\r\n"), std::string::npos) << sGot;
+    s0.pfClose(&s0);
+    EXPECT_EQ(H.Stop(), 0);
+    return;
+  }
+  {
+    TestPeer Probe;
+    ASSERT_TRUE(Probe.Start({"sh", "-c", "unshare -rn sh -c 'ip link set lo up' 2>&1"}));
+    std::string sWhy = Probe.ReadLine(10000);
+    if (Probe.Stop(10000) != 0) {
+      GTEST_SKIP() << "no private network namespace (unshare -rn refused: " << sWhy
+                   << "); the default port 19021 is not tested here";
+    }
+  }
+  char acSelf[4096];
+  ssize_t n = readlink("/proc/self/exe", acSelf, sizeof(acSelf) - 1);
+  ASSERT_GT(n, 0);
+  acSelf[n] = 0;
+  const ::testing::TestInfo* pInfo = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string sFilter = std::string("--gtest_filter=") + pInfo->test_suite_name() + "." + pInfo->name();
+  TestPeer Child;
+  ASSERT_TRUE(Child.Start({"unshare", "-rn", "sh", "-c", "ip link set lo up && exec \"$@\" 2>&1", "sh", acSelf, sFilter},
+                          {"QV_IN_NETNS=1"}));
+  std::string sOut;
+  auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < Until) {
+    std::string l = Child.ReadLine(5000);
+    sOut += l + "\n";
+    if (l.rfind("[  PASSED  ]", 0) == 0 || l.rfind("[  FAILED  ]", 0) == 0 || l.find("FAILED TEST") != std::string::npos) {
+      break;
+    }
+  }
+  EXPECT_EQ(Child.Stop(15000), 0) << sOut;
+  EXPECT_NE(sOut.find("[  PASSED  ] 1 test"), std::string::npos) << sOut;
 }
 
 }  // namespace
