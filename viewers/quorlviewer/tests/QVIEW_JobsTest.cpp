@@ -261,7 +261,14 @@ TEST_F(QvJobs, AnAttachedSessionThatIsLostIsRegainedWhenTheServerIsBack) {
   EXPECT_EQ(QvTestGuiLinesWith("log: Attaching to existing Zelvo connection (port " + std::to_string(Port) + ")...").size(), 1u);
   ASSERT_TRUE(Until([] { return QvTestViewText(0) == "Quorl telnet server of the simulated probe\r\nHello\r\n"; }))
       << QvTestViewText(0);
-  H->Kill();
+  {
+    /* The jobs the loss brings queue behind the gate until simhost is gone
+     * whole: a dying process closes its client before its listener, and a
+     * reattach that came in between would land in that listener and be reset. */
+    TestWorkerGate Gate;
+    ASSERT_TRUE(Gate.Posted());
+    H->Kill();
+  }
   ASSERT_TRUE(QvTestGuiAwait("log: Zelvo connection lost.")) << Dump();
   ASSERT_TRUE(QvTestGuiAwait("progress open: Zelvo Quorl Viewer V9.64|Connection lost.\nWaiting for new Zelvo connection (port: " +
                              std::to_string(Port) + ")...|1|21"))
