@@ -500,3 +500,19 @@ TEST_F(QvWindow, DashBTakesTheDimColourSetOnWhite) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QvWindow, TheTargetsOwnSwitchesOpenTheirTabsInOrder) {
+  Sim.Config["targets"]["board1"]["activities"][0]["up"][0]["chunks"] = {"ff3274776f0d0a", "ff35666976650d0a"};
+  QVIEW_Settings.aTerminalOpen[7] = 1;
+  Open({"-a"});
+  ASSERT_TRUE(guitest::tryUntil([&] { return pWin->Tabs()->count() == 4; }, 10000)) << qvgui_test::LogText(pWin);
+  EXPECT_EQ(TabTexts(), (std::vector<std::string>{"All Terminals", "Terminal 2", "Terminal 5", "Terminal 7"}));
+  EXPECT_TRUE(LogHas("LOG: Terminal 5 added."));
+  EXPECT_EQ(Lines(pWin->TerminalView(5)), std::vector<std::string>{"five"});
+  EXPECT_NE(qvgui_test::Joined(pWin->AllView()).find("02> two\n05> five\n"), std::string::npos)
+      << qvgui_test::Joined(pWin->AllView());
+}
+
+}  // namespace
