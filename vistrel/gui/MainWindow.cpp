@@ -19,6 +19,7 @@
 #include "StatusBar.h"
 #include "UTIL.h"
 #include "VIZ_ENGINE.h"
+#include "VIZ_PROJECT.h"
 #include "VIZ_SELECTION.h"
 
 namespace {
@@ -152,9 +153,15 @@ void MainWindow::EnableTriggerBar(bool On) { m_pTriggerPane->setEnabled(On); }
 void MainWindow::_SlotOnNewProjectDialog() { _SlotOnUpdateGUI(); }
 void MainWindow::_SlotOptionsDialog() { _SlotOnUpdateGUI(); }
 void MainWindow::_SlotOnShowSymbolSelection() {
-  if (!VIZ_IsProjectOpen()) {
+  VIZ_SETTINGS s;
+  PROJ_GetSettings(&s);
+  if (!VIZ_IsProjectOpen() || (s.IsQuorlSession && !s.IsQuorlPlus)) {
     return;  /* symbols come from a project's ELF file */
   }
+  if (!VIZ_HasSymbolTree() && s.acElfFile[0] != 0 && APP_PostParseELFFile(s.acElfFile, 0) == 0) {
+    WaitWhile([] { return VIZ_IsElfParsePending() != 0; });
+  }
+  /* the selection dialog opens here on the tree, under the GUI mutex, once it is built */
   _SlotOnUpdateGUI();
 }
 

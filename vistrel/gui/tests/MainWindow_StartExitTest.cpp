@@ -10,7 +10,9 @@
 
 #include "StatusBar.h"
 #include "TESTSUPPORT_WORKER.h"
+#include "VIZ_ENGINE.h"
 #include "VIZ_PROJECT.h"
+#include "VIZ_SELECTION.h"
 #include "VIZ_STATUS.h"
 #include "VIZ_GuiTestBench.h"
 
@@ -95,6 +97,24 @@ TEST_F(VizGuiStart, ACloseWhoseAskedForSaveFailsLeavesTheProgramRunning) {
   EXPECT_EQ(VizCountThreads("WORKER"), 1);
   auto Saved = TestWorkerRun([] { PROJ_SetModified(0); });  // the bench's close asks nothing
   ASSERT_TRUE(Saved != nullptr && guitest::tryUntil([&] { return Saved->IsSet(); }));
+}
+
+TEST_F(VizGuiStart, SymbolSelectionParsesTheProjectsElfFileFirst) {
+  MainWindow* p = Open();
+  const std::string sElf = std::string(ZELVO_BINARY_DIR) + "/vistrel/fixtures/tree_small.elf";
+  auto Created = TestWorkerRun([sElf] {
+    PROJ_CreateProject("");
+    VIZ_SETTINGS s;
+    PROJ_GetSettings(&s);
+    snprintf(s.acElfFile, sizeof(s.acElfFile), "%s", sElf.c_str());
+    PROJ_SetSettings(&s);
+    PROJ_SetModified(0);  // the bench's close asks nothing
+  });
+  ASSERT_TRUE(Created != nullptr && guitest::tryUntil([&] { return Created->IsSet(); }));
+  ASSERT_FALSE(VIZ_HasSymbolTree());
+  p->_SlotOnShowSymbolSelection();  // waits for job 4 in a loop of its own
+  EXPECT_TRUE(VIZ_HasSymbolTree());
+  EXPECT_FALSE(VIZ_IsElfParsePending());
 }
 
 TEST_F(VizGuiStart, TheTimerPostsOneElfCheckAtATime) {
