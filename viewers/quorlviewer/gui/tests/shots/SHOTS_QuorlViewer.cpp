@@ -108,7 +108,15 @@ bool _MainShot(QImage* pImage, QSize* pExpected, std::string* pError) {
   }
   _pWin->Tabs()->setCurrentIndex(0);
   guitest::settle();
-  return SHOTS_ShowAndGrab(_pWin, pImage, pExpected) && guitest::waitUntilOnScreen(_pWin);
+  const bool Taken = SHOTS_ShowAndGrab(_pWin, pImage, pExpected) && guitest::waitUntilOnScreen(_pWin);
+  /* the last shot: the close ends the worker, then the folder can go */
+  _pWin->close();
+  delete _pWin;
+  _pWin = nullptr;
+  QVIEW_ExitSettings();
+  delete _pDir;
+  _pDir = nullptr;
+  return Taken;
 }
 
 }  // namespace
