@@ -360,6 +360,18 @@ SYS_HANDLE SYS_FILE_Open(const char* sPath, uint32_t Flags);           /* one tr
 /* As SYS_FILE_Open; with CREATE it first creates the file's folders.
  * SYS_INVALID_HANDLE for an empty path or when a folder cannot be made. */
 SYS_HANDLE SYS_FILE_OpenCreateDir(const char* sPath, uint32_t Flags);
+/* Opens sRelPath (relative, "/" separated) below the folder sFolder so that
+ * no component, symbolic link or ".." leads outside it: with the flags and
+ * handle of SYS_FILE_Open. An absolute path, a climb above sFolder or a link
+ * that leaves it fails with SYS_ERROR_ACCESS_DENIED. Where the kernel has no
+ * confined open, no symbolic link is followed at all. */
+SYS_HANDLE SYS_FILE_OpenBeneath(const char* sFolder, const char* sRelPath, uint32_t Flags);
+/* Delete and rename of entries below sFolder under the same rule: the
+ * folders on the way are confined, the last component itself is the entry
+ * (a link is deleted or renamed, never followed). 0, or -1 with the last
+ * error set. */
+int SYS_FILE_DeleteBeneath(const char* sFolder, const char* sRelPath);
+int SYS_FILE_RenameBeneath(const char* sFolder, const char* sOldRelPath, const char* sNewRelPath);
 int      SYS_FILE_Read(SYS_HANDLE hFile, void* pBuffer, uint32_t NumBytes);         /* bytes read (0 at end), -1 */
 int      SYS_FILE_Write(SYS_HANDLE hFile, const void* pBuffer, uint32_t NumBytes);  /* bytes written, -1 */
 /* New position; 0xFFFFFFFF on failure, also for a position at or beyond 4 GiB. */

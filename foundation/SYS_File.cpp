@@ -83,11 +83,7 @@ static int _IsReadOnly(const struct stat* pSt) {
   return S_ISREG(pSt->st_mode) && (pSt->st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
-static SYS_HANDLE _OpenOnce(const char* sPath, uint32_t Flags) {
-  std::string Path;
-  if (_CheckPath(sPath, &Path) != 0) {
-    return SYS_INVALID_HANDLE;
-  }
+int SYS__FileOpenFlags(uint32_t Flags) {
   int Create    = (Flags & SYS_FILE_FLAG_CREATE) != 0;
   int CreateNew = Create && (Flags & SYS_FILE_FLAG_CREATE_NEW) != 0;
   int Truncate  = !CreateNew && (Flags & SYS_FILE_FLAG_TRUNCATE) != 0;
@@ -101,17 +97,13 @@ static SYS_HANDLE _OpenOnce(const char* sPath, uint32_t Flags) {
   if (CreateNew) {
     OFlags |= O_EXCL;
   }
-  int Fd = open(Path.c_str(), OFlags, 0666);
-  if (Fd < 0) {
-    int Errno = errno;
-    struct stat St;
-    if (Errno == ENXIO && stat(Path.c_str(), &St) == 0 && !S_ISREG(St.st_mode) && !S_ISDIR(St.st_mode)) {
-      SYS_SetLastError(SYS_ERROR_BAD_FILE_TYPE);  /* a FIFO without a reader, opened for writing */
-    } else {
-      SYS__SetErrorFromErrno(Errno, Path.c_str());
-    }
-    return SYS_INVALID_HANDLE;
-  }
+  return OFlags;
+}
+
+SYS_HANDLE SYS__FinishFileOpen(int Fd, uint32_t Flags) {
+  int CreateNew = (Flags & SYS_FILE_FLAG_CREATE) && (Flags & SYS_FILE_FLAG_CREATE_NEW);
+  int Truncate  = !CreateNew && (Flags & SYS_FILE_FLAG_TRUNCATE) != 0;
+  int Write     = (Flags & SYS_FILE_FLAG_WRITE) != 0 || Truncate;
   struct stat St;
   uint32_t Error = SYS_ERROR_SUCCESS;
   if (fstat(Fd, &St) != 0) {
@@ -149,6 +141,25 @@ static SYS_HANDLE _OpenOnce(const char* sPath, uint32_t Flags) {
     return SYS_INVALID_HANDLE;
   }
   return _NewFileHandle(Fd, Flags);
+}
+
+static SYS_HANDLE _OpenOnce(const char* sPath, uint32_t Flags) {
+  std::string Path;
+  if (_CheckPath(sPath, &Path) != 0) {
+    return SYS_INVALID_HANDLE;
+  }
+  int Fd = open(Path.c_str(), SYS__FileOpenFlags(Flags), 0666);
+  if (Fd < 0) {
+    int Errno = errno;
+    struct stat St;
+    if (Errno == ENXIO && stat(Path.c_str(), &St) == 0 && !S_ISREG(St.st_mode) && !S_ISDIR(St.st_mode)) {
+      SYS_SetLastError(SYS_ERROR_BAD_FILE_TYPE);  /* a FIFO without a reader, opened for writing */
+    } else {
+      SYS__SetErrorFromErrno(Errno, Path.c_str());
+    }
+    return SYS_INVALID_HANDLE;
+  }
+  return SYS__FinishFileOpen(Fd, Flags);
 }
 
 SYS_HANDLE SYS_FILE_OpenRetry(const char* sPath, uint32_t Flags, uint32_t NumRetries, uint32_t DelayMs) {

@@ -99,6 +99,17 @@ uint32_t   SYS__TimeGetTime(void);
  * null): ENOENT becomes 2 when the path's folder exists, else 3. */
 void SYS__SetErrorFromErrno(int Errno, const char* sPath);
 
+/* The open(2) flags for SYS_FILE_FLAG_* bits (O_NONBLOCK included, so a
+ * FIFO does not block the open). */
+int        SYS__FileOpenFlags(uint32_t Flags);
+/* Checks the opened descriptor (a regular file, or a folder with
+ * BACKUP_SEMANTICS), takes the sharing lock, truncates and appends as the
+ * flags ask and wraps it into a file handle; closes it on failure. */
+SYS_HANDLE SYS__FinishFileOpen(int Fd, uint32_t Flags);
+/* Tests: 1 makes the confined calls walk the path one component at a time
+ * as they do where the kernel has no confined open. */
+void       SYS__FileBeneathUseWalk(int On);
+
 /* The path with every "\" turned into "/". */
 std::string SYS__NormPath(const char* sPath);
 /* 1 when the path starts with a drive letter and ":" ("C:..."). */
