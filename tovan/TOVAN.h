@@ -151,8 +151,18 @@ void TOVAN_FreeLists(void);                       /* closes the sockets (last fi
 int  TOVAN_GetNumSends(void);
 const TOVAN_SEND* TOVAN_GetSend(int Index);
 
-/* The semihosting trap handler: a halt that is no trap ends the program. */
+/* Semihosting (TOVAN_Semihost.cpp, TOVAN_SemihostFiles.cpp). The trap
+ * handler serves the operation the halted core asks for and lets it run
+ * on; a halt that is no trap, and every host-side failure, ends the program. */
 int SemihostHandleHalt(void);
+/* One operation: *pOpAndResult holds the number on entry and the result on
+ * return. 0, or -1 for a number outside the table or a host-side failure. */
+int SemihostDispatch(uint32_t* pOpAndResult, uint32_t Param);
+/* The depth of the path below the working folder, or -1 when it lies outside. */
+int SemihostIsInSandbox(const char* sPath);
+/* SH_SYS_WRITEF: the format and argument list of the block at Param,
+ * formatted on the host into the target-text road. */
+int SemihostWriteF(uint32_t Param);
 
 /* Console output and log file (TOVAN_Output.cpp, TOVAN_Log.cpp). */
 void TOVAN_Print(int Level, const char* sFormat, ...) __attribute__((format(printf, 2, 3)));

@@ -8,6 +8,7 @@
 #include "PRINTF.h"
 #include "SYS.h"
 #include "TOVAN_Internal.h"
+#include "TOVAN_Semihost_Internal.h"
 #include "UTIL.h"
 #include "ZELVO_API.h"
 
@@ -453,4 +454,5 @@ void TOVAN_TEST_Reset(void) {
   TOVAN__ResetQuorl();
   TOVAN__ResetText();
   TOVAN__ResetLog();
+  SH__ResetFiles();
 }

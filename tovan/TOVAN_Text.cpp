@@ -43,6 +43,17 @@ const TOVAN_SEND* TOVAN_GetSend(int Index) {
   return Index >= 0 && (size_t)Index < _Sends.size() ? &_Sends[(size_t)Index] : nullptr;
 }
 
+int TOVAN__TakeSendByte(void) {
+  for (TOVAN_SEND& e : _Sends) {
+    if (e.Pending > 0) {
+      uint8_t c = (uint8_t)e.sText[e.TextLen - e.Pending];
+      e.Pending--;
+      return c;
+    }
+  }
+  return -1;
+}
+
 /* Writes what is pending of each send entry to channel 0. */
 void TOVAN__PollSends(void) {
   for (TOVAN_SEND& e : _Sends) {

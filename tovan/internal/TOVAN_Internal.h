@@ -25,6 +25,8 @@ int TOVAN__QuorlRead(uint32_t Channel, void* pBuf, uint32_t Size);
 int TOVAN__QuorlWrite(uint32_t Channel, const void* pData, uint32_t NumBytes);
 /* Formats into a 4096-byte text; false for a format of 2048 characters or more. */
 bool TOVAN__Format(char* sBuf, const char* sFormat, va_list Args);
+/* The next pending byte of the first send entry that has one, or -1. */
+int TOVAN__TakeSendByte(void);
 /* The probe library's log buffer, the line positions and the lists as at start (tests). */
 void TOVAN__ResetLog(void);
 void TOVAN__ResetText(void);
