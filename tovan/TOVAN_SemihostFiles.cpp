@@ -106,7 +106,7 @@ int SemihostIsInSandbox(const char* sPath) {
       c = '\\';
     }
   }
-  if (p.empty() || p[0] == '\\' || p.find(':') != std::string::npos) {
+  if ((!p.empty() && p[0] == '\\') || p.find(':') != std::string::npos) {
     return -1;
   }
   int Depth = 0;
