@@ -371,6 +371,7 @@ void TOVAN_Exit(int Code, const char* sFormat, ...) {
     va_end(Args);
   }
   TOVAN_FreeLists();
+  SH__ResetFiles();  /* what the application left open */
   if (TOVAN__State.pElf != nullptr) {
     ELFFILE_Close(TOVAN__State.pElf);
     TOVAN__State.pElf = nullptr;

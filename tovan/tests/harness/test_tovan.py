@@ -485,5 +485,41 @@ def case_halt_and_wait():
         f.close()
 
 
+def case_semihost():
+    """BKPT 0xAB calls: console text, the exit roads, formatted output, files."""
+    rows = [  # application, exit status, texts the output holds
+        ("sh_hello", 3, ["hello sh\n", "Target SYS_EXIT_EXTENDED status code 3."]),
+        ("sh_exit", 0x20023 & 0xFF, ["Target SYS_EXIT status code %d." % 0x20023]),
+        ("sh_exit0", 0, ["Target SYS_EXIT status code 0."]),
+        ("sh_writef", 0, ["[   42][42   ][00042][000000ff][0XFF][(NULL)][abc][1.500000][1e-05][%q]\n"]),
+    ]
+    for name, rc, texts in rows:
+        r = run_app(name)
+        check(r.rc == rc, "%s: %s" % (name, r))
+        for t in texts:
+            check(t in r.out, "%s: %r missing\n%s" % (name, t, r))
+    r = run_app("sh_bkpt1")
+    check(r.rc == 255 and r.first_error() == "Target halted on unknown BKPT.", r)
+
+    f = Folder()
+    try:
+        r = f.run(["--device", "SIM-CM4F", app("sh_files")])
+        check(r.rc == 0, r)
+        got = dict(line.split("=", 1) for line in r.out.split("\n") if re.match(r"^[a-z_0-9]+=-?\d+$", line))
+        want = {"first": "3", "write": "0", "close": "0", "close_again": "-1", "second": "4", "flen": "4",
+                "read10": "6", "seek2": "0", "read1": "0", "byte": str(ord("c")), "features": "5",
+                "features_flen": "5", "features_read": "0", "features_byte4": "3", "features_seek9": "-1",
+                "features_w": "-1", "tt": "6", "tt_flen": "0", "outside": "-1", "nul": "-1", "long": "-1",
+                "flen_bad": "-1"}
+        check(got == want, "results %s\n%s" % (got, r))
+        check("via tt\n" in r.out, r)
+        with open(f.path("four.bin"), "rb") as fh:
+            check(fh.read() == b"abcd", "four.bin")
+        long_reads = [c for c in r.trace if c.get("fn", "").endswith("ReadMem") and c.get("args", [0, 0])[1] >= 5000]
+        check(not long_reads, "a name of 5000 bytes is not read: %s" % long_reads[:2])
+    finally:
+        f.close()
+
+
 if __name__ == "__main__":
     peerlib.run(globals())
