@@ -8,6 +8,8 @@
  *   5 SYS_WRITEF of a format with ten conversions, then SYS_EXIT_EXTENDED {0x20026, 0}
  *   6 files: the first handle, handles after a close, READ of 10 from 4 bytes,
  *     FLEN, SEEK, each result written by WRITE0 as "name=value"
+ *   7 REMOVE, RENAME (also to a name outside), GET_ARGS with each argument
+ *     shown as "[text]", two READC, a logged-only call
  */
 #include <stdint.h>
 
@@ -17,6 +19,7 @@
 #define SH_MODE_BKPT1  4
 #define SH_MODE_WRITEF 5
 #define SH_MODE_FILES  6
+#define SH_MODE_OPS    7
 
 #ifndef SH_MODE
 #error "SH_MODE: the behaviour of this build"
@@ -74,7 +77,7 @@ __attribute__((unused)) static void _Report(const char* sName, int32_t v) {
   _Print(ac);
 }
 
-#if SH_MODE == SH_MODE_FILES
+#if SH_MODE == SH_MODE_FILES || SH_MODE == SH_MODE_OPS
 static int32_t _Open(const char* s, uint32_t Len, uint32_t Mode) {
   uint32_t ab[3] = {(uint32_t)(uintptr_t)s, Mode, Len};
   return (int32_t)_Call(0x01, (uint32_t)(uintptr_t)ab);
@@ -91,7 +94,7 @@ static int32_t _Op3(uint32_t Op, uint32_t a, uint32_t b, uint32_t c) {
   uint32_t ab[3] = {a, b, c};
   return (int32_t)_Call(Op, (uint32_t)(uintptr_t)ab);
 }
-static uint8_t _abBuf[16];
+__attribute__((unused)) static uint8_t _abBuf[16];
 #endif
 
 #if SH_MODE == SH_MODE_WRITEF
@@ -154,6 +157,30 @@ void App_Reset(void) {
   _Report("nul", _Open("a\0b", 3, 4));
   _Report("long", _Open("x", 5000, 0));
   _Report("flen_bad", _Op1(0x0C, 99));
+  _Exit(0x20026, 0);
+#elif SH_MODE == SH_MODE_OPS
+  static uint32_t aArgs[64];
+  int32_t h = _Open("a.txt", 5, 4);
+  _Op3(0x05, (uint32_t)h, (uint32_t)(uintptr_t)"A", 1);
+  _Op1(0x02, (uint32_t)h);
+  _Report("remove", _Op2(0x0E, (uint32_t)(uintptr_t)"a.txt", 5));
+  h = _Open("b.txt", 5, 4);
+  _Op1(0x02, (uint32_t)h);
+  uint32_t abRen[4] = {(uint32_t)(uintptr_t)"b.txt", 5, (uint32_t)(uintptr_t)"c.txt", 5};
+  _Report("rename", (int32_t)_Call(0x0F, (uint32_t)(uintptr_t)abRen));
+  uint32_t abOut[4] = {(uint32_t)(uintptr_t)"c.txt", 5, (uint32_t)(uintptr_t)"../c.txt", 8};
+  _Report("rename_out", (int32_t)_Call(0x0F, (uint32_t)(uintptr_t)abOut));
+  int32_t Argc = _Op2(0x54, (uint32_t)(uintptr_t)aArgs, sizeof(aArgs));
+  _Report("argc", Argc);
+  for (int32_t i = 0; i < Argc; i++) {
+    _Print("[");
+    _Print((const char*)(uintptr_t)aArgs[i]);
+    _Print("]\n");
+  }
+  _Report("argv_end", (int32_t)aArgs[Argc]);
+  _Report("readc1", (int32_t)_Call(0x07, 0));
+  _Report("readc2", (int32_t)_Call(0x07, 0));
+  _Report("clock", (int32_t)_Call(0x10, 0));
   _Exit(0x20026, 0);
 #endif
   for (;;) {

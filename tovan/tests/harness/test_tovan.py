@@ -520,6 +520,28 @@ def case_semihost():
     finally:
         f.close()
 
+    args = ["--args", 'one "two words" four', "--send", "ab"]
+    for guard, want_files, want in [
+            ([], {"c.txt"}, {"remove": "0", "rename": "0"}),
+            (["--nodelete", "--norename", "--verbose"], {"a.txt", "b.txt"}, {"remove": "-1", "rename": "-1"})]:
+        f = Folder()
+        try:
+            r = f.run(["--device", "SIM-CM4F"] + args + guard + [app("sh_ops")])
+            check(r.rc == 0, r)
+            got = dict(line.split("=", 1) for line in r.out.split("\n") if re.match(r"^[a-z_0-9]+=-?\d+$", line))
+            want.update({"rename_out": "-1", "argc": "3", "argv_end": "0", "readc1": str(ord("a")),
+                         "readc2": str(ord("b")), "clock": str(0x10)})
+            check(got == want, "results %s\n%s" % (got, r))
+            if not guard:  # the verbose lines come between the pieces of text
+                check("[one]\n[two words]\n[four]\n" in r.out, r)
+            files = {n for n in os.listdir(f.dir) if n.endswith(".txt")}
+            check(files == want_files, "files %s" % files)
+            if guard:
+                check("Target tried to delete 'a.txt' but Tovan was called with --nodelete." in r.out, r)
+                check("Target tried to rename 'b.txt' to 'c.txt' but Tovan was called with --norename." in r.out, r)
+        finally:
+            f.close()
+
 
 if __name__ == "__main__":
     peerlib.run(globals())
