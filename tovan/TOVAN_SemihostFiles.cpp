@@ -254,7 +254,14 @@ int SH__Write(uint32_t Param, uint32_t* pResult) {
       Done += n;
       continue;
     }
+    uint32_t Before = SYS_FILE_Seek(e->hFile, 0, SYS_FILE_SEEK_CURRENT);
     int w = SYS_FILE_Write(e->hFile, Piece.data(), n);
+    if (w < 0 && Before != 0xFFFFFFFFu) {
+      /* The file layer reports a write that stopped part-way as failed:
+       * the file position tells how much of it is on disk. */
+      uint32_t After = SYS_FILE_Seek(e->hFile, 0, SYS_FILE_SEEK_CURRENT);
+      w = After != 0xFFFFFFFFu && After > Before ? (int)(After - Before) : 0;
+    }
     if (w > 0) {
       Done += (uint32_t)w;
     }

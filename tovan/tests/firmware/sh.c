@@ -8,6 +8,8 @@
  *   5 SYS_WRITEF of a format with ten conversions, then SYS_EXIT_EXTENDED {0x20026, 0}
  *   6 files: the first handle, handles after a close, READ of 10 from 4 bytes,
  *     FLEN, SEEK, each result written by WRITE0 as "name=value"
+ *   8 a WRITE of 4096 bytes to "big.bin", then a READ of 0x40000000 bytes
+ *     from the 4-byte "four.bin" of the working folder
  *   7 REMOVE, RENAME (also to a name outside), GET_ARGS with each argument
  *     shown as "[text]", two READC, a logged-only call
  */
@@ -20,6 +22,7 @@
 #define SH_MODE_WRITEF 5
 #define SH_MODE_FILES  6
 #define SH_MODE_OPS    7
+#define SH_MODE_BIG    8
 
 #ifndef SH_MODE
 #error "SH_MODE: the behaviour of this build"
@@ -77,16 +80,16 @@ __attribute__((unused)) static void _Report(const char* sName, int32_t v) {
   _Print(ac);
 }
 
-#if SH_MODE == SH_MODE_FILES || SH_MODE == SH_MODE_OPS
+#if SH_MODE == SH_MODE_FILES || SH_MODE == SH_MODE_OPS || SH_MODE == SH_MODE_BIG
 static int32_t _Open(const char* s, uint32_t Len, uint32_t Mode) {
   uint32_t ab[3] = {(uint32_t)(uintptr_t)s, Mode, Len};
   return (int32_t)_Call(0x01, (uint32_t)(uintptr_t)ab);
 }
-static int32_t _Op1(uint32_t Op, uint32_t a) {
+__attribute__((unused)) static int32_t _Op1(uint32_t Op, uint32_t a) {
   uint32_t ab[1] = {a};
   return (int32_t)_Call(Op, (uint32_t)(uintptr_t)ab);
 }
-static int32_t _Op2(uint32_t Op, uint32_t a, uint32_t b) {
+__attribute__((unused)) static int32_t _Op2(uint32_t Op, uint32_t a, uint32_t b) {
   uint32_t ab[2] = {a, b};
   return (int32_t)_Call(Op, (uint32_t)(uintptr_t)ab);
 }
@@ -157,6 +160,13 @@ void App_Reset(void) {
   _Report("nul", _Open("a\0b", 3, 4));
   _Report("long", _Open("x", 5000, 0));
   _Report("flen_bad", _Op1(0x0C, 99));
+  _Exit(0x20026, 0);
+#elif SH_MODE == SH_MODE_BIG
+  static uint8_t abBig[4096];
+  int32_t h = _Open("big.bin", 7, 4);
+  _Report("write4096", _Op3(0x05, (uint32_t)h, (uint32_t)(uintptr_t)abBig, sizeof(abBig)));
+  int32_t r = _Open("four.bin", 8, 0);
+  _Report("read_huge", _Op3(0x06, (uint32_t)r, (uint32_t)(uintptr_t)abBig, 0x40000000u));
   _Exit(0x20026, 0);
 #elif SH_MODE == SH_MODE_OPS
   static uint32_t aArgs[64];

@@ -7,6 +7,8 @@ library's trace.
 """
 import json
 import os
+import resource
+import signal
 import re
 import shutil
 import socket
@@ -87,12 +89,13 @@ class Folder:
         e["SIMPROBE_TRACE"] = self.trace
         return e
 
-    def start(self, args, stdin=subprocess.DEVNULL):
+    def start(self, args, stdin=subprocess.DEVNULL, preexec=None):
         return subprocess.Popen([TOVAN] + args, cwd=self.dir, env=self.env(), stdin=stdin,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=preexec)
 
-    def run(self, args, stdin_data=None, log=None):
-        p = self.start(args, stdin=subprocess.PIPE if stdin_data is not None else subprocess.DEVNULL)
+    def run(self, args, stdin_data=None, log=None, preexec=None):
+        p = self.start(args, stdin=subprocess.PIPE if stdin_data is not None else subprocess.DEVNULL,
+                       preexec=preexec)
         try:
             out, err = p.communicate(stdin_data, timeout=TIMEOUT)
         except subprocess.TimeoutExpired:
@@ -541,6 +544,25 @@ def case_semihost():
                 check("Target tried to rename 'b.txt' to 'c.txt' but Tovan was called with --norename." in r.out, r)
         finally:
             f.close()
+
+
+def case_target_sizes():
+    """A short write answers the bytes not written; a huge READ count costs no host memory."""
+    def limit():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (1024, 1024))
+    f = Folder()
+    try:
+        with open(f.path("four.bin"), "wb") as fh:
+            fh.write(b"wxyz")
+        f.trace = "/dev/null"  # the trace itself must not meet the size limit
+        r = f.run(["--device", "SIM-CM4F", app("sh_big")], preexec=limit)
+        check(r.rc == 0, r)
+        check("write4096=3072\n" in r.out, r)
+        check("read_huge=%d\n" % 0x3FFFFFFC in r.out, r)
+        check(os.path.getsize(f.path("big.bin")) == 1024, "big.bin holds what was written")
+    finally:
+        f.close()
 
 
 if __name__ == "__main__":
