@@ -10,6 +10,7 @@
  *     FLEN, SEEK, each result written by WRITE0 as "name=value"
  *   8 a WRITE of 4096 bytes to "big.bin", then a READ of 0x40000000 bytes
  *     from the 4-byte "four.bin" of the working folder
+ *   9 opens each argument (GET_ARGS) in mode 0 and reports "open<i>=<handle>"
  *   7 REMOVE, RENAME (also to a name outside), GET_ARGS with each argument
  *     shown as "[text]", two READC, a logged-only call
  */
@@ -23,6 +24,7 @@
 #define SH_MODE_FILES  6
 #define SH_MODE_OPS    7
 #define SH_MODE_BIG    8
+#define SH_MODE_OPENER 9
 
 #ifndef SH_MODE
 #error "SH_MODE: the behaviour of this build"
@@ -80,7 +82,7 @@ __attribute__((unused)) static void _Report(const char* sName, int32_t v) {
   _Print(ac);
 }
 
-#if SH_MODE == SH_MODE_FILES || SH_MODE == SH_MODE_OPS || SH_MODE == SH_MODE_BIG
+#if SH_MODE == SH_MODE_FILES || SH_MODE == SH_MODE_OPS || SH_MODE == SH_MODE_BIG || SH_MODE == SH_MODE_OPENER
 static int32_t _Open(const char* s, uint32_t Len, uint32_t Mode) {
   uint32_t ab[3] = {(uint32_t)(uintptr_t)s, Mode, Len};
   return (int32_t)_Call(0x01, (uint32_t)(uintptr_t)ab);
@@ -93,7 +95,7 @@ __attribute__((unused)) static int32_t _Op2(uint32_t Op, uint32_t a, uint32_t b)
   uint32_t ab[2] = {a, b};
   return (int32_t)_Call(Op, (uint32_t)(uintptr_t)ab);
 }
-static int32_t _Op3(uint32_t Op, uint32_t a, uint32_t b, uint32_t c) {
+__attribute__((unused)) static int32_t _Op3(uint32_t Op, uint32_t a, uint32_t b, uint32_t c) {
   uint32_t ab[3] = {a, b, c};
   return (int32_t)_Call(Op, (uint32_t)(uintptr_t)ab);
 }
@@ -167,6 +169,17 @@ void App_Reset(void) {
   _Report("write4096", _Op3(0x05, (uint32_t)h, (uint32_t)(uintptr_t)abBig, sizeof(abBig)));
   int32_t r = _Open("four.bin", 8, 0);
   _Report("read_huge", _Op3(0x06, (uint32_t)r, (uint32_t)(uintptr_t)abBig, 0x40000000u));
+  _Exit(0x20026, 0);
+#elif SH_MODE == SH_MODE_OPENER
+  static uint32_t aArgs[64];
+  int32_t Argc = _Op2(0x54, (uint32_t)(uintptr_t)aArgs, sizeof(aArgs));
+  for (int32_t i = 0; i < Argc; i++) {
+    const char* s = (const char*)(uintptr_t)aArgs[i];
+    uint32_t n = 0;
+    while (s[n]) n++;
+    char acName[8] = {'o', 'p', 'e', 'n', (char)('0' + i / 10), (char)('0' + i % 10), 0};
+    _Report(acName, _Open(s, n, 0));
+  }
   _Exit(0x20026, 0);
 #elif SH_MODE == SH_MODE_OPS
   static uint32_t aArgs[64];

@@ -565,5 +565,40 @@ def case_target_sizes():
         f.close()
 
 
+def case_sandbox():
+    """Names below the working folder open; climbs, roots, drives and links that lead out do not."""
+    rows = [("../x", False), ("/etc/passwd", False), ("\\x", False), ("C:x", False), ("a/../../x", False),
+            ("sub/../ok", True), ("sub/dir/f", True), ("link/x", False), ("out", False), ("x", True)]
+    outside = tempfile.mkdtemp(prefix="tovan_out_")
+    f = Folder()
+    try:
+        with open(os.path.join(outside, "x"), "w") as fh:
+            fh.write("secret")
+        with open(f.path("x"), "w") as fh:  # "../x" from sub/ would be this one
+            fh.write("x")
+        os.makedirs(f.path("sub/dir"))
+        for name in ("ok", "sub/dir/f"):
+            with open(f.path(name), "w") as fh:
+                fh.write("1")
+        os.symlink(outside, f.path("link"))
+        os.symlink(os.path.join(outside, "x"), f.path("out"))
+        for part in (rows[:5], rows[5:]):
+            text = " ".join('"%s"' % n for n, _ in part)
+            r = f.run(["--device", "SIM-CM4F", "--verbose", "--args", text, app("sh_opener")])
+            check(r.rc == 0, r)
+            results = re.findall(r"^open(\d\d)=(-?\d+)$", r.out, re.M)
+            check(len(results) == len(part), r)
+            for (i, h), (name, ok) in zip(results, part):
+                check((int(h) >= 3) == ok, "%s: handle %s\n%s" % (name, h, r))
+            lexical = sum(1 for n, ok in part if not ok and n not in ("link/x", "out"))  # links pass the lexical rule
+            check(r.out.count("File path is not in sandbox. Abort.") == lexical, r)
+        r = f.run(["--device", "SIM-CM4F", "--nosandbox", "--args", os.path.join(outside, "x"), app("sh_opener")])
+        check(re.search(r"^open00=\d+$", r.out, re.M) and int(re.search(r"^open00=(-?\d+)$", r.out, re.M).group(1)) >= 3,
+              "--nosandbox opens a full path\n%s" % r)
+    finally:
+        f.close()
+        shutil.rmtree(outside, ignore_errors=True)
+
+
 if __name__ == "__main__":
     peerlib.run(globals())
