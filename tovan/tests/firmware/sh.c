@@ -11,6 +11,9 @@
  *   8 a WRITE of 4096 bytes to "big.bin", then a READ of 0x40000000 bytes
  *     from the 4-byte "four.bin" of the working folder
  *   9 opens each argument (GET_ARGS) in mode 0 and reports "open<i>=<handle>"
+ *  10 WRITE0 "*STOP*9" and WRITEC "!", then waits
+ *  11 an operation number outside the table
+ *  12 GET_CMDLINE into 64 bytes shown as "<text>", then into 3 bytes
  *   7 REMOVE, RENAME (also to a name outside), GET_ARGS with each argument
  *     shown as "[text]", two READC, a logged-only call
  */
@@ -25,6 +28,9 @@
 #define SH_MODE_OPS    7
 #define SH_MODE_BIG    8
 #define SH_MODE_OPENER 9
+#define SH_MODE_STOP9  10
+#define SH_MODE_BADOP  11
+#define SH_MODE_CMDLINE 12
 
 #ifndef SH_MODE
 #error "SH_MODE: the behaviour of this build"
@@ -181,6 +187,21 @@ void App_Reset(void) {
     _Report(acName, _Open(s, n, 0));
   }
   _Exit(0x20026, 0);
+#elif SH_MODE == SH_MODE_STOP9
+  _Call(0x03, (uint32_t)(uintptr_t)"!");
+  _Print("*STOP*9\n");
+#elif SH_MODE == SH_MODE_BADOP
+  _Call(0x99, 7);
+#elif SH_MODE == SH_MODE_CMDLINE
+  static char acLine[64];
+  uint32_t ab[2] = {(uint32_t)(uintptr_t)acLine, sizeof(acLine)};
+  _Report("cmdline", (int32_t)_Call(0x15, (uint32_t)(uintptr_t)ab));
+  _Report("cmdline_len", (int32_t)ab[1]);
+  _Print("<");
+  _Print(acLine);
+  _Print(">\n");
+  ab[1] = 3;
+  _Call(0x15, (uint32_t)(uintptr_t)ab);
 #elif SH_MODE == SH_MODE_OPS
   static uint32_t aArgs[64];
   int32_t h = _Open("a.txt", 5, 4);

@@ -501,8 +501,16 @@ def case_semihost():
         check(r.rc == rc, "%s: %s" % (name, r))
         for t in texts:
             check(t in r.out, "%s: %r missing\n%s" % (name, t, r))
-    r = run_app("sh_bkpt1")
-    check(r.rc == 255 and r.first_error() == "Target halted on unknown BKPT.", r)
+    for name, more, error in [("sh_bkpt1", [], "Target halted on unknown BKPT."),
+                              ("sh_badop", ["--verbose"], "Failed to do semihosting"),
+                              ("sh_cmdline", ["--args", "a b"], "Argspace exeeded.")]:
+        r = run_app(name, more)
+        check(r.rc == 255 and r.first_error() == error, "%s: %s" % (name, r))
+    check("Invalid Operation: R0: 153, R1: 7\n" in run_app("sh_badop", ["--verbose"]).out, "invalid operation line")
+    r = run_app("sh_cmdline", ["--args", "a b"])
+    check("cmdline=0\ncmdline_len=3\n<a b>\n" in r.out, r)
+    r = run_app("sh_stop9")
+    check(r.rc == 9 and "!" in r.out, "WRITEC and WRITE0 reach the wildcards: %s" % r)
 
     f = Folder()
     try:
