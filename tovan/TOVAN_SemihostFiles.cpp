@@ -281,10 +281,10 @@ int SemihostReadLine(uint8_t* pBuf, uint32_t Size) {
     if (r <= 0) {
       break;  /* end of input: what was read so far */
     }
-    if (c == '\n') {
-      break;
-    }
     pBuf[n++] = (uint8_t)c;
+    if (c == '\n') {
+      break;  /* kept: the C library needs it to end its line */
+    }
   }
   return (int)n;
 }
@@ -321,7 +321,7 @@ int SH__Read(uint32_t Param, uint32_t* pResult) {
     bool LineEnd = false;
     if (ConsoleIn) {
       n = SemihostReadLine(Piece.data(), Want);
-      LineEnd = (uint32_t)n < Want;  /* the line (or the input) ended */
+      LineEnd = (uint32_t)n < Want || (n > 0 && Piece[(size_t)n - 1] == '\n');  /* the line or the input ended */
     } else {
       n = SYS_FILE_Read(e->hFile, Piece.data(), Want);
     }
