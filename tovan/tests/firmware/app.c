@@ -40,16 +40,7 @@
 #define DOWN0_SIZE 64u
 #define DOWN1_SIZE 64u   /* small: a relay of many bytes fills it often */
 
-extern uint32_t __stack_top[];
-extern uint32_t __bss_start[], __bss_end[];
-
-void App_Reset(void);
-void App_Fault(void);
-
-__attribute__((section(".vectors"), used)) const uintptr_t App_Vectors[16] = {
-    (uintptr_t)__stack_top, (uintptr_t)App_Reset, (uintptr_t)App_Fault, (uintptr_t)App_Fault,
-    (uintptr_t)App_Fault,   (uintptr_t)App_Fault, (uintptr_t)App_Fault,
-};
+#include "vectors.h"
 
 volatile uint32_t gDataWord = 0x12345678u;  /* .data: loaded into RAM by the loader */
 

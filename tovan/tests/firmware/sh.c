@@ -9,13 +9,17 @@
  *   6 files: the first handle, handles after a close, READ of 10 from 4 bytes,
  *     FLEN, SEEK, each result written by WRITE0 as "name=value"
  *   8 a WRITE of 4096 bytes to "big.bin", then a READ of 0x40000000 bytes
- *     from the 4-byte "four.bin" of the working folder
+ *     (or the count given as the first argument) from the 4-byte "four.bin"
+ *     of the working folder
  *   9 opens each argument (GET_ARGS) in mode 0 and reports "open<i>=<handle>"
  *  10 WRITE0 "*STOP*9" and WRITEC "!", then waits
  *  11 an operation number outside the table
  *  12 GET_CMDLINE into 64 bytes shown as "<text>", then into 3 bytes
  *   7 REMOVE, RENAME (also to a name outside), GET_ARGS with each argument
  *     shown as "[text]", two READC, a logged-only call
+ *  13 the calls of mode 1 through KOVREN_SEMIHOST_DebugHalt instead of BKPT
+ *  14 GET_ARGS into 16 bytes (too little space for the texts)
+ *  15 WRITEF of a text that ends with "*STOP*5" and no line end, then waits
  */
 #include <stdint.h>
 
@@ -31,33 +35,42 @@
 #define SH_MODE_STOP9  10
 #define SH_MODE_BADOP  11
 #define SH_MODE_CMDLINE 12
+#define SH_MODE_DEBUGHALT 13
+#define SH_MODE_ARGSPACE 14
+#define SH_MODE_WRITEF_STOP 15
 
 #ifndef SH_MODE
 #error "SH_MODE: the behaviour of this build"
 #endif
 
-extern uint32_t __stack_top[];
-extern uint32_t __bss_start[], __bss_end[];
-
-void App_Reset(void);
-void App_Fault(void);
-
-__attribute__((section(".vectors"), used)) const uintptr_t App_Vectors[16] = {
-    (uintptr_t)__stack_top, (uintptr_t)App_Reset, (uintptr_t)App_Fault, (uintptr_t)App_Fault,
-    (uintptr_t)App_Fault,   (uintptr_t)App_Fault, (uintptr_t)App_Fault,
-};
+#include "vectors.h"
 
 void App_Fault(void) {
   for (;;) {
   }
 }
 
+#if SH_MODE == SH_MODE_DEBUGHALT
+/* The host's breakpoint sits on the first instruction: it serves the call
+ * with PC unchanged, the probe steps over the breakpoint, and the function
+ * returns R0, which holds the result by then. */
+__attribute__((naked, noinline, used)) uint32_t KOVREN_SEMIHOST_DebugHalt(uint32_t Op __attribute__((unused)),
+                                                                   uint32_t Param __attribute__((unused))) {
+  __asm volatile("bx lr");
+}
+
+static uint32_t _Call(uint32_t Op, uint32_t Param) {
+  __asm volatile("" ::: "memory");
+  return KOVREN_SEMIHOST_DebugHalt(Op, Param);
+}
+#else
 static uint32_t _Call(uint32_t Op, uint32_t Param) {
   register uint32_t r0 __asm("r0") = Op;
   register uint32_t r1 __asm("r1") = Param;
   __asm volatile("bkpt #0xAB" : "+r"(r0) : "r"(r1) : "memory");
   return r0;
 }
+#endif
 
 __attribute__((unused)) static void _Print(const char* s) { _Call(0x04, (uint32_t)(uintptr_t)s); }
 
@@ -117,7 +130,7 @@ void App_Reset(void) {
   for (uint32_t* p = __bss_start; p < __bss_end; ++p) {
     *p = 0;
   }
-#if SH_MODE == SH_MODE_HELLO
+#if SH_MODE == SH_MODE_HELLO || SH_MODE == SH_MODE_DEBUGHALT
   _Print("hello sh\n");
   _Exit(0x20026, 3);
 #elif SH_MODE == SH_MODE_EXIT
@@ -173,8 +186,14 @@ void App_Reset(void) {
   static uint8_t abBig[4096];
   int32_t h = _Open("big.bin", 7, 4);
   _Report("write4096", _Op3(0x05, (uint32_t)h, (uint32_t)(uintptr_t)abBig, sizeof(abBig)));
+  static uint32_t aArgs[8];
+  uint32_t Count = 0x40000000u;
+  if ((int32_t)_Op2(0x54, (uint32_t)(uintptr_t)aArgs, sizeof(aArgs)) > 0) {
+    Count = 0;
+    for (const char* p = (const char*)(uintptr_t)aArgs[0]; *p; p++) Count = Count * 10u + (uint32_t)(*p - '0');
+  }
   int32_t r = _Open("four.bin", 8, 0);
-  _Report("read_huge", _Op3(0x06, (uint32_t)r, (uint32_t)(uintptr_t)abBig, 0x40000000u));
+  _Report("read_huge", _Op3(0x06, (uint32_t)r, (uint32_t)(uintptr_t)abBig, Count));
   _Exit(0x20026, 0);
 #elif SH_MODE == SH_MODE_OPENER
   static uint32_t aArgs[64];
@@ -190,6 +209,17 @@ void App_Reset(void) {
 #elif SH_MODE == SH_MODE_STOP9
   _Call(0x03, (uint32_t)(uintptr_t)"!");
   _Print("*STOP*9\n");
+#elif SH_MODE == SH_MODE_ARGSPACE
+  static uint32_t aArgs[4];
+  _Report("argc", (int32_t)_Call(0x54, (uint32_t)(uintptr_t)(uint32_t[]){(uint32_t)(uintptr_t)aArgs, sizeof(aArgs)}));
+#elif SH_MODE == SH_MODE_WRITEF_STOP
+  static const char sFormat[] = "%s*STOP*%d";
+  static uint32_t aArgs[2];
+  aArgs[0] = (uint32_t)(uintptr_t)"done ";
+  aArgs[1] = 5;
+  uint32_t ArgPtr = (uint32_t)(uintptr_t)aArgs;
+  uint32_t ab[2] = {(uint32_t)(uintptr_t)sFormat, (uint32_t)(uintptr_t)&ArgPtr};
+  _Call(0x40, (uint32_t)(uintptr_t)ab);
 #elif SH_MODE == SH_MODE_BADOP
   _Call(0x99, 7);
 #elif SH_MODE == SH_MODE_CMDLINE

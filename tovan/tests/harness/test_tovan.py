@@ -501,9 +501,9 @@ def case_semihost():
         check(r.rc == rc, "%s: %s" % (name, r))
         for t in texts:
             check(t in r.out, "%s: %r missing\n%s" % (name, t, r))
-    for name, more, error in [("sh_bkpt1", [], "Target halted on unknown BKPT."),
-                              ("sh_badop", ["--verbose"], "Failed to do semihosting"),
-                              ("sh_cmdline", ["--args", "a b"], "Argspace exeeded.")]:
+    for name, more, error in [("sh_badop", ["--verbose"], "Failed to do semihosting"),
+                              ("sh_cmdline", ["--args", "a b"], "Argspace exeeded."),
+                              ("sh_argspace", ["--args", "one two"], "Args exceed argument space.")]:
         r = run_app(name, more)
         check(r.rc == 255 and r.first_error() == error, "%s: %s" % (name, r))
     check("Invalid Operation: R0: 153, R1: 7\n" in run_app("sh_badop", ["--verbose"]).out, "invalid operation line")
@@ -511,6 +511,10 @@ def case_semihost():
     check("cmdline=0\ncmdline_len=3\n<a b>\n" in r.out, r)
     r = run_app("sh_stop9")
     check(r.rc == 9 and "!" in r.out, "WRITEC and WRITE0 reach the wildcards: %s" % r)
+    # The formatted text ends without a line end; its final NUL lets the
+    # wildcard end the run at once (the application then waits for ever).
+    r = run_app("sh_writef_stop")
+    check(r.rc == 5 and "done *STOP*5" in r.out and "Target SH wildcard exit value 5." in r.out, r)
 
     f = Folder()
     try:
@@ -569,8 +573,43 @@ def case_target_sizes():
         check("write4096=3072\n" in r.out, r)
         check("read_huge=%d\n" % 0x3FFFFFFC in r.out, r)
         check(os.path.getsize(f.path("big.bin")) == 1024, "big.bin holds what was written")
+        # The host's memory does not follow the count the target asks for.
+        peaks = {}
+        for count in (0x40000000, 16):
+            os.remove(f.path("big.bin"))
+            rc, out, peaks[count] = run_rss(f, ["--device", "SIM-CM4F", "--args", str(count), app("sh_big")])
+            check(rc == 0 and "read_huge=%d\n" % (count - 4) in out, "count %d: %d\n%s" % (count, rc, out))
+        check(peaks[0x40000000] - peaks[16] < 64 * 1024, "peak resident sizes (KiB): %s" % peaks)
     finally:
         f.close()
+
+
+def run_rss(folder, args, preexec=None):
+    """Status, standard output and peak resident size (KiB) of one run, from os.wait4."""
+    out_path, err_path = folder.path("run.out"), folder.path("run.err")
+    with open(out_path, "wb") as fo, open(err_path, "wb") as fe:
+        p = subprocess.Popen([TOVAN] + args, cwd=folder.dir, env=folder.env(), stdin=subprocess.DEVNULL,
+                             stdout=fo, stderr=fe, preexec_fn=preexec)
+        deadline = time.monotonic() + TIMEOUT
+        while True:
+            pid, status, usage = os.wait4(p.pid, os.WNOHANG)
+            if pid:
+                break
+            if time.monotonic() > deadline:
+                p.kill()
+                os.wait4(p.pid, 0)
+                raise peerlib.Failure("Tovan %s did not end within %d s" % (args, TIMEOUT))
+            time.sleep(0.05)  # a bounded poll for the end of the process
+        p.returncode = os.waitstatus_to_exitcode(status)
+    with open(out_path, "rb") as f:
+        out = f.read().decode("latin-1")
+    with open(err_path, "rb") as f:
+        err = f.read().decode("latin-1")
+    for mark in peerlib.SANITIZER_MARKS:
+        check(mark not in err, "sanitizer report:\n" + err)
+    os.remove(out_path)
+    os.remove(err_path)
+    return p.returncode, out, usage.ru_maxrss
 
 
 def case_sandbox():
@@ -606,6 +645,157 @@ def case_sandbox():
     finally:
         f.close()
         shutil.rmtree(outside, ignore_errors=True)
+
+
+def riscv_elf(path):
+    """A RISC-V ELF file of one load segment at 0x100 (8 bytes): what the download of a family-19 device takes."""
+    data = struct.pack("<II", 0x8000, 0x100)
+    header = b"\x7fELF\x01\x01\x01" + bytes(9) + struct.pack("<HHIIIIIHHHHHH", 2, 243, 1, 0x100, 52, 0, 0, 52,
+                                                                   32, 1, 40, 0, 0)
+    phdr = struct.pack("<8I", 1, 84, 0x100, 0x100, len(data), len(data), 5, 4)
+    with open(path, "wb") as f:
+        f.write(header + phdr + data)
+    return path
+
+
+def virtual_config(device, core_id, events):
+    """A plain virtual core with RAM at 0, where the test application loads, driven by halt events."""
+    return {"probes": [{"serial": 123456, "target": "board1"}],
+            "devices": [{"name": device, "core_id": core_id, "ram": ["0x0", "0x40000"]}],
+            "targets": {"board1": {"device": device, "core": "virtual", "initial_state": "halted",
+                                   "vtref_mv": 3300, "halt_script": events}}}
+
+
+def case_trap_roads():
+    """Each trap road serves a WRITE0 and an EXIT and moves PC its own way; BKPT 0x01 is refused."""
+    text, block = 0x1000, 0x1100
+    mem = {"0x%X" % text: b"hello trap\n\0".hex(), "0x%X" % block: struct.pack("<II", 0x20026, 3).hex()}
+    riscv_seq = struct.pack("<III", 0x01F01013, 0x00100073, 0x40705013).hex()
+
+    def svc(op, param, ret):
+        return {"pc": 8, "regs": {"0": op, "1": param, "79": ret}, "mem": mem}
+
+    def riscv(pc, op, param):
+        m = dict(mem)
+        m["0x%X" % (pc - 4)] = riscv_seq
+        return {"pc": pc, "regs": {"4106": op, "4107": param}, "mem": m}
+
+    nm = subprocess.run(["arm-none-eabi-nm", app("sh_debughalt")], capture_output=True, text=True).stdout
+    halt = int([l for l in nm.splitlines() if l.endswith(" KOVREN_SEMIHOST_DebugHalt")][0].split()[0], 16) & ~1
+    rows = [  # road, device, configuration, application, text, (PC register, PC written)
+        ("BKPT", "SIM-CM4F", CONFIG, "sh_hello", "hello sh\n", None),
+        ("DebugHalt", "SIM-CM4F", CONFIG, "sh_debughalt", "hello sh\n", (15, halt)),
+        ("SVC", "SIM-ARM7", virtual_config("SIM-ARM7", "0x070000FF", [svc(4, text, 0x400), svc(0x20, block, 0x404)]),
+         "sh_hello", "hello trap\n", (9, 0x400)),
+        ("RISC-V", "SIM-RV32", virtual_config("SIM-RV32", "0x130000FF", [riscv(0x2004, 4, text),
+                                                                        riscv(0x3004, 0x20, block)]),
+         "rv.elf", "hello trap\n", (4224, 0x2008)),
+    ]
+    for road, device, config, name, want, pc in rows:
+        f = Folder(config=config)
+        try:
+            elf = riscv_elf(f.path(name)) if name.endswith(".elf") else app(name)
+            start = ["--pc", "0x100", "--sp", "0x8000"] if name.endswith(".elf") else []  # no vector table
+            r = f.run(["--device", device, "--verbose"] + start + [elf])
+        finally:
+            f.close()
+        check(r.rc == 3 and want in r.out and "Target SYS_EXIT_EXTENDED status code 3." in r.out, "%s: %s" % (road, r))
+        writes = r.calls("WriteReg")
+        if pc is None:  # the executing core: PC + 2 runs on to the exit
+            bkpt = [int(m, 16) for m in re.findall(r"Target halted on semihosting breakpoint 0x([0-9A-F]{8})", r.out)]
+            check(len(bkpt) == 2 and [15, bkpt[0] + 2] in writes, "%s: %s %s" % (road, bkpt, writes))
+        else:
+            check(pc[1] in [w[1] for w in writes if w[0] == pc[0]], "%s: PC %s in %s" % (road, pc, writes))
+        if road == "DebugHalt":
+            check("Target halted on DebugHalt().\n" in r.out, r)
+        if road == "SVC":
+            check("Target halted on semihosting SVC.\n" in r.out, r)
+    r = run_app("sh_bkpt1")
+    check(r.rc == 255 and r.first_error() == "Target halted on unknown BKPT.", "BKPT 0x01: %s" % r)
+
+
+# The C library programs: application, --args text, standard input, target
+# text, exit status, files left in the working folder.
+NEWLIB_ROWS = [
+    ("rd_hello", 'one "two words" four', None, "hello argc=3\n[one]\n[two words]\n[four]\n", 3, {}),
+    ("rd_files", None, None,
+     "fclose data.txt=0\nfseek=0\nftell=6\nfread=5 [file\n]\nfclose data.txt=0\nfclose gone.txt=0\n"
+     "remove=0\nfclose old.txt=0\nrename=0\n", 0,
+     {"data.txt": b"hello file\nmore\n", "new.txt": b"renamed\n"}),
+    ("rd_stdin", None, b"a line\nsecond\n", "got [a line\n] 7\n", 0, {}),
+]
+
+
+def folder_files(path, skip=("config.json", "trace.jsonl")):
+    out = {}
+    for name in os.listdir(path):
+        if name not in skip:
+            with open(os.path.join(path, name), "rb") as fh:
+                out[name] = fh.read()
+    return out
+
+
+def run_newlib_tovan(name, args, stdin_data):
+    """Target text (Tovan's copy on stderr), status, output and files of one run."""
+    f = Folder()
+    try:
+        more = ["--args", args] if args is not None else []
+        r = f.run(["--device", "SIM-CM4F", "--stderr"] + more + [app(name)], stdin_data=stdin_data)
+        return r.err, r.rc, r.out, folder_files(f.dir)
+    finally:
+        f.close()
+
+
+def case_newlib():
+    """newlib's semihosting library: argv with quotes, the exit status of main, files, a line of input."""
+    for name, args, stdin_data, text, rc, files in NEWLIB_ROWS:
+        got, status, out, have = run_newlib_tovan(name, args, stdin_data)
+        check(status == rc and got == text, "%s: want %d %r, got %d %r\n%s" % (name, rc, text, status, got, out))
+        check("Target SYS_EXIT_EXTENDED status code %d." % rc in out, "%s: the extended exit\n%s" % (name, out))
+        check(have == files, "%s: files %s, want %s" % (name, have, files))
+
+
+def run_newlib_qemu(qemu, name, args, stdin_data):
+    """The same program under QEMU's semihosting in a folder of its own."""
+    d = tempfile.mkdtemp(prefix="tovan_qemu_")
+    try:
+        # QEMU hands the program its own name first, then the text as it stands
+        cfg = "enable=on,target=native,arg=app" + (",arg=" + args if args is not None else "")
+        p = subprocess.run(["timeout", "20", qemu, "-M", "mps2-an385", "-display", "none", "-monitor", "none",
+                            "-serial", "none", "-semihosting-config", cfg, "-kernel", app(name)],
+                           cwd=d, input=stdin_data if stdin_data is not None else b"", capture_output=True,
+                           timeout=60)
+        return p.stdout.decode("latin-1"), p.returncode, p.stderr.decode("latin-1"), folder_files(d)
+    finally:
+        shutil.rmtree(d, ignore_errors=True)
+
+
+def case_qemu():
+    """Each C library program side by side under Tovan and QEMU: text, status and files agree."""
+    qemu = shutil.which("qemu-system-arm")
+    if qemu is None:
+        print("note: qemu-system-arm is missing, the side-by-side runs are skipped")
+        return
+    for name, args, stdin_data, text, rc, files in NEWLIB_ROWS:
+        t_text, t_rc, t_out, t_files = run_newlib_tovan(name, args, stdin_data)
+        q_text, q_rc, q_err, q_files = run_newlib_qemu(qemu, name, args, stdin_data)
+        # The deviations, one by one:
+        # 1. QEMU's first argument is the program name; Tovan's args text has none.
+        if name == "rd_hello":
+            check(q_text.startswith("hello argc=4\n[app]\n"), "QEMU: %r %s" % (q_text, q_err))
+            q_text = q_text.replace("hello argc=4\n[app]\n", "hello argc=3\n", 1)
+        # 2. QEMU has no sandbox and 3. answers the operations Tovan only
+        #    logs (clock, time, errno, elapsed): none of these programs meets
+        #    either. 4. QEMU exits with 1 for an exit reason other than
+        #    application exit: these programs all leave main.
+        check(q_text == t_text, "%s: QEMU %r, Tovan %r\n%s" % (name, q_text, t_text, q_err))
+        check(q_rc == t_rc == rc, "%s: QEMU %d, Tovan %d\n%s" % (name, q_rc, t_rc, t_out))
+        check(q_files == t_files == files, "%s: QEMU %s, Tovan %s" % (name, q_files, t_files))
+    # 4. shown: SYS_EXIT with the reason 0x20023 ends Tovan with the reason
+    #    (its low byte as the status) and QEMU with 1.
+    _, q_rc, q_err, _ = run_newlib_qemu(qemu, "sh_exit", None, None)
+    t = run_app("sh_exit")
+    check(q_rc == 1 and t.rc == 0x23, "the exit reason 0x20023: QEMU %d, Tovan %d\n%s" % (q_rc, t.rc, q_err))
 
 
 if __name__ == "__main__":
