@@ -3,8 +3,8 @@
  * (console input, output, error output, the features file). With the
  * sandbox on, names are checked lexically and then opened, deleted and
  * renamed relative to the working folder so that no link leads outside it.
- * Data moves in pieces of SH_PIECE bytes, so the host never holds more than
- * one piece whatever count the target asks for. */
+ * Data moves in chunks of SH_CHUNK bytes, so the host never holds more than
+ * one chunk whatever count the target asks for. */
 #include <string.h>
 #include <unistd.h>
 
@@ -241,21 +241,21 @@ int SH__Write(uint32_t Param, uint32_t* pResult) {
     *pResult = Count;
     return 0;
   }
-  std::vector<uint8_t> Piece;
+  std::vector<uint8_t> Chunk;
   uint32_t Done = 0;
   while (Done < Count) {
-    uint32_t n = Count - Done < SH_PIECE ? Count - Done : SH_PIECE;
-    Piece.resize(n);
-    if (VEZOREVI_ReadMem(Addr + Done, n, Piece.data()) < 0) {
+    uint32_t n = Count - Done < SH_CHUNK ? Count - Done : SH_CHUNK;
+    Chunk.resize(n);
+    if (VEZOREVI_ReadMem(Addr + Done, n, Chunk.data()) < 0) {
       break;
     }
     if (Console) {
-      TOVAN_HandleTargetText((const char*)Piece.data(), n);
+      TOVAN_HandleTargetText((const char*)Chunk.data(), n);
       Done += n;
       continue;
     }
     uint32_t Before = SYS_FILE_Seek(e->hFile, 0, SYS_FILE_SEEK_CURRENT);
-    int w = SYS_FILE_Write(e->hFile, Piece.data(), n);
+    int w = SYS_FILE_Write(e->hFile, Chunk.data(), n);
     if (w < 0 && Before != 0xFFFFFFFFu) {
       /* The file layer reports a write that stopped part-way as failed:
        * the file position tells how much of it is on disk. */
@@ -312,23 +312,23 @@ int SH__Read(uint32_t Param, uint32_t* pResult) {
     *pResult = Count - n;
     return 0;
   }
-  std::vector<uint8_t> Piece;
+  std::vector<uint8_t> Chunk;
   uint32_t Done = 0;
   while (Done < Count) {
-    uint32_t Want = Count - Done < SH_PIECE ? Count - Done : SH_PIECE;
-    Piece.resize(Want);
+    uint32_t Want = Count - Done < SH_CHUNK ? Count - Done : SH_CHUNK;
+    Chunk.resize(Want);
     int n;
     bool LineEnd = false;
     if (ConsoleIn) {
-      n = SemihostReadLine(Piece.data(), Want);
-      LineEnd = (uint32_t)n < Want || (n > 0 && Piece[(size_t)n - 1] == '\n');  /* the line or the input ended */
+      n = SemihostReadLine(Chunk.data(), Want);
+      LineEnd = (uint32_t)n < Want || (n > 0 && Chunk[(size_t)n - 1] == '\n');  /* the line or the input ended */
     } else {
-      n = SYS_FILE_Read(e->hFile, Piece.data(), Want);
+      n = SYS_FILE_Read(e->hFile, Chunk.data(), Want);
     }
     if (n < 0) {
       break;
     }
-    if (n > 0 && VEZOREVI_WriteMem(Addr + Done, (uint32_t)n, Piece.data()) < 0) {
+    if (n > 0 && VEZOREVI_WriteMem(Addr + Done, (uint32_t)n, Chunk.data()) < 0) {
       break;
     }
     Done += (uint32_t)n;

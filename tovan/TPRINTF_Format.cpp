@@ -88,14 +88,14 @@ struct Formatter {
     return 0;
   }
 
-  struct Spec {
+  struct Conversion {
     bool Left = false, Plus = false, Space = false, Alt = false, Zero = false;
     int Width = 0;
     int Prec = -1;
     int Length = 0;  /* 0 none, 1 h/hh, 2 l, 3 ll */
   };
 
-  void Number(const Spec& f, uint64_t Mag, bool Neg, int Base, bool Upper, int MinDigits) {
+  void Number(const Conversion& f, uint64_t Mag, bool Neg, int Base, bool Upper, int MinDigits) {
     const char* Digits = Upper ? "0123456789ABCDEF" : "0123456789abcdef";
     std::string d;
     while (Mag) {
@@ -131,7 +131,7 @@ struct Formatter {
   }
 
   /* "%s": the text at Addr, bounded by the precision and TPRINTF_MAX_STRING. */
-  int Text(const Spec& f, uint32_t Addr) {
+  int Text(const Conversion& f, uint32_t Addr) {
     if (Addr == 0) {
       std::string s = "(NULL)";
       int Fill = f.Width - (int)s.size();
@@ -204,8 +204,8 @@ struct Formatter {
     }
   }
 
-  /* One conversion; Conv is the character after the spec. */
-  int Convert(const Spec& f, char Conv) {
+  /* One conversion; Conv is the character after the flags, width, precision and length. */
+  int Convert(const Conversion& f, char Conv) {
     uint64_t v = 0;
     int r;
     switch (Conv) {
@@ -350,7 +350,7 @@ int TargetPrintf(TPRINTF_OUTPUT* pOut, const TPRINTF_ARG_DESC* pArgDesc, const T
       F.Put((char)c);
       continue;
     }
-    Formatter::Spec f;
+    Formatter::Conversion f;
     for (;;) {
       if ((Result = NextChar(&c)) < 0) break;
       if (c == '-') f.Left = true;

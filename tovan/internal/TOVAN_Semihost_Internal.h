@@ -12,7 +12,7 @@
 
 #include <string>
 
-#define SH_PIECE    0x10000u  /* bytes moved between target and host at a time */
+#define SH_CHUNK    0x10000u  /* bytes moved between target and host at a time */
 #define SH_MAX_NAME 4096u     /* longest file name read from the target */
 
 #define SH_PSEUDO_CONSOLE_IN  0x7FFFFF00u

@@ -547,7 +547,7 @@ def case_semihost():
             want.update({"rename_out": "-1", "argc": "3", "argv_end": "0", "readc1": str(ord("a")),
                          "readc2": str(ord("b")), "clock": str(0x10)})
             check(got == want, "results %s\n%s" % (got, r))
-            if not guard:  # the verbose lines come between the pieces of text
+            if not guard:  # the verbose lines come between the bits of text
                 check("[one]\n[two words]\n[four]\n" in r.out, r)
             files = {n for n in os.listdir(f.dir) if n.endswith(".txt")}
             check(files == want_files, "files %s" % files)
