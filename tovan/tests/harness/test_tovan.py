@@ -629,15 +629,15 @@ def case_sandbox():
                 fh.write("1")
         os.symlink(outside, f.path("link"))
         os.symlink(os.path.join(outside, "x"), f.path("out"))
-        for part in (rows[:5], rows[5:]):
-            text = " ".join('"%s"' % n for n, _ in part)
+        for half in (rows[:5], rows[5:]):
+            text = " ".join('"%s"' % n for n, _ in half)
             r = f.run(["--device", "SIM-CM4F", "--verbose", "--args", text, app("sh_opener")])
             check(r.rc == 0, r)
             results = re.findall(r"^open(\d\d)=(-?\d+)$", r.out, re.M)
-            check(len(results) == len(part), r)
-            for (i, h), (name, ok) in zip(results, part):
+            check(len(results) == len(half), r)
+            for (i, h), (name, ok) in zip(results, half):
                 check((int(h) >= 3) == ok, "%s: handle %s\n%s" % (name, h, r))
-            lexical = sum(1 for n, ok in part if not ok and n not in ("link/x", "out"))  # links pass the lexical rule
+            lexical = sum(1 for n, ok in half if not ok and n not in ("link/x", "out"))  # links pass the lexical rule
             check(r.out.count("File path is not in sandbox. Abort.") == lexical, r)
         r = f.run(["--device", "SIM-CM4F", "--nosandbox", "--args", os.path.join(outside, "x"), app("sh_opener")])
         check(re.search(r"^open00=\d+$", r.out, re.M) and int(re.search(r"^open00=(-?\d+)$", r.out, re.M).group(1)) >= 3,
