@@ -5,6 +5,8 @@
  */
 #include "MainWindow.h"
 
+#include <string.h>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
@@ -151,7 +153,18 @@ void MainWindow::EnableTriggerBar(bool On) { m_pTriggerPane->setEnabled(On); }
 /* The dialogs of the start, the project settings and the symbol selection
  * come with their own parts; until then their slots refresh the window. */
 void MainWindow::_SlotOnNewProjectDialog() { _SlotOnUpdateGUI(); }
-void MainWindow::_SlotOptionsDialog() { _SlotOnUpdateGUI(); }
+void MainWindow::_SlotOptionsDialog() { _SlotOnUpdateGUI(); }  // the dialog calls OnSettingsAccepted
+void MainWindow::OnSettingsAccepted(const char* sOldElf, const char* sNewElf) {
+  if (sNewElf != nullptr && strcmp(sOldElf != nullptr ? sOldElf : "", sNewElf) != 0) {
+    InstallSymbols(nullptr, nullptr, 0);  // the old file's symbols go
+    if (sNewElf[0] != 0 && APP_PostParseELFFile(sNewElf, 0) == 0) {
+      WaitWhile([] { return VIZ_IsElfParsePending() != 0; });
+    }
+    emit _SignalShowSymbolSelection();
+  }
+  _SlotOnUpdateGUI();
+}
+
 void MainWindow::_SlotOnShowSymbolSelection() {
   VIZ_SETTINGS s;
   PROJ_GetSettings(&s);

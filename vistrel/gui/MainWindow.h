@@ -62,6 +62,10 @@ public:
   /* Processes events every 10 ms while Busy() holds (a slot waiting for a
    * job). Aborts debug builds when the caller holds the GUI mutex. */
   void WaitWhile(const std::function<bool()>& Busy);
+  /* The project-settings dialog was accepted: when the ELF file changed,
+   * discards the symbols, parses the new file (job 4, waited for) and
+   * asks for the symbol selection; then a GUI update. */
+  void OnSettingsAccepted(const char* sOldElf, const char* sNewElf);
 
   /* For the menus and tests */
   const VIZ_START_OPTIONS& StartOptions() const { return m_StartOptions; }

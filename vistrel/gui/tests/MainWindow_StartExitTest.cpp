@@ -3,6 +3,8 @@
  * start choice, the library's SuppressGUI pair), its ordered exit, the
  * ELF-check timer and the status bar.
  */
+#include <string.h>
+
 #include <QApplication>
 #include <QLabel>
 #include <QScreen>
@@ -99,7 +101,7 @@ TEST_F(VizGuiStart, ACloseWhoseAskedForSaveFailsLeavesTheProgramRunning) {
   ASSERT_TRUE(Saved != nullptr && guitest::tryUntil([&] { return Saved->IsSet(); }));
 }
 
-TEST_F(VizGuiStart, SymbolSelectionParsesTheProjectsElfFileFirst) {
+TEST_F(VizGuiStart, SymbolSelectionAndNewSettingsParseTheElfFile) {
   MainWindow* p = Open();
   const std::string sElf = std::string(ZELVO_BINARY_DIR) + "/vistrel/fixtures/tree_small.elf";
   auto Created = TestWorkerRun([sElf] {
@@ -115,6 +117,21 @@ TEST_F(VizGuiStart, SymbolSelectionParsesTheProjectsElfFileFirst) {
   p->_SlotOnShowSymbolSelection();  // waits for job 4 in a loop of its own
   EXPECT_TRUE(VIZ_HasSymbolTree());
   EXPECT_FALSE(VIZ_IsElfParsePending());
+
+  // accepted settings with another ELF file: the old tree goes, the new file is parsed
+  VIZ_NODE* pOld = VIZ_GetSymbolTree();
+  const std::string sOther = std::string(ZELVO_BINARY_DIR) + "/vistrel/fixtures/tree_small_rebuilt.elf";
+  p->OnSettingsAccepted(sElf.c_str(), sOther.c_str());
+  EXPECT_TRUE(VIZ_HasSymbolTree());
+  EXPECT_NE(VIZ_GetSymbolTree(), pOld);
+  bool Renamed = false;
+  for (VIZ_NODE* f = VIZ_GetSymbolTree(); f != nullptr; f = f->pNextSibling) {
+    for (VIZ_NODE* v = f->pFirstChild; v != nullptr; v = v->pNextSibling) Renamed |= strcmp(v->Name, "sRenamed") == 0;
+  }
+  EXPECT_TRUE(Renamed);
+  pOld = VIZ_GetSymbolTree();
+  p->OnSettingsAccepted(sOther.c_str(), sOther.c_str());  // the same file: the tree stays
+  EXPECT_EQ(VIZ_GetSymbolTree(), pOld);
 }
 
 TEST_F(VizGuiStart, TheTimerPostsOneElfCheckAtATime) {
