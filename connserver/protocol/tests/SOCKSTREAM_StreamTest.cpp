@@ -2,9 +2,12 @@
  * The buffered stream over a local socket pair: fields little endian and
  * whole or not at all, zero-byte reads that touch no socket, size-prefixed
  * structures of every relation of client to server size, time-outs, and
- * sends in full buffers (seen as records of a SOCK_SEQPACKET pair).
+ * sends in full buffers (seen as records of a SOCK_SEQPACKET pair), and
+ * the cork that joins the sends of a large reply on a TCP socket.
  */
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 
 #include <chrono>
 #include <cstring>
@@ -154,6 +157,71 @@ TEST(SOCKSTREAM, ALargeReplyLeavesInFullBuffersAndTheRestAtTheFlush) {
   EXPECT_EQ(s1 + s2 + s3, U32(0) + sReply);
   EXPECT_EQ(SOCKSTREAM_Flush(&P.Stream), 0);
   EXPECT_EQ(P.Drain().size(), 0u) << "an empty buffer sends nothing";
+}
+
+/* A connected TCP pair on 127.0.0.1 (port 0): a[0] the stream's end. */
+bool _TcpPair(int a[2]) {
+  int l = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in Sa = {};
+  Sa.sin_family = AF_INET;
+  Sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t Len = sizeof(Sa);
+  bool Ok = l >= 0 && bind(l, (sockaddr*)&Sa, sizeof(Sa)) == 0 && listen(l, 1) == 0 &&
+            getsockname(l, (sockaddr*)&Sa, &Len) == 0;
+  a[1] = Ok ? socket(AF_INET, SOCK_STREAM, 0) : -1;
+  Ok = Ok && a[1] >= 0 && connect(a[1], (sockaddr*)&Sa, sizeof(Sa)) == 0;
+  a[0] = Ok ? accept(l, nullptr, nullptr) : -1;
+  if (l >= 0) {
+    close(l);
+  }
+  return a[0] >= 0;
+}
+
+int _Corked(int s) {
+  int On = -1;
+  socklen_t Len = sizeof(On);
+  return getsockopt(s, IPPROTO_TCP, TCP_CORK, &On, &Len) == 0 ? On : -1;
+}
+
+TEST(SOCKSTREAM, ALargeReplyIsCorkedOnTcpUntilTheFlush) {
+  int a[2] = {-1, -1};
+  ASSERT_TRUE(_TcpPair(a));
+  uint8_t abRecv[SOCKSTREAM_BUFFER_SIZE], abSend[SOCKSTREAM_BUFFER_SIZE];
+  SOCKSTREAM s;
+  SOCKSTREAM_Init(&s, a[0], abRecv, abSend);
+  SOCKSTREAM_WriteU32(&s, 7);
+  SOCKSTREAM_Flush(&s);
+  EXPECT_EQ(_Corked(a[0]), 0) << "a reply within the buffer is one send, no cork";
+
+  std::string sReply(50000, '\0');
+  for (size_t i = 0; i < sReply.size(); ++i) {
+    sReply[i] = (char)(i % 253);
+  }
+  SOCKSTREAM_WriteU32(&s, 0);
+  SOCKSTREAM_Write(&s, sReply.data(), (uint32_t)sReply.size());
+  EXPECT_EQ(_Corked(a[0]), 1) << "full buffers went out, more follows";
+  SOCKSTREAM_Flush(&s);
+  EXPECT_EQ(_Corked(a[0]), 0) << "the flush lets everything go";
+
+  /* the next small reply is not held back behind a cork */
+  SOCKSTREAM_WriteU32(&s, 9);
+  SOCKSTREAM_Flush(&s);
+  const std::string sWant = U32(7) + U32(0) + sReply + U32(9);
+  std::string sGot(sWant.size(), '\0');
+  size_t Done = 0;
+  timeval Tv = {10, 0};  /* bounded: a lost byte fails, never hangs */
+  setsockopt(a[1], SOL_SOCKET, SO_RCVTIMEO, &Tv, sizeof(Tv));
+  while (Done < sGot.size()) {
+    ssize_t n = recv(a[1], &sGot[Done], sGot.size() - Done, 0);
+    if (n <= 0) {
+      break;
+    }
+    Done += (size_t)n;
+  }
+  EXPECT_EQ(Done, sWant.size());
+  EXPECT_TRUE(sGot == sWant) << "the bytes are the same, in order";
+  close(a[0]);
+  close(a[1]);
 }
 
 TEST(SOCKSTREAM, StringsAndSizedStructuresOnTheWire) {
