@@ -78,6 +78,11 @@ void TARGET_AutoProgram(MEMAREA* pImage);
  * at most 4 MiB) at 50 MHz; the project's speed and modified counter are
  * as before afterwards. */
 void TARGET_TestSpeed(void);
+/* The same, asking first once connected: pfConfirm gets the last address
+ * of the area the test overwrites and returns 0 to leave the chip as it is
+ * (the operation then ends as canceled). Null: no question. */
+typedef int TARGET_SPEED_CONFIRM_FUNC(uint32_t LastAddr);
+void TARGET_TestSpeedConfirmed(TARGET_SPEED_CONFIRM_FUNC* pfConfirm);
 
 void TARGET_SetTargetPower(int On, uint32_t DelayMs);
 void TARGET_SetFixedVTref(int On, uint32_t MilliVolts);

@@ -55,10 +55,15 @@ std::string _ResultsText(uint64_t Size, uint64_t EraseUs, uint64_t ProgUs, uint6
   return ac;
 }
 
+/* The bytes the test erases and overwrites from address 0, connected. */
+uint32_t _TestSize(void) {
+  const uint64_t Usable = SPI__GetUsableSize();
+  return (uint32_t)(Usable < kMaxTestSize ? Usable : kMaxTestSize);
+}
+
 /* The test proper, connected; the results text, or empty after an error. */
 std::string _Run(void) {
-  const uint64_t Usable = SPI__GetUsableSize();
-  const uint32_t Size = (uint32_t)(Usable < kMaxTestSize ? Usable : kMaxTestSize);
+  const uint32_t Size = _TestSize();
   std::unique_ptr<uint8_t[]> pBuf(new (std::nothrow) uint8_t[Size != 0 ? Size : 1]);
   IMAGE_PTR pImg(MEMAREA_Create(), MEMAREA_Delete);
   if (!pBuf || !pImg) {
@@ -89,7 +94,9 @@ std::string _Run(void) {
 
 }  // namespace
 
-void TARGET_TestSpeed(void) {
+void TARGET_TestSpeed(void) { TARGET_TestSpeedConfirmed(nullptr); }
+
+void TARGET_TestSpeedConfirmed(TARGET_SPEED_CONFIRM_FUNC* pfConfirm) {
   std::unique_ptr<SPI_PROJ_CPU> pCpu(new SPI_PROJ_CPU());
   PROJ_GetCpuSettings(pCpu.get());
   const uint32_t Speed0 = pCpu->Speed0;
@@ -98,12 +105,17 @@ void TARGET_TestSpeed(void) {
   PROJ_SetCpuSettings(pCpu.get());
   APP_BeginOperation("Testing speed ...");
   std::string sResults;
+  bool Declined = false;
   if (TARGET_Connect() != 0) {
     APP_ErrorOut("Could not test speed, not connected");
+  } else if (pfConfirm != nullptr && pfConfirm(_TestSize() != 0 ? _TestSize() - 1 : 0) == 0) {
+    Declined = true;  /* the chip is left as it is */
   } else {
     sResults = _Run();
   }
-  if (APP_HasError() != 0) {
+  if (Declined) {
+    APP_LogOut("Speed test canceled by user");
+  } else if (APP_HasError() != 0) {
     APP_ErrorOut("Failed to test speed");
   } else {
     APP_ReportCompletedEx("Speed tested successfully", sResults.c_str());
