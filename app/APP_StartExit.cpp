@@ -43,22 +43,10 @@ void _SendCommand(const char* sCmd) {
 /* The program's arguments as the command line hands them on. */
 int _NumArgs(const APP_START_INFO* pInfo) { return pInfo->argv != nullptr ? pInfo->argc : 0; }
 
-/* Logs, the version lines and the arguments; the device-description path
- * goes to the library. */
+/* The shared start of the logs; the device-description path goes to the
+ * library. */
 void _StartLogs(const APP_START_INFO* pInfo) {
-  if (SETUP_GetEnableParviLog(0)) {  /* the stored setting: a -parvilog override is the pre-pass's */
-    APP_EnableAppLog(1);
-  }
-  APP_BeginOperation("Application log started");
-  APP_LogVersions();
-  APP_EndOperation();
-  if (_NumArgs(pInfo) > 1) {
-    APP_BeginOperation("Optional command line parameters found");
-    for (int i = 1; i < pInfo->argc; ++i) {
-      APP_LogOutf("[%d]: %s", i, pInfo->argv[i] != nullptr ? pInfo->argv[i] : "");
-    }
-    APP_EndOperation();
-  }
+  APP_StartLogs(pInfo);
   char acPath[START_PATH_SIZE];
   SETUP_GetDevicesXMLPath(acPath, sizeof(acPath));
   if (acPath[0] != 0) {
@@ -99,45 +87,6 @@ bool _ReadDeviceLists(MainWindow* pWin) {
   return r == 0;
 }
 
-/* Which dialog the window shows after start-up, and the project job 0
- * opens itself (none when the command line names one). */
-void _StartAction(APP_START_INFO* pInfo, bool ProjectNamed) {
-  char acLast[START_PATH_SIZE];
-  acLast[0] = 0;
-  if (_NumArgs(pInfo) > 1) {
-    pInfo->ShowNewProjDlg = 0;
-    if (ProjectNamed || pInfo->ShowMode == 0) {
-      pInfo->ShowWelcomeDlg = 0;
-      pInfo->StartChoice = 2;
-    } else {
-      pInfo->ShowWelcomeDlg = 1;
-    }
-  } else {
-    switch (APP_GetStartAction()) {
-    case 1:
-      pInfo->ShowNewProjDlg = 0;
-      pInfo->ShowWelcomeDlg = 0;
-      SETUP_GetCurrentProject(acLast, sizeof(acLast));
-      break;
-    case 2:
-      pInfo->ShowNewProjDlg = 1;
-      pInfo->ShowWelcomeDlg = 0;
-      break;
-    default:
-      pInfo->ShowNewProjDlg = 0;
-      pInfo->ShowWelcomeDlg = 1;
-      break;
-    }
-  }
-  if (pInfo->ShowNewProjDlg == 0 && pInfo->ShowWelcomeDlg == 0) {
-    if (pInfo->StartChoice == 1) {
-      PROJ_Create(nullptr);
-    } else if (pInfo->StartChoice == 0) {
-      APP_OpenDefaultProject(acLast);
-    }
-  }
-}
-
 /* The whole start-up; false when it ended early (every early end was
  * reported). */
 bool _InitApp(APP_START_INFO* pInfo, MainWindow* pWin) {
@@ -172,7 +121,7 @@ bool _InitApp(APP_START_INFO* pInfo, MainWindow* pWin) {
   }
   VEZOREVI_SetErrorOutHandler(APP_ErrorOut);
   APP_InitDataWindows();  /* a lock it cannot make is reported; the windows make it again on first use */
-  _StartAction(pInfo, CMDLINE_IsProjectNamed() != 0);
+  APP_ChooseStartAction(pInfo, CMDLINE_IsProjectNamed() != 0);
   if (SettingsFailed) {
     APP_ErrorOutf("Failed to initialize %s", APP_GetProductName());
     return false;

@@ -69,6 +69,16 @@ typedef struct APP_START_INFO {
   uint8_t aPad[1];
 } APP_START_INFO;
 
+/* Job 0's shared steps. The program log (when the settings enable it),
+ * "Application log started" with the version lines, and each argument from
+ * 1 as "[i]: text". Then the start action: with more than one argument no
+ * dialog for a named project or a hidden window (StartChoice 2), else the
+ * welcome dialog; otherwise the stored action (1 the last project, 2 the
+ * new-project dialog, any other the welcome dialog); without a dialog the
+ * project StartChoice asks for is created or opened. */
+void APP_StartLogs(const APP_START_INFO* pInfo);
+void APP_ChooseStartAction(APP_START_INFO* pInfo, int ProjectNamed);
+
 /* Exit state: 1 while an exit is pending, 2 when job 1 closed the project
  * and the program may end, 0 when the exit was refused. */
 #define APP_EXIT_REFUSED 0
