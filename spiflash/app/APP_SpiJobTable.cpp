@@ -4,7 +4,7 @@
  * worker keeps its own copy.
  */
 #include "APP_JOBS_SPI.h"
-#include "APP_SpiJobsInternal.h"
+#include "APP_SPIJOBS_Internal.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "APP_DATA.h"
 #include "APP_JOBS_SPI.h"
 #include "APP_SPIAPP.h"
-#include "APP_SpiJobsInternal.h"
+#include "APP_SPIJOBS_Internal.h"
 #include "EDITVALUE.h"
 #include "GUI_SERVICES.h"
 #include "PRINTF.h"

@@ -8,7 +8,7 @@
 #include "APP_DATA.h"
 #include "APP_JOBS_SPI.h"
 #include "APP_SPIAPP.h"
-#include "APP_SpiJobsInternal.h"
+#include "APP_SPIJOBS_Internal.h"
 #include "CMDLINE.h"
 #include "CMDLINE_SPI.h"
 #include "FLASHDB.h"

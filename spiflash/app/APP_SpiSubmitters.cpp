@@ -4,7 +4,7 @@
  * the submitter, as the heap statistics show them).
  */
 #include "APP_JOBS_SPI.h"
-#include "APP_SpiJobsInternal.h"
+#include "APP_SPIJOBS_Internal.h"
 #include "UTIL.h"
 
 int APP_GetProjDialogInfo(void* pOwner, APP_SPI_PROJ_DIALOG_INFO* pInfo, APP_COMPLETION_FUNC* pfDone) {
