@@ -104,6 +104,23 @@ typedef struct APP_PROJECT_INFO {
   uint8_t          aPad[2];
 } APP_PROJECT_INFO;
 
+/* Which of the main window's menu elements the state enables (1) and what
+ * the connect action reads; what is not listed stays enabled. */
+typedef struct APP_MENU_ENABLES {
+  uint8_t RecentFiles;       /* "Recent &Files" */
+  uint8_t RecentProjects;    /* "Recent &Projects" */
+  uint8_t DataActions;       /* merge, save as, Vorder data file, relocate, delete range, eliminate */
+  uint8_t SaveData;          /* "&Save data file" */
+  uint8_t SaveProject;       /* "Sa&ve project" */
+  uint8_t ProjectActions;    /* save as, close, Vorder config and downloads, project settings */
+  uint8_t TestAndRead;       /* "&Test", "&Generate test data...", "&Read back", "&Entire chip", "&Range..." */
+  uint8_t Erase;             /* "&Erase sectors", "Erase c&hip" */
+  uint8_t ImageActions;      /* "&Program", "Pro&gram && Verify", "&Auto", "&Verify" */
+  uint8_t Connect;           /* the connect action */
+  uint8_t ConnectReadsDisconnect;  /* its text is "&Disconnect", else "&Connect" */
+} APP_MENU_ENABLES;
+void APP_GetMenuEnables(const APP_MENU_STATE* pState, APP_MENU_ENABLES* pEnables);
+
 void APP_GetMenuState(APP_MENU_STATE* pState);
 void APP_GetProjectInfo(APP_PROJECT_INFO* pInfo);
 /* Fill the records and hand them to the main window (nothing without one). */
