@@ -121,6 +121,21 @@ typedef struct APP_MENU_ENABLES {
 } APP_MENU_ENABLES;
 void APP_GetMenuEnables(const APP_MENU_STATE* pState, APP_MENU_ENABLES* pEnables);
 
+/* The project information tree's rows, in its order: 0-2 in "General"
+ * (page 0), 3 in "Setup" (page 1), 4-31 in "Flash" (page 4). */
+#define APP_INFO_NUM_ROWS 32
+const char* APP_GetInfoRowCaption(int Row);  /* null beyond the table */
+int         APP_GetInfoRowPage(int Row);     /* the project settings page its button opens; -1 beyond */
+/* One visible row and its value text. */
+typedef struct APP_INFO_ROW {
+  int32_t Row;
+  char    acValue[160];
+} APP_INFO_ROW;
+/* The rows the record shows, in table order, into paRows (at most
+ * APP_INFO_NUM_ROWS): their number, 0 without an open project (the tree
+ * is then disabled and empty). */
+int APP_GetProjectInfoRows(const APP_PROJECT_INFO* pInfo, APP_INFO_ROW* paRows);
+
 void APP_GetMenuState(APP_MENU_STATE* pState);
 void APP_GetProjectInfo(APP_PROJECT_INFO* pInfo);
 /* Fill the records and hand them to the main window (nothing without one). */
