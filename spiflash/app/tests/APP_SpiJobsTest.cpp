@@ -105,6 +105,17 @@ TEST_F(SpiJobsTest, TheSpeedTestAsksFirstAndNoLeavesTheChip) {
   EXPECT_EQ(Gui.LogText().find("Speed tested successfully"), std::string::npos);
 }
 
+TEST_F(SpiJobsTest, YesRunsTheSpeedTestOverTheArea) {
+  Start64K();
+  Gui.QueueBoxAnswer("Do you want to start the speed test?", 0);
+  Run(APP_SPI_OnTestSpeed, nullptr);
+  EXPECT_NE(Gui.LogText().find("Speed tested successfully"), std::string::npos) << Gui.LogText();
+  std::vector<uint8_t> v = ReadSpi(0xFF00, 0x100);
+  for (size_t i = 0; i < v.size(); ++i) {
+    ASSERT_EQ(v[i], (uint8_t)i) << i;  /* the counting data reached the area's end */
+  }
+}
+
 TEST_F(SpiJobsTest, DialogJobsCallTheirCompletionAlsoWithoutAProject) {
   pSim->Start();
   ASSERT_EQ(PROJ_IsOpen(), 0);
