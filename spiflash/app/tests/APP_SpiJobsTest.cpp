@@ -8,6 +8,7 @@
 #include "APP_JOBS_SPI.h"
 #include "APP_SPIJOBS_Internal.h"
 #include "SETUP.h"
+#include "SYS_MEM.h"
 #include "SETUP_SPI.h"
 
 namespace {
@@ -114,6 +115,25 @@ TEST_F(SpiJobsTest, YesRunsTheSpeedTestOverTheArea) {
   for (size_t i = 0; i < v.size(); ++i) {
     ASSERT_EQ(v[i], (uint8_t)i) << i;  /* the counting data reached the area's end */
   }
+}
+
+TEST_F(SpiJobsTest, ASubmitterWithoutMemoryShowsItAndPostsNothing) {
+  pSim->Start();
+  for (uint32_t k = 0; k < 2; ++k) {  /* the record, then the parameter block */
+    SCOPED_TRACE(k);
+    Clear();
+    SYS_TEST_FailAllocationsAfter(k, 1);
+    int r = APP_Erase(APP_SPI_ERASE_CHIP);
+    SYS_TEST_FailAllocations(0);
+    EXPECT_EQ(r, APP_JOB_ERR_MEMORY);
+    EXPECT_FALSE(BoxesWith("Insufficient memory!").empty()) << Gui.LogText();
+  }
+  /* required pointers */
+  EXPECT_EQ(APP_GetProjDialogInfo(nullptr, nullptr, OnDone), APP_JOB_ERR_ARGUMENT);
+  EXPECT_EQ(APP_SaveProjSettings(this, nullptr, OnDone), APP_JOB_ERR_ARGUMENT);
+  EXPECT_EQ(APP_OpenDataFile(nullptr, nullptr, 0, 0), APP_JOB_ERR_ARGUMENT);
+  EXPECT_EQ(APP_SetGlobalSettings(nullptr), APP_JOB_ERR_ARGUMENT);
+  EXPECT_EQ(APP_BeginFileDrop(nullptr), APP_JOB_ERR_ARGUMENT);
 }
 
 TEST_F(SpiJobsTest, DialogJobsCallTheirCompletionAlsoWithoutAProject) {
