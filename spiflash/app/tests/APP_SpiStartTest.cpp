@@ -8,6 +8,7 @@
 
 #include "APP_JOBS_SPI.h"
 #include "CMDLINE.h"
+#include "SETUP.h"
 #include "SYS.h"
 
 namespace {
@@ -69,6 +70,24 @@ TEST_F(SpiStartTest, AnUnknownOptionClosesAtOnceWithTheErrorFlag) {
   EXPECT_EQ(APP_GetCmdLineError(), 1);
   EXPECT_NE(Gui.LogText().find("CMDLINE: Incorrect command line option [-foo] detected!"), std::string::npos)
       << Gui.LogText();
+}
+
+TEST_F(SpiStartTest, NoSettingsFileEndsAHiddenExitRunWithTheErrorCode) {
+  SETUP_Exit();
+  WriteText(P("notadir"), "x");
+  const char* sOld = getenv("XDG_CONFIG_HOME");
+  const std::string sKeep = sOld != nullptr ? sOld : "";
+  setenv("XDG_CONFIG_HOME", P("notadir").c_str(), 1);
+  StartWith({"-hide", "-exit"}, 0);
+  if (sOld != nullptr) {
+    setenv("XDG_CONFIG_HOME", sKeep.c_str(), 1);
+  } else {
+    unsetenv("XDG_CONFIG_HOME");
+  }
+  EXPECT_NE(Gui.LogText().find("Failed to initialize Parvi SPI"), std::string::npos) << Gui.LogText();
+  EXPECT_TRUE(Gui.IsCloseRequested());
+  EXPECT_EQ(Info.CloseAtOnce, 1);
+  EXPECT_EQ(APP_GetCmdLineError(), 1);
 }
 
 }  // namespace
