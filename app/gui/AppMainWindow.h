@@ -26,6 +26,7 @@
 
 #include <atomic>
 #include <deque>
+#include <map>
 #include <utility>
 #include <mutex>
 #include <set>
@@ -69,6 +70,16 @@ typedef struct GUI_MAIL {
 #define GUI_HELP_KB_ZELVO   "https://www.example.com/kb/zelvo"
 #define GUI_HELP_KB_VORDER  "https://www.example.com/kb/vorder"
 #define GUI_HELP_MANUAL     "Doc/Manuals/Parvi_UserGuide.pdf"
+
+/* One row of a window's menu table: a null text is a separator; a null slot
+ * makes the row a submenu of that text (rows naming it as their menu fill it). */
+typedef struct MAINWINDOW_ACTION {
+  const char* sMenu;      /* the menu or submenu the action is in */
+  const char* sText;
+  const char* sShortcut;  /* null: none */
+  const char* sSlot;      /* SLOT(...) */
+  const char* sTip;
+} MAINWINDOW_ACTION;
 
 class AppMainWindow : public QMainWindow {
   Q_OBJECT
@@ -149,6 +160,10 @@ public:
   std::vector<QString> RecentProjects();
   std::vector<QString> RecentDataFiles();
 
+  /* Actions and menus of the menu table by their texts; null when none. */
+  QAction* GetAction(const char* sText) const;
+  QMenu*   GetMenu(const char* sTitle) const;
+
   /* Test accessors */
   DataWindowArea* GetDataWindowArea() const { return m_pArea; }
   CustTextView*   GetLogView() const { return m_pLog; }
@@ -201,6 +216,9 @@ protected slots:
   void _SlotOnHoverMenu(QAction* pAction);
   void _SlotOnMenuHide(void);
   void _SlotOnActMRU(void);
+  /* the "&View" menu's checkable "Project &information" and "&Log" */
+  void _SlotOnActShowProjInfo(void);
+  void _SlotOnActShowLog(void);
 
 protected:
   /* The program's part. Records arrive as copies taken under the GUI mutex. */
@@ -222,6 +240,17 @@ protected:
    * constructor calls it before its menus). */
   void BuildLayout(QWidget* pLeftDockContent, const char* sLeftDockTitle);
   void FitWindowToContents();
+  /* Builds the menu bar from the table: the top menus in asTop's order
+   * (hover tips and the update on hiding connected), every row in its menu;
+   * "Project &information" and "&Log" are checkable and checked. */
+  void BuildMenus(const MAINWINDOW_ACTION* paRow, int NumRows, const char* const* asTop, int NumTop);
+  /* Enables an action, or a submenu, of the table by its text. */
+  void SetMenuElementEnabled(const char* sText, bool On);
+  /* The check marks of the "&View" actions follow their docks. */
+  void UpdateViewChecks();
+  /* The open-file dialog for a data file in the settings' data-file folder,
+   * which then remembers the chosen folder: 0 with the path, -1 cancelled. */
+  int  AskDataFile(const char* sCaption, char* sPath, uint32_t Size);
 
   void closeEvent(QCloseEvent* pEvent) override;
   void dragEnterEvent(QDragEnterEvent* pEvent) override;
@@ -279,6 +308,8 @@ private:
   std::set<CHexEditor*> m_ClosedEditors;  /* job 52 posted */
   std::atomic<int> m_GUIUpdates{0};
   std::atomic<int> m_ExitPosts{0};
+  std::map<std::string, QAction*> m_Actions;
+  std::map<std::string, QMenu*>   m_Menus;
 };
 
 #endif

@@ -25,9 +25,7 @@
 
 namespace {
 
-/* The menu table: top-level menus in their order, each row in its menu.
- * A row with a null text is a separator; a row whose slot is null opens
- * the submenu of that text. */
+/* The menu table: top-level menus in their order, each row in its menu. */
 const MAINWINDOW_ACTION _aAction[] = {
     {"&File", "&Open data file...", "Ctrl+O", SLOT(_SlotOnActOpenDataFile()), "Open an existing data file"},
     {"&File", "&Merge data file...", nullptr, SLOT(_SlotOnActMergeDataFile()), "Merge two data files"},
@@ -127,7 +125,8 @@ MainWindow::MainWindow(int argc, char** argv, int ViewMode) : AppMainWindow(null
   m_pTree = new ProjInfoTree(this);
   QTUTIL_Connect(m_pTree, SIGNAL(SignalOpenSettings(int,int)), this, SLOT(_SlotOnOpenProjSettings(int,int)));
   BuildLayout(m_pTree, "Project information");
-  _BuildMenus();
+  BuildMenus(_aAction, (int)(sizeof(_aAction) / sizeof(_aAction[0])), _asTopMenu,
+             (int)(sizeof(_asTopMenu) / sizeof(_asTopMenu[0])));
   setWindowTitle(QString::fromLatin1(APP_GetProductName()));
   QTUTIL_Connect(this, SIGNAL(_SignalFinAsyncAppInit()), this, SLOT(_SlotOnFinAsyncAppInit()), Qt::QueuedConnection);
   _SlotOnGUIUpdate();
@@ -154,43 +153,6 @@ void MainWindow::_OnAppInitDone(void* pOwner) {
 
 uint32_t MainWindow::ShutdownJobId() const { return APP_JOB_SHUTDOWN; }
 
-void MainWindow::_BuildMenus() {
-  QMenuBar* pBar = new QMenuBar(this);
-  for (const char* s : _asTopMenu) {
-    QMenu* p = QTUTIL_CreateMenu(this, s, pBar);
-    QTUTIL_Connect(p, SIGNAL(hovered(QAction*)), this, SLOT(_SlotOnHoverMenu(QAction*)));
-    QTUTIL_Connect(p, SIGNAL(aboutToHide()), this, SLOT(_SlotOnMenuHide()));
-    m_Menus[s] = p;
-  }
-  for (const MAINWINDOW_ACTION& r : _aAction) {
-    QMenu* pMenu = m_Menus[r.sMenu];
-    if (r.sText == nullptr) {
-      pMenu->addSeparator();
-    } else if (r.sSlot == nullptr) {
-      QMenu* pSub = QTUTIL_CreateSubMenu(this, r.sText, pMenu);
-      QTUTIL_Connect(pSub, SIGNAL(hovered(QAction*)), this, SLOT(_SlotOnHoverMenu(QAction*)));
-      m_Menus[r.sText] = pSub;
-    } else {
-      m_Actions[r.sText] = QTUTIL_CreateActionWithTip(this, pMenu, r.sText, r.sShortcut, this, r.sSlot, r.sTip);
-    }
-  }
-  for (const char* s : {"Project &information", "&Log"}) {
-    m_Actions[s]->setCheckable(true);
-    m_Actions[s]->setChecked(true);
-  }
-  setMenuBar(pBar);
-}
-
-QAction* MainWindow::GetAction(const char* sText) const {
-  auto It = m_Actions.find(sText);
-  return It != m_Actions.end() ? It->second : nullptr;
-}
-
-QMenu* MainWindow::GetMenu(const char* sTitle) const {
-  auto It = m_Menus.find(sTitle);
-  return It != m_Menus.end() ? It->second : nullptr;
-}
-
 /*********************************************************************
  * Menu state
  */
@@ -208,13 +170,7 @@ void MainWindow::_ApplyMenuState(const APP_MENU_STATE& s) {
              B8 = s.IsFullOpSet, B9 = s.HasCFIBank, B10 = s.HasSecureFunc, B11 = s.HasProject;
   const bool D = !B4 || B8;
   const bool T = B4 && !B7;
-  auto Set = [this](const char* sText, bool On) {
-    if (QAction* p = GetAction(sText)) {
-      p->setEnabled(On);
-    } else if (QMenu* m = GetMenu(sText)) {
-      m->setEnabled(On);
-    }
-  };
+  auto Set = [this](const char* sText, bool On) { SetMenuElementEnabled(sText, On); };
   Set("Recent &Files", B1);
   Set("Recent &Projects", B0);
   Set("&Open data file...", D);
@@ -245,8 +201,7 @@ void MainWindow::_ApplyMenuState(const APP_MENU_STATE& s) {
   QAction* pConnect = GetAction("&Connect");
   pConnect->setText(B6 ? QStringLiteral("&Disconnect") : QStringLiteral("&Connect"));
   pConnect->setEnabled(B6 || T);
-  GetAction("Project &information")->setChecked(m_pLeftDock != nullptr && m_pLeftDock->isVisible());
-  GetAction("&Log")->setChecked(m_pLogDock != nullptr && m_pLogDock->isVisible());
+  UpdateViewChecks();
 }
 
 void MainWindow::OnRecentFiles() {

@@ -13,7 +13,6 @@
 #ifndef MAINWINDOW_H
 #define MAINWINDOW_H
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,15 +27,6 @@ class QAction;
 class QMenu;
 class WelcomeDialog;
 
-/* One row of the menu table. */
-typedef struct MAINWINDOW_ACTION {
-  const char* sMenu;      /* the menu or submenu the action is in */
-  const char* sText;
-  const char* sShortcut;  /* null: none */
-  const char* sSlot;      /* SLOT(...) */
-  const char* sTip;
-} MAINWINDOW_ACTION;
-
 class MainWindow : public AppMainWindow {
   Q_OBJECT
 public:
@@ -45,8 +35,6 @@ public:
 
   /* The menu table, in menu order (tests and screenshots). */
   static const MAINWINDOW_ACTION* GetActionTable(int* pNumRows);
-  QAction* GetAction(const char* sText) const;  /* by its table text; null when none */
-  QMenu*   GetMenu(const char* sTitle) const;   /* menus and submenus by title */
   ProjInfoTree*   GetProjInfoTree() const { return m_pTree; }
   APP_START_INFO* GetStartInfo() { return &m_StartInfo; }
   WelcomeDialog*  GetWelcomeDialog() const { return m_pWelcome; }
@@ -95,8 +83,6 @@ private slots:
   void _SlotOnActProjSettings(void);
   void _SlotOnOpenProjSettings(int Page, int Bank);
   void _SlotOnActGlobalSettings(void);
-  void _SlotOnActShowProjInfo(void);
-  void _SlotOnActShowLog(void);
   void _SlotOnActUserGuideParvi(void);
   void _SlotOnActUserGuideZelvo(void);
   void _SlotOnActUserGuideVorder(void);
@@ -117,12 +103,10 @@ protected:
 
 private:
   static void _OnAppInitDone(void* pOwner);
-  void _BuildMenus();
   void _ApplyMenuState(const APP_MENU_STATE& s);
   /* The active data window for an operation that needs one, or null after
    * "No data file specified!". */
   CHexEditor* _DataWindowForOperation();
-  void _OpenFileDialog(const char* sCaption, bool Merge);
 public:
   /* Runs the project settings dialog on a page (0xFFFFFFFF: General) and bank. */
   void OpenProjSettings(uint32_t Page, uint32_t Bank);
@@ -134,8 +118,6 @@ private:
   APP_START_INFO m_StartInfo;
   APP_MENU_STATE m_State;
   int            m_StartPost = -1;
-  std::map<std::string, QAction*> m_Actions;
-  std::map<std::string, QMenu*>   m_Menus;
 };
 
 #endif

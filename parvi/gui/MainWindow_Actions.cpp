@@ -16,37 +16,6 @@
 #include "SETUP.h"
 #include "SYS.h"
 
-namespace {
-
-const char* const _sDataFilter =
-    "All files (*.*);;Data files (*.mot *.srec *.s19 *.s28 *.s37 *.s *.hex *.mcs *.txt *.bin *.raw *.elf *.axf "
-    "*.out);;Motorola S files (*.mot *.srec *.s19 *.s28 *.s37 *.s);;Intel Hex files (*.hex *.mcs);;TI-TXT file "
-    "(*.txt);;Binary files (*.bin *.raw);;ELF files (*.elf *.axf);;OUT files (*.out)";
-const char* const _sDataSelFilter =
-    "Data files (*.mot *.srec *.s19 *.s28 *.s37 *.s *.hex *.mcs *.txt *.bin *.raw *.elf *.axf *.out)";
-const int kPathSize = 512;
-
-}  // namespace
-
-void MainWindow::_OpenFileDialog(const char* sCaption, bool Merge) {
-  char acPath[kPathSize] = "";
-  SETUP_GetDataFilesPath(acPath, sizeof(acPath));
-  char acSel[256];
-  UTIL_CopyString(acSel, _sDataSelFilter, sizeof(acSel));
-  char acStart[kPathSize];
-  UTIL_CopyString(acStart, acPath, sizeof(acStart));
-  if (QTUTIL_GetOpenFileName(this, acPath, sizeof(acPath), sCaption, acStart, _sDataFilter, acSel, sizeof(acSel)) !=
-      0) {
-    return;  /* cancelled: nothing posted */
-  }
-  SETUP_SetDataFilesPath(acPath);
-  if (Merge) {
-    APP_MergeDataFile(acPath);
-  } else {
-    APP_OpenDataFile(acPath, (uint64_t)-1, 0);
-  }
-}
-
 CHexEditor* MainWindow::_DataWindowForOperation() {
   CHexEditor* p = GetActiveDataWindow();
   if (p == nullptr) {
@@ -55,9 +24,19 @@ CHexEditor* MainWindow::_DataWindowForOperation() {
   return p;
 }
 
-void MainWindow::_SlotOnActOpenDataFile(void) { _OpenFileDialog("Open data file", false); }
+void MainWindow::_SlotOnActOpenDataFile(void) {
+  char acPath[SYS_MAX_PATH];
+  if (AskDataFile("Open data file", acPath, sizeof(acPath)) == 0) {
+    APP_OpenDataFile(acPath, (uint64_t)-1, 0);
+  }
+}
 
-void MainWindow::_SlotOnActMergeDataFile(void) { _OpenFileDialog("Merge data file", true); }
+void MainWindow::_SlotOnActMergeDataFile(void) {
+  char acPath[SYS_MAX_PATH];
+  if (AskDataFile("Merge data file", acPath, sizeof(acPath)) == 0) {
+    APP_MergeDataFile(acPath);
+  }
+}
 
 void MainWindow::_SlotOnActSaveDataFile(void) {
   CHexEditor* p = GetActiveDataWindow();
@@ -163,22 +142,6 @@ void MainWindow::_SlotOnActGlobalSettings(void) {
   GlobSettingsDialog* p = new GlobSettingsDialog(this);
   p->exec();
   p->Release();
-}
-
-void MainWindow::_SlotOnActShowProjInfo(void) {
-  bool On = GetAction("Project &information")->isChecked();
-  m_pLeftDock->setVisible(On);
-  if (On) {
-    m_pLeftDock->raise();
-  }
-}
-
-void MainWindow::_SlotOnActShowLog(void) {
-  bool On = GetAction("&Log")->isChecked();
-  m_pLogDock->setVisible(On);
-  if (On) {
-    m_pLogDock->raise();
-  }
 }
 
 void MainWindow::_SlotOnActUserGuideParvi(void) { OpenUserGuide(GUI_HELP_KB_PARVI, "Parvi"); }

@@ -1,16 +1,12 @@
 /*
- * The project information tree: its rows, the texts of the project's
- * values, bank groups, the "[+]"/"[-]" branches and the width fit.
+ * Parvi's project information tree: its rows, the texts of the project's
+ * values and the bank groups (the item machinery is ProjInfoTreeBase's).
  */
 #include "ProjInfoTree.h"
 
 #include <cstring>
 
-#include <QHeaderView>
 #include <QLabel>
-#include <QPainter>
-#include <QScrollBar>
-#include <QTreeWidgetItemIterator>
 
 #include "APP_PROJECT.h"
 #include "CustItemWidget.h"
@@ -64,25 +60,8 @@ QString _Modules(const uint8_t* paSel) {
 
 }  // namespace
 
-ProjInfoTree::ProjInfoTree(QWidget* pParent) : QTreeWidget(pParent) {
-  setObjectName(QStringLiteral("ProjInfoTree"));
-  setSelectionBehavior(QAbstractItemView::SelectRows);
-  setEditTriggers(QAbstractItemView::NoEditTriggers);
-  setStyleSheet(QStringLiteral("QTreeWidget#ProjInfoTree::item { border: 1px solid #d9d9d9; }"
-                               "QTreeWidget#ProjInfoTree::item:selected:active { background: #3297FD; }"
-                               "QTreeWidget#ProjInfoTree::item:selected:!active { background: #C2C2C2; }"));
+ProjInfoTree::ProjInfoTree(QWidget* pParent) : ProjInfoTreeBase(pParent) {
   QFont f = font();
-  QTUTIL_SetMonospaceFont(&f);
-  setFont(f);
-  setIndentation((int)QTUTIL_GetTextWidth(this, "[+]"));
-  QTUTIL_Connect(this, SIGNAL(itemSelectionChanged()), this, SLOT(_SlotOnSelectionChanged()));
-  QTUTIL_Connect(this, SIGNAL(itemDoubleClicked(QTreeWidgetItem*,int)), this,
-                 SLOT(_SlotOnItemDoubleClicked(QTreeWidgetItem*,int)));
-  QTUTIL_Connect(this, SIGNAL(itemExpanded(QTreeWidgetItem*)), this, SLOT(_SlotOnItemExpansionCollapse(QTreeWidgetItem*)));
-  QTUTIL_Connect(this, SIGNAL(itemCollapsed(QTreeWidgetItem*)), this,
-                 SLOT(_SlotOnItemExpansionCollapse(QTreeWidgetItem*)));
-  setColumnCount(2);
-  setHeaderLabels({QStringLiteral("Setting"), QStringLiteral("Value")});
   QTreeWidgetItem* p = _AddGroup("General");
   for (const char* s : _asGeneral) {
     _AddChild(p, s, PAGE_GENERAL);
@@ -108,70 +87,19 @@ ProjInfoTree::ProjInfoTree(QWidget* pParent) : QTreeWidget(pParent) {
     setItemWidget(p, 1, m_apBankLabel[b]);
   }
   _HideAll();
+  for (QLabel* l : m_apBankLabel) {
+    l->hide();
+  }
   setEnabled(false);
-}
-
-QTreeWidgetItem* ProjInfoTree::_AddGroup(const char* sText) {
-  QTreeWidgetItem* p = new QTreeWidgetItem(this);
-  p->setText(0, QString::fromLatin1(sText));
-  return p;
-}
-
-QTreeWidgetItem* ProjInfoTree::_AddChild(QTreeWidgetItem* pGroup, const char* sText, int Page) {
-  QTreeWidgetItem* p = new QTreeWidgetItem(pGroup);
-  p->setText(0, QString::fromLatin1(sText));
-  CustItemWidget* w = new CustItemWidget(this, Page);
-  QTUTIL_Connect(w, SIGNAL(SignalOnItemBtn()), this, SLOT(_SlotOnItemBtn()));
-  setItemWidget(p, 1, w);
-  return p;
-}
-
-void ProjInfoTree::_HideAll(void) {
-  for (int i = 0; i < topLevelItemCount(); ++i) {
-    QTreeWidgetItem* g = topLevelItem(i);
-    g->setHidden(true);
-    for (int k = 0; k < g->childCount(); ++k) {
-      g->child(k)->setHidden(true);
-    }
-  }
-  for (QLabel* p : m_apBankLabel) {
-    if (p != nullptr) {
-      p->hide();
-    }
-  }
-}
-
-void ProjInfoTree::_SetValue(QTreeWidgetItem* pItem, const QString& Text) {
-  if (CustItemWidget* w = qobject_cast<CustItemWidget*>(itemWidget(pItem, 1))) {
-    w->SetValueText(Text);
-  }
-  pItem->setHidden(false);
-}
-
-QTreeWidgetItem* ProjInfoTree::FindRow(int Group, const char* sText) const {
-  QTreeWidgetItem* g = GetGroup(Group);
-  for (int k = 0; g != nullptr && k < g->childCount(); ++k) {
-    if (g->child(k)->text(0) == QLatin1String(sText)) {
-      return g->child(k);
-    }
-  }
-  return nullptr;
-}
-
-QString ProjInfoTree::ValueOf(int Group, const char* sText) const {
-  QTreeWidgetItem* p = FindRow(Group, sText);
-  if (p == nullptr || p->isHidden()) {
-    return QString();
-  }
-  CustItemWidget* w = qobject_cast<CustItemWidget*>(itemWidget(p, 1));
-  return w != nullptr ? w->GetValueText() : QString();
 }
 
 void ProjInfoTree::Update(const APP_PROJECT_INFO* p) {
   bool Open = p != nullptr && p->IsOpen != 0;
   setEnabled(Open);
   _HideAll();
-  m_pShown = nullptr;
+  for (QLabel* l : m_apBankLabel) {
+    l->hide();
+  }
   if (Open) {
     /* General */
     QTreeWidgetItem* g = topLevelItem(0);
@@ -283,58 +211,11 @@ void ProjInfoTree::Update(const APP_PROJECT_INFO* p) {
   _FitWidth();
 }
 
-void ProjInfoTree::_FitWidth(void) {
-  resizeColumnToContents(0);
-  resizeColumnToContents(1);
-  int w = header()->sectionSize(0) + 1 + header()->sectionSize(1) + 1;
-  if (verticalScrollBar()->isVisible()) {
-    w += horizontalScrollBar()->sizeHint().height();
-  }
-  setFixedWidth(w);
-}
-
-void ProjInfoTree::_SlotOnItemExpansionCollapse(QTreeWidgetItem*) { _FitWidth(); }
-
-void ProjInfoTree::_SlotOnSelectionChanged(void) {
-  if (m_pShown != nullptr) {
-    m_pShown->SetButtonVisible(false);
-  }
-  m_pShown = nullptr;
-  QList<QTreeWidgetItem*> l = selectedItems();
-  if (l.isEmpty()) {
-    return;
-  }
-  m_pShown = qobject_cast<CustItemWidget*>(itemWidget(l[0], 1));
-  if (m_pShown != nullptr) {
-    m_pShown->SetButtonVisible(true);
-  }
-}
-
 /* The page of the row and, for a bank's row, its bank (else bank 0). */
-void ProjInfoTree::_OpenSettingsFor(QTreeWidgetItem* pItem) {
-  CustItemWidget* w = pItem != nullptr ? qobject_cast<CustItemWidget*>(itemWidget(pItem, 1)) : nullptr;
-  if (w == nullptr || pItem->parent() == nullptr) {
+void ProjInfoTree::OnRowSettings(QTreeWidgetItem* pItem, CustItemWidget* pWidget) {
+  if (pItem->parent() == nullptr) {
     return;
   }
   int Bank = indexOfTopLevelItem(pItem->parent()) - m_FirstBank;
-  emit SignalOpenSettings(w->GetPage(), Bank >= 0 ? Bank : 0);
-}
-
-void ProjInfoTree::_SlotOnItemBtn(void) {
-  for (QTreeWidgetItemIterator It(this); *It != nullptr; ++It) {
-    if (itemWidget(*It, 1) == sender()) {
-      _OpenSettingsFor(*It);
-      return;
-    }
-  }
-}
-
-void ProjInfoTree::_SlotOnItemDoubleClicked(QTreeWidgetItem* pItem, int) { _OpenSettingsFor(pItem); }
-
-void ProjInfoTree::drawBranches(QPainter* pPainter, const QRect& Rect, const QModelIndex& Index) const {
-  pPainter->fillRect(Rect, palette().brush(isActiveWindow() ? QPalette::Active : QPalette::Inactive, QPalette::Base));
-  QTreeWidgetItem* p = itemFromIndex(Index);
-  if (p != nullptr && p->childCount() > 0) {
-    pPainter->drawText(Rect, Qt::AlignCenter, p->isExpanded() ? QStringLiteral("[-]") : QStringLiteral("[+]"));
-  }
+  emit SignalOpenSettings(pWidget->GetPage(), Bank >= 0 ? Bank : 0);
 }

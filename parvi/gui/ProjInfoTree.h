@@ -11,51 +11,33 @@
 #ifndef PROJINFOTREE_H
 #define PROJINFOTREE_H
 
-#include <QTreeWidget>
-
 #include "APP_PARVI.h"
+#include "ProjInfoTreeBase.h"
 
 class CustItemWidget;
 class QLabel;
 
 #define PROJINFO_MAX_BANKS 16
 
-class ProjInfoTree : public QTreeWidget {
+class ProjInfoTree : public ProjInfoTreeBase {
   Q_OBJECT
 public:
   explicit ProjInfoTree(QWidget* pParent);
   void Update(const APP_PROJECT_INFO* pInfo);
 
-  /* Test accessors: a row's item by group and text (bank groups by index). */
-  QTreeWidgetItem* GetGroup(int Index) const { return Index >= 0 && Index < topLevelItemCount() ? topLevelItem(Index) : nullptr; }
-  QTreeWidgetItem* FindRow(int Group, const char* sText) const;
-  QString          ValueOf(int Group, const char* sText) const;  /* empty when hidden */
+  /* Test accessors (rows: FindRow and ValueOf of the base; bank groups by index). */
   QLabel*          GetBankLabel(int Bank) const { return m_apBankLabel[Bank]; }
   int              GetFirstBankGroup() const { return m_FirstBank; }
 
 signals:
   void SignalOpenSettings(int Page, int Bank);
 
-private slots:
-  void _SlotOnSelectionChanged(void);
-  void _SlotOnItemBtn(void);
-  void _SlotOnItemDoubleClicked(QTreeWidgetItem* pItem, int Column);
-  void _SlotOnItemExpansionCollapse(QTreeWidgetItem* pItem);
-
 protected:
-  void drawBranches(QPainter* pPainter, const QRect& Rect, const QModelIndex& Index) const override;
+  void OnRowSettings(QTreeWidgetItem* pItem, CustItemWidget* pWidget) override;
 
 private:
-  QTreeWidgetItem* _AddGroup(const char* sText);
-  QTreeWidgetItem* _AddChild(QTreeWidgetItem* pGroup, const char* sText, int Page);
-  void _SetValue(QTreeWidgetItem* pItem, const QString& Text);
-  void _HideAll(void);
-  void _FitWidth(void);
-  void _OpenSettingsFor(QTreeWidgetItem* pItem);
-
   int     m_FirstBank = 0;
   QLabel* m_apBankLabel[PROJINFO_MAX_BANKS] = {};
-  CustItemWidget* m_pShown = nullptr;
 };
 
 #endif
