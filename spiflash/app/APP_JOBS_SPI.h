@@ -138,6 +138,8 @@ int APP_RelocateData(void);
 int APP_DeleteDataRange(void);
 int APP_EliminateBlankData(void);
 int APP_VorderFileAction(void* pRequest);  /* the request is the job's owner */
+/* The same, waiting at most TimeoutMs for a ring slot (-1: as long as it takes). */
+int APP_VorderFileActionEx(void* pRequest, int32_t TimeoutMs);
 int APP_OnDataWindowClose(void* pOwner, CHexEditor* pData);
 int APP_BeginFileDrop(void* pWindow);
 int APP_EndFileDrop(void* pWindow);

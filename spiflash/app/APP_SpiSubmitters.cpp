@@ -181,6 +181,11 @@ int APP_VorderFileAction(void* pRequest) {
   return APP_SubmitJob(APP_SPI_JOB_VORDER_FILE_ACTION, pRequest, nullptr, 0, APP_JOB_TAGS("VorderFileAction"));
 }
 
+int APP_VorderFileActionEx(void* pRequest, int32_t TimeoutMs) {
+  return APP_SubmitJobWithin(APP_SPI_JOB_VORDER_FILE_ACTION, pRequest, nullptr, 0, APP_JOB_TAGS("VorderFileAction"),
+                             nullptr, TimeoutMs);
+}
+
 int APP_OnDataWindowClose(void* pOwner, CHexEditor* pData) {
   if (pData == nullptr) {
     return APP_JOB_ERR_ARGUMENT;
