@@ -34,6 +34,7 @@ void ProjInfoTree::SetProjectInfo(const APP_PROJECT_INFO* pInfo) {
     }
     expandAll();
   }
+  doItemsLayout();  /* rows shown and hidden at once: lay the visible ones out again before they are painted */
   _FitWidth();
 }
 

@@ -176,6 +176,10 @@ std::vector<SHOT> SHOTS_SpiWindowGroup(void) {
                    s[i] = (char)(i * 7);
                  }
                  TestWriteFile(_pDir->Path("data.bin"), s);
+                 /* a binary file asks for its start address: the offered one */
+                 guitest::ModalAnswerer Address([](QWidget* w) { qobject_cast<QDialog*>(w)->accept(); },
+                                                guitest::ModalAnswerer::ByClass("EditValueDialog"));
+                 Address.onFail = [](const std::string&) {};
                  APP_OpenDataFile(p, _pDir->Path("data.bin").c_str(), 0, 0);
                  guitest::workerBarrier();
                  guitest::settle();
