@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "APP_SPIAPP.h"
+#include "APP_SpiInfoTestRecord.h"
 
 namespace {
 
@@ -26,28 +27,7 @@ ROWMAP Rows(const APP_PROJECT_INFO& r) {
   return m;
 }
 
-std::unique_ptr<APP_PROJECT_INFO> Nor(bool AutoDetect, bool Connected) {
-  std::unique_ptr<APP_PROJECT_INFO> p(new APP_PROJECT_INFO());
-  p->ProjectOpen = 1;
-  p->Connected = Connected;
-  std::strcpy(p->acProjectName, "board");
-  p->General.ConnectMode = 1;
-  p->General.USBSerialNo = 123456;
-  p->Cpu.Speed0 = 4000;
-  p->Flash.FlashType = 1;
-  p->Flash.AutoDetect = AutoDetect;
-  p->Flash.NumPages = 0x10000;
-  p->Flash.PageSizeShift = 8;
-  p->Flash.SectorSizeShift = 12;
-  p->Flash.NumAddrBytes = 3;
-  p->Flash.abID[0] = 0xEF;
-  p->Flash.abID[1] = 0x40;
-  p->Flash.abID[2] = 0x18;
-  p->Flash.CmdEraseBulk = 0xC7;
-  p->Device.sName = "W-Chip";
-  p->Device.sVendor = "Maker";
-  return p;
-}
+std::unique_ptr<APP_PROJECT_INFO> Nor(bool AutoDetect, bool Connected) { return APP_TestNorInfo(AutoDetect, Connected); }
 
 TEST(SpiInfoRowsTest, NoProjectShowsNothing) {
   APP_PROJECT_INFO r;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 
 #include <QAction>
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include "APP.h"
 #include "APP_JOBS_SPI.h"
 #include "APP_SPIAPP.h"
+#include "APP_SpiInfoTestRecord.h"
 #include "GUITEST.h"
 #include "GlobSettingsDialog.h"
 #include "MainWindow.h"
@@ -120,22 +122,8 @@ APP_MENU_STATE _State(std::initializer_list<int> aByte) {
 /* The tree alone over a crafted auto-detected NOR project. */
 bool _TreeShot(bool Connected, QImage* pImage, QSize* pExpected) {
   ProjInfoTree* t = new ProjInfoTree(nullptr);
-  APP_PROJECT_INFO* r = new APP_PROJECT_INFO();
-  r->ProjectOpen = 1;
-  r->Connected = Connected;
-  std::strcpy(r->acProjectName, "board");
-  r->General.ConnectMode = 1;
-  r->General.USBSerialNo = 123456;
+  std::unique_ptr<APP_PROJECT_INFO> r = APP_TestNorInfo(true, Connected);
   r->Cpu.Speed0 = 12000;
-  r->Flash.FlashType = 1;
-  r->Flash.AutoDetect = 1;
-  r->Flash.NumPages = 0x10000;
-  r->Flash.PageSizeShift = 8;
-  r->Flash.SectorSizeShift = 12;
-  r->Flash.NumAddrBytes = 3;
-  r->Flash.abID[0] = 0xEF;
-  r->Flash.abID[1] = 0x40;
-  r->Flash.abID[2] = 0x18;
   r->Flash.CmdWriteEnable = 0x06;
   r->Flash.CmdWriteDisable = 0x04;
   r->Flash.CmdEraseBulk = 0xC7;
@@ -145,8 +133,7 @@ bool _TreeShot(bool Connected, QImage* pImage, QSize* pExpected) {
   r->Flash.CmdWriteStatus = 0x01;
   r->Device.sName = "W25Q128FV";
   r->Device.sVendor = "Simulated";
-  t->SetProjectInfo(r);
-  delete r;
+  t->SetProjectInfo(r.get());
   t->resize(t->width(), 640);
   t->setWindowTitle(Connected ? QStringLiteral("Project information (connected)")
                               : QStringLiteral("Project information (auto detection)"));
