@@ -409,11 +409,11 @@
     (CPUSpeed, MaxSWOSpeed, paSpeed, NumEntries), -1, V, _)  /* speeds into paSpeed, their number; <0 */ \
   X(SWO_Config, int, (const char* sConfig), (sConfig), -1, _, _)  /* 0, <0: bad configuration text */ \
   /* Quorl terminal channels */ \
-  X(QUORLTERMINAL_Control, int, (uint32_t Cmd, void* p), (Cmd, p), -1, _, Z)  /* result of the command, <0 */ \
+  X(QUORLTERMINAL_Control, int, (uint32_t Cmd, void* p), (Cmd, p), -1, Z, _)  /* result of the command, <0 */ \
   X(QUORLTERMINAL_Read, int, (uint32_t BufferIndex, void* pBuffer, uint32_t BufferSize), \
-    (BufferIndex, pBuffer, BufferSize), -1, _, Z)  /* bytes read, <0 */ \
+    (BufferIndex, pBuffer, BufferSize), -1, Z, _)  /* bytes read, <0 */ \
   X(QUORLTERMINAL_Write, int, (uint32_t BufferIndex, const void* pBuffer, uint32_t BufferSize), \
-    (BufferIndex, pBuffer, BufferSize), -1, _, Z)  /* bytes written, <0 */ \
+    (BufferIndex, pBuffer, BufferSize), -1, Z, _)  /* bytes written, <0 */ \
   X(ReadTerminal, int, (uint8_t* pBuffer, uint32_t BufferSize), (pBuffer, BufferSize), -1, _, _)  /* bytes read, <0 */ \
   /* Sampling, streaming trace, raw trace, power trace, DCC, channels */ \
   X(HSS_GetCaps, int, (ZELVO_HSS_CAPS* pCaps), (pCaps), -1, _, _)  /* 0 and *pCaps, <0: no sampling */ \

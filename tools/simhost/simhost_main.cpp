@@ -134,9 +134,7 @@ int main(int argc, char** argv) {
     VEZOREVI_Close();
     return 1;
   }
-  /* the terminal row is looked up by name: the program binding does not carry it */
-  auto pfControl = reinterpret_cast<ZELVO_PF_QUORLTERMINAL_Control*>(PROBEDLL_GetFunc("ZELVO_QUORLTERMINAL_Control"));
-  if (pfControl == nullptr || pfControl(0, nullptr) < 0) {
+  if (ZELVO_QUORLTERMINAL_Control(0, nullptr) < 0) {
     std::fprintf(stderr, "simhost: the Quorl terminal did not start\n");
     VEZOREVI_Close();
     return 1;

@@ -6,7 +6,6 @@
 #include "PROBEDLL.h"
 #include "PRINTF.h"
 #include "QUORL.h"
-#include "QUORL_Internal.h"
 #include "QVIEW.h"
 #include "UTIL.h"
 
@@ -90,14 +89,14 @@ int QUORL_DirectStart(QuorlSession* p) {
     uint64_t Addr = 0;
     UTIL_ParseNumber(&s, &Addr, UTIL_BASE_HEX);
     uint32_t Rec[1] = {(uint32_t)Addr};
-    QUORL_Control(0, Rec);
+    ZELVO_QUORLTERMINAL_Control(0, Rec);
   } else {
     if (Mode == QVIEW_CB_RANGES) {
       char acCmd[QVIEW_TEXT_SIZE + 32];
       UTIL_Snprintf(acCmd, sizeof(acCmd), "SetQuorlSearchRanges %s", c->acCBText);
       VEZOREVI_ExecCommand(acCmd, nullptr, 0);
     }
-    QUORL_Control(0, nullptr);
+    ZELVO_QUORLTERMINAL_Control(0, nullptr);
   }
   p->Started = 1;
   if (p->ForceGo && (VEZOREVI_IsHalted() & 0xFF) != 0) {
@@ -110,7 +109,7 @@ int QUORL_DirectRead(QuorlSession* p, void* pBuffer, uint32_t Size, uint32_t Cha
   if (!p->Active || !p->Started) {
     return -1;
   }
-  int r = QUORL_Read(Channel, pBuffer, Size);
+  int r = ZELVO_QUORLTERMINAL_Read(Channel, pBuffer, Size);
   return r < 0 ? -2 : r;
 }
 
@@ -118,7 +117,7 @@ int QUORL_DirectWrite(QuorlSession* p, const void* pData, uint32_t Size, uint32_
   if (!p->Active || !p->Started) {
     return -1;
   }
-  return QUORL_Write(Channel, pData, Size);
+  return ZELVO_QUORLTERMINAL_Write(Channel, pData, Size);
 }
 
 void QUORL_DirectClose(QuorlSession* p) {

@@ -1,46 +1,11 @@
 /* QUORL_Session: the operation tables of both back ends, the channel
- * queries they share, and the terminal rows of the probe library. */
-#include <atomic>
+ * queries they share. */
 #include <string.h>
 
 #include "PROBEDLL.h"
 #include "QUORL.h"
-#include "QUORL_Internal.h"
 #include "QVIEW_GUI.h"
 #include "UTIL.h"
-
-namespace {
-
-template <typename F>
-F* _Row(std::atomic<F*>* pCache, const char* sName) {
-  F* pf = pCache->load();
-  if (pf == nullptr) {
-    pf = reinterpret_cast<F*>(PROBEDLL_GetFunc(sName));
-    pCache->store(pf);
-  }
-  return pf;
-}
-
-std::atomic<ZELVO_PF_QUORLTERMINAL_Control*> _pfControl{nullptr};
-std::atomic<ZELVO_PF_QUORLTERMINAL_Read*> _pfRead{nullptr};
-std::atomic<ZELVO_PF_QUORLTERMINAL_Write*> _pfWrite{nullptr};
-
-}  // namespace
-
-int QUORL_Control(uint32_t Cmd, void* p) {
-  ZELVO_PF_QUORLTERMINAL_Control* pf = _Row(&_pfControl, "ZELVO_QUORLTERMINAL_Control");
-  return pf != nullptr ? pf(Cmd, p) : -1;
-}
-
-int QUORL_Read(uint32_t Channel, void* pBuffer, uint32_t Size) {
-  ZELVO_PF_QUORLTERMINAL_Read* pf = _Row(&_pfRead, "ZELVO_QUORLTERMINAL_Read");
-  return pf != nullptr ? pf(Channel, pBuffer, Size) : -1;
-}
-
-int QUORL_Write(uint32_t Channel, const void* pData, uint32_t Size) {
-  ZELVO_PF_QUORLTERMINAL_Write* pf = _Row(&_pfWrite, "ZELVO_QUORLTERMINAL_Write");
-  return pf != nullptr ? pf(Channel, pData, Size) : -1;
-}
 
 void QUORL_InitAttach(QuorlSession* p, uint8_t Reattach, uint32_t Port) {
   p->Reattach = Reattach;
@@ -70,7 +35,7 @@ void QUORL_InitDirect(QuorlSession* p, uint8_t ForceGo) {
 int QUORL_GetNumChannels(QuorlSession* p, int Direction) {
   (void)p;
   uint32_t Dir = (uint32_t)Direction;
-  return QUORL_Control(3, &Dir);
+  return ZELVO_QUORLTERMINAL_Control(3, &Dir);
 }
 
 int QUORL_GetChannelDesc(QuorlSession* p, uint32_t* pSize, uint32_t* pFlags, char* sName, int Index, int Direction) {
@@ -79,7 +44,7 @@ int QUORL_GetChannelDesc(QuorlSession* p, uint32_t* pSize, uint32_t* pFlags, cha
   memset(&d, 0, sizeof(d));
   d.BufferIndex = Index;
   d.Direction = (uint32_t)Direction;
-  int r = QUORL_Control(2, &d);
+  int r = ZELVO_QUORLTERMINAL_Control(2, &d);
   if (r < 0) {
     return r;
   }
