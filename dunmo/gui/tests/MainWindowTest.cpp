@@ -61,7 +61,9 @@ TEST_F(DunmoMainWindow, ConnectThroughTheStartDialog) {
   EXPECT_EQ(CountCalls("VEZOREVI_Connect"), 1u);
   EXPECT_EQ(p->GetLabel(1)->text(), "Connected");
   EXPECT_EQ(p->GetLabel(2)->text(), "ARM core id: 0x4BA00477");
-  EXPECT_EQ(p->GetLabel(3)->text(), "Speed: 4000 kHz");
+  /* the speed field follows the connected state in a later update */
+  EXPECT_TRUE(guitest::tryUntil([&] { return p->GetLabel(3)->text() == "Speed: 4000 kHz"; }, 20000))
+      << p->GetLabel(3)->text().toStdString();
   EXPECT_FALSE(p->GetAction(MAINWINDOW_ACTION_CONNECT)->isEnabled());
   EXPECT_TRUE(p->GetAction(MAINWINDOW_ACTION_DISCONNECT)->isEnabled());
   /* stored before the connect */
