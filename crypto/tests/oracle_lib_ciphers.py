@@ -61,7 +61,10 @@ def section_twofish():
 
 def section_bf():
     r = base.Report("bf (nettle, keys of 1..56 bytes)")
-    compare_ciphers(r, [("bf", os.urandom(n), os.urandom(8)) for n in range(1, 57) for _ in range(2)])
+    # The fixed key is a weak one (equal entries in an S-box): it must encrypt like any other.
+    weak = bytes.fromhex("4c31c62bc15f4d1f31aa122eb782c0b6")
+    compare_ciphers(r, [("bf", os.urandom(n), os.urandom(8)) for n in range(1, 57) for _ in range(2)]
+                    + [("bf", weak, bytes(8)), ("bf", weak, os.urandom(16))])
     return r.done()
 
 
@@ -89,7 +92,11 @@ def section_cmac():
     cases = []
     for name, klen, b in (("cmac-twofish", 16, 16), ("cmac-twofish", 32, 16), ("cmac-bf", 16, 8), ("cmac-bf", 7, 8)):
         for n in (0, b - 1, b, b + 1, 3 * b, 1000):
-            cases.append((name, os.urandom(klen), os.urandom(n), None))
+            k = os.urandom(klen)
+            # libgcrypt cannot key its Blowfish MAC with a weak key; draw another.
+            while name == "cmac-bf" and oracle("weak", "bf", k.hex(), "00") == "1":
+                k = os.urandom(klen)
+            cases.append((name, k, os.urandom(n), None))
     for n in (0, 7, 8, 9, 24, 1000):
         cases.append(("cmac-idea", os.urandom(16), os.urandom(n), None))
     compare_macs(r, cases)

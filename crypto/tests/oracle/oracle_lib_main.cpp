@@ -9,6 +9,7 @@
  *                                                           gmac-twofish, gmac-seed, gmac-camellia,
  *                                                           poly1305-aes, poly1305-twofish, poly1305-seed,
  *                                                           poly1305-camellia, poly1305-aes-nettle (nettle)
+ *   oracle_lib weak bf <keyhex> <datahex>              1 if the Blowfish key is weak (data ignored)
  *
  * Lowercase hex on one line; exit 0, or 2 with a message on stderr. Only
  * the tests use it; it is the one program that links libgcrypt and nettle.
@@ -88,14 +89,14 @@ int _Enc(bool Encrypt, const char* sName, BYTES Key, BYTES Data) {
     }
     BYTES Out(Data.size());
     if (Name == "bf") {
+      // A weak key (two equal S-box entries, about one random key in 30,000)
+      // only makes the call return 0: the schedule is complete and Blowfish
+      // is defined for it, so it is used all the same (libgcrypt refuses it).
       blowfish_ctx Ctx;
-      if (!blowfish_set_key(&Ctx, Key.size(), Key.data())) {
-        // nettle refuses weak keys; fall through to libgcrypt
-      } else {
-        (Encrypt ? blowfish_encrypt : blowfish_decrypt)(&Ctx, Data.size(), Out.data(), Data.data());
-        _Print(Out);
-        return 0;
-      }
+      (void)blowfish_set_key(&Ctx, Key.size(), Key.data());
+      (Encrypt ? blowfish_encrypt : blowfish_decrypt)(&Ctx, Data.size(), Out.data(), Data.data());
+      _Print(Out);
+      return 0;
     } else {
       twofish_ctx Ctx;
       twofish_set_key(&Ctx, Key.size(), Key.data());
@@ -238,6 +239,11 @@ int main(int argc, char** argv) {
   std::string Cmd = argv[1];
   if (Cmd == "enc" || Cmd == "dec") {
     return _Enc(Cmd == "enc", argv[2], Key, Data);
+  }
+  if (Cmd == "weak" && std::strcmp(argv[2], "bf") == 0) {  // libgcrypt's MACs refuse weak Blowfish keys
+    blowfish_ctx Ctx;
+    std::printf("%d\n", blowfish_set_key(&Ctx, Key.size(), Key.data()) ? 0 : 1);
+    return 0;
   }
   if (Cmd == "mac") {
     bool HaveIV = argc == 7 && std::strcmp(argv[5], "--iv") == 0 && _Hex(argv[6], &IV);
