@@ -58,6 +58,15 @@ void _Idle(BITS& b, uint32_t n) {
   }
 }
 
+/* To Shift-IR, and through the instruction bits of the devices before the flash TAP. */
+void _EnterShiftIr(BITS& b) {
+  b.Add(1, 0);
+  b.Add(1, 0);
+  b.Add(0, 0);
+  b.Add(0, 0);
+  b.Ones(STR9_IRPre, 0);
+}
+
 /* A data scan of NumBits: the position of the data segment. */
 int _DrScan(uint64_t Value, uint32_t NumBits, uint32_t Idle) {
   BITS b;
@@ -85,11 +94,7 @@ void STR9_IdleClocks(uint32_t n) {
 
 void STR9_IrScan(uint8_t Code, uint32_t Idle) {
   BITS b;
-  b.Add(1, 0);
-  b.Add(1, 0);
-  b.Add(0, 0);
-  b.Add(0, 0);
-  b.Ones(STR9_IRPre, 0);
+  _EnterShiftIr(b);
   _Segment(b, Code, 8, STR9_IRPost);
   b.Add(1, 0);
   _Idle(b, Idle);
@@ -124,11 +129,7 @@ void STR9_DrScan64(uint32_t Low, uint32_t High, uint32_t* pLow, uint32_t* pHigh,
 
 void STR9_ReduceChain(void) {
   BITS b;
-  b.Add(1, 0);
-  b.Add(1, 0);
-  b.Add(0, 0);
-  b.Add(0, 0);
-  b.Ones(STR9_IRPre, 0);
+  _EnterShiftIr(b);
   /* 0x0DFFF: BYPASS to the flash and ARM9 TAPs, 0x0D to the boundary-scan TAP */
   _Segment(b, 0x0DFFF, 17, STR9_IRPost > 9 ? STR9_IRPost - 9 : 0);
   b.Add(1, 0);
