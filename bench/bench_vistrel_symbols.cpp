@@ -146,6 +146,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   long Open = _RssKiB();
+  long OpenPeak = _PeakRssKiB();
   // Everything the symbol tree asks of every global variable, twice: the
   // second pass shows what the kept type texts and the frame cache save.
   double aPassMs[2];
@@ -166,7 +167,8 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("questions ms, first pass: %.0f\nquestions ms, second pass: %.0f\n", aPassMs[0], aPassMs[1]);
-  std::printf("wall ms: %.0f\nrss KiB before open: %ld\nrss KiB open: %ld\nrss KiB after close: %ld\n",
-              std::chrono::duration<double, std::milli>(t1 - t0).count(), Before, Open, After);
+  std::printf("wall ms: %.0f\nrss KiB before open: %ld\nrss KiB open: %ld\nrss KiB peak of open: %ld\n"
+              "rss KiB after close: %ld\n",
+              std::chrono::duration<double, std::milli>(t1 - t0).count(), Before, Open, OpenPeak, After);
   return 0;
 }

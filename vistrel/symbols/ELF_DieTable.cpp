@@ -111,6 +111,10 @@ uint64_t ELF_KeyOfDie(ELF_FILE* pFile, ELF_DIE pDie) {
 }
 
 ELF_DIE_INFO* ELF_GetDieInfo(ELF_FILE* pFile, uint64_t Key) {
+  ELF_DWARF_STATE& d = pFile->Dwarf;
+  if (Key == d.LastInfoKey && d.pLastInfo != nullptr) {
+    return d.pLastInfo;  // the members of one type ask for its record in a row
+  }
   if (!_InOffsetSpace(pFile, Key)) {
     return nullptr;
   }
@@ -122,6 +126,10 @@ ELF_DIE_INFO* ELF_GetDieInfo(ELF_FILE* pFile, uint64_t Key) {
   if (s->pInfo == nullptr) {
     s->pInfo = (ELF_DIE_INFO*)ELF_ArenaAlloc(pFile->pArena, sizeof(ELF_DIE_INFO));
   }
+  if (s->pInfo != nullptr) {
+    d.LastInfoKey = Key;
+    d.pLastInfo = s->pInfo;
+  }
   return s->pInfo;
 }
 
@@ -130,6 +138,10 @@ int ELF_CacheDie(ELF_FILE* pFile, ELF_DIE pDie) {
   if (Key == 0 && ELF_DW_Offset(pFile, pDie) != 0) {
     return 0;
   }
+  return ELF_CacheDieAs(pFile, pDie, Key, ELF_DW_Tag(pFile, pDie));
+}
+
+int ELF_CacheDieAs(ELF_FILE* pFile, ELF_DIE pDie, uint64_t Key, uint16_t Tag) {
   if (!_InOffsetSpace(pFile, Key)) {
     return 0;
   }
@@ -146,7 +158,7 @@ int ELF_CacheDie(ELF_FILE* pFile, ELF_DIE pDie) {
   s->pDie = pDie;
   pFile->Dwarf.NumCachedDies++;
   ELF_DIE_INFO* pInfo = s->pInfo;
-  pInfo->Tag = ELF_DW_Tag(pFile, pDie);
+  pInfo->Tag = Tag;
   uint64_t Target;
   if (ELF_DW_Reference(pFile, pDie, ELF_AT_specification, &Target)) {
     uint64_t      TargetKey = Target | (Key & ELF_KEY_INFO_BIT);

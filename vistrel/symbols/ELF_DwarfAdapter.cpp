@@ -28,7 +28,11 @@ inline Dwarf_Debug _Dbg(const ELF_FILE* pFile) {
 }
 
 /* Forwards a returned error to the hook and releases it: the result. */
-int _Check(const ELF_FILE* pFile, int Res, Dwarf_Error Err) {
+int _Check(const ELF_FILE* pFile, int Res, Dwarf_Error* pErr) {
+  // The error is read here, after the call that set it (an argument would
+  // be read before that call).
+  Dwarf_Error Err = *pErr;
+  *pErr = nullptr;
   if (Res == DW_DLV_ERROR) {
     if (Err != nullptr) {
       Dwarf_Unsigned No = dwarf_errno(Err);
@@ -42,8 +46,8 @@ int _Check(const ELF_FILE* pFile, int Res, Dwarf_Error Err) {
   return Res;
 }
 
-int _Result(const ELF_FILE* pFile, int Res, Dwarf_Error Err) {
-  Res = _Check(pFile, Res, Err);
+int _Result(const ELF_FILE* pFile, int Res, Dwarf_Error* pErr) {
+  Res = _Check(pFile, Res, pErr);
   return Res == DW_DLV_OK ? 1 : (Res == DW_DLV_NO_ENTRY ? 0 : -1);
 }
 
@@ -121,6 +125,10 @@ int ELF_DW_Init(ELF_FILE* pFile) {
   pFile->Dwarf.pAccess = pA;
   Dwarf_Debug Dbg = nullptr;
   Dwarf_Error Err = nullptr;
+  // Every object the reader hands out is released here, so the reader need
+  // not record each allocation for its finish step (that record was a fifth
+  // of the parse time).
+  dwarf_set_de_alloc_flag(0);
   int Res = dwarf_object_init_b(&pA->Iface, _OnReaderError, nullptr, DW_GROUPNUMBER_ANY, &Dbg, &Err);
   if (Res == DW_DLV_ERROR && Err != nullptr) {
     ELF_ReportReaderError((int)dwarf_errno(Err), dwarf_errmsg(Err));
@@ -136,10 +144,6 @@ int ELF_DW_Init(ELF_FILE* pFile) {
 void ELF_DW_Finish(ELF_FILE* pFile) {
   ELF_DWARF_STATE& d = pFile->Dwarf;
   Dwarf_Debug      Dbg = _Dbg(pFile);
-  for (uint32_t i = 0; i < d.LineContexts.Count; i++) {
-    dwarf_srclines_dealloc_b((Dwarf_Line_Context)d.LineContexts.paItem[i]);
-  }
-  ELF_U64ListFree(&d.LineContexts);
   if (Dbg != nullptr && (d.pCieList != nullptr || d.pFdeList != nullptr)) {
     dwarf_fde_cie_list_dealloc(Dbg, (Dwarf_Cie*)d.pCieList, (Dwarf_Signed)d.NumCies, (Dwarf_Fde*)d.pFdeList,
                                (Dwarf_Signed)d.NumFdes);
@@ -161,7 +165,7 @@ int ELF_DW_NextUnit(ELF_FILE* pFile, int IsInfo, ELF_DW_UNIT* pUnit) {
   Dwarf_Error    Err = nullptr;
   int Res = dwarf_next_cu_header_d(_Dbg(pFile), IsInfo, &Len, &Version, &Abbrev, &AddrSize, &LenSize, &ExtSize, &Sig,
                                    &TypeOff, &Next, &Type, &Err);
-  int r = _Result(pFile, Res, Err);
+  int r = _Result(pFile, Res, &Err);
   if (r == 1) {
     pUnit->HeaderOffset = pFile->Dwarf.NextUnitOffset[IsInfo ? 1 : 0];
     pUnit->NextOffset = Next;
@@ -175,7 +179,7 @@ int ELF_DW_NextUnit(ELF_FILE* pFile, int IsInfo, ELF_DW_UNIT* pUnit) {
 int ELF_DW_UnitDie(ELF_FILE* pFile, int IsInfo, ELF_DIE* ppDie) {
   Dwarf_Die   Die = nullptr;
   Dwarf_Error Err = nullptr;
-  int         r = _Result(pFile, dwarf_siblingof_b(_Dbg(pFile), nullptr, IsInfo, &Die, &Err), Err);
+  int         r = _Result(pFile, dwarf_siblingof_b(_Dbg(pFile), nullptr, IsInfo, &Die, &Err), &Err);
   *ppDie = r == 1 ? Die : nullptr;
   return r;
 }
@@ -183,7 +187,7 @@ int ELF_DW_UnitDie(ELF_FILE* pFile, int IsInfo, ELF_DIE* ppDie) {
 int ELF_DW_Child(ELF_FILE* pFile, ELF_DIE pDie, ELF_DIE* ppChild) {
   Dwarf_Die   Die = nullptr;
   Dwarf_Error Err = nullptr;
-  int         r = _Result(pFile, dwarf_child(pDie, &Die, &Err), Err);
+  int         r = _Result(pFile, dwarf_child(pDie, &Die, &Err), &Err);
   *ppChild = r == 1 ? Die : nullptr;
   return r;
 }
@@ -191,7 +195,7 @@ int ELF_DW_Child(ELF_FILE* pFile, ELF_DIE pDie, ELF_DIE* ppChild) {
 int ELF_DW_Sibling(ELF_FILE* pFile, ELF_DIE pDie, int IsInfo, ELF_DIE* ppSib) {
   Dwarf_Die   Die = nullptr;
   Dwarf_Error Err = nullptr;
-  int         r = _Result(pFile, dwarf_siblingof_b(_Dbg(pFile), pDie, IsInfo, &Die, &Err), Err);
+  int         r = _Result(pFile, dwarf_siblingof_b(_Dbg(pFile), pDie, IsInfo, &Die, &Err), &Err);
   *ppSib = r == 1 ? Die : nullptr;
   return r;
 }
@@ -199,7 +203,7 @@ int ELF_DW_Sibling(ELF_FILE* pFile, ELF_DIE pDie, int IsInfo, ELF_DIE* ppSib) {
 int ELF_DW_OffDie(ELF_FILE* pFile, uint64_t Offset, int IsInfo, ELF_DIE* ppDie) {
   Dwarf_Die   Die = nullptr;
   Dwarf_Error Err = nullptr;
-  int         r = _Result(pFile, dwarf_offdie_b(_Dbg(pFile), Offset, IsInfo, &Die, &Err), Err);
+  int         r = _Result(pFile, dwarf_offdie_b(_Dbg(pFile), Offset, IsInfo, &Die, &Err), &Err);
   *ppDie = r == 1 ? Die : nullptr;
   return r;
 }
@@ -213,7 +217,7 @@ void ELF_DW_Release(ELF_DIE pDie) {
 uint64_t ELF_DW_Offset(ELF_FILE* pFile, ELF_DIE pDie) {
   Dwarf_Off   Off = 0;
   Dwarf_Error Err = nullptr;
-  return _Result(pFile, dwarf_dieoffset(pDie, &Off, &Err), Err) == 1 ? Off : ~0ull;
+  return _Result(pFile, dwarf_dieoffset(pDie, &Off, &Err), &Err) == 1 ? Off : ~0ull;
 }
 
 int ELF_DW_IsInfo(ELF_DIE pDie) {
@@ -223,23 +227,23 @@ int ELF_DW_IsInfo(ELF_DIE pDie) {
 uint16_t ELF_DW_Tag(ELF_FILE* pFile, ELF_DIE pDie) {
   Dwarf_Half  Tag = 0;
   Dwarf_Error Err = nullptr;
-  return _Result(pFile, dwarf_tag(pDie, &Tag, &Err), Err) == 1 ? Tag : 0;
+  return _Result(pFile, dwarf_tag(pDie, &Tag, &Err), &Err) == 1 ? Tag : 0;
 }
 
 int ELF_DW_HasAttr(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr) {
   Dwarf_Bool  Has = 0;
   Dwarf_Error Err = nullptr;
-  return _Result(pFile, dwarf_hasattr(pDie, Attr, &Has, &Err), Err) == 1 && Has ? 1 : 0;
+  return _Result(pFile, dwarf_hasattr(pDie, Attr, &Has, &Err), &Err) == 1 && Has ? 1 : 0;
 }
 
 int ELF_DW_Flag(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr) {
   Dwarf_Attribute A = nullptr;
   Dwarf_Error     Err = nullptr;
-  if (_Result(pFile, dwarf_attr(pDie, Attr, &A, &Err), Err) != 1) {
+  if (_Result(pFile, dwarf_attr(pDie, Attr, &A, &Err), &Err) != 1) {
     return 0;
   }
   Dwarf_Bool Value = 0;
-  int        r = _Result(pFile, dwarf_formflag(A, &Value, &Err), Err);
+  int        r = _Result(pFile, dwarf_formflag(A, &Value, &Err), &Err);
   dwarf_dealloc_attribute(A);
   return r == 1 && Value ? 1 : 0;
 }
@@ -247,18 +251,20 @@ int ELF_DW_Flag(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr) {
 int ELF_DW_Unsigned(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr, uint64_t* pValue) {
   Dwarf_Attribute A = nullptr;
   Dwarf_Error     Err = nullptr;
-  if (_Result(pFile, dwarf_attr(pDie, Attr, &A, &Err), Err) != 1) {
+  if (_Result(pFile, dwarf_attr(pDie, Attr, &A, &Err), &Err) != 1) {
     return 0;
   }
   Dwarf_Half Form = 0;
   int        r = 0;
-  if (dwarf_whatform(A, &Form, &Err) == DW_DLV_OK && Form == DW_FORM_sdata) {
+  if (_Result(pFile, dwarf_whatform(A, &Form, &Err), &Err) != 1 || Form == DW_FORM_implicit_const) {
+    r = 0;  // this reader's formudata refuses the form: the value stays unknown, as it always was
+  } else if (Form == DW_FORM_sdata) {
     Dwarf_Signed s = 0;
-    r = _Result(pFile, dwarf_formsdata(A, &s, &Err), Err) == 1 && s >= 0;
+    r = _Result(pFile, dwarf_formsdata(A, &s, &Err), &Err) == 1 && s >= 0;
     *pValue = (uint64_t)s;
   } else {
     Dwarf_Unsigned u = 0;
-    r = _Result(pFile, dwarf_formudata(A, &u, &Err), Err) == 1;
+    r = _Result(pFile, dwarf_formudata(A, &u, &Err), &Err) == 1;
     *pValue = u;
   }
   dwarf_dealloc_attribute(A);
@@ -268,11 +274,11 @@ int ELF_DW_Unsigned(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr, uint64_t* pVal
 int ELF_DW_Reference(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr, uint64_t* pOffset) {
   Dwarf_Attribute A = nullptr;
   Dwarf_Error     Err = nullptr;
-  if (_Result(pFile, dwarf_attr(pDie, Attr, &A, &Err), Err) != 1) {
+  if (_Result(pFile, dwarf_attr(pDie, Attr, &A, &Err), &Err) != 1) {
     return 0;
   }
   Dwarf_Off Off = 0;
-  int       r = _Result(pFile, dwarf_global_formref(A, &Off, &Err), Err);
+  int       r = _Result(pFile, dwarf_global_formref(A, &Off, &Err), &Err);
   dwarf_dealloc_attribute(A);
   *pOffset = Off;
   return r == 1;
@@ -281,28 +287,28 @@ int ELF_DW_Reference(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr, uint64_t* pOf
 const char* ELF_DW_Name(ELF_FILE* pFile, ELF_DIE pDie) {
   char*       s = nullptr;
   Dwarf_Error Err = nullptr;
-  return _Result(pFile, dwarf_diename(pDie, &s, &Err), Err) == 1 ? s : nullptr;
+  return _Result(pFile, dwarf_diename(pDie, &s, &Err), &Err) == 1 ? s : nullptr;
 }
 
 int ELF_DW_HasStaticLocation(ELF_FILE* pFile, ELF_DIE pDie) {
   Dwarf_Attribute A = nullptr;
   Dwarf_Error     Err = nullptr;
-  if (_Result(pFile, dwarf_attr(pDie, DW_AT_location, &A, &Err), Err) != 1) {
+  if (_Result(pFile, dwarf_attr(pDie, DW_AT_location, &A, &Err), &Err) != 1) {
     return 0;
   }
   Dwarf_Half Form = 0;
   int        Static = 0;
-  if (_Result(pFile, dwarf_whatform(A, &Form, &Err), Err) == 1) {
+  if (_Result(pFile, dwarf_whatform(A, &Form, &Err), &Err) == 1) {
     if (Form == DW_FORM_exprloc) {
       Dwarf_Unsigned Len = 0;
       Dwarf_Ptr      p = nullptr;
-      if (_Result(pFile, dwarf_formexprloc(A, &Len, &p, &Err), Err) == 1 && Len > 0) {
+      if (_Result(pFile, dwarf_formexprloc(A, &Len, &p, &Err), &Err) == 1 && Len > 0) {
         uint8_t Op = *(const uint8_t*)p;
         Static = Op == DW_OP_addr || Op == DW_OP_addrx || Op == DW_OP_GNU_addr_index;
       }
     } else if (Form == DW_FORM_block1 || Form == DW_FORM_block2 || Form == DW_FORM_block4 || Form == DW_FORM_block) {
       Dwarf_Block* pBlock = nullptr;
-      if (_Result(pFile, dwarf_formblock(A, &pBlock, &Err), Err) == 1) {
+      if (_Result(pFile, dwarf_formblock(A, &pBlock, &Err), &Err) == 1) {
         if (pBlock->bl_len > 0) {
           uint8_t Op = *(const uint8_t*)pBlock->bl_data;
           Static = Op == DW_OP_addr || Op == DW_OP_addrx || Op == DW_OP_GNU_addr_index;
@@ -313,35 +319,6 @@ int ELF_DW_HasStaticLocation(ELF_FILE* pFile, ELF_DIE pDie) {
   }
   dwarf_dealloc_attribute(A);
   return Static;
-}
-
-int64_t ELF_DW_ReadLines(ELF_FILE* pFile, ELF_DIE pUnitDie) {
-  Dwarf_Unsigned     Version = 0;
-  Dwarf_Small        NumTables = 0;
-  Dwarf_Line_Context Ctx = nullptr;
-  Dwarf_Error        Err = nullptr;
-  int                r = _Result(pFile, dwarf_srclines_b(pUnitDie, &Version, &NumTables, &Ctx, &Err), Err);
-  if (r <= 0) {
-    return r;
-  }
-  if (ELF_U64ListAppend(&pFile->Dwarf.LineContexts, (uint64_t)(uintptr_t)Ctx) != 0) {
-    dwarf_srclines_dealloc_b(Ctx);
-    ELF_ReportError(ELF_ERR_NO_MEMORY);
-    return -1;
-  }
-  Dwarf_Line*  paLine = nullptr;
-  Dwarf_Signed Count = 0;
-  r = _Result(pFile, dwarf_srclines_from_linecontext(Ctx, &paLine, &Count, &Err), Err);
-  if (r < 0) {
-    return -1;
-  }
-  for (Dwarf_Signed i = 0; i < Count; i++) {
-    if (ELF_ChunkArrayAppend(&pFile->Dwarf.Lines, &paLine[i]) != 0) {
-      ELF_ReportError(ELF_ERR_NO_MEMORY);
-      return -1;
-    }
-  }
-  return Count;
 }
 
 namespace {
@@ -372,7 +349,7 @@ int _ReadMacinfo(ELF_FILE* pFile) {
     Dwarf_Signed         Count = 0;
     Dwarf_Macro_Details* paDetail = nullptr;
     Dwarf_Error          Err = nullptr;
-    int r = _Result(pFile, dwarf_get_macro_details(_Dbg(pFile), Off, 0, &Count, &paDetail, &Err), Err);
+    int r = _Result(pFile, dwarf_get_macro_details(_Dbg(pFile), Off, 0, &Count, &paDetail, &Err), &Err);
     if (r <= 0) {
       return r;
     }
@@ -416,10 +393,10 @@ int _ReadMacroUnit(ELF_FILE* pFile, ELF_DIE pUnitDie, int ByOffset, uint64_t Off
     Dwarf_Error         Err = nullptr;
     int                 r;
     if (First && !ByOffset) {
-      r = _Result(pFile, dwarf_get_macro_context(pUnitDie, &Version, &Ctx, &UnitOff, &NumOps, &DataLen, &Err), Err);
+      r = _Result(pFile, dwarf_get_macro_context(pUnitDie, &Version, &Ctx, &UnitOff, &NumOps, &DataLen, &Err), &Err);
     } else {
       r = _Result(pFile,
-                  dwarf_get_macro_context_by_offset(pUnitDie, Offset, &Version, &Ctx, &NumOps, &DataLen, &Err), Err);
+                  dwarf_get_macro_context_by_offset(pUnitDie, Offset, &Version, &Ctx, &NumOps, &DataLen, &Err), &Err);
       UnitOff = Offset;
     }
     First = false;
@@ -435,7 +412,7 @@ int _ReadMacroUnit(ELF_FILE* pFile, ELF_DIE pUnitDie, int ByOffset, uint64_t Off
           Dwarf_Unsigned     OpOff = 0;
           Dwarf_Half         Op = 0, NumForms = 0;
           const Dwarf_Small* pForms = nullptr;
-          if (_Result(pFile, dwarf_get_macro_op(Ctx, i, &OpOff, &Op, &NumForms, &pForms, &Err), Err) != 1) {
+          if (_Result(pFile, dwarf_get_macro_op(Ctx, i, &OpOff, &Op, &NumForms, &pForms, &Err), &Err) != 1) {
             Res = -1;
             break;
           }
@@ -443,7 +420,7 @@ int _ReadMacroUnit(ELF_FILE* pFile, ELF_DIE pUnitDie, int ByOffset, uint64_t Off
             Res = _AddMacro(pFile, OpOff);
           } else if (Op == DW_MACRO_import || Op == DW_MACRO_import_sup) {
             Dwarf_Unsigned Target = 0;
-            if (_Result(pFile, dwarf_get_macro_import(Ctx, i, &Target, &Err), Err) == 1 &&
+            if (_Result(pFile, dwarf_get_macro_import(Ctx, i, &Target, &Err), &Err) == 1 &&
                 !_Seen(&pFile->Dwarf.MacroUnitsSeen, Target)) {
               ELF_U64ListAppend(&Pending, Target);
             }
@@ -484,7 +461,7 @@ int ELF_DW_ReadFrames(ELF_FILE* pFile) {
   Dwarf_Fde*   paFde = nullptr;
   Dwarf_Signed NumCies = 0, NumFdes = 0;
   Dwarf_Error  Err = nullptr;
-  int          r = _Result(pFile, dwarf_get_fde_list(_Dbg(pFile), &paCie, &NumCies, &paFde, &NumFdes, &Err), Err);
+  int          r = _Result(pFile, dwarf_get_fde_list(_Dbg(pFile), &paCie, &NumCies, &paFde, &NumFdes, &Err), &Err);
   if (r == 1) {
     pFile->Dwarf.pCieList = paCie;
     pFile->Dwarf.pFdeList = paFde;
@@ -500,27 +477,29 @@ int ELF_DW_ReadFrames(ELF_FILE* pFile) {
 int ELF_DW_AttrValue(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr, uint64_t* pValue, int* pClass) {
   Dwarf_Attribute A = nullptr;
   Dwarf_Error     Err = nullptr;
-  if (_Result(pFile, dwarf_attr(pDie, Attr, &A, &Err), Err) != 1) {
+  if (_Result(pFile, dwarf_attr(pDie, Attr, &A, &Err), &Err) != 1) {
     return 0;
   }
   Dwarf_Half Form = 0;
   int        Found = 0;
-  if (_Result(pFile, dwarf_whatform(A, &Form, &Err), Err) == 1) {
+  if (_Result(pFile, dwarf_whatform(A, &Form, &Err), &Err) == 1) {
     switch (Form) {
       case DW_FORM_addr: case DW_FORM_addrx: case DW_FORM_addrx1: case DW_FORM_addrx2: case DW_FORM_addrx3:
       case DW_FORM_addrx4: case DW_FORM_GNU_addr_index: {
         Dwarf_Addr a = 0;
-        if (_Result(pFile, dwarf_formaddr(A, &a, &Err), Err) == 1) {
+        if (_Result(pFile, dwarf_formaddr(A, &a, &Err), &Err) == 1) {
           *pValue = a;
           *pClass = ELF_DW_CLASS_ADDRESS;
           Found = 1;
         }
         break;
       }
+      case DW_FORM_implicit_const:
+        break;  // this reader's formudata refuses the form: the value stays unknown, as it always was
       case DW_FORM_data1: case DW_FORM_data2: case DW_FORM_data4: case DW_FORM_data8: case DW_FORM_udata:
-      case DW_FORM_implicit_const: case DW_FORM_loclistx: case DW_FORM_rnglistx: {
+      case DW_FORM_loclistx: case DW_FORM_rnglistx: {
         Dwarf_Unsigned u = 0;
-        if (_Result(pFile, dwarf_formudata(A, &u, &Err), Err) == 1) {
+        if (_Result(pFile, dwarf_formudata(A, &u, &Err), &Err) == 1) {
           *pValue = u;
           *pClass = ELF_DW_CLASS_UNSIGNED;
           Found = 1;
@@ -529,7 +508,7 @@ int ELF_DW_AttrValue(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr, uint64_t* pVa
       }
       case DW_FORM_sdata: {
         Dwarf_Signed v = 0;
-        if (_Result(pFile, dwarf_formsdata(A, &v, &Err), Err) == 1) {
+        if (_Result(pFile, dwarf_formsdata(A, &v, &Err), &Err) == 1) {
           *pValue = (uint64_t)v;
           *pClass = ELF_DW_CLASS_SIGNED;
           Found = 1;
@@ -538,7 +517,7 @@ int ELF_DW_AttrValue(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr, uint64_t* pVa
       }
       case DW_FORM_flag: case DW_FORM_flag_present: {
         Dwarf_Bool b = 0;
-        if (_Result(pFile, dwarf_formflag(A, &b, &Err), Err) == 1) {
+        if (_Result(pFile, dwarf_formflag(A, &b, &Err), &Err) == 1) {
           *pValue = b ? 1 : 0;
           *pClass = ELF_DW_CLASS_FLAG;
           Found = 1;
@@ -548,7 +527,7 @@ int ELF_DW_AttrValue(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr, uint64_t* pVa
       case DW_FORM_ref_addr: case DW_FORM_ref1: case DW_FORM_ref2: case DW_FORM_ref4: case DW_FORM_ref8:
       case DW_FORM_ref_udata: case DW_FORM_sec_offset: case DW_FORM_ref_sup4: case DW_FORM_ref_sup8: {
         Dwarf_Off Off = 0;
-        if (_Result(pFile, dwarf_global_formref(A, &Off, &Err), Err) == 1) {
+        if (_Result(pFile, dwarf_global_formref(A, &Off, &Err), &Err) == 1) {
           *pValue = Off;
           *pClass = Form == DW_FORM_sec_offset ? ELF_DW_CLASS_UNSIGNED : ELF_DW_CLASS_REFERENCE;
           Found = 1;
@@ -566,19 +545,19 @@ int ELF_DW_AttrValue(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr, uint64_t* pVa
 int ELF_DW_SignatureTarget(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr, uint64_t* pOffset, int* pIsInfo) {
   Dwarf_Attribute A = nullptr;
   Dwarf_Error     Err = nullptr;
-  if (_Result(pFile, dwarf_attr(pDie, Attr, &A, &Err), Err) != 1) {
+  if (_Result(pFile, dwarf_attr(pDie, Attr, &A, &Err), &Err) != 1) {
     return 0;
   }
   Dwarf_Half Form = 0;
   int        r = 0;
-  if (dwarf_whatform(A, &Form, &Err) == DW_DLV_OK && Form == DW_FORM_ref_sig8) {
+  if (_Result(pFile, dwarf_whatform(A, &Form, &Err), &Err) == 1 && Form == DW_FORM_ref_sig8) {
     Dwarf_Sig8 Sig;
     r = -1;
-    if (_Result(pFile, dwarf_formsig8(A, &Sig, &Err), Err) == 1) {
+    if (_Result(pFile, dwarf_formsig8(A, &Sig, &Err), &Err) == 1) {
       // The DIE at the type offset of the unit header, not the unit's first child.
       Dwarf_Die  Target = nullptr;
       Dwarf_Bool IsInfo = 0;
-      if (_Result(pFile, dwarf_find_die_given_sig8(_Dbg(pFile), &Sig, &Target, &IsInfo, &Err), Err) == 1) {
+      if (_Result(pFile, dwarf_find_die_given_sig8(_Dbg(pFile), &Sig, &Target, &IsInfo, &Err), &Err) == 1) {
         *pOffset = ELF_DW_Offset(pFile, Target);
         *pIsInfo = IsInfo ? 1 : 0;
         r = *pOffset != ~0ull ? 1 : -1;
@@ -598,7 +577,7 @@ uint16_t ELF_DW_Version(ELF_DIE pDie) {
 int ELF_DW_UnitOffset(ELF_FILE* pFile, ELF_DIE pDie, uint64_t* pOffset) {
   Dwarf_Off   Off = 0;
   Dwarf_Error Err = nullptr;
-  int         r = _Result(pFile, dwarf_CU_dieoffset_given_die(pDie, &Off, &Err), Err);
+  int         r = _Result(pFile, dwarf_CU_dieoffset_given_die(pDie, &Off, &Err), &Err);
   *pOffset = Off;
   return r == 1;
 }
@@ -606,14 +585,14 @@ int ELF_DW_UnitOffset(ELF_FILE* pFile, ELF_DIE pDie, uint64_t* pOffset) {
 uint32_t ELF_DW_AddressSize(ELF_FILE* pFile) {
   Dwarf_Half  Size = 0;
   Dwarf_Error Err = nullptr;
-  return _Result(pFile, dwarf_get_address_size(_Dbg(pFile), &Size, &Err), Err) == 1 ? Size : 0;
+  return _Result(pFile, dwarf_get_address_size(_Dbg(pFile), &Size, &Err), &Err) == 1 ? Size : 0;
 }
 
 int ELF_DW_SourceFile(ELF_FILE* pFile, ELF_DIE pUnitDie, uint64_t Index, char* acOut, size_t Size) {
   char**       pasFile = nullptr;
   Dwarf_Signed Count = 0;
   Dwarf_Error  Err = nullptr;
-  if (_Result(pFile, dwarf_srcfiles(pUnitDie, &pasFile, &Count, &Err), Err) != 1) {
+  if (_Result(pFile, dwarf_srcfiles(pUnitDie, &pasFile, &Count, &Err), &Err) != 1) {
     return 0;
   }
   int Found = 0;
@@ -643,7 +622,7 @@ int _ReadOps(ELF_FILE* pFile, ELF_DIE pContext, Dwarf_Locdesc_c Desc, Dwarf_Unsi
     Dwarf_Unsigned o1 = 0, o2 = 0, o3 = 0, r1 = 0, r2 = 0, r3 = 0, Branch = 0;
     Dwarf_Error    Err = nullptr;
     if (_Result(pFile, dwarf_get_location_op_value_d(Desc, i, &Atom, &o1, &o2, &o3, &r1, &r2, &r3, &Branch, &Err),
-                Err) != 1) {
+                &Err) != 1) {
       return -1;
     }
     ELF_DW_OP Op = {};
@@ -655,7 +634,7 @@ int _ReadOps(ELF_FILE* pFile, ELF_DIE pContext, Dwarf_Locdesc_c Desc, Dwarf_Unsi
         // The reader hands over the index: the value comes from the unit's address table.
         Dwarf_Addr a = 0;
         Op.Opd2 = 0;
-        if (pContext != nullptr && _Result(pFile, dwarf_debug_addr_index_to_addr(pContext, o1, &a, &Err), Err) == 1) {
+        if (pContext != nullptr && _Result(pFile, dwarf_debug_addr_index_to_addr(pContext, o1, &a, &Err), &Err) == 1) {
           Op.Opd2 = a;
         }
         break;
@@ -693,7 +672,7 @@ int _ReadHead(ELF_FILE* pFile, ELF_DIE pContext, Dwarf_Loc_Head_c Head, Dwarf_Un
     Dwarf_Error     Err = nullptr;
     if (_Result(pFile, dwarf_get_locdesc_entry_d(Head, i, &Lle, &RawLow, &RawHigh, &NoAddr, &Low, &High, &NumOps,
                                                  &Desc, &Source, &ExprOff, &DescOff, &Err),
-                Err) != 1) {
+                &Err) != 1) {
       return -1;
     }
     ELF_DW_LOCENTRY e;
@@ -723,19 +702,19 @@ ELF_DW_LOCLIST::~ELF_DW_LOCLIST() {
 int ELF_DW_ReadLocation(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr, ELF_DW_LOCLIST* pList) {
   Dwarf_Attribute A = nullptr;
   Dwarf_Error     Err = nullptr;
-  if (_Result(pFile, dwarf_attr(pDie, Attr, &A, &Err), Err) != 1) {
+  if (_Result(pFile, dwarf_attr(pDie, Attr, &A, &Err), &Err) != 1) {
     return 0;
   }
   Dwarf_Half Form = 0, Version = 0, OffSize = 0;
   int        r = 0;
-  if (_Result(pFile, dwarf_whatform(A, &Form, &Err), Err) == 1 &&
+  if (_Result(pFile, dwarf_whatform(A, &Form, &Err), &Err) == 1 &&
       dwarf_get_version_of_die(pDie, &Version, &OffSize) == DW_DLV_OK) {
     enum Dwarf_Form_Class Class = dwarf_get_form_class(Version, Attr, OffSize, Form);
     if (Class == DW_FORM_CLASS_EXPRLOC || Class == DW_FORM_CLASS_BLOCK || Class == DW_FORM_CLASS_LOCLIST ||
         Class == DW_FORM_CLASS_LOCLISTPTR || Class == DW_FORM_CLASS_LOCLISTSPTR) {
       Dwarf_Loc_Head_c Head = nullptr;
       Dwarf_Unsigned   Count = 0;
-      r = _Result(pFile, dwarf_get_loclist_c(A, &Head, &Count, &Err), Err);
+      r = _Result(pFile, dwarf_get_loclist_c(A, &Head, &Count, &Err), &Err);
       if (r == 1) {
         pList->pHead = Head;
         r = _ReadHead(pFile, pDie, Head, Count, &pList->Entries);
@@ -756,7 +735,7 @@ int ELF_DW_ReadExpression(ELF_FILE* pFile, ELF_DIE pContext, const uint8_t* pDat
   Dwarf_Error Err = nullptr;
   if (pContext != nullptr) {
     dwarf_get_version_of_die(pContext, &Version, &OffSize);
-    dwarf_get_die_address_size(pContext, &AddrSize, &Err);
+    _Result(pFile, dwarf_get_die_address_size(pContext, &AddrSize, &Err), &Err);
   }
   if (AddrSize == 0) {
     AddrSize = (Dwarf_Half)(pFile->Is64 ? 8 : 4);
@@ -768,7 +747,7 @@ int ELF_DW_ReadExpression(ELF_FILE* pFile, ELF_DIE pContext, const uint8_t* pDat
   Dwarf_Unsigned   Count = 0;
   int r = _Result(pFile, dwarf_loclist_from_expr_c(_Dbg(pFile), (Dwarf_Ptr)pData, Len, AddrSize, OffSize,
                                                    (Dwarf_Small)Version, &Head, &Count, &Err),
-                  Err);
+                  &Err);
   if (r != 1) {
     return -1;
   }
@@ -782,25 +761,25 @@ int ELF_DW_ReadExpression(ELF_FILE* pFile, ELF_DIE pContext, const uint8_t* pDat
 int ELF_DW_ReadRanges(ELF_FILE* pFile, ELF_DIE pDie, std::vector<ELF_DW_RANGE>* pList) {
   Dwarf_Attribute A = nullptr;
   Dwarf_Error     Err = nullptr;
-  if (_Result(pFile, dwarf_attr(pDie, DW_AT_ranges, &A, &Err), Err) != 1) {
+  if (_Result(pFile, dwarf_attr(pDie, DW_AT_ranges, &A, &Err), &Err) != 1) {
     return 0;
   }
   Dwarf_Half Form = 0;
   int        r = -1;
-  if (_Result(pFile, dwarf_whatform(A, &Form, &Err), Err) == 1) {
+  if (_Result(pFile, dwarf_whatform(A, &Form, &Err), &Err) == 1) {
     if (ELF_DW_Version(pDie) >= 5) {
       Dwarf_Unsigned Value = 0;
-      int            rv = Form == DW_FORM_rnglistx ? _Result(pFile, dwarf_formudata(A, &Value, &Err), Err)
-                                                   : _Result(pFile, dwarf_global_formref(A, &Value, &Err), Err);
+      int            rv = Form == DW_FORM_rnglistx ? _Result(pFile, dwarf_formudata(A, &Value, &Err), &Err)
+                                                   : _Result(pFile, dwarf_global_formref(A, &Value, &Err), &Err);
       Dwarf_Rnglists_Head Head = nullptr;
       Dwarf_Unsigned      Count = 0, Global = 0;
-      if (rv == 1 && _Result(pFile, dwarf_rnglists_get_rle_head(A, Form, Value, &Head, &Count, &Global, &Err), Err) == 1) {
+      if (rv == 1 && _Result(pFile, dwarf_rnglists_get_rle_head(A, Form, Value, &Head, &Count, &Global, &Err), &Err) == 1) {
         r = 1;
         for (Dwarf_Unsigned i = 0; i < Count; i++) {
           unsigned int   Len = 0, Code = 0;
           Dwarf_Unsigned Raw1 = 0, Raw2 = 0, c1 = 0, c2 = 0;
           if (_Result(pFile, dwarf_get_rnglists_entry_fields(Head, i, &Len, &Code, &Raw1, &Raw2, &c1, &c2, &Err),
-                      Err) != 1) {
+                      &Err) != 1) {
             r = -1;
             break;
           }
@@ -815,12 +794,12 @@ int ELF_DW_ReadRanges(ELF_FILE* pFile, ELF_DIE pDie, std::vector<ELF_DW_RANGE>* 
       }
     } else {
       Dwarf_Off Off = 0;
-      if (_Result(pFile, dwarf_global_formref(A, &Off, &Err), Err) == 1) {
+      if (_Result(pFile, dwarf_global_formref(A, &Off, &Err), &Err) == 1) {
         Dwarf_Ranges*  paRange = nullptr;
         Dwarf_Signed   Count = 0;
         Dwarf_Unsigned Bytes = 0;
         Dwarf_Off      Real = 0;
-        r = _Result(pFile, dwarf_get_ranges_b(_Dbg(pFile), Off, pDie, &Real, &paRange, &Count, &Bytes, &Err), Err);
+        r = _Result(pFile, dwarf_get_ranges_b(_Dbg(pFile), Off, pDie, &Real, &paRange, &Count, &Bytes, &Err), &Err);
         if (r == 1) {
           for (Dwarf_Signed i = 0; i < Count; i++) {
             if (paRange[i].dwr_type == DW_RANGES_END) {
@@ -846,7 +825,7 @@ int ELF_DW_CfaRule(ELF_FILE* pFile, uint64_t Pc, int* pValueType, int* pOffsetRe
   Dwarf_Fde   Fde = nullptr;
   Dwarf_Addr  Low = 0, High = 0;
   Dwarf_Error Err = nullptr;
-  if (_Result(pFile, dwarf_get_fde_at_pc((Dwarf_Fde*)pFile->Dwarf.pFdeList, Pc, &Fde, &Low, &High, &Err), Err) != 1) {
+  if (_Result(pFile, dwarf_get_fde_at_pc((Dwarf_Fde*)pFile->Dwarf.pFdeList, Pc, &Fde, &Low, &High, &Err), &Err) != 1) {
     return 0;
   }
   Dwarf_Small  Type = 0;
@@ -856,7 +835,7 @@ int ELF_DW_CfaRule(ELF_FILE* pFile, uint64_t Pc, int* pValueType, int* pOffsetRe
   Dwarf_Bool   More = 0;
   if (_Result(pFile, dwarf_get_fde_info_for_cfa_reg3_b(Fde, Pc, &Type, &Relevant, &Reg, &Offset, &pBlock, &RowPc,
                                                        &More, &NextPc, &Err),
-              Err) != 1) {
+              &Err) != 1) {
     return 0;
   }
   *pValueType = Type;
@@ -869,11 +848,11 @@ int ELF_DW_CfaRule(ELF_FILE* pFile, uint64_t Pc, int* pValueType, int* pOffsetRe
 const char* ELF_DW_String(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr) {
   Dwarf_Attribute A = nullptr;
   Dwarf_Error     Err = nullptr;
-  if (_Result(pFile, dwarf_attr(pDie, Attr, &A, &Err), Err) != 1) {
+  if (_Result(pFile, dwarf_attr(pDie, Attr, &A, &Err), &Err) != 1) {
     return nullptr;
   }
   char* s = nullptr;
-  int   r = _Result(pFile, dwarf_formstring(A, &s, &Err), Err);
+  int   r = _Result(pFile, dwarf_formstring(A, &s, &Err), &Err);
   dwarf_dealloc_attribute(A);
   return r == 1 ? s : nullptr;
 }
@@ -883,7 +862,7 @@ int ELF_DW_AttrMask(ELF_FILE* pFile, ELF_DIE pDie, uint64_t aMask[2]) {
   Dwarf_Signed     Count = 0;
   Dwarf_Error      Err = nullptr;
   aMask[0] = aMask[1] = 0;
-  int r = _Result(pFile, dwarf_attrlist(pDie, &paAttr, &Count, &Err), Err);
+  int r = _Result(pFile, dwarf_attrlist(pDie, &paAttr, &Count, &Err), &Err);
   if (r == 0) {
     return 1;  // no attributes
   }
@@ -893,7 +872,7 @@ int ELF_DW_AttrMask(ELF_FILE* pFile, ELF_DIE pDie, uint64_t aMask[2]) {
   int Ok = 1;
   for (Dwarf_Signed i = 0; i < Count; i++) {
     Dwarf_Half Attr = 0;
-    if (_Result(pFile, dwarf_whatattr(paAttr[i], &Attr, &Err), Err) != 1) {
+    if (_Result(pFile, dwarf_whatattr(paAttr[i], &Attr, &Err), &Err) != 1) {
       Ok = 0;
     } else if (Attr < 0x80) {
       aMask[Attr / 64] |= 1ull << (Attr % 64);

@@ -11,6 +11,8 @@
 
 #include <climits>
 
+#include <malloc.h>
+
 namespace {
 
 int _FreeSlot(void) {
@@ -140,6 +142,9 @@ void ELF_Close(ELF_FILE* pFile) {
     return;
   }
   _Unload(pFile);
+  // The allocator keeps freed memory for the process; the tables of a large
+  // file are hundreds of megabytes that the program will not need again.
+  malloc_trim(0);
 }
 
 int ELF_IsValid(const ELF_FILE* pFile) {

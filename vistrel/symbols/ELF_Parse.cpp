@@ -35,7 +35,6 @@ void _InitTables(ELF_DWARF_STATE& d) {
   ELF_ChunkArrayInit(&d.Units, 1000000, 8, 0, nullptr);
   ELF_ChunkArrayInit(&d.Functions, 1000000, 8, 0, nullptr);
   ELF_ChunkArrayInit(&d.InlinedFuncs, 1000000, 8, 0, nullptr);
-  ELF_ChunkArrayInit(&d.Lines, 1000000, 8, 0, nullptr);
   ELF_ChunkArrayInit(&d.Macros, 1000000, 8, 0, nullptr);
   d.TablesReady = 1;
 }
@@ -65,6 +64,25 @@ int _Language(ELF_FILE* pFile, ELF_DIE pUnitDie) {
     return 2;
   }
   return sName != nullptr && std::strstr(sName, ".c") != nullptr ? 1 : 0;
+}
+
+/* Adds the rows of the unit's line program (DW_AT_stmt_list) to the line
+ * count: the rows, 0 without a program, -1 when it cannot be read. */
+int64_t _CountLines(ELF_FILE* pFile, ELF_DIE pUnitDie) {
+  uint64_t Off = 0;
+  int      Class = 0;
+  if (!ELF_DW_AttrValue(pFile, pUnitDie, ELF_AT_stmt_list, &Off, &Class)) {
+    return 0;
+  }
+  int iSec = ELF_FindSectionIndex(pFile, ELF_GetKnownSectionName(6));
+  if (iSec < 0 || pFile->papSectionData[iSec] == nullptr || pFile->paSectionSize[iSec] == 0) {
+    return 0;  // no line programs (or a section that did not inflate)
+  }
+  int64_t Rows = ELF_CountLineRows(pFile->papSectionData[iSec], pFile->paSectionSize[iSec], Off, pFile->BigEndian);
+  if (Rows > 0) {
+    pFile->Dwarf.NumLines += (uint64_t)Rows;
+  }
+  return Rows;
 }
 
 struct _TIMES {
@@ -118,7 +136,7 @@ void _ParseUnits(ELF_FILE* pFile, int IsInfo, _TIMES* pT) {
     if (_Language(pFile, pDie) == 2) {
       d.Language = 2;
     }
-    if (ELF_DW_HasAttr(pFile, pDie, ELF_AT_stmt_list) && ELF_DW_ReadLines(pFile, pDie) < 0) {
+    if (_CountLines(pFile, pDie) < 0) {
       char acOff[32];
       std::snprintf(acOff, sizeof(acOff), "0x%llX", (unsigned long long)Unit.HeaderOffset);
       ELF_ReportErrorArgs(ELF_ERR_LINES, acOff, nullptr);
@@ -150,7 +168,7 @@ void _Diagnostics(ELF_FILE* pFile, const _TIMES& t) {
   ELF_Diagnostic("%8u Members", (unsigned)d.NumMembers);
   ELF_Diagnostic("%8u Local variables", (unsigned)d.NumLocals);
   ELF_Diagnostic("%8lld Compilation units", (long long)d.Units.Count);
-  ELF_Diagnostic("%8lld SrcLines", (long long)d.Lines.Count);
+  ELF_Diagnostic("%8lld SrcLines", (long long)d.NumLines);
   ELF_Diagnostic("%8lld Namespaces", (long long)d.Namespaces.Count);
   ELF_Diagnostic("%8lld Namespace extensions", (long long)d.NsExtensions.Count);
   ELF_Diagnostic("%8lld Macros", (long long)d.Macros.Count);
@@ -219,11 +237,13 @@ void ELF_ReleaseDwarf(ELF_FILE* pFile) {
     }
   }
   ELF_DieTableFree(&d.Dies);
+  d.LastInfoKey = 0;
+  d.pLastInfo = nullptr;
   ELF_HashMapDestroy(&d.NameIndex);
   ELF_DW_Finish(pFile);
   if (d.TablesReady) {
     ELF_CHUNK_ARRAY* apTable[] = {&d.InfoUnits, &d.TypeUnits, &d.GlobalVars,   &d.Namespaces, &d.NsExtensions, &d.Types,
-                                  &d.Units,     &d.Functions, &d.InlinedFuncs, &d.Lines,      &d.Macros};
+                                  &d.Units,     &d.Functions, &d.InlinedFuncs, &d.Macros};
     for (ELF_CHUNK_ARRAY* p : apTable) {
       ELF_ChunkArrayDestroy(p);
     }

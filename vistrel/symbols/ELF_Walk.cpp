@@ -196,13 +196,13 @@ struct _ANCESTOR {
 };
 
 /* Collects one DIE: true when it is to be kept (cached). */
-bool _Visit(ELF_FILE* pFile, ELF_DIE pDie, int IsInfo, bool TypeUnit, const _ANCESTOR* paAnc, int NumAnc,
-            int Depth) {
+bool _Visit(ELF_FILE* pFile, ELF_DIE pDie, uint64_t Off, uint16_t Tag, int IsInfo, bool TypeUnit,
+            const _ANCESTOR* paAnc, int NumAnc, int Depth) {
   _DIE_VIEW v;
   v.pFile = pFile;
   v.pDie = pDie;
-  v.Key = ELF_KeyOfDie(pFile, pDie);
-  v.Tag = ELF_DW_Tag(pFile, pDie);
+  v.Key = Off == ~0ull ? 0 : _KeyOf(Off, IsInfo);
+  v.Tag = Tag;
   _CONTEXT c = {};
   c.IsInfo = IsInfo;
   c.HasParent = NumAnc > 0;
@@ -216,8 +216,14 @@ bool _Visit(ELF_FILE* pFile, ELF_DIE pDie, int IsInfo, bool TypeUnit, const _ANC
       break;
     }
   }
-  const ELF_DIE_SLOT* s = ELF_DieTableFind(&pFile->Dwarf.Dies, v.Key);
-  int                 Took = 0;
+  // The walk moves forward through each section, so a DIE above every
+  // offset visited so far cannot have been processed yet: no look-up.
+  uint64_t&           Visited = pFile->Dwarf.VisitedEnd[IsInfo ? 1 : 0];
+  const ELF_DIE_SLOT* s = Off < Visited ? ELF_DieTableFind(&pFile->Dwarf.Dies, v.Key) : nullptr;
+  if (Off != ~0ull && Off >= Visited) {
+    Visited = Off + 1;
+  }
+  int Took = 0;
   if (s == nullptr || s->pInfo == nullptr || !s->pInfo->Processed) {
     if (TypeUnit) {
       for (_COLLECTOR* pf : _apTypeCollectors) {
@@ -242,7 +248,7 @@ bool _Visit(ELF_FILE* pFile, ELF_DIE pDie, int IsInfo, bool TypeUnit, const _ANC
       ELF_HashMapInsert(&pFile->Dwarf.NameIndex, ELF_NameKey(sName, v.Tag, v.IsDecl()), v.Key);
     }
   }
-  return Took && Depth > 0 && ELF_CacheDie(pFile, pDie) == 1;
+  return Took && Depth > 0 && ELF_CacheDieAs(pFile, pDie, v.Key, v.Tag) == 1;
 }
 
 struct _STEP {
@@ -265,7 +271,7 @@ int ELF_WalkUnit(ELF_FILE* pFile, ELF_DIE pUnitDie, int IsInfo, int TypeUnit) {
   int                Result = 0;
   for (;;) {
     uint64_t Off = ELF_DW_Offset(pFile, pCur);
-    uint64_t Tag = ELF_DW_Tag(pFile, pCur);
+    uint16_t Tag = ELF_DW_Tag(pFile, pCur);
     if (NumAnc > Depth) {
       NumAnc = Depth;
     }
@@ -274,7 +280,7 @@ int ELF_WalkUnit(ELF_FILE* pFile, ELF_DIE pUnitDie, int IsInfo, int TypeUnit) {
       aAnc[NumAnc].Tag = PrevTag;
       NumAnc++;
     }
-    bool Kept = _Visit(pFile, pCur, IsInfo, TypeUnit != 0, aAnc, NumAnc, Depth) || Depth == 0;
+    bool Kept = _Visit(pFile, pCur, Off, Tag, IsInfo, TypeUnit != 0, aAnc, NumAnc, Depth) || Depth == 0;
     First = false;
     PrevOffset = Off;
     PrevTag = Tag;

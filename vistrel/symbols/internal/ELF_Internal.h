@@ -68,6 +68,7 @@ typedef struct ELF_DWARF_STATE {
   uint64_t        NumCachedDies;
   uint64_t        NumMembers;
   uint64_t        NumLocals;
+  uint64_t        NumLines;        /* rows of the line programs of the compilation units */
   uint64_t        NumFdes;
   uint64_t        NumCies;
   void*           pCieList;
@@ -83,14 +84,15 @@ typedef struct ELF_DWARF_STATE {
   ELF_CHUNK_ARRAY Units;           /* unit DIE keys of compilation units */
   ELF_CHUNK_ARRAY Functions;
   ELF_CHUNK_ARRAY InlinedFuncs;
-  ELF_CHUNK_ARRAY Lines;           /* line records */
   ELF_CHUNK_ARRAY Macros;          /* macro entries (section offsets) */
-  ELF_U64_LIST    LineContexts;    /* line contexts, released at unload */
   ELF_U64_LIST    MacroUnitsSeen;  /* .debug_macro unit offsets walked */
   int             TablesReady;     /* the tables above are initialised */
   uint64_t        NextUnitOffset[2];  /* header offset of the next unit: [0] .debug_types, [1] .debug_info */
   int64_t         FramePc;         /* call-frame cache: program counter of the last lookup */
   int             FrameCached;     /* FramePc and FrameRule hold a lookup */
+  uint64_t        VisitedEnd[2];   /* the walk: 1 + highest DIE offset visited, [0] .debug_types, [1] .debug_info */
+  uint64_t        LastInfoKey;     /* the record ELF_GetDieInfo answered last */
+  ELF_DIE_INFO*   pLastInfo;
   ELF_LOCATION    FrameRule;
 } ELF_DWARF_STATE;
 
@@ -156,6 +158,10 @@ void ELF_InflateSections(ELF_FILE* pFile);
 void ELF_CheckListSections(ELF_FILE* pFile);
 int  ELF_FindSectionIndex(const ELF_FILE* pFile, const char* sName);
 
+/* Rows of the line program at Off of a .debug_line section of Size bytes
+ * (ELF_LineRows.cpp): the count, or -1 when the program does not fit. */
+int64_t ELF_CountLineRows(const uint8_t* p, uint64_t Size, uint64_t Off, int BigEndian);
+
 /* Handles */
 ELF_SYM_HANDLE ELF_MakeDieHandle(const ELF_FILE* pFile, uint64_t Key);
 ELF_FILE*      ELF_FileOfHandle(ELF_SYM_HANDLE h);  /* null for invalid handles */
@@ -166,6 +172,8 @@ int           ELF_ParseDebugInfo(ELF_FILE* pFile);  /* 0, or -1 */
 void          ELF_ReleaseDwarf(ELF_FILE* pFile);
 uint64_t      ELF_NameKey(const char* sName, uint64_t Tag, int IsDeclaration);
 int           ELF_CacheDie(ELF_FILE* pFile, ELF_DIE pDie);  /* 1 stored now, 0 taken or outside */
+/* The same for a DIE whose key and tag the caller has read already. */
+int           ELF_CacheDieAs(ELF_FILE* pFile, ELF_DIE pDie, uint64_t Key, uint16_t Tag);
 ELF_DIE       ELF_GetCachedDie(const ELF_FILE* pFile, uint64_t Key);
 ELF_DIE_INFO* ELF_GetDieInfo(ELF_FILE* pFile, uint64_t Key);  /* null outside the offset space or no memory */
 ELF_DIE_SLOT* ELF_DieTableFind(const ELF_DIE_TABLE* pT, uint64_t Key);
@@ -256,8 +264,6 @@ const char* ELF_DW_String(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr);  /* a s
 /* 1 when DW_AT_location is a single expression starting with an address
  * operation (a static location). */
 int         ELF_DW_HasStaticLocation(ELF_FILE* pFile, ELF_DIE pDie);
-/* Appends the unit's line records to the line list: the number, or -1. */
-int64_t     ELF_DW_ReadLines(ELF_FILE* pFile, ELF_DIE pUnitDie);
 /* Macro definitions of .debug_macinfo (by offsets) and of the .debug_macro
  * units of the compilation units (each unit once): 0, or -1. */
 int         ELF_DW_ReadMacros(ELF_FILE* pFile);

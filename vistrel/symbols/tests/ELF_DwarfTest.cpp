@@ -280,4 +280,65 @@ TEST(ElfDwarf, ACompressedSectionThatDoesNotInflateIsAbsent) {
   ELF_Close(pFile);
 }
 
+/* A line program of one unit as a producer writes it: the header (no
+ * directories, no files) and then Ops. */
+std::string LineProgram(int Version, bool Dwarf64, bool Big, uint8_t OpcodeBase, const std::string& Ops) {
+  auto Put = [Big](std::string* p, uint64_t v, int n) {
+    for (int i = 0; i < n; i++) {
+      p->push_back((char)(v >> (8 * (Big ? n - 1 - i : i))));
+    }
+  };
+  const uint8_t aArgs[] = {0, 1, 1, 1, 1, 0, 0, 0, 1, 0, 0, 1};
+  std::string   Header = std::string(1, 2);  // minimum instruction length
+  if (Version >= 4) Header += '\1';          // maximum operations per instruction
+  Header += std::string("\1\xfb\x0e", 3);    // default is_stmt, line base -5, line range 14
+  Header += (char)OpcodeBase;
+  for (int i = 1; i < OpcodeBase; i++) Header += (char)(i <= 12 ? aArgs[i - 1] : 0);
+  Header += Version >= 5 ? std::string(4, '\0') : std::string(2, '\0');  // no directories, no files
+  int         OffSize = Dwarf64 ? 8 : 4;
+  std::string Body;
+  Put(&Body, (uint64_t)Version, 2);
+  if (Version >= 5) Body += std::string("\4\0", 2);  // address size, segment selector size
+  Put(&Body, Header.size(), OffSize);
+  Body += Header + Ops;
+  std::string Unit;
+  if (Dwarf64) Put(&Unit, 0xFFFFFFFFu, 4);
+  Put(&Unit, Body.size(), OffSize);
+  return Unit + Body;
+}
+
+TEST(ElfDwarf, LineRowsAreCountedFromTheProgram) {
+  // A special opcode, DW_LNS_copy and DW_LNE_end_sequence each add a row;
+  // DW_LNS_advance_pc (LEB128), DW_LNS_fixed_advance_pc (2 bytes) and
+  // DW_LNE_set_address do not.
+  const std::string Rows3 = std::string("\x14\x01\x02\x81\x01\x09\x10\x00\x00\x05\x02\x00\x10\x00\x00\x00\x01\x01", 18);
+  struct Case {
+    const char* sName;
+    std::string Section;
+    uint64_t    Off;
+    int         Big;
+    int64_t     Rows;
+  };
+  std::string Two = LineProgram(2, false, false, 10, Rows3);
+  const Case  aCase[] = {
+      {"DWARF 2", Two, 0, 0, 3},
+      {"DWARF 3 big endian", LineProgram(3, false, true, 13, Rows3), 0, 1, 3},
+      {"DWARF 4 64-bit lengths", LineProgram(4, true, false, 13, Rows3), 0, 0, 3},
+      {"DWARF 5", LineProgram(5, false, false, 13, Rows3), 0, 0, 3},
+      {"the second of two units", Two + LineProgram(4, false, false, 13, Rows3 + "\x20"), Two.size(), 0, 4},
+      {"opcode base 1: every opcode is special", LineProgram(4, false, false, 1, "\x01\x02\x09"), 0, 0, 3},
+      {"no rows", LineProgram(4, false, false, 13, ""), 0, 0, 0},
+      {"unit longer than the section", Two.substr(0, Two.size() - 1), 0, 0, -1},
+      {"offset past the section", Two, Two.size(), 0, -1},
+      {"version 6", LineProgram(6, false, false, 13, Rows3), 0, 0, -1},
+      {"extended opcode past the unit", LineProgram(4, false, false, 13, std::string("\x00\x09\x02", 3)), 0, 0, -1},
+      {"LEB128 operand cut off", LineProgram(4, false, false, 13, "\x02\x81"), 0, 0, -1},
+      {"fixed advance cut off", LineProgram(4, false, false, 13, "\x09\x10"), 0, 0, -1},
+  };
+  for (const Case& c : aCase) {
+    EXPECT_EQ(c.Rows, ELF_CountLineRows((const uint8_t*)c.Section.data(), c.Section.size(), c.Off, c.Big)) << c.sName;
+  }
+  EXPECT_EQ(-1, ELF_CountLineRows(nullptr, 0, 0, 0));
+}
+
 }  // namespace
