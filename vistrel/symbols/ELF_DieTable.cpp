@@ -77,7 +77,9 @@ ELF_DIE_SLOT* ELF_DieTableGet(ELF_DIE_TABLE* pT, uint64_t Key) {
   if (s != nullptr || Key == 0) {
     return s;
   }
-  if ((pT->Used + 1) * 2 > pT->Size && _Resize(pT, pT->Size ? pT->Size * 2 : 1024) != 0) {
+  // Kept at most three quarters full: a linear probe stays short, and the
+  // table of a million DIEs takes 2^21 slots rather than 2^22.
+  if ((pT->Used + 1) * 4 > pT->Size * 3 && _Resize(pT, pT->Size ? pT->Size * 2 : 1024) != 0) {
     return nullptr;
   }
   uint64_t j = _Hash(Key) & (pT->Size - 1);

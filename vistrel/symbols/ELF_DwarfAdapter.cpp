@@ -10,6 +10,8 @@
 #include "ELF_Internal.h"
 
 #include <cstring>
+#include <new>
+#include <unordered_map>
 
 #include <libdwarf/dwarf.h>
 #include <libdwarf/libdwarf.h>
@@ -42,6 +44,10 @@ int _Check(const ELF_FILE* pFile, int Res, Dwarf_Error* pErr) {
       }
       dwarf_dealloc_error(_Dbg(pFile), Err);
     }
+  } else if (Err != nullptr) {
+    // An error the reader met inside a call that still answered: released,
+    // as it does not change the answer.
+    dwarf_dealloc_error(_Dbg(pFile), Err);
   }
   return Res;
 }
@@ -49,6 +55,129 @@ int _Check(const ELF_FILE* pFile, int Res, Dwarf_Error* pErr) {
 int _Result(const ELF_FILE* pFile, int Res, Dwarf_Error* pErr) {
   Res = _Check(pFile, Res, pErr);
   return Res == DW_DLV_OK ? 1 : (Res == DW_DLV_NO_ENTRY ? 0 : -1);
+}
+
+/* The reader records every object it hands out, so that its finish step
+ * frees what its own error paths leave behind. The DIEs of a walk are
+ * always released here (or kept until the close), and recording a million
+ * of them was a fifth of the parse: the steps from DIE to DIE go
+ * unrecorded. An object is looked for in the record only when it is
+ * released, so this is safe in both directions. */
+struct _UNRECORDED {
+  int Prev;
+  _UNRECORDED() : Prev(dwarf_set_de_alloc_flag(0)) {}
+  ~_UNRECORDED() { dwarf_set_de_alloc_flag(Prev); }
+};
+
+//
+// Attribute presence from the abbreviation: a DIE has exactly the
+// attributes its abbreviation lists, so a question about one it lacks is
+// answered without the reader's scan of the DIE's attribute values.
+//
+struct _ABBREV_ATTRS {
+  uint64_t aMask[2];  /* attributes below 0x80 */
+  bool     Known;     /* the abbreviation was read and agrees with the reader */
+  bool     HasHigh;   /* it lists an attribute numbered 0x80 or above */
+};
+typedef std::unordered_map<uint64_t, _ABBREV_ATTRS> _ABBREV_MAP;
+
+bool _Leb(const uint8_t* p, uint64_t End, uint64_t* pPos, uint64_t* pValue) {
+  uint64_t v = 0;
+  for (unsigned Shift = 0; *pPos < End; Shift += 7) {
+    uint8_t b = p[(*pPos)++];
+    if (Shift < 64) {
+      v |= (uint64_t)(b & 0x7F) << Shift;
+    }
+    if ((b & 0x80) == 0) {
+      *pValue = v;
+      return true;
+    }
+  }
+  return false;
+}
+
+/* Reads the abbreviation at Off of .debug_abbrev; Known only when its code
+ * and attribute count are the reader's. */
+_ABBREV_ATTRS _ReadAbbrev(const ELF_FILE* pFile, uint64_t Off, uint64_t Code, uint64_t Count) {
+  _ABBREV_ATTRS a = {{0, 0}, false, false};
+  int           iSec = pFile->Dwarf.iAbbrevSection;
+  if (iSec < 0 || pFile->papSectionData[iSec] == nullptr) {
+    return a;
+  }
+  const uint8_t* p = pFile->papSectionData[iSec];
+  uint64_t       End = pFile->paSectionSize[iSec];
+  uint64_t       Pos = Off, v = 0, Tag = 0;
+  if (Off >= End || !_Leb(p, End, &Pos, &v) || v != Code || !_Leb(p, End, &Pos, &Tag) || Pos >= End) {
+    return a;
+  }
+  Pos++;  // the children flag
+  uint64_t n = 0;
+  for (;;) {
+    uint64_t Attr = 0, Form = 0;
+    if (!_Leb(p, End, &Pos, &Attr) || !_Leb(p, End, &Pos, &Form)) {
+      return a;
+    }
+    if (Attr == 0 && Form == 0) {
+      break;
+    }
+    if (Form == DW_FORM_implicit_const && !_Leb(p, End, &Pos, &v)) {
+      return a;
+    }
+    if (Attr < 0x80) {
+      a.aMask[Attr / 64] |= 1ull << (Attr % 64);
+    } else {
+      a.HasHigh = true;
+    }
+    n++;
+  }
+  a.Known = n == Count;
+  return a;
+}
+
+/* The attributes of the DIE's abbreviation (Known false: ask the reader). */
+const _ABBREV_ATTRS& _AttrsOf(ELF_FILE* pFile, ELF_DIE pDie) {
+  static const _ABBREV_ATTRS Unknown = {{0, 0}, false, false};
+  ELF_DWARF_STATE& d = pFile->Dwarf;
+  Dwarf_Off        Off = 0;
+  Dwarf_Unsigned   Count = 0;
+  Dwarf_Error      Err = nullptr;
+  if (_Check(pFile, dwarf_die_abbrev_global_offset(pDie, &Off, &Count, &Err), &Err) != DW_DLV_OK) {
+    return Unknown;
+  }
+  if (d.pLastAbbrev != nullptr && d.LastAbbrevOff == Off) {
+    return *(const _ABBREV_ATTRS*)d.pLastAbbrev;  // questions come in runs about one DIE
+  }
+  if (d.pAbbrevAttrs == nullptr) {
+    d.pAbbrevAttrs = new (std::nothrow) _ABBREV_MAP();
+    if (d.pAbbrevAttrs == nullptr) {
+      return Unknown;
+    }
+  }
+  _ABBREV_MAP& Map = *(_ABBREV_MAP*)d.pAbbrevAttrs;
+  auto         it = Map.find(Off);
+  if (it == Map.end()) {
+    it = Map.emplace(Off, _ReadAbbrev(pFile, Off, (uint64_t)dwarf_die_abbrev_code(pDie), Count)).first;
+  }
+  d.LastAbbrevOff = Off;
+  d.pLastAbbrev = &it->second;  // elements stay where they are when the map grows
+  return it->second;
+}
+
+bool _MayHave(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr) {
+  if (Attr >= 0x80) {
+    return true;
+  }
+  const _ABBREV_ATTRS& a = _AttrsOf(pFile, pDie);
+  return !a.Known || (a.aMask[Attr / 64] >> (Attr % 64) & 1) != 0;
+}
+
+/* dwarf_attr, answering "no entry" at once for an attribute the DIE lacks. */
+int _Attr(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr, Dwarf_Attribute* pA, Dwarf_Error* pErr) {
+  if (!_MayHave(pFile, pDie, Attr)) {
+    return DW_DLV_NO_ENTRY;
+  }
+  _UNRECORDED u;  // every attribute is released by the caller
+  return dwarf_attr(pDie, Attr, pA, pErr);
 }
 
 //
@@ -123,12 +252,10 @@ int ELF_DW_Init(ELF_FILE* pFile) {
   pA->Iface.object = pFile;
   pA->Iface.methods = &pA->Methods;
   pFile->Dwarf.pAccess = pA;
+  pFile->Dwarf.iAbbrevSection = ELF_FindSectionIndex(pFile, ELF_GetKnownSectionName(4));
   Dwarf_Debug Dbg = nullptr;
   Dwarf_Error Err = nullptr;
-  // Every object the reader hands out is released here, so the reader need
-  // not record each allocation for its finish step (that record was a fifth
-  // of the parse time).
-  dwarf_set_de_alloc_flag(0);
+  dwarf_set_de_alloc_flag(1);  // the reader records what it hands out (see _UNRECORDED)
   int Res = dwarf_object_init_b(&pA->Iface, _OnReaderError, nullptr, DW_GROUPNUMBER_ANY, &Dbg, &Err);
   if (Res == DW_DLV_ERROR && Err != nullptr) {
     ELF_ReportReaderError((int)dwarf_errno(Err), dwarf_errmsg(Err));
@@ -155,6 +282,9 @@ void ELF_DW_Finish(ELF_FILE* pFile) {
   }
   d.pDbg = nullptr;
   d.pAccess = nullptr;  // arena memory
+  delete (_ABBREV_MAP*)d.pAbbrevAttrs;
+  d.pAbbrevAttrs = nullptr;
+  d.pLastAbbrev = nullptr;
 }
 
 int ELF_DW_NextUnit(ELF_FILE* pFile, int IsInfo, ELF_DW_UNIT* pUnit) {
@@ -187,7 +317,12 @@ int ELF_DW_UnitDie(ELF_FILE* pFile, int IsInfo, ELF_DIE* ppDie) {
 int ELF_DW_Child(ELF_FILE* pFile, ELF_DIE pDie, ELF_DIE* ppChild) {
   Dwarf_Die   Die = nullptr;
   Dwarf_Error Err = nullptr;
-  int         r = _Result(pFile, dwarf_child(pDie, &Die, &Err), &Err);
+  int         Res;
+  {
+    _UNRECORDED u;
+    Res = dwarf_child(pDie, &Die, &Err);
+  }
+  int r = _Result(pFile, Res, &Err);
   *ppChild = r == 1 ? Die : nullptr;
   return r;
 }
@@ -195,7 +330,12 @@ int ELF_DW_Child(ELF_FILE* pFile, ELF_DIE pDie, ELF_DIE* ppChild) {
 int ELF_DW_Sibling(ELF_FILE* pFile, ELF_DIE pDie, int IsInfo, ELF_DIE* ppSib) {
   Dwarf_Die   Die = nullptr;
   Dwarf_Error Err = nullptr;
-  int         r = _Result(pFile, dwarf_siblingof_b(_Dbg(pFile), pDie, IsInfo, &Die, &Err), &Err);
+  int         Res;
+  {
+    _UNRECORDED u;
+    Res = dwarf_siblingof_b(_Dbg(pFile), pDie, IsInfo, &Die, &Err);
+  }
+  int r = _Result(pFile, Res, &Err);
   *ppSib = r == 1 ? Die : nullptr;
   return r;
 }
@@ -231,6 +371,9 @@ uint16_t ELF_DW_Tag(ELF_FILE* pFile, ELF_DIE pDie) {
 }
 
 int ELF_DW_HasAttr(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr) {
+  if (!_MayHave(pFile, pDie, Attr)) {
+    return 0;
+  }
   Dwarf_Bool  Has = 0;
   Dwarf_Error Err = nullptr;
   return _Result(pFile, dwarf_hasattr(pDie, Attr, &Has, &Err), &Err) == 1 && Has ? 1 : 0;
@@ -239,7 +382,7 @@ int ELF_DW_HasAttr(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr) {
 int ELF_DW_Flag(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr) {
   Dwarf_Attribute A = nullptr;
   Dwarf_Error     Err = nullptr;
-  if (_Result(pFile, dwarf_attr(pDie, Attr, &A, &Err), &Err) != 1) {
+  if (_Result(pFile, _Attr(pFile, pDie, Attr, &A, &Err), &Err) != 1) {
     return 0;
   }
   Dwarf_Bool Value = 0;
@@ -251,7 +394,7 @@ int ELF_DW_Flag(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr) {
 int ELF_DW_Unsigned(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr, uint64_t* pValue) {
   Dwarf_Attribute A = nullptr;
   Dwarf_Error     Err = nullptr;
-  if (_Result(pFile, dwarf_attr(pDie, Attr, &A, &Err), &Err) != 1) {
+  if (_Result(pFile, _Attr(pFile, pDie, Attr, &A, &Err), &Err) != 1) {
     return 0;
   }
   Dwarf_Half Form = 0;
@@ -274,7 +417,7 @@ int ELF_DW_Unsigned(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr, uint64_t* pVal
 int ELF_DW_Reference(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr, uint64_t* pOffset) {
   Dwarf_Attribute A = nullptr;
   Dwarf_Error     Err = nullptr;
-  if (_Result(pFile, dwarf_attr(pDie, Attr, &A, &Err), &Err) != 1) {
+  if (_Result(pFile, _Attr(pFile, pDie, Attr, &A, &Err), &Err) != 1) {
     return 0;
   }
   Dwarf_Off Off = 0;
@@ -285,15 +428,15 @@ int ELF_DW_Reference(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr, uint64_t* pOf
 }
 
 const char* ELF_DW_Name(ELF_FILE* pFile, ELF_DIE pDie) {
-  char*       s = nullptr;
-  Dwarf_Error Err = nullptr;
-  return _Result(pFile, dwarf_diename(pDie, &s, &Err), &Err) == 1 ? s : nullptr;
+  // Not dwarf_diename: it drops the error of a damaged attribute without
+  // releasing it.
+  return ELF_DW_String(pFile, pDie, DW_AT_name);
 }
 
 int ELF_DW_HasStaticLocation(ELF_FILE* pFile, ELF_DIE pDie) {
   Dwarf_Attribute A = nullptr;
   Dwarf_Error     Err = nullptr;
-  if (_Result(pFile, dwarf_attr(pDie, DW_AT_location, &A, &Err), &Err) != 1) {
+  if (_Result(pFile, _Attr(pFile, pDie, DW_AT_location, &A, &Err), &Err) != 1) {
     return 0;
   }
   Dwarf_Half Form = 0;
@@ -477,7 +620,7 @@ int ELF_DW_ReadFrames(ELF_FILE* pFile) {
 int ELF_DW_AttrValue(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr, uint64_t* pValue, int* pClass) {
   Dwarf_Attribute A = nullptr;
   Dwarf_Error     Err = nullptr;
-  if (_Result(pFile, dwarf_attr(pDie, Attr, &A, &Err), &Err) != 1) {
+  if (_Result(pFile, _Attr(pFile, pDie, Attr, &A, &Err), &Err) != 1) {
     return 0;
   }
   Dwarf_Half Form = 0;
@@ -545,7 +688,7 @@ int ELF_DW_AttrValue(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr, uint64_t* pVa
 int ELF_DW_SignatureTarget(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr, uint64_t* pOffset, int* pIsInfo) {
   Dwarf_Attribute A = nullptr;
   Dwarf_Error     Err = nullptr;
-  if (_Result(pFile, dwarf_attr(pDie, Attr, &A, &Err), &Err) != 1) {
+  if (_Result(pFile, _Attr(pFile, pDie, Attr, &A, &Err), &Err) != 1) {
     return 0;
   }
   Dwarf_Half Form = 0;
@@ -702,7 +845,7 @@ ELF_DW_LOCLIST::~ELF_DW_LOCLIST() {
 int ELF_DW_ReadLocation(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr, ELF_DW_LOCLIST* pList) {
   Dwarf_Attribute A = nullptr;
   Dwarf_Error     Err = nullptr;
-  if (_Result(pFile, dwarf_attr(pDie, Attr, &A, &Err), &Err) != 1) {
+  if (_Result(pFile, _Attr(pFile, pDie, Attr, &A, &Err), &Err) != 1) {
     return 0;
   }
   Dwarf_Half Form = 0, Version = 0, OffSize = 0;
@@ -761,7 +904,7 @@ int ELF_DW_ReadExpression(ELF_FILE* pFile, ELF_DIE pContext, const uint8_t* pDat
 int ELF_DW_ReadRanges(ELF_FILE* pFile, ELF_DIE pDie, std::vector<ELF_DW_RANGE>* pList) {
   Dwarf_Attribute A = nullptr;
   Dwarf_Error     Err = nullptr;
-  if (_Result(pFile, dwarf_attr(pDie, DW_AT_ranges, &A, &Err), &Err) != 1) {
+  if (_Result(pFile, _Attr(pFile, pDie, DW_AT_ranges, &A, &Err), &Err) != 1) {
     return 0;
   }
   Dwarf_Half Form = 0;
@@ -848,7 +991,7 @@ int ELF_DW_CfaRule(ELF_FILE* pFile, uint64_t Pc, int* pValueType, int* pOffsetRe
 const char* ELF_DW_String(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr) {
   Dwarf_Attribute A = nullptr;
   Dwarf_Error     Err = nullptr;
-  if (_Result(pFile, dwarf_attr(pDie, Attr, &A, &Err), &Err) != 1) {
+  if (_Result(pFile, _Attr(pFile, pDie, Attr, &A, &Err), &Err) != 1) {
     return nullptr;
   }
   char* s = nullptr;
@@ -858,6 +1001,12 @@ const char* ELF_DW_String(ELF_FILE* pFile, ELF_DIE pDie, uint16_t Attr) {
 }
 
 int ELF_DW_AttrMask(ELF_FILE* pFile, ELF_DIE pDie, uint64_t aMask[2]) {
+  const _ABBREV_ATTRS& a = _AttrsOf(pFile, pDie);
+  if (a.Known) {
+    aMask[0] = a.aMask[0];
+    aMask[1] = a.aMask[1];
+    return a.HasHigh ? 0 : 1;
+  }
   Dwarf_Attribute* paAttr = nullptr;
   Dwarf_Signed     Count = 0;
   Dwarf_Error      Err = nullptr;

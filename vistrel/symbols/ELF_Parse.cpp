@@ -186,7 +186,14 @@ int ELF_ParseDebugInfo(ELF_FILE* pFile) {
   d.InfoSize = pFile->iDebugInfo >= 0 ? pFile->paSectionSize[pFile->iDebugInfo] : 0;
   d.TypesSize = pFile->iDebugTypes >= 0 ? pFile->paSectionSize[pFile->iDebugTypes] : 0;
   _InitTables(d);
-  if (ELF_HashMapCreate(&d.NameIndex, (d.InfoSize + d.TypesSize) / 10, 1, 0) != 0) {
+  // A tenth of the offset space, but no more than 99,991 buckets to begin
+  // with: names repeat across units (the index of a 1000-unit file holds a
+  // few thousand), and the map grows when it must.
+  uint64_t NameCapacity = (d.InfoSize + d.TypesSize) / 10;
+  if (NameCapacity > 99991) {
+    NameCapacity = 99991;
+  }
+  if (ELF_HashMapCreate(&d.NameIndex, NameCapacity, 1, 0) != 0) {
     ELF_ReportError(ELF_ERR_NO_MEMORY);
     return -1;
   }

@@ -25,18 +25,18 @@ typedef struct Dwarf_Die_s* ELF_DIE;  /* a DIE of the reader (opaque here) */
 
 /* Record of a DIE, created zero-filled on first use. */
 typedef struct ELF_DIE_INFO {
-  uint64_t     Tag;            /* 0 until set */
   int32_t      Parent;         /* section offset of the parent, 0 for none */
   int32_t      Declaration;    /* offset of the declaration this DIE completes (its DW_AT_specification), 0 for none */
   int32_t      Definition;     /* offset of the DIE whose DW_AT_specification names this one */
+  uint16_t     Tag;            /* 0 until set */
   uint8_t      Processed;      /* the collectors have seen it */
   uint8_t      DefinitionSought;   /* CheckedDefinition holds the answer of ELF_CheckedDefinition */
   uint8_t      DeclarationSought;  /* CheckedDeclaration holds the answer of ELF_GetSpecification */
   uint8_t      NameKnown;          /* sName holds the DW_AT_name of the DIE */
+  uint8_t      AttrsKnown;         /* aAttrMask holds the DIE's own attributes below 0x80 */
   uint64_t     CheckedDefinition;  /* key of that definition, 0 for none */
   uint64_t     CheckedDeclaration;
   const char*  sName;              /* null: none */
-  uint8_t      AttrsKnown;         /* aAttrMask holds the DIE's own attributes below 0x80 */
   uint64_t     aAttrMask[2];
   const char*  sTypeName;      /* built type text (later), null */
   ELF_U64_LIST Locals;         /* keys of locals and parameters of a function */
@@ -91,6 +91,10 @@ typedef struct ELF_DWARF_STATE {
   int64_t         FramePc;         /* call-frame cache: program counter of the last lookup */
   int             FrameCached;     /* FramePc and FrameRule hold a lookup */
   uint64_t        VisitedEnd[2];   /* the walk: 1 + highest DIE offset visited, [0] .debug_types, [1] .debug_info */
+  void*           pAbbrevAttrs;    /* the adapter's attributes per abbreviation */
+  int             iAbbrevSection;  /* .debug_abbrev, -1 none */
+  uint64_t        LastAbbrevOff;   /* the abbreviation asked about last ... */
+  const void*     pLastAbbrev;     /* ... and its entry in pAbbrevAttrs, null none */
   uint64_t        LastInfoKey;     /* the record ELF_GetDieInfo answered last */
   ELF_DIE_INFO*   pLastInfo;
   ELF_LOCATION    FrameRule;
