@@ -100,7 +100,12 @@ void ProjInfoTreeBase::_FitWidth(void) {
   setFixedWidth(w);
 }
 
-void ProjInfoTreeBase::_SlotOnItemExpansionCollapse(QTreeWidgetItem*) { _FitWidth(); }
+/* Later, from the event loop: expandAll() sends itemExpanded from inside the
+ * view's own layout pass, and the width fit lays the rows out again, which
+ * frees the row list that pass is still walking. */
+void ProjInfoTreeBase::_SlotOnItemExpansionCollapse(QTreeWidgetItem*) {
+  QMetaObject::invokeMethod(this, [this] { _FitWidth(); }, Qt::QueuedConnection);
+}
 
 void ProjInfoTreeBase::_SlotOnSelectionChanged(void) {
   if (m_pShown != nullptr) {

@@ -44,12 +44,6 @@ protected:
 
   void SetUp() override {
     GuiTest::SetUp();
-#if !defined(__SANITIZE_ADDRESS__)
-    /* Held back in the optimised build: there a few cases in a hundred end in
-     * a crash while the tree is painted, which the sanitized build has not
-     * shown yet; the cases run in the ASan+UBSan build until it is found. */
-    GTEST_SKIP() << "window cases run in the sanitized build only, for now";
-#endif
     APP_UseParviSPIApp();
     APP_ResetReporting();
     pSim.reset(new TestSimProbe(std::string(ZELVO_SOURCE_DIR) + "/spiflash/tests/data/simspi.json"));
