@@ -130,7 +130,12 @@ MainWindow::~MainWindow() {
 
 void MainWindow::_OnAppInitDone(void* pOwner) {
   if (pOwner != nullptr) {
-    emit reinterpret_cast<AppMainWindow*>(pOwner)->_SignalFinAsyncAppInit();
+    /* job 0's results in the start record reach the GUI thread under the
+     * window's lock (the slot takes it before it reads them) */
+    AppMainWindow* p = reinterpret_cast<AppMainWindow*>(pOwner);
+    p->GUI_Lock();
+    p->GUI_Unlock();
+    emit p->_SignalFinAsyncAppInit();
   }
 }
 
@@ -215,11 +220,15 @@ int MainWindow::PostUpdateMenuBar() { return APP_UpdateMenuBar(); }
  * until this program has a new-project dialog.
  */
 void MainWindow::_SlotOnFinAsyncAppInit(void) {
-  if (m_InitParams.CloseAtOnce != 0) {
+  GUI_Lock();
+  const bool CloseAtOnce = m_InitParams.CloseAtOnce != 0;
+  const bool Welcome = m_InitParams.ShowWelcomeDlg != 0 || m_InitParams.ShowNewProjDlg != 0;
+  GUI_Unlock();
+  if (CloseAtOnce) {
     close();
     return;
   }
-  if (m_InitParams.ShowWelcomeDlg != 0 || m_InitParams.ShowNewProjDlg != 0) {
+  if (Welcome) {
     static const WELCOME_JOBS Jobs = {
         [](void* pOwner, const char* sPath, int32_t* pResult, APP_COMPLETION_FUNC* pfDone) {
           return APP_OpenProjFile(pOwner, sPath, pfDone, pResult);
