@@ -60,8 +60,8 @@ int _Result(const ELF_FILE* pFile, int Res, Dwarf_Error* pErr) {
 /* The reader records every object it hands out, so that its finish step
  * frees what its own error paths leave behind. The DIEs of a walk are
  * always released here (or kept until the close), and recording a million
- * of them was a fifth of the parse: the steps from DIE to DIE go
- * unrecorded. An object is looked for in the record only when it is
+ * of them was a fifth of the parse: the steps from DIE to DIE (and to a
+ * DIE by its offset) go unrecorded. An object is looked for in the record only when it is
  * released, so this is safe in both directions. */
 struct _UNRECORDED {
   int Prev;
@@ -81,21 +81,6 @@ struct _ABBREV_ATTRS {
 };
 typedef std::unordered_map<uint64_t, _ABBREV_ATTRS> _ABBREV_MAP;
 
-bool _Leb(const uint8_t* p, uint64_t End, uint64_t* pPos, uint64_t* pValue) {
-  uint64_t v = 0;
-  for (unsigned Shift = 0; *pPos < End; Shift += 7) {
-    uint8_t b = p[(*pPos)++];
-    if (Shift < 64) {
-      v |= (uint64_t)(b & 0x7F) << Shift;
-    }
-    if ((b & 0x80) == 0) {
-      *pValue = v;
-      return true;
-    }
-  }
-  return false;
-}
-
 /* Reads the abbreviation at Off of .debug_abbrev; Known only when its code
  * and attribute count are the reader's. */
 _ABBREV_ATTRS _ReadAbbrev(const ELF_FILE* pFile, uint64_t Off, uint64_t Code, uint64_t Count) {
@@ -107,20 +92,21 @@ _ABBREV_ATTRS _ReadAbbrev(const ELF_FILE* pFile, uint64_t Off, uint64_t Code, ui
   const uint8_t* p = pFile->papSectionData[iSec];
   uint64_t       End = pFile->paSectionSize[iSec];
   uint64_t       Pos = Off, v = 0, Tag = 0;
-  if (Off >= End || !_Leb(p, End, &Pos, &v) || v != Code || !_Leb(p, End, &Pos, &Tag) || Pos >= End) {
+  if (Off >= End || !ELF_ReadUleb(p, End, &Pos, &v) || v != Code || !ELF_ReadUleb(p, End, &Pos, &Tag) ||
+      Pos >= End) {
     return a;
   }
   Pos++;  // the children flag
   uint64_t n = 0;
   for (;;) {
     uint64_t Attr = 0, Form = 0;
-    if (!_Leb(p, End, &Pos, &Attr) || !_Leb(p, End, &Pos, &Form)) {
+    if (!ELF_ReadUleb(p, End, &Pos, &Attr) || !ELF_ReadUleb(p, End, &Pos, &Form)) {
       return a;
     }
     if (Attr == 0 && Form == 0) {
       break;
     }
-    if (Form == DW_FORM_implicit_const && !_Leb(p, End, &Pos, &v)) {
+    if (Form == DW_FORM_implicit_const && !ELF_ReadUleb(p, End, &Pos, &v)) {
       return a;
     }
     if (Attr < 0x80) {
@@ -343,7 +329,12 @@ int ELF_DW_Sibling(ELF_FILE* pFile, ELF_DIE pDie, int IsInfo, ELF_DIE* ppSib) {
 int ELF_DW_OffDie(ELF_FILE* pFile, uint64_t Offset, int IsInfo, ELF_DIE* ppDie) {
   Dwarf_Die   Die = nullptr;
   Dwarf_Error Err = nullptr;
-  int         r = _Result(pFile, dwarf_offdie_b(_Dbg(pFile), Offset, IsInfo, &Die, &Err), &Err);
+  int         Res;
+  {
+    _UNRECORDED u;  // the DIE is cached or released by ELF_GetDieByOffset
+    Res = dwarf_offdie_b(_Dbg(pFile), Offset, IsInfo, &Die, &Err);
+  }
+  int r = _Result(pFile, Res, &Err);
   *ppDie = r == 1 ? Die : nullptr;
   return r;
 }
@@ -916,7 +907,8 @@ int ELF_DW_ReadRanges(ELF_FILE* pFile, ELF_DIE pDie, std::vector<ELF_DW_RANGE>* 
                                                    : _Result(pFile, dwarf_global_formref(A, &Value, &Err), &Err);
       Dwarf_Rnglists_Head Head = nullptr;
       Dwarf_Unsigned      Count = 0, Global = 0;
-      if (rv == 1 && _Result(pFile, dwarf_rnglists_get_rle_head(A, Form, Value, &Head, &Count, &Global, &Err), &Err) == 1) {
+      if (rv == 1 &&
+          _Result(pFile, dwarf_rnglists_get_rle_head(A, Form, Value, &Head, &Count, &Global, &Err), &Err) == 1) {
         r = 1;
         for (Dwarf_Unsigned i = 0; i < Count; i++) {
           unsigned int   Len = 0, Code = 0;

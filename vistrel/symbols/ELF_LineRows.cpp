@@ -3,16 +3,14 @@
  * the statistics want the number of rows only, so no row is materialised.
  * A row is what a special opcode, DW_LNS_copy or DW_LNE_end_sequence
  * appends to the line matrix. Every length and offset is checked against
- * the unit and the section; a program that leaves them is an error.
+ * the unit and the section; a program that leaves them is an error. The
+ * bounded LEB128 reader here serves the abbreviation reader too.
  */
 #include "ELF_Internal.h"
 
 #include "UTIL.h"
 
-namespace {
-
-/* Reads an unsigned LEB128 number below End: false when it runs past it. */
-bool _Uleb(const uint8_t* p, uint64_t End, uint64_t* pPos, uint64_t* pValue) {
+bool ELF_ReadUleb(const uint8_t* p, uint64_t End, uint64_t* pPos, uint64_t* pValue) {
   uint64_t v = 0;
   for (unsigned Shift = 0; *pPos < End; Shift += 7) {
     uint8_t b = p[(*pPos)++];
@@ -26,8 +24,6 @@ bool _Uleb(const uint8_t* p, uint64_t End, uint64_t* pPos, uint64_t* pValue) {
   }
   return false;
 }
-
-}  // namespace
 
 int64_t ELF_CountLineRows(const uint8_t* p, uint64_t Size, uint64_t Off, int BigEndian) {
   if (p == nullptr || !UTIL_IsInBounds(Off, 4, Size)) {
@@ -88,7 +84,7 @@ int64_t ELF_CountLineRows(const uint8_t* p, uint64_t Size, uint64_t Off, int Big
       Rows++;  // special opcode
     } else if (Op == 0) {
       uint64_t n = 0;
-      if (!_Uleb(p, End, &Pos, &n) || !UTIL_IsInBounds(Pos, n, End)) {
+      if (!ELF_ReadUleb(p, End, &Pos, &n) || !UTIL_IsInBounds(Pos, n, End)) {
         return -1;
       }
       if (n > 0 && p[Pos] == 1) {
@@ -106,7 +102,7 @@ int64_t ELF_CountLineRows(const uint8_t* p, uint64_t Size, uint64_t Off, int Big
       }
       for (unsigned i = 0; i < paArgs[Op - 1]; i++) {
         uint64_t Ignored = 0;
-        if (!_Uleb(p, End, &Pos, &Ignored)) {
+        if (!ELF_ReadUleb(p, End, &Pos, &Ignored)) {
           return -1;
         }
       }

@@ -165,6 +165,9 @@ int  ELF_FindSectionIndex(const ELF_FILE* pFile, const char* sName);
 /* Rows of the line program at Off of a .debug_line section of Size bytes
  * (ELF_LineRows.cpp): the count, or -1 when the program does not fit. */
 int64_t ELF_CountLineRows(const uint8_t* p, uint64_t Size, uint64_t Off, int BigEndian);
+/* An unsigned LEB128 number at *pPos of p, below End (a signed one is
+ * skipped the same way): false when it runs past End. */
+bool    ELF_ReadUleb(const uint8_t* p, uint64_t End, uint64_t* pPos, uint64_t* pValue);
 
 /* Handles */
 ELF_SYM_HANDLE ELF_MakeDieHandle(const ELF_FILE* pFile, uint64_t Key);
