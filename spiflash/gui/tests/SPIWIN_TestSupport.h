@@ -95,6 +95,10 @@ protected:
     if (WaitForStart) {
       ASSERT_TRUE(guitest::workerBarrier(20000));
       guitest::settle();
+      /* the end of start-up (a queued slot) posts a menu-bar update of its
+       * own: let it land too, or it may overwrite a state a case sends */
+      ASSERT_TRUE(guitest::workerBarrier(20000));
+      guitest::settle();
     }
   }
   QAction* Act(const char* sText) const { return pWin->GetAction(sText); }
