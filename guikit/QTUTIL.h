@@ -191,8 +191,12 @@ unsigned QTUTIL_GetTextWidth(const QWidget* pWidget, const char* sText);  /* in 
 /* The icon's largest pixmap that fits Width x Height, halving the box down
  * to 8 x 8: 0, or -1 when none fits. */
 int      QTUTIL_GetFittingPixmap(const QIcon& Icon, QPixmap* pPixmap, int Width, int Height);
-/* Called by every GUI program right after creating its QApplication. */
+/* Called by every GUI program right after creating its QApplication; the
+ * application's end then calls QTUTIL_EndPooledThreads. */
 void     QTUTIL_InitApplication(void);
+/* Empties Qt's global thread pool and waits (at most 2 s) until its threads
+ * are gone: the number still there, 0 when all have ended. */
+int      QTUTIL_EndPooledThreads(void);
 unsigned QTUTIL_GetDefaultFontSize(void);  /* 8 */
 
 /*********************************************************************

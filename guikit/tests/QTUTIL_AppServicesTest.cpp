@@ -6,14 +6,35 @@
 
 #include <string>
 
+#include <dirent.h>
+
+#include <fstream>
+
 #include <QApplication>
 #include <QDir>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QScreen>
 
 #include "GUITEST.h"
 #include "QTUTIL.h"
 
 namespace {
+
+/* The threads of this process whose name is the global pool's. */
+int PooledThreads() {
+  int n = 0;
+  if (DIR* pDir = opendir("/proc/self/task")) {
+    while (const struct dirent* pEntry = readdir(pDir)) {
+      std::string Name;
+      std::getline(std::ifstream(std::string("/proc/self/task/") + pEntry->d_name + "/comm"), Name);
+      n += Name == "Thread (pooled)";
+    }
+    closedir(pDir);
+  }
+  return n;
+}
 
 class QTUTIL_AppServices : public GuiTest {
 protected:
@@ -176,6 +197,30 @@ TEST(GUITEST_Bench, TwoScreensAndThePrivateEnvironment) {
   EXPECT_EQ(0u, Home.find("/tmp/guitest_"));
   EXPECT_EQ(Home + "/registry", getenv("KOVREN_REGISTRY_DIR"));
   EXPECT_EQ(QStringLiteral("DejaVu Sans"), QApplication::font("QWidget").family());
+}
+
+/* A large fill runs on the pool's threads, which stay after the work; at the
+ * application's end they are awaited until gone, and the pool still works. */
+TEST_F(QTUTIL_AppServices, PooledThreadsOfAFillAreGoneAfterTheEnd) {
+  QImage Image(1200, 1200, QImage::Format_ARGB32_Premultiplied);
+  QLinearGradient Gradient(0, 0, 1200, 1200);
+  Gradient.setColorAt(0, QColor(0, 0, 0));
+  Gradient.setColorAt(1, QColor(0, 0, 255));
+  {
+    QPainter Painter(&Image);
+    Painter.fillRect(Image.rect(), Gradient);
+  }
+  ASSERT_LT(qBlue(Image.pixel(0, 0)), 8);
+  ASSERT_GT(qBlue(Image.pixel(1199, 1199)), 247);
+  ASSERT_GT(PooledThreads(), 0);
+  EXPECT_EQ(0, QTUTIL_EndPooledThreads());
+  EXPECT_EQ(0, PooledThreads());
+  {
+    QPainter Painter(&Image);
+    Painter.fillRect(Image.rect(), QColor(40, 50, 60));
+  }
+  EXPECT_EQ(qRgb(40, 50, 60), Image.pixel(0, 0));
+  EXPECT_EQ(0, QTUTIL_EndPooledThreads());
 }
 
 }  // namespace
