@@ -155,7 +155,9 @@ QRadioButton* GlobSettingsDialog::GetStartButton(int Action) const {
 
 void GlobSettingsDialog::_OnGot(void* pOwner) {
   if (pOwner != nullptr) {
-    emit static_cast<GlobSettingsDialog*>(pOwner)->_SignalFinAsyncGetSettings();
+    GlobSettingsDialog* p = static_cast<GlobSettingsDialog*>(pOwner);
+    p->m_Got.store(true, std::memory_order_release);
+    emit p->_SignalFinAsyncGetSettings();
   }
 }
 
@@ -163,6 +165,11 @@ void GlobSettingsDialog::_SlotOnFinAsyncGetSettings(void) {
   m_Outstanding = false;
   if (m_Released) {
     deleteLater();
+    return;
+  }
+  /* the queued signal orders job 8's writes before this slot, but inside Qt;
+   * the flag makes the hand-over one our own code (and TSan) can see */
+  if (!m_Got.load(std::memory_order_acquire)) {
     return;
   }
   m_pButtons->button(QDialogButtonBox::Ok)->setEnabled(true);

@@ -11,6 +11,8 @@
 #ifndef GLOBSETTINGSDIALOG_H
 #define GLOBSETTINGSDIALOG_H
 
+#include <atomic>
+
 #include <QDialog>
 
 #include "APP_JOBS_SPI.h"
@@ -57,6 +59,7 @@ private:
   void _SelectLogFile(const char* sName, char* sPath, QLineEdit* pEdit);
 
   APP_SPI_GLOBAL_SETTINGS m_Settings;
+  std::atomic<bool> m_Got{false};  /* job 8 wrote m_Settings (set on the worker after it, read before it is used) */
   bool m_Outstanding = true;
   bool m_Released = false;
   QComboBox*    m_pAutoMode = nullptr;
