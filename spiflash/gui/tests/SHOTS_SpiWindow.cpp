@@ -37,7 +37,7 @@ TestTempFolder* _pDir = nullptr;
 std::vector<std::string> _aArg;
 std::vector<char*> _aArgv;
 
-void _Stop(void) {
+void _StopWorker(void) {
   if (_pWin == nullptr) {
     return;
   }
@@ -49,6 +49,13 @@ void _Stop(void) {
     SYS_EVENT_Wait(hEnd, 20000);
   }
   SYS_CloseHandle(hEnd);
+}
+
+void _Stop(void) {
+  _StopWorker();
+  if (_pDir != nullptr) {
+    _pDir->Remove();  /* the project, the chip's state and the data file */
+  }
 }
 
 MainWindow* _Window(std::string* pError) {
