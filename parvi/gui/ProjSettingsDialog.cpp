@@ -63,7 +63,8 @@ ProjSettingsDialog::ProjSettingsDialog(QWidget* pParent, uint32_t Page, uint32_t
   std::memset(m_pBase.get(), 0, sizeof(PROJDLG_INFO));
   for (const char* s : {SIGNAL(_SignalFinAsyncGetProjInfo()), SIGNAL(_SignalFinAsyncUpdateProjInfo()),
                         SIGNAL(_SignalFinAsyncDetectJTAGChain()), SIGNAL(_SignalFinAsyncVerifyJTAGChain()),
-                        SIGNAL(_SignalFinAsyncGetMCUDeviceList()), SIGNAL(_SignalFinAsyncSaveSettings())}) {
+                        SIGNAL(_SignalFinAsyncGetMCUDeviceList()), SIGNAL(_SignalFinAsyncSaveSettings()),
+                        SIGNAL(_SignalFinAsyncGetFLASHDeviceList())}) {
     QByteArray Slot = QByteArray(s);
     Slot.replace("_SignalFinAsync", "_SlotOnFinAsync");
     Slot[0] = '1';  /* SLOT() code */

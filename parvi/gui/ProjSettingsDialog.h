@@ -25,16 +25,21 @@
 
 #include <deque>
 #include <memory>
+#include <mutex>
 
 #include "APP_DLGJOBS.h"
 #include "ProjDlgBase.h"
 
 class CustLineEdit;
 class CustStepsTbl;
+class FlashBankWidget;
+class FlashDeviceSelectionDialog;
 class JTAGWidget;
 class QCheckBox;
 class QComboBox;
 class QDialogButtonBox;
+class QFrame;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -68,6 +73,19 @@ public:
   JTAGWidget*         GetJTAGWidget(void) const { return m_pJTAG; }
   VorderModuleSelectionWidget* GetModuleWidget(void) const { return m_pModules; }
   bool                IsLoaded(void) const { return m_Loaded; }
+  FlashBankWidget*    GetBankWidget(uint32_t i) const { return i < PROJ_MAX_BANKS ? m_apBank[i] : nullptr; }
+  FlashDeviceSelectionDialog* GetFlashDeviceDialog(void) const { return m_pFlashDevDlg; }
+
+  /* For the bank widgets: their requests count like the dialog's own. */
+  void BeginUpdate(void) { _BeginUpdate(); }
+  void EndUpdate(void) { _EndUpdate(); }
+  std::mutex& GetCompletionLock(void) { return CompletionLock(); }
+  /* Runs the flash device dialog for the widget (job 15 first, once); the
+   * result goes to FlashBankWidget::SetDevice. */
+  void SelectFlashDevice(FlashBankWidget* pBank);
+  /* A line into the main window's log view; a warning line with its box. */
+  void LogLine(const char* sText);
+  void WarnOut(const char* sText);
 
   /* The completions the jobs call (worker thread). */
   static void OnGetProjInfoDone(void* pOwner);
@@ -76,6 +94,7 @@ public:
   static void OnDetectDone(void* pOwner);
   static void OnVerifyDone(void* pOwner);
   static void OnSaveDone(void* pOwner);
+  static void OnFlashListDone(void* pOwner);
 
   void UpdateApplyState(void);
   void ShowSettings(void);
@@ -88,6 +107,7 @@ signals:
   void _SignalFinAsyncVerifyJTAGChain();
   void _SignalFinAsyncGetMCUDeviceList();
   void _SignalFinAsyncSaveSettings();
+  void _SignalFinAsyncGetFLASHDeviceList();
   void _SignalReInitJTAGWidget();
   void _SignalUpdateJTAGWidget();
   void _SignalSelectLineJTAGTable(uint32_t Index);
@@ -99,6 +119,7 @@ private slots:
   void _SlotOnFinAsyncVerifyJTAGChain();
   void _SlotOnFinAsyncGetMCUDeviceList();
   void _SlotOnFinAsyncSaveSettings();
+  void _SlotOnFinAsyncGetFLASHDeviceList();
   void _SlotOnBtnOK();
   void _SlotGENERAL_OnRBtnConnectMode();
   void _SlotGENERAL_OnComBoxUSBDev();
@@ -128,6 +149,10 @@ private slots:
   void _SlotMCU_OnRBtnClkSpeed();
   void _SlotMCU_CustStepAction();
   void _SlotMCU_OnChkBoxRAMOverride();
+  void _SlotFLASH_OnComBoxFlashBank();
+  void _SlotFLASH_OnBtnRename();
+  void _SlotFLASH_OnBtnAdd();
+  void _SlotFLASH_OnBtnDel();
   void _SlotPRODUCTION_OnComBoxPowSrc();
   void _SlotPRODUCTION_OnSpinBoxDelay();
   void _SlotPRODUCTION_OnChkBoxDischarge();
@@ -169,6 +194,10 @@ private:
   bool _PostDeviceUpdate(uint32_t DeviceIndex);
   void _UpdateMCU(void);
   void _UpdateFlash(void);
+  void _FillBankList(uint32_t Select);
+  void _AttachBank(uint32_t Index);
+  void _RefreshBanks(int Current);
+  int  _RunFlashDeviceDialog(void);
   void _FillRAMSizes(void);
   bool _OverrideState(void) const;
   void _TakeOverrideState(void);
@@ -229,7 +258,19 @@ private:
   QSpinBox*     m_pClock;
   QLabel*       m_pClockHz;
   CustStepsTbl* m_apSteps[2];
-  QTableWidget* m_pBanks;
+  /* Flash */
+  QWidget*      m_pFlashPage = nullptr;
+  QGridLayout*  m_pFlashGrid = nullptr;
+  QComboBox*    m_pBankList = nullptr;
+  QPushButton*  m_pBtnRename = nullptr;
+  QFrame*       m_pFlashSep = nullptr;
+  QPushButton*  m_pBtnAdd = nullptr;
+  QPushButton*  m_pBtnDel = nullptr;
+  FlashBankWidget* m_apBank[PROJ_MAX_BANKS] = {};  /* made on first use, kept by index */
+  const FLASHDEV_INFO* m_paFlashDevices = nullptr;  /* job 15: the application's list, only read */
+  int32_t       m_NumFlashDevices = 0;
+  FlashBankWidget* m_pWaitingBank = nullptr;      /* waits for job 15 */
+  FlashDeviceSelectionDialog* m_pFlashDevDlg = nullptr;  /* made with the list, reused */
   /* Production */
   QComboBox* m_pPowSrc;
   QLabel*    m_pDelayLabel;

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QComboBox>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -112,8 +113,7 @@ TEST_F(ProjDlgTest, TheWindowsEntryPointsOpenTheirPage) {
           ASSERT_NE(p, nullptr);
           EXPECT_TRUE(guitest::tryUntil([&] { return p->IsLoaded(); }));
           Entry = p->GetTree()->currentItem()->text(0);
-          QTableWidget* t = p->findChild<QTableWidget*>(QStringLiteral("FLASH.Banks"));
-          Bank = t->currentRow();
+          Bank = p->findChild<QComboBox*>(QStringLiteral("FLASH.BankList"))->currentIndex();
           p->reject();
         },
         ModalAnswerer::ByClass("ProjSettingsDialog"));
@@ -160,7 +160,7 @@ TEST_F(ProjDlgTest, CancelStoresNothing) {
   ASSERT_TRUE(guitest::workerBarrier());
   EXPECT_FALSE(IsModified());
   std::unique_ptr<PROJ_DATA> pAfter = Saved();
-  EXPECT_EQ(std::memcmp(pBefore.get(), pAfter.get(), sizeof(PROJ_DATA)), 0);
+  EXPECT_TRUE(SameStored(*pBefore, *pAfter));
 }
 
 /* The Qt side of the boxes the jobs show through the dialog. */
@@ -190,7 +190,7 @@ TEST_F(ProjDlgTest, AWorkersBoxIsParentedToTheDialogAndAnswersItsButton) {
   EXPECT_EQ(nButtons, 1);
 }
 
-/* Cancel while jobs are held: the dialog hides at once, answers the
+/* Cancel while jobs (9, 53, a Verify, a Detect) are held: the dialog hides at once, answers the
  * outstanding Verify's box with its default without showing it, and deletes
  * itself once the last request is done. */
 TEST_F(ProjDlgTest, CancelWhileRequestsAreOutstandingOutlivesThemUnshown) {
@@ -200,10 +200,12 @@ TEST_F(ProjDlgTest, CancelWhileRequestsAreOutstandingOutlivesThemUnshown) {
   ASSERT_TRUE(guitest::tryUntil([&] { return Gate.Posted(); }));
   QPushButton* pVerify = guitest::findChildByText<QPushButton>(p->GetJTAGWidget(), QStringLiteral("Verify"));
   ASSERT_NE(pVerify, nullptr);
+  emit p->findChild<QComboBox*>(QStringLiteral("FLASH.BankList"))->currentIndexChanged(0);  /* jobs 9 and 53 */
+  EXPECT_EQ(p->GetPendingRequests(), 2u);
   pVerify->click();
   QPushButton* pDetect = guitest::findChildByText<QPushButton>(p->GetJTAGWidget(), QStringLiteral("Detect"));
   pDetect->click();
-  EXPECT_EQ(p->GetPendingRequests(), 2u);
+  EXPECT_EQ(p->GetPendingRequests(), 4u);
   QCloseEvent Ev;
   QCoreApplication::sendEvent(p, &Ev);
   EXPECT_FALSE(Ev.isAccepted()) << "the close button is ignored while requests are outstanding";

@@ -18,6 +18,7 @@
 
 #include "CDeviceSelectionDialog.h"
 #include "DIALOG_CustMsgBox.h"
+#include "FlashBankWidget.h"
 #include "MCUDB.h"
 #include "PROJDLG_TestSupport.h"
 #include "SYS_MEM.h"
@@ -50,27 +51,6 @@ protected:
       l["type"] = 12;
     }
     a.push_back(d);
-  }
-  /* A project made for the device, as a new project would be. */
-  void BeginOn(const char* sDevice) {
-    Begin();
-    bool Found = false;
-    ASSERT_TRUE(guitest::workerRun([&] {
-      int Dev = MCUDB_FindDevice(sDevice);
-      Found = Dev >= 0;
-      if (!Found) {
-        return;
-      }
-      APP_NEWPROJ_SETTINGS s;
-      std::memset(&s, 0, sizeof(s));
-      s.DeviceIndex = Dev;
-      s.TargetIF = 1;
-      s.Speed = 4000;
-      s.EnabledBanks = 0xFFFF;
-      APP_ApplyNewProjSettings(&s);
-      PROJ_SetModified(0);
-    }));
-    ASSERT_TRUE(Found) << sDevice;
   }
   static ModalAnswerer::Action Choose(const char* sName) {
     return [=](QWidget* w) {
@@ -190,7 +170,9 @@ TEST_F(McuPageTest, TheOverrideDisablesTheBanksThatNeedTheDefaultRAM) {
   EXPECT_EQ(e.Flash.aBanks[1].Disabled, 1u);
   EXPECT_EQ(e.Flash.aBanks[0].Disabled, 0u);
   EXPECT_TRUE(W<QGroupBox>("MCU.RAMOverride")->isChecked());
-  EXPECT_FALSE(W<QTableWidget>("FLASH.Banks")->item(1, 3)->toolTip().isEmpty());
+  QCheckBox* pLock = p->GetBankWidget(1)->findChild<QCheckBox*>(QStringLiteral("BANK.Disable"));
+  EXPECT_FALSE(pLock->isEnabled());
+  EXPECT_TRUE(pLock->toolTip().startsWith(QStringLiteral("This flash bank requires a fixed work RAM address.")));
   /* unchecking with "No" keeps the group and the values */
   {
     ModalAnswerer Answer(ModalAnswerer::ClickButton(QStringLiteral("No")), ModalAnswerer::ByClass("DIALOG_CustMsgBox"));
@@ -210,7 +192,8 @@ TEST_F(McuPageTest, TheOverrideDisablesTheBanksThatNeedTheDefaultRAM) {
   }
   EXPECT_EQ(e.Cpu.UseCustomRAM, 0u);
   EXPECT_EQ(e.Flash.aBanks[1].Disabled, 1u) << "the bank stays disabled";
-  EXPECT_TRUE(W<QTableWidget>("FLASH.Banks")->item(1, 3)->toolTip().isEmpty()) << "and is unlocked";
+  EXPECT_TRUE(pLock->isEnabled()) << "and is unlocked";
+  EXPECT_TRUE(pLock->toolTip().isEmpty());
 }
 
 /* A device list that cannot be posted leaves no wait cursor and a usable dialog. */

@@ -17,6 +17,7 @@
 
 #include "CustTableWidget.h"
 #include "DIALOG_CustMsgBox.h"
+#include "FlashBankWidget.h"
 #include "JTAGWidget.h"
 #include "PROJDLG_TestSupport.h"
 #include "TIFSpeedComboBox.h"
@@ -436,8 +437,11 @@ TEST_F(ProjDlgTest, AnEditingRoundLeavesTheLibraryAndTheProjectToTheWorker) {
   W<QGroupBox>("PROD.Timeouts")->setChecked(true);
   W<QCheckBox>("PERF.ChipBlank")->click();
   W<QComboBox>("PERF.Verify")->setCurrentIndex(1);
+  W<QPushButton>("FLASH.Add")->click();  /* the bank widgets' jobs 9, 11 and 53 */
+  p->GetBankWidget(1)->findChild<QCheckBox*>(QStringLiteral("BANK.AutoDetect"))->click();
+  p->GetBankWidget(0)->findChild<QCheckBox*>(QStringLiteral("BANK.Disable"))->click();
   EXPECT_TRUE(p->GetOKButton()->isEnabled());
-  ASSERT_TRUE(guitest::workerBarrier());
+  Settle();
   EXPECT_EQ(Boxes.size(), 1) << "the override's notice (the sample's bank needs the default RAM)";
   std::vector<std::string> aLine = pSim->Trace();
   EXPECT_FALSE(aLine.empty()) << "job 4 asked the library on the worker";
@@ -445,7 +449,7 @@ TEST_F(ProjDlgTest, AnEditingRoundLeavesTheLibraryAndTheProjectToTheWorker) {
     EXPECT_EQ(s.find(sGui), std::string::npos) << s;
   }
   std::unique_ptr<PROJ_DATA> pAfter = Saved();
-  EXPECT_EQ(std::memcmp(pBefore.get(), pAfter.get(), sizeof(PROJ_DATA)), 0);
+  EXPECT_TRUE(SameStored(*pBefore, *pAfter));
 }
 
 /* Saving a power source sends nothing to the probe; the next connect does. */

@@ -18,6 +18,8 @@
 #include <QPointer>
 #include <QTreeWidget>
 
+#include "APP_DLGJOBS.h"
+#include "MCUDB.h"
 #include "PARVIWIN_TestSupport.h"
 #include "ProjSettingsDialog.h"
 #include "TARGET.h"
@@ -63,13 +65,43 @@ protected:
       }));
     }
   }
+  /* A project made for the device, as a new project would be. */
+  void BeginOn(const char* sDevice) {
+    Begin();
+    bool Found = false;
+    ASSERT_TRUE(guitest::workerRun([&] {
+      int Dev = MCUDB_FindDevice(sDevice);
+      Found = Dev >= 0;
+      if (!Found) {
+        return;
+      }
+      APP_NEWPROJ_SETTINGS s;
+      std::memset(&s, 0, sizeof(s));
+      s.DeviceIndex = Dev;
+      s.TargetIF = 1;
+      s.Speed = 4000;
+      s.EnabledBanks = 0xFFFF;
+      APP_ApplyNewProjSettings(&s);
+      PROJ_SetModified(0);
+    }));
+    ASSERT_TRUE(Found) << sDevice;
+  }
   /* The dialog, shown and loaded (job 4 done). */
   ProjSettingsDialog* OpenDlg(uint32_t Page = 0xFFFFFFFFu, uint32_t Bank = 0) {
     pDlg = new ProjSettingsDialog(pWin, Page, Bank);
     pDlg->show();
     EXPECT_TRUE(guitest::workerBarrier());
     EXPECT_TRUE(guitest::tryUntil([&] { return pDlg.isNull() || pDlg->IsLoaded(); }));
+    Settle();
     return pDlg.data();
+  }
+  /* Until every request of the dialog and its bank widgets is done (a
+   * completion may post again: the loader list grows once). */
+  void Settle() {
+    EXPECT_TRUE(guitest::tryUntil([&] {
+      guitest::workerBarrier();
+      return pDlg.isNull() || pDlg->GetPendingRequests() == 0;
+    }, 20000));
   }
   template <class T>
   T* W(const char* sName) const {
@@ -92,6 +124,18 @@ protected:
     std::unique_ptr<PROJ_DATA> p(new PROJ_DATA);
     EXPECT_TRUE(guitest::workerRun([&] { PROJ_GetProject(p.get()); }));
     return p;
+  }
+  /* The project's own sections alike: the device area is not the project's,
+   * PROJ_GetProject reads it from the MCU database each time (and the
+   * database marks a bank's layout dynamic once any of its loaders
+   * reports the layout at run time, as job 53 finds out). */
+  static bool SameStored(const PROJ_DATA& a, const PROJ_DATA& b) {
+    return a.AppVersion == b.AppVersion && a.FileVersion == b.FileVersion &&
+           std::memcmp(&a.General, &b.General, sizeof(a.General)) == 0 &&
+           std::memcmp(&a.Jtag, &b.Jtag, sizeof(a.Jtag)) == 0 && std::memcmp(&a.Cpu, &b.Cpu, sizeof(a.Cpu)) == 0 &&
+           std::memcmp(&a.Flash, &b.Flash, sizeof(a.Flash)) == 0 &&
+           std::memcmp(&a.Production, &b.Production, sizeof(a.Production)) == 0 &&
+           std::memcmp(&a.Performance, &b.Performance, sizeof(a.Performance)) == 0;
   }
   bool IsModified() {
     int m = -1;

@@ -1,0 +1,68 @@
+/*
+ * The devices the Flash page's cases, its screenshots and its benchmark
+ * add to their copy of the simulated library's configuration, each made
+ * from a landed device:
+ *   SIM-LAYOUT   one bank at 0x08000000 of 4 x 16 KB, 1 x 64 KB, 7 x 128 KB, two loaders
+ *   SIM-LOADERS  one bank offering 40 loaders
+ *   SIM-HUGE     one bank of 70000 sectors of 64 bytes (more than a bank's bitmap holds)
+ *   SIM-SMALL    as SIM-HUGE with 16 sectors (the benchmark's reference)
+ */
+#ifndef PROJDLG_FLASHROWS_H
+#define PROJDLG_FLASHROWS_H
+
+#include <stdint.h>
+
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+inline void PROJDLG_AddFlashPageDevices(nlohmann::json& Devices) {
+  nlohmann::json Base;
+  for (const nlohmann::json& d : Devices) {
+    if (d["name"] == "SIM-CM4F") {
+      Base = d;
+    }
+  }
+  if (Base.is_null()) {
+    return;
+  }
+  nlohmann::json RAMCode;
+  for (const nlohmann::json& l : Base["banks"][0]["loaders"]) {
+    if (l["name"] == "RAMCode") {
+      RAMCode = l;
+    }
+  }
+  auto Make = [&](const char* sName, const nlohmann::json& Regions, int NumLoaders) {
+    nlohmann::json d = Base;
+    d["name"] = sName;
+    nlohmann::json& b = d["banks"][0];
+    b["name"] = std::string(sName) + " Flash";
+    b["base"] = "0x08000000";
+    b["regions"] = Regions;
+    b["loaders"] = nlohmann::json::array();
+    for (int i = 0; i < NumLoaders; ++i) {
+      nlohmann::json l = RAMCode;
+      l["name"] = i == 0 ? std::string("Default") : "Alt" + std::to_string(i);
+      b["loaders"].push_back(l);
+    }
+    Devices.push_back(d);
+  };
+  /* The library wants each region's offset: where the sectors before it end. */
+  auto Layout = [](std::initializer_list<std::pair<uint32_t, uint32_t>> a) {
+    nlohmann::json j = nlohmann::json::array();
+    uint32_t Offset = 0;
+    for (const auto& r : a) {
+      j.push_back(nlohmann::json::array({r.first, r.second, Offset}));
+      Offset += r.first * r.second;
+    }
+    return j;
+  };
+  Make("SIM-LAYOUT", Layout({{4, 0x4000}, {1, 0x10000}, {7, 0x20000}}), 2);
+  Make("SIM-LOADERS", Layout({{8, 0x4000}}), 40);
+  Make("SIM-HUGE", Layout({{70000, 0x40}}), 1);
+  Make("SIM-SMALL", Layout({{16, 0x40}}), 1);
+}
+
+#endif
