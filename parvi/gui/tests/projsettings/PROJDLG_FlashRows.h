@@ -1,11 +1,12 @@
 /*
- * The devices the Flash page's cases, its screenshots and its benchmark
+ * The devices the Flash page's cases and its benchmark
  * add to their copy of the simulated library's configuration, each made
  * from a landed device:
  *   SIM-LAYOUT   one bank at 0x08000000 of 4 x 16 KB, 1 x 64 KB, 7 x 128 KB, two loaders
  *   SIM-LOADERS  one bank offering 40 loaders
  *   SIM-HUGE     one bank of 70000 sectors of 64 bytes (more than a bank's bitmap holds)
- *   SIM-SMALL    as SIM-HUGE with 16 sectors (the benchmark's reference)
+ *   SIM-FULL     one bank of 65536 sectors of 64 bytes (the benchmark)
+ *   SIM-SMALL    as SIM-FULL with 16 sectors (the benchmark's reference)
  */
 #ifndef PROJDLG_FLASHROWS_H
 #define PROJDLG_FLASHROWS_H
@@ -62,6 +63,7 @@ inline void PROJDLG_AddFlashPageDevices(nlohmann::json& Devices) {
   Make("SIM-LAYOUT", Layout({{4, 0x4000}, {1, 0x10000}, {7, 0x20000}}), 2);
   Make("SIM-LOADERS", Layout({{8, 0x4000}}), 40);
   Make("SIM-HUGE", Layout({{70000, 0x40}}), 1);
+  Make("SIM-FULL", Layout({{65536, 0x40}}), 1);
   Make("SIM-SMALL", Layout({{16, 0x40}}), 1);
 }
 

@@ -28,6 +28,7 @@
 #include "FlashDeviceSelectionDialog.h"
 #include "PROJDLG_FlashRows.h"
 #include "PROJDLG_TestSupport.h"
+#include "ProjInfoTree.h"
 #include "SectorTableWidget.h"
 
 namespace {
@@ -296,6 +297,35 @@ TEST_F(FlashPageTest, AddDeleteAndRenameFollowTheBankRules) {
   EXPECT_TRUE(W<QPushButton>("FLASH.Del")->isHidden());
   Click("FLASH.Del");
   EXPECT_EQ(Flash().NumBanks, 9u) << "bank 0 stays";
+}
+
+/* The window's tree: a double click on bank 1's "Loader" row opens the Flash page on bank 1. */
+TEST_F(FlashPageTest, TheTreesSecondBankOpensTheFlashPageOnIt) {
+  BeginOn("SIM-CM4-EXT");
+  ProjInfoTree* pTree = pWin->GetProjInfoTree();
+  QTreeWidgetItem* pLoader = nullptr;
+  ASSERT_TRUE(guitest::tryUntil([&] {
+    guitest::workerBarrier();
+    pLoader = pTree->FindRow(pTree->GetFirstBankGroup() + 1, "Loader");
+    return pLoader != nullptr && !pLoader->isHidden();
+  }));
+  QString Entry;
+  int Bank = -1;
+  ModalAnswerer Answer(
+      [&](QWidget* w) {
+        ProjSettingsDialog* p = qobject_cast<ProjSettingsDialog*>(w);
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(guitest::tryUntil([&] { return p->IsLoaded(); }));
+        Entry = p->GetTree()->currentItem()->text(0);
+        Bank = p->findChild<QComboBox*>(QStringLiteral("FLASH.BankList"))->currentIndex();
+        p->reject();
+      },
+      ModalAnswerer::ByClass("ProjSettingsDialog"));
+  emit pTree->itemDoubleClicked(pLoader, 1);
+  EXPECT_TRUE(guitest::tryUntil([&] { return Answer.answered(); }));
+  EXPECT_EQ(Entry, QStringLiteral("Flash"));
+  EXPECT_EQ(Bank, 1);
+  ASSERT_TRUE(guitest::workerBarrier());
 }
 
 /* Internal banks fill the record: " + " goes at 16 banks whatever the external count. */
