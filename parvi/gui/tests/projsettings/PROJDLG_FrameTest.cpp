@@ -56,9 +56,10 @@ TEST_F(ProjDlgTest, OpensOnTheRequestedPageWithTheProjectsName) {
     EXPECT_EQ(p->GetScrollArea()->widget(), p->GetPage(p->GetCurrentPage()));
     EXPECT_EQ(p->windowTitle(), QStringLiteral("sim-cm4f - Project settings"));
     EXPECT_FALSE(p->GetOKButton()->isEnabled()) << "nothing changed yet";
+    Settle();  /* the Flash page's jobs */
     p->reject();
     p->Release();
-    EXPECT_TRUE(pDlg.isNull());
+    EXPECT_TRUE(pDlg.isNull()) << "nothing outstanding: deleted at once";
   }
 }
 
