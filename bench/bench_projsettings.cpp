@@ -38,7 +38,6 @@
 #include "BENCH_PARVIWIN.h"
 #include "GUITEST.h"
 #include "JTAGWidget.h"
-#include "MCUDB.h"
 #include "MainWindow.h"
 #include "PROJ.h"
 #include "PROJDLG_FlashRows.h"
@@ -83,26 +82,15 @@ bool UseDevice(const char* sDevice, const std::function<void(PROJ_DATA&)>& Chang
   bool Found = false;
   guitest::workerRun(
     [&] {
-      int Dev = MCUDB_FindDevice(sDevice);
-      Found = Dev >= 0;
-      if (!Found) {
-        return;
-      }
-      APP_NEWPROJ_SETTINGS s;
-      std::memset(&s, 0, sizeof(s));
-      s.DeviceIndex = Dev;
-      s.TargetIF = 1;
-      s.Speed = 4000;
-      s.EnabledBanks = 0xFFFF;
-      APP_ApplyNewProjSettings(&s);
-      if (Change) {
+      Found = PROJDLG_MakeProjectFor(sDevice);
+      if (Found && Change) {
         std::unique_ptr<PROJ_DATA> d(new PROJ_DATA);
         PROJ_GetProject(d.get());
         Change(*d);
         PROJ_SetJTAGSettings(&d->Jtag);
         PROJ_SetFlashSettings(&d->Flash);
+        PROJ_SetModified(0);
       }
-      PROJ_SetModified(0);
     },
     120000);
   if (!Found) {

@@ -7,17 +7,23 @@
  *   SIM-HUGE     one bank of 70000 sectors of 64 bytes (more than a bank's bitmap holds)
  *   SIM-FULL     one bank of 65536 sectors of 64 bytes (the benchmark)
  *   SIM-SMALL    as SIM-FULL with 16 sectors (the benchmark's reference)
+ * and a project made for one of them.
  */
 #ifndef PROJDLG_FLASHROWS_H
 #define PROJDLG_FLASHROWS_H
 
 #include <stdint.h>
+#include <string.h>
 
 #include <initializer_list>
 #include <string>
 #include <utility>
 
 #include <nlohmann/json.hpp>
+
+#include "APP_DLGJOBS.h"
+#include "MCUDB.h"
+#include "PROJ.h"
 
 inline void PROJDLG_AddFlashPageDevices(nlohmann::json& Devices) {
   nlohmann::json Base;
@@ -65,6 +71,25 @@ inline void PROJDLG_AddFlashPageDevices(nlohmann::json& Devices) {
   Make("SIM-HUGE", Layout({{70000, 0x40}}), 1);
   Make("SIM-FULL", Layout({{65536, 0x40}}), 1);
   Make("SIM-SMALL", Layout({{16, 0x40}}), 1);
+}
+
+/* Worker thread: the open project made for the device as a new project
+ * would be (every bank enabled, SWD at 4 MHz), unmodified; false when the
+ * library has no such device. */
+inline bool PROJDLG_MakeProjectFor(const char* sDevice) {
+  int Dev = MCUDB_FindDevice(sDevice);
+  if (Dev < 0) {
+    return false;
+  }
+  APP_NEWPROJ_SETTINGS s;
+  std::memset(&s, 0, sizeof(s));
+  s.DeviceIndex = Dev;
+  s.TargetIF = 1;
+  s.Speed = 4000;
+  s.EnabledBanks = 0xFFFF;
+  APP_ApplyNewProjSettings(&s);
+  PROJ_SetModified(0);
+  return true;
 }
 
 #endif

@@ -18,9 +18,8 @@
 #include <QPointer>
 #include <QTreeWidget>
 
-#include "APP_DLGJOBS.h"
-#include "MCUDB.h"
 #include "PARVIWIN_TestSupport.h"
+#include "PROJDLG_FlashRows.h"
 #include "ProjSettingsDialog.h"
 #include "TARGET.h"
 
@@ -69,21 +68,7 @@ protected:
   void BeginOn(const char* sDevice) {
     Begin();
     bool Found = false;
-    ASSERT_TRUE(guitest::workerRun([&] {
-      int Dev = MCUDB_FindDevice(sDevice);
-      Found = Dev >= 0;
-      if (!Found) {
-        return;
-      }
-      APP_NEWPROJ_SETTINGS s;
-      std::memset(&s, 0, sizeof(s));
-      s.DeviceIndex = Dev;
-      s.TargetIF = 1;
-      s.Speed = 4000;
-      s.EnabledBanks = 0xFFFF;
-      APP_ApplyNewProjSettings(&s);
-      PROJ_SetModified(0);
-    }));
+    ASSERT_TRUE(guitest::workerRun([&] { Found = PROJDLG_MakeProjectFor(sDevice); }));
     ASSERT_TRUE(Found) << sDevice;
   }
   /* The dialog, shown and loaded (job 4 done). */
