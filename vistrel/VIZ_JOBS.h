@@ -7,7 +7,7 @@
  *   APP_PostInit(pWin, &StartOptions, VIZ_OnInitDone);   // installs the table, starts the worker, job 0
  *   if (APP_PostReadStart() < 0) { ... }                // -1: not posted (after an error box)
  *
- * Rows this build does not fill yet (2 to 11 and 13) end their operation
+ * Rows this build does not fill yet (5 to 7, sampling) end their operation
  * with the error "Not available in this build." (VIZ_JobsPending.cpp holds
  * them until their modules land).
  */

@@ -12,6 +12,7 @@
 #include "VIZ_JOBS_Internal.h"
 #include "VIZ_PROJECT.h"
 #include "VIZ_SELECTION.h"
+#include "VIZ_STORE.h"
 
 namespace {
 
@@ -81,7 +82,11 @@ void APP_UpdateProjSettings(WORKER_JOB* pJob) {
   APP_BeginOperation("Update project");
   VIZ_PROJECT Old;
   PROJ_GetProject(&Old);
-  /* the sample rings are cleared by the store when the Quorl flags change */
+  /* another sampling mode: the samples of the old one are gone */
+  if (Old.Settings.IsQuorlSession != p->Project.Settings.IsQuorlSession ||
+      Old.Settings.IsQuorlPlus != p->Project.Settings.IsQuorlPlus) {
+    VIZ_ResetRings();
+  }
   if (_SymbolsFromElf(Old.Settings) != _SymbolsFromElf(p->Project.Settings)) VIZ_ClearSelection();
   PROJ_SetProject(&p->Project);
   APP_EndOperation();

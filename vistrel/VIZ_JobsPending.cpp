@@ -1,6 +1,6 @@
 /*
  * The rows of the job table whose modules have not landed in this build:
- * sampling and import. Each ends its operation with the
+ * sampling. Each ends its operation with the
  * error "Not available in this build." instead of reporting success; the
  * module that builds a job replaces its handler here.
  */
@@ -24,5 +24,3 @@ void APP_ReadStart(WORKER_JOB* pJob) { _NotAvailable(pJob, "Read start"); }
 void APP_OnReadStartDone(WORKER_JOB* pJob) { VIZ_FreeJob(pJob); }
 void APP_ReadPause(WORKER_JOB* pJob) { _NotAvailable(pJob, "Read pause"); }
 void APP_ReadStop(WORKER_JOB* pJob) { _NotAvailable(pJob, "Read stop"); }
-
-void APP_ImportRawJob(WORKER_JOB* pJob) { _NotAvailable(pJob, "Import raw"); }

@@ -4,6 +4,7 @@
  * iterative free with a pointer stack.
  */
 #include "VIZ_SYMBOLS.h"
+#include "VIZ_STORE.h"
 
 #include "SYS_MEM.h"
 #include "UTIL.h"
@@ -207,6 +208,7 @@ void VIZ_FreeNode(VIZ_NODE* pNode) {
     SYS_MEM_Free(pDim);
     pDim = pNext;
   }
+  VIZ_FreeRing(pNode);
   SYS_MEM_Free(pNode->NameWithParents);
   SYS_MEM_Free(pNode);
 }
