@@ -88,7 +88,7 @@ TEST_F(VizJobs, RowsNotBuiltYetEndWithAnError) {
   StartSim();
   StartWorker();
   ASSERT_EQ(APP_PostReadStart(), 0);
-  ASSERT_EQ(APP_PostImportRaw("/tmp/x.vraw"), 0);
+  ASSERT_EQ(APP_PostReadStop(), 0);
   ASSERT_TRUE(TestWorkerBarrier());
   std::vector<VIZ_GUI_HEADLESS::RECORD> Boxes = Gui.Boxes();
   ASSERT_EQ(Boxes.size(), 2u);

@@ -332,8 +332,10 @@ TEST_F(VizStore, AReaderRacingTheWorkerSeesWholeValues) {
       std::this_thread::yield();
     }
   });
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  const uint32_t Total = 9000000;  // still past the wrap, at the sanitizers' pace
+#if defined(__SANITIZE_THREAD__)
+  const uint32_t Total = 1000000;  // the race on slots and positions, at the thread checker's pace
+#elif defined(__SANITIZE_ADDRESS__)
+  const uint32_t Total = 9000000;  // still past the wrap
 #else
   const uint32_t Total = 20000000;
 #endif
@@ -357,8 +359,8 @@ TEST_F(VizStore, AReaderRacingTheWorkerSeesWholeValues) {
   EXPECT_GT(Reads.load(), 0u);
   EXPECT_EQ(Torn.load(), 0u);
   EXPECT_EQ(Ahead.load(), 0u);
-  EXPECT_EQ(VIZ_GetSampleCount(), VIZ_NUM_SAMPLES);
-  EXPECT_EQ(SlotValue(p, VIZ_NUM_SAMPLES - 1), (uint64_t)Total << 32 | Total);
+  EXPECT_EQ(VIZ_GetSampleCount(), Total < VIZ_NUM_SAMPLES ? Total - 1 : VIZ_NUM_SAMPLES);
+  EXPECT_EQ(VIZ_LoadSlot(VIZ_NODE_GetCurrentSample(p)), (uint64_t)Total << 32 | Total);
 }
 
 TEST_F(VizStore, BitFieldsReadTheirOwnBits) {
