@@ -33,8 +33,8 @@ void* __wrap__Znam(size_t n) { _Count(); return __real__Znam(n); }
 
 TEST(VizStoreAlloc, TheCountersSeeAnAllocation) {
   t_Watch = true;
-  void* p = SYS_MEM_Alloc(16, "counted");
-  int* q = new int(1);
+  void* volatile p = SYS_MEM_Alloc(16, "counted");
+  int* volatile q = new int(1);  // kept, so that the optimiser cannot drop the pair
   t_Watch = false;
   SYS_MEM_Free(p);
   delete q;
