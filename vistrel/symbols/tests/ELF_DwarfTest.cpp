@@ -52,6 +52,45 @@ TEST(ElfDwarf, CountsEqualReadelf) {
   }
 }
 
+/* Unit by unit: each line program's rows, counted on the .debug_line the
+ * database reads (inflated where the file compresses it), equal the rows of
+ * readelf's decoded dump for that program; the programs' offsets come from
+ * readelf's raw dump. The section bytes equal what objcopy dumps of the
+ * decompressed file, so the count does not rest on our inflater alone. */
+TEST(ElfDwarf, LineRowsPerUnitEqualReadelf) {
+  TestTempFolder Tmp("elf_line_rows");
+  for (const char* sName : kDwarfFixtures) {
+    std::string sPath = ElfFixture(sName);
+    ElfCapture  Cap;
+    ELF_FILE*   pFile = ELF_Open(sPath.c_str(), 1);  // the parse inflates the debug sections
+    ASSERT_NE(nullptr, pFile) << sName;
+    int iSec = ELF_FindSectionIndex(pFile, ".debug_line");
+    ASSERT_GE(iSec, 0) << sName;
+    const uint8_t* p = pFile->papSectionData[iSec];
+    uint64_t       Size = pFile->paSectionSize[iSec];
+    ASSERT_NE(nullptr, p) << sName;
+    std::string sDump = Tmp.Path(std::string(sName) + ".line");
+    std::string sArgs = " --decompress-debug-sections --dump-section .debug_line=" + sDump + " " + sPath + " " +
+                        Tmp.Path("out.elf") + " 2>/dev/null";
+    std::string Out;  // the ARM tools first, the host's for the host fixture
+    ASSERT_EQ(0, TestRunCommand("arm-none-eabi-objcopy" + sArgs + " || objcopy" + sArgs, &Out)) << sName << Out;
+    EXPECT_TRUE(TestReadFile(sDump) == std::string((const char*)p, Size)) << sName;
+    std::string Expected = ElfReadelf("linerows", sPath), Ours;
+    size_t      NumPrograms = 0;
+    for (size_t i = 0; (i = Expected.find("L ", i)) != std::string::npos; i = Expected.find('\n', i)) {
+      uint64_t Off = std::stoull(Expected.substr(i + 2), nullptr, 16);
+      char     ac[64];
+      std::snprintf(ac, sizeof(ac), "L %llx %lld\n", (unsigned long long)Off,
+                    (long long)ELF_CountLineRows(p, Size, Off, std::strcmp(sName, "bigendian") == 0));
+      Ours += ac;
+      NumPrograms++;
+    }
+    EXPECT_LE(1u, NumPrograms) << sName;
+    EXPECT_EQ(Expected, Ours) << sName;
+    ELF_Close(pFile);
+  }
+}
+
 /* Names of the DIEs of a list, sorted. */
 std::vector<std::string> Names(ELF_FILE* pFile, int Selector) {
   std::vector<std::string> a;

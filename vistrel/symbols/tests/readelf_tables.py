@@ -5,6 +5,7 @@ normalised form, one fact per line:
   S <index> <name> <type> <address> <size>     sections (readelf -S -W)
   Y <value> <size> <type> <bind> <ndx> <name>  symbols (readelf -s -W)
   C units|fdes|cies|lines|macros|version <n>   DWARF counts
+  L <offset> <rows>                            rows of each line program
 
 Numbers are hexadecimal without a prefix, except the counts."""
 import re
@@ -62,6 +63,32 @@ def symbols(path):
         print(f"Y {int(value, 16):x} {size:x} {SYMBOL_TYPES[kind]:x} {BINDS[bind]:x} {ndx:x} {name}")
 
 
+LINE_ROW = re.compile(r"^\S+\s+(\d+|-)\s+(0x[0-9a-f]+|\d+)(\s|$)")
+
+
+def line_rows(path):
+    """The rows of decodedline for each line program, in the order of the
+    programs' offsets in rawline. decodedline names no offset: a program
+    starts at its unit heading, "CU: <dir>/<name>:" or "<name>:" (the short
+    form when the directory is long), or "CU: No directory table" (followed
+    by "CU: Empty file name table" in the same program). A change of file
+    inside a program reads "<name>:[++]" and starts no program."""
+    offsets = [int(line.split()[1], 0) for line in readelf("--debug-dump=rawline", path).splitlines()
+               if line.startswith("  Offset:")]
+    rows = []
+    for line in readelf("--debug-dump=decodedline", path).splitlines():
+        if LINE_ROW.match(line):
+            rows[-1] += 1
+        elif line.startswith("CU: ") and line != "CU: Empty file name table":
+            rows.append(0)
+        elif line.endswith(":") and not line.startswith((" ", "Contents of ")):
+            rows.append(0)
+    if len(rows) != len(offsets):
+        sys.exit(f"{path}: {len(offsets)} line programs in rawline, {len(rows)} in decodedline")
+    for offset, n in zip(offsets, rows):
+        print(f"L {offset:x} {n}")
+
+
 def counts(path):
     info = readelf("--debug-dump=info", path)
     units, section, version, unit_type = 0, None, 0, None
@@ -88,11 +115,7 @@ def counts(path):
             if len(tokens) >= 4 and tokens[3] in ("FDE", "CIE"):
                 fdes += tokens[3] == "FDE"
                 cies += tokens[3] == "CIE"
-    lines = 0
-    row = re.compile(r"^\S+\s+(\d+|-)\s+(0x[0-9a-f]+|\d+)(\s|$)")
-    for line in readelf("--debug-dump=decodedline", path).splitlines():
-        if row.match(line):
-            lines += 1
+    lines = sum(1 for line in readelf("--debug-dump=decodedline", path).splitlines() if LINE_ROW.match(line))
     macros = sum(1 for line in readelf("--debug-dump=macro", path).splitlines()
                  if re.match(r"^\s*DW_MAC(RO|INFO)_define(_strp|_sup|_strx)?\s", line))
     print(f"C units {units}\nC fdes {fdes}\nC cies {cies}\nC lines {lines}\nC macros {macros}\nC version {version}")
@@ -100,4 +123,4 @@ def counts(path):
 
 if __name__ == "__main__":
     what, path = sys.argv[1], sys.argv[2]
-    {"sections": sections, "symbols": symbols, "counts": counts}[what](path)
+    {"sections": sections, "symbols": symbols, "counts": counts, "linerows": line_rows}[what](path)
