@@ -88,7 +88,7 @@ const char* const _asDataActions[] = {"&Merge data file...", "Save data file &as
                                       "&Relocate...", "&Delete range...", "&Eliminate blank areas..."};
 const char* const _asProjectActions[] = {"Save p&roject as...", "&Close project", "Save Vorder config file...",
                                          "Download config && data file to Vorder",
-                                         "Download serial number file to Vorder"};
+                                         "Download serial number file to Vorder", "&Project settings..."};
 const char* const _asTestAndRead[] = {"&Test", "&Generate test data...", "&Read back", "&Entire chip", "&Range..."};
 const char* const _asErase[] = {"&Erase sectors", "Erase c&hip"};
 const char* const _asImage[] = {"&Program", "Pro&gram && Verify", "&Auto", "&Verify"};
@@ -107,6 +107,7 @@ MainWindow::MainWindow(int argc, char** argv, int ShowMode) : AppMainWindow(null
   std::memset(&m_State, 0, sizeof(m_State));
   m_pTree = new ProjInfoTree(this);
   BuildLayout(m_pTree, "Project information");
+  QTUTIL_Connect(m_pTree, SIGNAL(SignalOpenSettings(int)), this, SLOT(_SlotOnOpenSettings(int)));
   BuildMenus(_aAction, kNumActions, _asTopMenu, (int)(sizeof(_asTopMenu) / sizeof(_asTopMenu[0])));
   setWindowTitle(QString::fromLatin1(APP_GetProductName()));
   QTUTIL_Connect(this, SIGNAL(_SignalFinAsyncAppInit()), this, SLOT(_SlotOnFinAsyncAppInit()), Qt::QueuedConnection);
@@ -177,10 +178,8 @@ void MainWindow::_ApplyMenuState(const APP_MENU_STATE& s) {
   QAction* pConnect = GetAction("&Connect");
   pConnect->setText(e.ConnectReadsDisconnect != 0 ? QStringLiteral("&Disconnect") : QStringLiteral("&Connect"));
   pConnect->setEnabled(e.Connect != 0);
-  /* the new-project and project settings dialogs are not part of this
-   * program yet: their actions stay disabled */
+  /* the new-project dialog is not part of this program yet */
   SetMenuElementEnabled("&New project", false);
-  SetMenuElementEnabled("&Project settings...", false);
   UpdateViewChecks();
 }
 

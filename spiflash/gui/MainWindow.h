@@ -35,6 +35,8 @@ public:
   APP_START_INFO* GetStartInfo() { return &m_InitParams; }
   WelcomeDialog*  GetWelcomeDialog() const { return m_pWelcome; }
   int  GetStartPostResult() const { return m_StartPost; }
+  /* Runs the project settings dialog modally on the page (-1: General). */
+  void OpenProjSettings(int Page);
 
 private slots:
   void _SlotOnFinAsyncAppInit(void);
@@ -68,6 +70,7 @@ private slots:
   void _SlotOnActReadChip(void);
   void _SlotOnActReadRange(void);
   void _SlotOnActProjSettings(void);
+  void _SlotOnOpenSettings(int Page);  /* the tree's rows */
   void _SlotOnActGlobalSettings(void);
   void _SlotOnActKnowledgeBaseSpi(void);
   void _SlotOnActKnowledgeBaseZelvo(void);

@@ -9,6 +9,7 @@
 #include "AboutDialog.h"
 #include "GlobSettingsDialog.h"
 #include "MainWindow.h"
+#include "ProjSettingsDialog.h"
 #include "SYS.h"
 #include "VorderFileDialog.h"
 
@@ -121,7 +122,14 @@ void MainWindow::_SlotOnActVerify(void) {
 
 void MainWindow::_SlotOnActReadChip(void) { APP_Read(APP_SPI_READ_CHIP); }
 void MainWindow::_SlotOnActReadRange(void) { APP_Read(APP_SPI_READ_RANGE); }
-void MainWindow::_SlotOnActProjSettings(void) {}  /* disabled until the program has its project settings dialog */
+void MainWindow::_SlotOnActProjSettings(void) { OpenProjSettings(-1); }
+void MainWindow::_SlotOnOpenSettings(int Page) { OpenProjSettings(Page); }
+
+void MainWindow::OpenProjSettings(int Page) {
+  ProjSettingsDialog* p = new ProjSettingsDialog(this, Page, 0);
+  p->exec();
+  delete p;  /* a job still outstanding drops its answer */
+}
 
 void MainWindow::_SlotOnActGlobalSettings(void) {
   GlobSettingsDialog* p = new GlobSettingsDialog(this);
