@@ -149,6 +149,9 @@ bool _TreeShot(bool Connected, QImage* pImage, QSize* pExpected) {
 
 }  // namespace
 
+/* The window the groups share (made by the first shot that needs it). */
+MainWindow* SHOTS_SpiWindow(std::string* pError) { return _Window(pError); }
+
 std::vector<SHOT> SHOTS_SpiWindowGroup(void) {
   std::vector<SHOT> v;
   v.push_back({"window-started", "title \"Parvi SPI ...\" with the project; menus File, Edit, Target, Options, View, "
@@ -185,7 +188,7 @@ std::vector<SHOT> SHOTS_SpiWindowGroup(void) {
       c = (char)std::tolower((unsigned char)c);
     }
     v.push_back({Name, std::string("the ") + (s + 1) + " menu open over the window, with the project and a data "
-                           "window: \"&New project\" and \"&Project settings...\" greyed, the rest as the project allows",
+                           "window: \"&New project\" greyed, \"&Project settings...\" enabled, the rest as the project allows",
                  [s](QImage* pImage, QSize* pExpected, std::string* pError) {
                    return _MenuShot(s, nullptr, pImage, pExpected, pError);
                  }});
