@@ -19,40 +19,31 @@
 #include "PROJ_SPI.h"
 #include "ProjSettingsDialog.h"
 #include "SHOTS.h"
+#include "SPIDLG_TestStep.h"
 
 MainWindow* SHOTS_SpiWindow(std::string* pError);
 
 namespace {
-
-SPI_STEP _Step(uint32_t Action, uint32_t Value0, uint32_t Value1, const char* sComment) {
-  SPI_STEP s;
-  std::memset(&s, 0, sizeof(s));
-  s.Action = Action;
-  s.Value0 = Value0;
-  s.Value1 = Value1;
-  std::snprintf(s.acComment, sizeof(s.acComment), "%s", sComment);
-  return s;
-}
 
 /* The init steps of the shots: one step of each action row, and one that
  * another program left (action 20). */
 void _StoreSteps(void) {
   std::unique_ptr<SPI_PROJ_CPU> p(new SPI_PROJ_CPU());
   PROJ_GetCpuSettings(p.get());
-  SPI_STEP a[] = {_Step(SPI_STEP_COMMENT, 0, 0, "Reset the chip, then wait for it"),
-                  _Step(SPI_STEP_ACTIVATE_CS, 0, 0, ""),
-                  _Step(SPI_STEP_WRITE_DATA, 2, 0, "Reset enable, reset"),
-                  _Step(SPI_STEP_DEACTIVATE_CS, 0, 0, ""),
-                  _Step(SPI_STEP_DELAY, 10, 0, "Wait for the reset"),
-                  _Step(SPI_STEP_VAR_READ_DATA, 0, 1, "Status into the buffer"),
-                  _Step(SPI_STEP_VAR_VERIFY_BYTE, 0, 0x00, "Not busy"),
-                  _Step(SPI_STEP_VAR_AND, 0, 0x3C, "Protection bits"),
-                  _Step(SPI_STEP_VAR_OR, 0, 0x02, ""),
-                  _Step(SPI_STEP_VAR_XOR, 0, 0xFF, ""),
-                  _Step(SPI_STEP_VAR_BEQ, 0, 12, ""),
-                  _Step(SPI_STEP_VAR_BNE, 0, 4, "Again until ready"),
-                  _Step(SPI_STEP_VAR_WRITE_DATA, 0, 1, "Status back"),
-                  _Step(20, 7, 9, "Pasted from another program")};
+  SPI_STEP a[] = {SPIDLG_TestStep(SPI_STEP_COMMENT, 0, 0, "Reset the chip, then wait for it"),
+                  SPIDLG_TestStep(SPI_STEP_ACTIVATE_CS, 0, 0, ""),
+                  SPIDLG_TestStep(SPI_STEP_WRITE_DATA, 2, 0, "Reset enable, reset"),
+                  SPIDLG_TestStep(SPI_STEP_DEACTIVATE_CS, 0, 0, ""),
+                  SPIDLG_TestStep(SPI_STEP_DELAY, 10, 0, "Wait for the reset"),
+                  SPIDLG_TestStep(SPI_STEP_VAR_READ_DATA, 0, 1, "Status into the buffer"),
+                  SPIDLG_TestStep(SPI_STEP_VAR_VERIFY_BYTE, 0, 0x00, "Not busy"),
+                  SPIDLG_TestStep(SPI_STEP_VAR_AND, 0, 0x3C, "Protection bits"),
+                  SPIDLG_TestStep(SPI_STEP_VAR_OR, 0, 0x02, ""),
+                  SPIDLG_TestStep(SPI_STEP_VAR_XOR, 0, 0xFF, ""),
+                  SPIDLG_TestStep(SPI_STEP_VAR_BEQ, 0, 12, ""),
+                  SPIDLG_TestStep(SPI_STEP_VAR_BNE, 0, 4, "Again until ready"),
+                  SPIDLG_TestStep(SPI_STEP_VAR_WRITE_DATA, 0, 1, "Status back"),
+                  SPIDLG_TestStep(20, 7, 9, "Pasted from another program")};
   a[2].abData[0] = 0x66;
   a[2].abData[1] = 0x99;
   p->NumInitSteps = (uint32_t)(sizeof(a) / sizeof(a[0]));
@@ -129,7 +120,7 @@ std::vector<SHOT> SHOTS_SpiProjSettingsGroup(void) {
                    return _PageShot(Page, pImage, pExpected, pError);
                  }});
   }
-  SPI_STEP Write = _Step(SPI_STEP_WRITE_DATA, 3, 0, "Write status");
+  SPI_STEP Write = SPIDLG_TestStep(SPI_STEP_WRITE_DATA, 3, 0, "Write status");
   Write.abData[0] = 0x01;
   Write.abData[1] = 0x02;
   Write.abData[2] = 0x40;
@@ -141,11 +132,12 @@ std::vector<SHOT> SHOTS_SpiProjSettingsGroup(void) {
                }});
   v.push_back({"editor-delay", "the editor for Delay: one spin box (250) with \"ms\", no second value",
                [](QImage* pImage, QSize* pExpected, std::string* pError) {
-                 return _EditorShot(_Step(SPI_STEP_DELAY, 250, 0, "Power up"), nullptr, pImage, pExpected, pError);
+                 return _EditorShot(SPIDLG_TestStep(SPI_STEP_DELAY, 250, 0, "Power up"), nullptr, pImage, pExpected,
+                                    pError);
                }});
   v.push_back({"editor-var-bne", "the editor for Var BNE: OffInBuffer 2 and Index 4 with \"#\"",
                [](QImage* pImage, QSize* pExpected, std::string* pError) {
-                 return _EditorShot(_Step(SPI_STEP_VAR_BNE, 2, 4, "Until ready"), nullptr, pImage, pExpected,
+                 return _EditorShot(SPIDLG_TestStep(SPI_STEP_VAR_BNE, 2, 4, "Until ready"), nullptr, pImage, pExpected,
                                     pError);
                }});
   v.push_back({"bytestream-byte-error",

@@ -32,6 +32,7 @@
 #include "ProjInfoTree.h"
 #include "ProjSettingsDialog.h"
 #include "QTUTIL.h"
+#include "SPIDLG_TestStep.h"
 #include "SPIWIN_TestSupport.h"
 #include "TIFSpeedComboBox.h"
 #include "VorderModuleSelectionWidget.h"
@@ -360,15 +361,6 @@ TEST_F(SpiProjDlgTest, CancelWhileTheCopyIsOutstandingDismissesAtOnce) {
 /*********************************************************************
  * Step tables
  */
-SPI_STEP _Step(uint32_t Action, uint32_t Value0, const char* sComment) {
-  SPI_STEP s;
-  std::memset(&s, 0, sizeof(s));
-  s.Action = Action;
-  s.Value0 = Value0;
-  std::snprintf(s.acComment, sizeof(s.acComment), "%s", sComment);
-  return s;
-}
-
 struct TABLE_CASE {
   const char* sName;
   int         NumSteps;   /* the fixture sequence: steps "s0", "s1", ... (Delay, Value0 = index) */
@@ -389,7 +381,7 @@ TEST_P(SpiStepTableTest, ActionOnTheFixtureSequence) {
     PROJ_GetCpuSettings(p.get());
     p->NumExitSteps = (uint32_t)c.NumSteps;
     for (int i = 0; i < c.NumSteps; ++i) {
-      p->ExitSteps[i] = _Step(SPI_STEP_DELAY, (uint32_t)i, ("s" + std::to_string(i)).c_str());
+      p->ExitSteps[i] = SPIDLG_TestStep(SPI_STEP_DELAY, (uint32_t)i, 0, ("s" + std::to_string(i)).c_str());
     }
     PROJ_SetCpuSettings(p.get());
   });
@@ -397,7 +389,7 @@ TEST_P(SpiStepTableTest, ActionOnTheFixtureSequence) {
   guitest::clearClipboard();
   if (c.Clipboard >= 0) {
     std::vector<uint8_t> b((size_t)c.Clipboard, 0);
-    SPI_STEP s = _Step(SPI_STEP_DELAY, 5, "pasted");
+    SPI_STEP s = SPIDLG_TestStep(SPI_STEP_DELAY, 5, 0, "pasted");
     std::memcpy(b.data(), &s, b.size() < sizeof(s) ? b.size() : sizeof(s));
     QTUTIL_SetClipboardData(b.data(), (unsigned)b.size(), PROJDLG_STEP_CLIPBOARD_FORMAT);
   }

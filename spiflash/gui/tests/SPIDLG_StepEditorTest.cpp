@@ -21,6 +21,7 @@
 #include "GUITEST.h"
 #include "PROJDLG_SPI.h"
 #include "ProjSettingsDialog.h"
+#include "SPIDLG_TestStep.h"
 
 namespace {
 
@@ -69,16 +70,6 @@ INSTANTIATE_TEST_SUITE_P(
                                       nullptr,
                                       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}}));
 
-SPI_STEP _Step(uint32_t Action, uint32_t Value0, uint32_t Value1, const char* sComment = "") {
-  SPI_STEP s;
-  std::memset(&s, 0, sizeof(s));
-  s.Action = Action;
-  s.Value0 = Value0;
-  s.Value1 = Value1;
-  std::snprintf(s.acComment, sizeof(s.acComment), "%s", sComment);
-  return s;
-}
-
 std::string _Cell(CustTableWidget* p, int Row, int Col) {
   QTableWidgetItem* pItem = p->GetTable()->item(Row, Col);
   return pItem != nullptr ? pItem->text().toStdString() : std::string("<none>");
@@ -87,9 +78,12 @@ std::string _Cell(CustTableWidget* p, int Row, int Col) {
 TEST_F(GuiTest, StepTableShowsEachActionKind) {
   static const QTUTIL_COLUMN aCol[] = {{"#", 0}, {"Action", 0}, {"Value0", 0}, {"Value1", 0}, {"Comment", 0}};
   CustTableWidget Table(nullptr, aCol, 5);
-  std::vector<SPI_STEP> v = {_Step(SPI_STEP_WRITE_DATA, 3, 0, "id"), _Step(SPI_STEP_DELAY, 100, 0),
-                             _Step(SPI_STEP_VAR_READ_DATA, 2, 1), _Step(SPI_STEP_VAR_AND, 1, 10),
-                             _Step(20, 5, 6, "from Parvi"), _Step(SPI_STEP_WRITE_DATA, 100, 0)};
+  std::vector<SPI_STEP> v = {SPIDLG_TestStep(SPI_STEP_WRITE_DATA, 3, 0, "id"),
+                             SPIDLG_TestStep(SPI_STEP_DELAY, 100, 0, ""),
+                             SPIDLG_TestStep(SPI_STEP_VAR_READ_DATA, 2, 1, ""),
+                             SPIDLG_TestStep(SPI_STEP_VAR_AND, 1, 10, ""),
+                             SPIDLG_TestStep(20, 5, 6, "from Parvi"),
+                             SPIDLG_TestStep(SPI_STEP_WRITE_DATA, 100, 0, "")};
   v[0].abData[0] = 0x0A;
   v[0].abData[1] = 0x0B;
   for (int i = 0; i < 16; ++i) {
@@ -116,7 +110,7 @@ TEST_F(GuiTest, StepTableShowsEachActionKind) {
 
 class StepEditorTest : public GuiTest {
 protected:
-  SPI_STEP Step = _Step(0, 0, 0);
+  SPI_STEP Step = SPIDLG_TestStep(0, 0, 0, "");
   EditCustStepDlg* pDlg = nullptr;
   void TearDown() override {
     delete pDlg;
@@ -136,7 +130,7 @@ protected:
 };
 
 TEST_F(StepEditorTest, WriteDataTakesItsBytesAndKeepsTheCount) {
-  SPI_STEP s = _Step(SPI_STEP_WRITE_DATA, 2, 0, "unlock");
+  SPI_STEP s = SPIDLG_TestStep(SPI_STEP_WRITE_DATA, 2, 0, "unlock");
   s.abData[0] = 0x06;
   s.abData[1] = 0x98;
   Open(s);
@@ -171,7 +165,7 @@ TEST_F(StepEditorTest, ByteStreamErrorsKeepTheEditorOpenAndTheStep) {
   for (const auto& c : aCase) {
     delete pDlg;
     pDlg = nullptr;
-    SPI_STEP s = _Step(SPI_STEP_WRITE_DATA, 1, 0);
+    SPI_STEP s = SPIDLG_TestStep(SPI_STEP_WRITE_DATA, 1, 0, "");
     s.abData[0] = 0x55;
     Open(s);
     pDlg->GetByteStreamEdit(1)->setText(QString::fromLatin1(c.sText));
@@ -195,7 +189,7 @@ TEST_F(StepEditorTest, ByteStreamErrorsKeepTheEditorOpenAndTheStep) {
 }
 
 TEST_F(StepEditorTest, AnotherActionResetsItsControls) {
-  Open(_Step(SPI_STEP_DELAY, 250, 0));
+  Open(SPIDLG_TestStep(SPI_STEP_DELAY, 250, 0, ""));
   EXPECT_EQ(pDlg->GetNameLabel(0)->text(), QStringLiteral("Delay"));
   EXPECT_EQ(pDlg->GetUnitLabel(0)->text(), QStringLiteral("ms"));
   EXPECT_EQ(pDlg->GetSpinBox(0)->minimum(), 0);
@@ -222,7 +216,7 @@ TEST_F(StepEditorTest, AnotherActionResetsItsControls) {
 }
 
 TEST_F(StepEditorTest, AnEmptiedHexFieldShowsZeroAgain) {
-  Open(_Step(SPI_STEP_VAR_VERIFY_BYTE, 1, 0x3C));
+  Open(SPIDLG_TestStep(SPI_STEP_VAR_VERIFY_BYTE, 1, 0x3C, ""));
   QLineEdit* pHex = pDlg->GetHexEdit(1);
   EXPECT_EQ(pHex->text(), QStringLiteral("0000003C"));
   guitest::typeInto(pHex, QStringLiteral("123456789"));
@@ -233,7 +227,7 @@ TEST_F(StepEditorTest, AnEmptiedHexFieldShowsZeroAgain) {
 }
 
 TEST_F(StepEditorTest, AnActionBeyondTheTableOpensWithoutOneAndStaysUnchanged) {
-  SPI_STEP s = _Step(20, 0x12345678, 7, "parvi step");
+  SPI_STEP s = SPIDLG_TestStep(20, 0x12345678, 7, "parvi step");
   s.abData[3] = 0x44;
   Open(s);
   EXPECT_EQ(pDlg->GetActionBox()->currentIndex(), -1);
