@@ -160,12 +160,13 @@ void FlashBankWidget::OnJobDone(void* pOwner) {
     default:
       break;
   }
+  const int Kind = p->Kind; /* once queued, the block is the GUI thread's */
   std::lock_guard<std::mutex> Hold(w->m_pDlg->GetCompletionLock());
   {
     std::lock_guard<std::mutex> Queue(w->m_FinishedLock);
     w->m_Finished.push_back(p);
   }
-  switch (p->Kind) {
+  switch (Kind) {
     case 9:
       emit w->_SignalFLASHBANK_FinAsyncGetBankInfo();
       break;

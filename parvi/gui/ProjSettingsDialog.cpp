@@ -151,6 +151,7 @@ void ProjSettingsDialog::OnSaveDone(void* pOwner) {
  * Loading
  */
 void ProjSettingsDialog::_SlotOnFinAsyncGetProjInfo() {
+  _SyncWithWorker();
   if (IsClosing()) {
     _EndUpdate();
     return;
@@ -273,6 +274,7 @@ void ProjSettingsDialog::_SlotOnBtnOK() {
 }
 
 void ProjSettingsDialog::_SlotOnFinAsyncSaveSettings() {
+  _SyncWithWorker();
   _EndUpdate();
   *m_pJobInfo = *m_pEditInfo;
   *m_pBase = *m_pEditInfo;
@@ -348,6 +350,7 @@ void ProjSettingsDialog::_SlotTIF_OnBtnDetect() { _PostJTAG(0); }
 void ProjSettingsDialog::_SlotTIF_OnBtnVerify() { _PostJTAG(1); }
 
 void ProjSettingsDialog::_SlotOnFinAsyncDetectJTAGChain() {
+  _SyncWithWorker();
   std::unique_ptr<REQUEST, void (*)(void*)> p(_TakeRequest(), SYS_MEM_Free);
   if (p != nullptr && !IsClosing()) {
     m_pEditInfo->Project.Jtag.Chain = p->Info.Project.Jtag.Chain;
@@ -363,6 +366,7 @@ void ProjSettingsDialog::_SlotOnFinAsyncDetectJTAGChain() {
 }
 
 void ProjSettingsDialog::_SlotOnFinAsyncVerifyJTAGChain() {
+  _SyncWithWorker();
   std::unique_ptr<REQUEST, void (*)(void*)> p(_TakeRequest(), SYS_MEM_Free);
   if (!IsClosing()) {
     emit _SignalUpdateJTAGWidget();
@@ -372,6 +376,7 @@ void ProjSettingsDialog::_SlotOnFinAsyncVerifyJTAGChain() {
 
 /* Job 5's copy replaces EditInfo; the baseline keeps what the project holds. */
 void ProjSettingsDialog::_SlotOnFinAsyncUpdateProjInfo() {
+  _SyncWithWorker();
   std::unique_ptr<REQUEST, void (*)(void*)> p(_TakeRequest(), SYS_MEM_Free);
   _RestoreAfterDeviceList();
   if (p != nullptr && !IsClosing()) {

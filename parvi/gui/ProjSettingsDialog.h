@@ -187,6 +187,9 @@ private:
   void _ShowPerformance(void);
   void _UpdateGeneral(void);
   void _UpdateProduction(void);
+  /* At the start of every completion slot: what the job wrote before its
+   * completion took the completion lock is seen whole here. */
+  void _SyncWithWorker(void) { std::lock_guard<std::mutex> Hold(CompletionLock()); }
   REQUEST* _NewRequest(int Kind);
   bool     _Post(REQUEST* p);
   REQUEST* _TakeRequest(void);

@@ -285,6 +285,7 @@ void ProjSettingsDialog::SelectFlashDevice(FlashBankWidget* pBank) {
 }
 
 void ProjSettingsDialog::_SlotOnFinAsyncGetFLASHDeviceList() {
+  _SyncWithWorker();
   FlashBankWidget* w = m_pWaitingBank;
   m_pWaitingBank = nullptr;
   _EndUpdate();

@@ -261,6 +261,7 @@ void ProjSettingsDialog::_SlotMCU_OnBtnSelDevice() {
 }
 
 void ProjSettingsDialog::_SlotOnFinAsyncGetMCUDeviceList() {
+  _SyncWithWorker();
   _EndUpdate();
   if (IsClosing()) {
     _RestoreAfterDeviceList();
