@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "VIZ_PROJECT.h"
+#include "VIZ_PROJECT_Internal.h"
 #include "VIZ_SAMPLING.h"
 #include "VIZ_SELECTION.h"
 #include "VIZ_STORE.h"
@@ -32,6 +33,7 @@ void _Setup(int n, int Fired) {
   if (n == s_n && Fired == s_Fired) return;
   s_n = n;
   s_Fired = Fired;
+  PROJ_SetState(1, 0);  /* the trigger is the open project's */
   VIZ_ClearSelected();
   std::vector<VIZ_NODE*> Nodes;
   for (int i = 0; i < n; i++) {
