@@ -13,32 +13,45 @@ static const char* const _asColumn[DEVSEL_NUM_COLUMNS] = {"Manufacturer", "Devic
 static const int _kAlignment = Qt::AlignLeft | Qt::AlignVCenter;  /* 129 */
 
 CDeviceDataModel::CDeviceDataModel(QObject* pParent, const DEVSEL_TABLES* pTables)
-    : QAbstractItemModel(pParent), m_pTables(pTables) {
+    : CRowIdModel(pParent), m_pTables(pTables) {
   setObjectName(QStringLiteral("DeviceDataModel"));
 }
 
-void CDeviceDataModel::SetRows(std::vector<int32_t> aRows) {
+/*********************************************************************
+ * CRowIdModel
+ */
+void CRowIdModel::SetRows(std::vector<int32_t> aRows) {
   beginResetModel();
   m_aRows = std::move(aRows);
   endResetModel();
 }
 
-QModelIndex CDeviceDataModel::index(int Row, int Column, const QModelIndex& Parent) const {
-  if (Parent.isValid() || Row < 0 || (size_t)Row >= m_aRows.size() || Column < 0 || Column >= DEVSEL_NUM_COLUMNS) {
+QModelIndex CRowIdModel::index(int Row, int Column, const QModelIndex& Parent) const {
+  if (Parent.isValid() || Row < 0 || (size_t)Row >= m_aRows.size() || Column < 0 || Column >= columnCount()) {
     return QModelIndex();
   }
   return createIndex(Row, Column, (quintptr)(uint32_t)m_aRows[(size_t)Row]);
 }
 
-QModelIndex CDeviceDataModel::parent(const QModelIndex& Index) const {
+QModelIndex CRowIdModel::parent(const QModelIndex& Index) const {
   (void)Index;
   return QModelIndex();
 }
 
-int CDeviceDataModel::rowCount(const QModelIndex& Parent) const {
+int CRowIdModel::rowCount(const QModelIndex& Parent) const {
   return Parent.isValid() ? 0 : (int)m_aRows.size();
 }
 
+Qt::ItemFlags CRowIdModel::flags(const QModelIndex& Index) const {
+  if (!Index.isValid()) {
+    return Qt::NoItemFlags;
+  }
+  return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+}
+
+/*********************************************************************
+ * CDeviceDataModel
+ */
 int CDeviceDataModel::columnCount(const QModelIndex& Parent) const {
   (void)Parent;
   return DEVSEL_NUM_COLUMNS;
@@ -106,13 +119,6 @@ QVariant CDeviceDataModel::headerData(int Section, Qt::Orientation Orientation, 
     return QVariant((int)Qt::AscendingOrder);
   }
   return QVariant();
-}
-
-Qt::ItemFlags CDeviceDataModel::flags(const QModelIndex& Index) const {
-  if (!Index.isValid()) {
-    return Qt::NoItemFlags;
-  }
-  return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
 }
 
 /*********************************************************************

@@ -9,16 +9,10 @@
 #include <string.h>
 
 #include <QApplication>
-#include <QFrame>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QComboBox>
 #include <QPushButton>
-#include <QScrollBar>
-#include <QSpacerItem>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <numeric>
 
@@ -177,94 +171,21 @@ void CDeviceSelectionDialog::_FillTables(const DEVSEL_DEVICE* paDevice, uint32_t
 
 void CDeviceSelectionDialog::_SetupUi(void) {
   setObjectName(QStringLiteral("DeviceSelectionDialog"));
-  setWindowIcon(QIcon(QStringLiteral(":/Resources/Icons/plug-connect.png")));
   setWindowTitle(QStringLiteral("Target Device Settings"));
-  QGridLayout* pGrid = new QGridLayout(this);
-  pGrid->setObjectName(QStringLiteral("gridLayout"));
-  pGrid->setSpacing(7);
-  pGrid->setContentsMargins(7, 2, 7, 9);
-
-  QFrame* pFrame = new QFrame(this);
-  pFrame->setObjectName(QStringLiteral("frameTable"));
-  pFrame->setFrameShape(QFrame::NoFrame);
-  pFrame->setFrameShadow(QFrame::Plain);
-  QVBoxLayout* pFrameLayout = new QVBoxLayout(pFrame);
-  pFrameLayout->setObjectName(QStringLiteral("verticalLayout_2"));
-  pFrameLayout->setSpacing(0);
-  pFrameLayout->setContentsMargins(0, 0, 0, 0);
-  m_pTable = new CTableView(pFrame);
-  m_pTable->setObjectName(QStringLiteral("tableView"));
-  m_pTable->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-  m_pTable->setContextMenuPolicy(Qt::CustomContextMenu);
-  m_pTable->setAutoFillBackground(true);
-  m_pTable->setFrameShape(QFrame::Box);
-  m_pTable->setTabKeyNavigation(false);
-  m_pTable->setSelectionMode(QAbstractItemView::SingleSelection);
-  m_pTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-  m_pTable->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  m_pTable->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-  m_pTable->verticalHeader()->hide();
-  pFrameLayout->addWidget(m_pTable);
-  pGrid->addWidget(pFrame, 1, 0);
-
-  QFrame* pLine = new QFrame(this);
-  pLine->setObjectName(QStringLiteral("lineButtons"));
-  pLine->setFrameShape(QFrame::HLine);
-  pLine->setFrameShadow(QFrame::Sunken);
-  pGrid->addWidget(pLine, 3, 0);
-
-  QWidget* pButtons = new QWidget(this);
-  pButtons->setObjectName(QStringLiteral("widget"));
-  QHBoxLayout* pRow = new QHBoxLayout(pButtons);
-  pRow->setObjectName(QStringLiteral("horizontalLayout"));
-  pRow->setContentsMargins(0, 0, 0, 0);
-  pRow->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-  m_pBtnOK = new QPushButton(QStringLiteral("OK"), pButtons);
-  m_pBtnOK->setObjectName(QStringLiteral("buttonOk"));
-  m_pBtnCancel = new QPushButton(QStringLiteral("Cancel"), pButtons);
-  m_pBtnCancel->setObjectName(QStringLiteral("buttonCancel"));
-  for (QPushButton* p : {m_pBtnOK, m_pBtnCancel}) {
-    p->setDefault(false);
-    p->setAutoDefault(false);
-    pRow->addWidget(p);
-  }
-  pGrid->addWidget(pButtons, 4, 0);
-
-  setFont(QApplication::font());
-  for (QWidget* p : findChildren<QWidget*>()) {
-    p->setFont(QApplication::font());
-  }
-  setStyleSheet(QStringLiteral("gridline-color: gray;"));
+  m_pTable = new CTableView(nullptr);
+  DEVSEL_FORM Form = DEVSEL_BuildForm(this, m_pTable);
+  m_pBtnOK = Form.pBtnOK;
+  m_pBtnCancel = Form.pBtnCancel;
 
   m_pModel = new CDeviceDataModel(m_pTable, &m_Tables);
   m_pProxy = new CDeviceDataProxyModel(this, &m_Tables);
-  m_pProxy->setSourceModel(m_pModel);
-  m_pTable->setModel(m_pProxy);
-  m_pHeader = new UtilFilterHeader(UTILFILTER_FLAG_ALL, Qt::Horizontal, m_pTable);
-  m_pHeader->SetFilterCount(DEVSEL_NUM_COLUMNS);
-  QTUTIL_Connect(m_pHeader, SIGNAL(SignalFilterChanged()), m_pProxy, SLOT(OnColFilterChanged()));
+  m_pHeader = DEVSEL_AttachModels(m_pTable, m_pModel, m_pProxy, DEVSEL_NUM_COLUMNS);
   QTUTIL_Connect(m_pHeader, SIGNAL(SignalSelectionChanged()), m_pProxy, SLOT(OnColSelectionChanged()));
   QTUTIL_Connect(m_pHeader, SIGNAL(SignalTextChanged()), m_pProxy, SLOT(OnColTextChanged()));
-  m_pTable->setHorizontalHeader(m_pHeader);
-  m_pHeader->setSectionsMovable(true);
-  m_pHeader->setSectionsClickable(true);
-  m_pHeader->setSortIndicatorShown(true);
-  m_pHeader->setSortIndicator(DEVSEL_COL_MANUFACTURER, Qt::AscendingOrder);
-  m_pHeader->setStretchLastSection(true);
-  m_pTable->setSortingEnabled(true);
-  int RowHeight = QFontMetrics(font()).lineSpacing() + 4;
-  m_pTable->verticalHeader()->setMinimumSectionSize(1);
-  m_pTable->verticalHeader()->setDefaultSectionSize(RowHeight);
   connect(m_pTable->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { _OnCurrentChanged(); });
 }
 
-int32_t CDeviceSelectionDialog::GetSelectedDevice(void) const {
-  QModelIndex Current = m_pTable->currentIndex();
-  if (!Current.isValid()) {
-    return -1;
-  }
-  return m_pModel->DeviceAt(m_pProxy->mapToSource(Current).row());
-}
+int32_t CDeviceSelectionDialog::GetSelectedDevice(void) const { return DEVSEL_CurrentRowId(m_pTable); }
 
 void CDeviceSelectionDialog::SelectDevice(int32_t Index) {
   if (Index < 0 || Index >= m_pModel->rowCount()) {
@@ -298,12 +219,7 @@ void CDeviceSelectionDialog::SelectDeviceByName(const char* sName) {
   SelectDevice(Index);
 }
 
-void CDeviceSelectionDialog::ScrollToCurrentDevice(void) {
-  QModelIndex Current = m_pTable->currentIndex();
-  if (Current.isValid()) {
-    m_pTable->scrollTo(Current, QAbstractItemView::PositionAtCenter);
-  }
-}
+void CDeviceSelectionDialog::ScrollToCurrentDevice(void) { DEVSEL_ScrollToCurrent(m_pTable); }
 
 void CDeviceSelectionDialog::_OnCurrentChanged(void) {
   int32_t Device = GetSelectedDevice();
@@ -351,14 +267,9 @@ void CDeviceSelectionDialog::reject() {
 }
 
 void CDeviceSelectionDialog::keyPressEvent(QKeyEvent* pEvent) {
-  QWidget* pFocus = QApplication::focusWidget();
-  bool InFilter = qobject_cast<QLineEdit*>(pFocus) != nullptr || qobject_cast<QComboBox*>(pFocus) != nullptr;
-  if (pEvent->key() == Qt::Key_Escape && InFilter) {
-    m_pTable->setFocus(Qt::OtherFocusReason);
-    pEvent->accept();
-    return;
+  if (!DEVSEL_FilterEscape(pEvent, m_pTable)) {
+    QDialog::keyPressEvent(pEvent);
   }
-  QDialog::keyPressEvent(pEvent);
 }
 
 void CDeviceSelectionDialog::showEvent(QShowEvent* pEvent) {
@@ -374,22 +285,5 @@ void CDeviceSelectionDialog::showEvent(QShowEvent* pEvent) {
 }
 
 QSize CDeviceSelectionDialog::sizeHint(void) const {
-  int Width = 0;
-  int Last = m_pHeader->logicalIndex(m_pHeader->count() - 1);
-  for (int c = 0; c < DEVSEL_NUM_COLUMNS; c++) {
-    int w = m_pTable->columnWidth(c);
-    if (c == Last) {  /* stretched: its width is what is left, not what its texts need */
-      w = qMax(static_cast<const QAbstractItemView*>(m_pTable)->sizeHintForColumn(c), m_pHeader->sectionSizeHint(c));
-    }
-    Width += w;
-  }
-  QScrollBar* pBar = m_pTable->verticalScrollBar();
-  int BarWidth = pBar->isVisibleTo(m_pTable) ? pBar->sizeHint().width() : 0;
-  Width += BarWidth > 0 ? BarWidth : 0;
-  int Row = m_pModel->rowCount() > 0 ? m_pTable->rowHeight(0) : m_pTable->verticalHeader()->defaultSectionSize();
-  int Height = m_pBtnOK->sizeHint().height() + m_pHeader->sizeHint().height() + 20 * Row;
-  /* and the frame and margins around the table, so that the columns fit without scrolling */
-  QMargins m = layout()->contentsMargins();
-  int Frame = 2 * m_pTable->frameWidth();
-  return QSize(Width + Frame + m.left() + m.right(), Height + Frame + m.top() + m.bottom() + 2 * layout()->spacing());
+  return DEVSEL_ChooserSizeHint(this, m_pTable, m_pHeader, m_pBtnOK, DEVSEL_NUM_COLUMNS);
 }

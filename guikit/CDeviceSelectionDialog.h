@@ -34,6 +34,7 @@
 
 #include "DEVSEL.h"
 
+class QKeyEvent;
 class QPushButton;
 class UtilFilterHeader;
 class CDeviceSelectionDialog;
@@ -73,21 +74,35 @@ QStringList DEVSEL_SortStringList(const QStringList& List);
 /* Keeps the size, puts the centre on the parent's centre. */
 void DEVSEL_CenterOnParent(QWidget* pWidget, QWidget* pParent);
 
-class CDeviceDataModel : public QAbstractItemModel {
-  Q_OBJECT
+/* The rows of a chooser's table: each row is a row id (also the internal
+ * id of its model indexes), and the cells are read from the chooser's own
+ * tables through it, so sorting and filtering never change what a row id
+ * means. The column count is the derived model's. */
+class CRowIdModel : public QAbstractItemModel {
 public:
-  CDeviceDataModel(QObject* pParent, const DEVSEL_TABLES* pTables);
-  /* Replaces the rows (device positions) in one model reset. */
+  explicit CRowIdModel(QObject* pParent) : QAbstractItemModel(pParent) {}
+  /* Replaces the rows in one model reset. */
   void SetRows(std::vector<int32_t> aRows);
-  int32_t DeviceAt(int Row) const { return Row >= 0 && (size_t)Row < m_aRows.size() ? m_aRows[(size_t)Row] : -1; }
+  int32_t RowIdAt(int Row) const { return Row >= 0 && (size_t)Row < m_aRows.size() ? m_aRows[(size_t)Row] : -1; }
 
   QModelIndex index(int Row, int Column, const QModelIndex& Parent = QModelIndex()) const override;
   QModelIndex parent(const QModelIndex& Index) const override;
   int rowCount(const QModelIndex& Parent = QModelIndex()) const override;
+  Qt::ItemFlags flags(const QModelIndex& Index) const override;
+
+protected:
+  std::vector<int32_t> m_aRows;
+};
+
+class CDeviceDataModel : public CRowIdModel {
+  Q_OBJECT
+public:
+  CDeviceDataModel(QObject* pParent, const DEVSEL_TABLES* pTables);
+  int32_t DeviceAt(int Row) const { return RowIdAt(Row); }
+
   int columnCount(const QModelIndex& Parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& Index, int Role = Qt::DisplayRole) const override;
   QVariant headerData(int Section, Qt::Orientation Orientation, int Role = Qt::DisplayRole) const override;
-  Qt::ItemFlags flags(const QModelIndex& Index) const override;
 
   /* The display text of a cell of device Index (empty when unknown). */
   QString CellText(int32_t Index, int Column) const;
@@ -97,7 +112,6 @@ public:
 
 private:
   const DEVSEL_TABLES* m_pTables;
-  std::vector<int32_t> m_aRows;
 };
 
 class CDeviceDataProxyModel : public QSortFilterProxyModel {
@@ -145,6 +159,34 @@ protected:
   void mouseMoveEvent(QMouseEvent* pEvent) override;
   void closeEditor(QWidget* pEditor, QAbstractItemDelegate::EndEditHint Hint) override;
 };
+
+/* The form every chooser shares: the plug icon, the table (made by the
+ * caller) in "frameTable", a sunken line and the bar with "buttonOk" and
+ * "buttonCancel" (neither a default button), the application font on every
+ * widget and gray grid lines. */
+typedef struct DEVSEL_FORM {
+  QPushButton* pBtnOK;
+  QPushButton* pBtnCancel;
+} DEVSEL_FORM;
+DEVSEL_FORM DEVSEL_BuildForm(QDialog* pDialog, QTableView* pTable);
+/* Model, proxy (source: the model) and a new filter header (every option,
+ * NumColumns filters, its SignalFilterChanged to the proxy's
+ * OnColFilterChanged()) onto the table: a movable, clickable header with
+ * the sort indicator on column 0 ascending and the last section stretched;
+ * sorting on; rows the font's line spacing plus 4 high. */
+UtilFilterHeader* DEVSEL_AttachModels(QTableView* pTable, QAbstractItemModel* pModel, QSortFilterProxyModel* pProxy,
+                                      int NumColumns);
+/* The row id of the table's current row (the table shows a proxy of a
+ * CRowIdModel), -1 when none is current; and scrolling it to the middle. */
+int32_t DEVSEL_CurrentRowId(const QTableView* pTable);
+void    DEVSEL_ScrollToCurrent(QTableView* pTable);
+/* Wide enough for every column (the stretched last one at what its texts
+ * need) and high enough for 20 rows, with the frame and margins. */
+QSize DEVSEL_ChooserSizeHint(const QDialog* pDialog, const QTableView* pTable, const UtilFilterHeader* pHeader,
+                             const QPushButton* pBtnOK, int NumColumns);
+/* Escape while a filter editor has the focus moves the focus to the table
+ * (true: the key is taken) instead of closing the chooser. */
+bool DEVSEL_FilterEscape(QKeyEvent* pEvent, QWidget* pTable);
 
 class CDeviceSelectionDialog : public QDialog {
   Q_OBJECT

@@ -81,6 +81,9 @@ QRadioButton*   QTUTIL_CreateRadioButton(QWidget* pParent, const char* sText, in
 QComboBox*      QTUTIL_CreateComboBox(QWidget* pParent, const QTUTIL_COMBO_ITEM* paItem, int NumItems);  /* not editable */
 /* Appends the entries in order; an entry with a null text ends the list. */
 void            QTUTIL_AddComboItems(QComboBox* pBox, const QTUTIL_COMBO_ITEM* paItem, int NumItems);
+/* The value of row Index of the table, or of row 0 when Index is not below NumItems (also for -1);
+ * 0 for a null or empty table. */
+uint32_t        QTUTIL_GetComboItemValue(const QTUTIL_COMBO_ITEM* paItem, int NumItems, int Index);
 /* valueChanged(int) -> slot when receiver and slot are given; no buttons. */
 QSpinBox*       QTUTIL_CreateSpinBox(QWidget* pParent, int Min, int Max, const QObject* pReceiver, const char* sSlot);
 /* ReadOnly 1: read-only with a transparent base; any other value: editable. */

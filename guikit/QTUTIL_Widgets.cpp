@@ -109,6 +109,16 @@ void QTUTIL_AddComboItems(QComboBox* pBox, const QTUTIL_COMBO_ITEM* paItem, int 
   }
 }
 
+uint32_t QTUTIL_GetComboItemValue(const QTUTIL_COMBO_ITEM* paItem, int NumItems, int Index) {
+  if (paItem == nullptr || NumItems <= 0) {
+    return 0;
+  }
+  if (Index < 0 || Index >= NumItems) {
+    Index = 0;
+  }
+  return paItem[Index].Value;
+}
+
 QSpinBox* QTUTIL_CreateSpinBox(QWidget* pParent, int Min, int Max, const QObject* pReceiver, const char* sSlot) {
   QSpinBox* pBox = new QSpinBox(pParent);
   pBox->setRange(Min, Max);

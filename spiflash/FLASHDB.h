@@ -110,6 +110,10 @@ const char* FLASHDB_GetEepromName(int Index);
 /* The index of the first EEPROM entry of that name (ASCII case ignored),
  * -1 when none (also for null). */
 int FLASHDB_FindEepromByName(const char* sName);
+/* Commands (the 17 command bytes), SectorSizeShift, PageSizeShift and
+ * NumPages of pParams from the EEPROM entry pParams->DeviceIndex; an index
+ * that names no EEPROM entry leaves the record unchanged. */
+void SPI_ApplyEepromDevice(struct SPI_FLASH_PARAMS* pParams);
 /* Empties both lists, frees their devices and clears the selection. */
 void FLASHDB_Free(void);
 

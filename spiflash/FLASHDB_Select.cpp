@@ -139,3 +139,14 @@ int FLASHDB_SelectDevice(int Index, int Apply) {
 }
 
 int FLASHDB_GetSelectedIndex(void) { return _SelectedIndex.load(); }
+
+void SPI_ApplyEepromDevice(SPI_FLASH_PARAMS* pParams) {
+  FLASHDB_DEVICE d;
+  if (pParams == nullptr || FLASHDB_GetEepromDevice(pParams->DeviceIndex, &d) != 0 || d.pSpiApi == nullptr) {
+    return;  /* no such EEPROM: the record stays as it is */
+  }
+  _ApplyCommands(pParams, *d.pSpiApi);
+  pParams->SectorSizeShift = d.SectSizeShift;
+  pParams->PageSizeShift = d.PageSizeShift;
+  pParams->NumPages = (uint32_t)(1ull << ((d.DevSizeShift - d.PageSizeShift) & 31u));
+}

@@ -78,6 +78,25 @@ typedef struct APP_SPI_PROJ_DIALOG_INFO {
   uint8_t       aPad[7];
 } APP_SPI_PROJ_DIALOG_INFO;
 
+/* The new-project dialog's choices for job 2 (a block of the dialog's own,
+ * read and written by the job while it runs): the working records, how
+ * the chip is identified and the device picked from the database. */
+#define APP_SPI_NEWPROJ_AUTO   0  /* "Auto detection" */
+#define APP_SPI_NEWPROJ_LIST   1  /* "Select from list" */
+#define APP_SPI_NEWPROJ_MANUAL 2  /* "Manual setup" */
+typedef struct APP_SPI_NEWPROJ {
+  SPI_PROJ_GENERAL    General;
+  SPI_PROJ_CPU        Cpu;
+  SPI_FLASH_PARAMS    Flash;
+  SPI_PROJ_PRODUCTION Production;
+  uint8_t             DisableSkipBlankDataOnProgram;
+  uint8_t             Mode;           /* APP_SPI_NEWPROJ_* */
+  uint8_t             abPickedId[3];  /* the picked device's ID bytes (first byte read first) */
+  uint8_t             aPad[3];
+  int32_t             PickedIndex;    /* in the EEPROM list for FlashType 3, else in the NOR/FRAM list; -1 none */
+  int32_t             Result;         /* set by the job: 0 created and stored, else the creation's result */
+} APP_SPI_NEWPROJ;
+
 /* The program-wide settings of the global settings dialog (jobs 8 and 9);
  * byte fields are 0 or 1. */
 typedef struct APP_SPI_GLOBAL_SETTINGS {
@@ -113,6 +132,17 @@ int APP_DetectFlash(void* pOwner, SPI_FLASH_PARAMS* pParams, APP_COMPLETION_FUNC
 int APP_GetProjDialogInfo(void* pOwner, APP_SPI_PROJ_DIALOG_INFO* pInfo, APP_COMPLETION_FUNC* pfDone);
 int APP_SaveProjSettings(void* pOwner, APP_SPI_PROJ_DIALOG_INFO* pInfo, APP_COMPLETION_FUNC* pfDone);
 int APP_CreateProject(const char* sName);
+/* Job 2 with the new-project dialog's block: closes the open project (its
+ * save question comes through the main window), creates an unnamed one,
+ * stores the block's records in the order of the dialog, clears the
+ * database selection, applies the picked device, refreshes the project
+ * information and menus, sets pNew->Result and calls pfDone(pOwner). When
+ * the creation fails (the save question cancelled) nothing is stored and
+ * the open project stays. pNew required. */
+int APP_CreateNewProject(void* pOwner, APP_SPI_NEWPROJ* pNew, APP_COMPLETION_FUNC* pfDone);
+/* Tests: called on the thread that stores the new project's records, once
+ * they are stored (null: none). */
+void APP_SetNewProjectHook(void (*pfHook)(void));
 int APP_SaveProjFile(void* pWidget, int SaveAs);
 int APP_CloseProject(void);
 int APP_UpdateMenuBar(void);

@@ -11,7 +11,7 @@ namespace {
 const APP_JOB_ENTRY _aJob[APP_SPI_NUM_JOBS] = {
     /*  0 */ {APP_SPI_OnInit, "Initialize application"},
     /*  1 */ {APP_SPI_OnExit, "Exit application"},
-    /*  2 */ {APP_OnCreateProject, "Create project"},
+    /*  2 */ {APP_SPI_OnCreateProject, "Create project"},
     /*  3 */ {APP_SPI_OnGetProjDialogInfo, "Get project dialog information"},
     /*  4 */ {APP_OnOpenDataFile, "Open data file"},
     /*  5 */ {APP_OnMergeDataFile, "Merge data file"},

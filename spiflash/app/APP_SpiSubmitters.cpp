@@ -42,9 +42,19 @@ int APP_SetGlobalSettings(const APP_SPI_GLOBAL_SETTINGS* pSettings) {
 }
 
 int APP_CreateProject(const char* sName) {
-  APP_PARA_PATH Para = {};
-  UTIL_CopyString(Para.acPath, sName != nullptr ? sName : "", sizeof(Para.acPath));
+  APP_SPI_PARA_CREATE Para = {};
+  UTIL_CopyString(Para.Path.acPath, sName != nullptr ? sName : "", sizeof(Para.Path.acPath));
   return APP_SubmitJob(APP_SPI_JOB_CREATE_PROJECT, nullptr, &Para, sizeof(Para), APP_JOB_TAGS("CreateProject"));
+}
+
+int APP_CreateNewProject(void* pOwner, APP_SPI_NEWPROJ* pNew, APP_COMPLETION_FUNC* pfDone) {
+  if (pNew == nullptr) {
+    return APP_JOB_ERR_ARGUMENT;
+  }
+  APP_SPI_PARA_CREATE Para = {};
+  Para.pNew = pNew;
+  Para.pfDone = pfDone;
+  return APP_SubmitJob(APP_SPI_JOB_CREATE_PROJECT, pOwner, &Para, sizeof(Para), APP_JOB_TAGS("CreateNewProject"));
 }
 
 int APP_SaveProjFile(void* pWidget, int SaveAs) {

@@ -178,8 +178,6 @@ void MainWindow::_ApplyMenuState(const APP_MENU_STATE& s) {
   QAction* pConnect = GetAction("&Connect");
   pConnect->setText(e.ConnectReadsDisconnect != 0 ? QStringLiteral("&Disconnect") : QStringLiteral("&Connect"));
   pConnect->setEnabled(e.Connect != 0);
-  /* the new-project dialog is not part of this program yet */
-  SetMenuElementEnabled("&New project", false);
   UpdateViewChecks();
 }
 
@@ -215,13 +213,14 @@ int MainWindow::PostDataWindowClose(CHexEditor* pData) { return APP_OnDataWindow
 int MainWindow::PostUpdateMenuBar() { return APP_UpdateMenuBar(); }
 
 /*********************************************************************
- * End of start-up: the new-project choice behaves as the welcome dialog
- * until this program has a new-project dialog.
+ * End of start-up: the welcome dialog (its new-project choice runs the
+ * new-project dialog) or the new-project dialog alone.
  */
 void MainWindow::_SlotOnFinAsyncAppInit(void) {
   GUI_Lock();
   const bool CloseAtOnce = m_InitParams.CloseAtOnce != 0;
-  const bool Welcome = m_InitParams.ShowWelcomeDlg != 0 || m_InitParams.ShowNewProjDlg != 0;
+  const bool Welcome = m_InitParams.ShowWelcomeDlg != 0;
+  const bool NewProject = m_InitParams.ShowNewProjDlg != 0;
   GUI_Unlock();
   if (CloseAtOnce) {
     close();
@@ -232,13 +231,15 @@ void MainWindow::_SlotOnFinAsyncAppInit(void) {
         [](void* pOwner, const char* sPath, int32_t* pResult, APP_COMPLETION_FUNC* pfDone) {
           return APP_OpenProjFile(pOwner, sPath, pfDone, pResult);
         },
-        [](int32_t Action) { return APP_SetAppStartAction(Action); }, nullptr};
+        [](int32_t Action) { return APP_SetAppStartAction(Action); }, RunNewProjectDialog};
     std::vector<QString> v = RecentProjects();
     m_pWelcome = new WelcomeDialog(this, v, &Jobs);
     m_InitParams.StartChoice = m_pWelcome->exec();
     WelcomeDialog* p = m_pWelcome;
     m_pWelcome = nullptr;
     p->Release();
+  } else if (NewProject) {
+    RunNewProjectDialog(this);
   }
   APP_UpdateMenuBar();
 }

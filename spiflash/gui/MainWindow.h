@@ -34,6 +34,8 @@ public:
   ProjInfoTree*   GetProjInfoTree() const { return m_pTree; }
   APP_START_INFO* GetStartInfo() { return &m_InitParams; }
   WelcomeDialog*  GetWelcomeDialog() const { return m_pWelcome; }
+  /* Runs the new-project dialog modally: true when a project was created. */
+  static bool RunNewProjectDialog(QWidget* pParent);
   int  GetStartPostResult() const { return m_StartPost; }
   /* Runs the project settings dialog modally on the page (-1: General). */
   void OpenProjSettings(int Page);

@@ -9,6 +9,7 @@
 #include "AboutDialog.h"
 #include "GlobSettingsDialog.h"
 #include "MainWindow.h"
+#include "NewProjectDialog.h"
 #include "ProjSettingsDialog.h"
 #include "SYS.h"
 #include "VorderFileDialog.h"
@@ -70,7 +71,14 @@ void MainWindow::_SlotOnActShowFilesOnVorder(void) {
   (new VorderFileDialog(this, _OnVorderFileAction))->exec();
 }
 
-void MainWindow::_SlotOnActNewProj(void) {}  /* disabled until the program has its new-project dialog */
+void MainWindow::_SlotOnActNewProj(void) { RunNewProjectDialog(this); }
+
+bool MainWindow::RunNewProjectDialog(QWidget* pParent) {
+  NewProjectDialog* p = new NewProjectDialog(pParent);
+  bool Created = p->exec() == QDialog::Accepted;
+  delete p;
+  return Created;
+}
 void MainWindow::_SlotOnActOpenProj(void) { APP_OpenProjFile(this, nullptr, nullptr, nullptr); }
 void MainWindow::_SlotOnActSaveProjFile(void) { APP_SaveProjFile(this, 0); }
 void MainWindow::_SlotOnActSaveProjFileAs(void) { APP_SaveProjFile(this, 1); }

@@ -17,6 +17,12 @@ typedef struct APP_SPI_PARA_DIALOG {  /* jobs 3 and 7 */
   APP_COMPLETION_FUNC*      pfDone;
 } APP_SPI_PARA_DIALOG;
 
+typedef struct APP_SPI_PARA_CREATE {  /* job 2 */
+  APP_PARA_PATH        Path;   /* "": unnamed */
+  APP_SPI_NEWPROJ*     pNew;   /* null: the project is only created */
+  APP_COMPLETION_FUNC* pfDone;
+} APP_SPI_PARA_CREATE;
+
 typedef struct APP_SPI_PARA_SETTINGS {  /* job 8 */
   APP_SPI_GLOBAL_SETTINGS* pSettings;
   APP_COMPLETION_FUNC*     pfDone;
@@ -35,6 +41,7 @@ typedef struct APP_SPI_PARA_DETECT {  /* job 30 */
 
 void APP_SPI_OnInit(WORKER_JOB* pJob);
 void APP_SPI_OnExit(WORKER_JOB* pJob);
+void APP_SPI_OnCreateProject(WORKER_JOB* pJob);
 void APP_SPI_OnGetProjDialogInfo(WORKER_JOB* pJob);
 void APP_SPI_OnSaveProjSettings(WORKER_JOB* pJob);
 void APP_SPI_OnGetGlobalSettings(WORKER_JOB* pJob);
