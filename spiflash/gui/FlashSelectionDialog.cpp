@@ -142,11 +142,17 @@ void CFlashSelectionDialog::keyPressEvent(QKeyEvent* pEvent) {
 void CFlashSelectionDialog::_CenterOnParent(void) { DEVSEL_CenterOnParent(this, parentWidget()); }
 
 void CFlashSelectionDialog::showEvent(QShowEvent* pEvent) {
+  m_pHeader->setSectionResizeMode(QHeaderView::Interactive);  /* the user's widths from now on */
   m_pTable->resizeColumnsToContents();
-  m_pHeader->setSectionResizeMode(QHeaderView::Interactive);
   m_pTable->setColumnWidth(FLASHSEL_COL_DEVICE, (int)(m_pTable->columnWidth(FLASHSEL_COL_DEVICE) * 1.5));
   m_pHeader->SetFilterFocus(FLASHSEL_COL_DEVICE);
-  resize(sizeHint());
+  /* the Size column keeps the width of its filter editor: the stretched
+   * last column of the chooser's hint counts its texts only */
+  QSize Hint = sizeHint();
+  const int Texts = qMax(static_cast<const QAbstractItemView*>(m_pTable)->sizeHintForColumn(FLASHSEL_COL_SIZE),
+                         m_pHeader->sectionSizeHint(FLASHSEL_COL_SIZE));
+  Hint.rwidth() += qMax(0, m_pTable->columnWidth(FLASHSEL_COL_SIZE) - Texts);
+  resize(Hint);
   _CenterOnParent();
   OnLabelSelectedFlashClicked();
   QDialog::showEvent(pEvent);

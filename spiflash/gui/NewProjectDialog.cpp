@@ -106,14 +106,22 @@ NewProjectDialog::NewProjectDialog(QWidget* pParent) : QDialog(pParent), m_pWork
   pGrid->addWidget(m_pSelGroup, 2, 0, 1, 2);
   pGrid->addWidget(pBox, 3, 0, 1, 2);
   pGrid->setSizeConstraint(QLayout::SetFixedSize);
-  pOuter->setSizeConstraint(QLayout::SetFixedSize);
+  m_pScroll = pScroll;
 
   QTUTIL_Connect(this, SIGNAL(_SignalFinAsyncCreateProject()), this, SLOT(_SlotOnFinAsyncCreateProject()),
                  Qt::QueuedConnection);
   QTUTIL_RemoveHelpButton(this);
   setModal(true);
   setWindowTitle(QStringLiteral("Create New Project"));
+  _FitSize();
   show();
+}
+
+/* The dialog takes the size its content asks for (rows shown and hidden). */
+void NewProjectDialog::_FitSize(void) {
+  m_pContent->adjustSize();
+  m_pScroll->setMinimumSize(m_pContent->sizeHint());
+  adjustSize();
 }
 
 /* A job still outstanding (the dialog deleted from under its loop) keeps
@@ -164,6 +172,7 @@ void NewProjectDialog::_SlotOnRBtnFlashSelection() {
     m_pSelGroup->hide();
     m_pBtnOK->setEnabled(true);
   }
+  _FitSize();
 }
 
 void NewProjectDialog::_SlotOnComBoxTIFSpeed() {

@@ -32,6 +32,7 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class TIFSpeedComboBox;
 struct NEWPROJ_REQUEST;
 
@@ -78,6 +79,7 @@ protected:
 private:
   static void _OnCreateDone(void* pOwner);
   void _SetBusy(bool Busy);
+  void _FitSize(void);
   int  _SelectedType(void) const;
 
   std::unique_ptr<APP_SPI_NEWPROJ> m_pWork;  /* the working records */
@@ -86,6 +88,7 @@ private:
   NEWPROJ_REQUEST*  m_pRequest = nullptr;  /* the outstanding job 2, if any */
   QEventLoop*       m_pLoop = nullptr;     /* while job 2 runs */
   QWidget*          m_pContent = nullptr;
+  QScrollArea*      m_pScroll = nullptr;
   QComboBox*        m_pType = nullptr;
   TIFSpeedComboBox* m_pSpeed = nullptr;
   QRadioButton*     m_pRbAuto = nullptr;

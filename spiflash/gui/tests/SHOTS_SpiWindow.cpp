@@ -3,7 +3,8 @@
  * job 0 leaves it with the NOR project, then with a data file open, each
  * menu open, the target menu in two states of the enable rules, the
  * project information tree for an auto-detected chip before and after
- * connecting, and the global settings dialog. The window runs the real
+ * connecting, the global settings dialog, then the new-project and
+ * flash selection dialogs (SHOTS_SpiDialogs.cpp). The window runs the real
  * start-up in this process on the simulated library; it is kept across
  * the shots.
  */
@@ -29,6 +30,8 @@
 #include "TESTSUPPORT.h"
 #include "TESTSUPPORT_SIMPROBE.h"
 #include "WORKER.h"
+
+void SHOTS_AddSpiDialogShots(std::vector<SHOT>* pv, MainWindow* (*pfWindow)(std::string* pError));
 
 namespace {
 
@@ -188,7 +191,7 @@ std::vector<SHOT> SHOTS_SpiWindowGroup(void) {
       c = (char)std::tolower((unsigned char)c);
     }
     v.push_back({Name, std::string("the ") + (s + 1) + " menu open over the window, with the project and a data "
-                           "window: \"&New project\" greyed, \"&Project settings...\" enabled, the rest as the project allows",
+                           "window: \"&New project\" and \"&Project settings...\" enabled, the rest as the project allows",
                  [s](QImage* pImage, QSize* pExpected, std::string* pError) {
                    return _MenuShot(s, nullptr, pImage, pExpected, pError);
                  }});
@@ -229,5 +232,6 @@ std::vector<SHOT> SHOTS_SpiWindowGroup(void) {
                      },
                      pImage, nullptr, pExpected, pError);
                }});
+  SHOTS_AddSpiDialogShots(&v, _Window);
   return v;
 }
