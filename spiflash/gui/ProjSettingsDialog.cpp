@@ -7,7 +7,8 @@
 
 #include <cstddef>
 #include <cstring>
-#include <memory>
+#include <mutex>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -33,6 +34,22 @@ struct SPIDLG_JOB {
 };
 
 namespace {
+
+/* Finished jobs on their way to the GUI thread. The hand-over is this
+ * lock's, not only the queued call's (which orders the two threads inside
+ * Qt, where the thread checker cannot see it). Records still here when the
+ * program ends are freed with the list. */
+struct DONE_LIST {
+  std::mutex               Lock;
+  std::vector<SPIDLG_JOB*> v;
+  ~DONE_LIST() {
+    for (SPIDLG_JOB* p : v) {
+      delete p;
+    }
+  }
+};
+DONE_LIST _Done;
+SpiDlgCourier* _pCourier = nullptr;  /* set on the GUI thread before the first post */
 
 /* Texts compare up to their terminator; the rest of the record byte by byte. */
 bool _SameGeneral(const SPI_PROJ_GENERAL& a, const SPI_PROJ_GENERAL& b) {
@@ -72,6 +89,9 @@ ProjSettingsDialog::ProjSettingsDialog(QWidget* pParent, int Page, int Flag)
                  Qt::QueuedConnection);
   QTUTIL_Connect(this, SIGNAL(_SignalFinAsyncDetectFlash()), this, SLOT(_SlotOnFinAsyncDetectFlash()),
                  Qt::QueuedConnection);
+  if (_pCourier == nullptr) {
+    _pCourier = new SpiDlgCourier(QCoreApplication::instance());
+  }
   SPIDLG_JOB* pJob = new SPIDLG_JOB{this, APP_SPI_JOB_GET_PROJ_DIALOG_INFO, {}};
   if (APP_GetProjDialogInfo(pJob, &pJob->Info, _OnJobDone) == 0) {
     _BeginUpdate();
@@ -134,18 +154,29 @@ void ProjSettingsDialog::_OnJobDone(void* pOwner) {
   if (pOwner == nullptr) {
     return;
   }
-  QCoreApplication* pApp = QCoreApplication::instance();
-  if (pApp == nullptr) {
-    delete static_cast<SPIDLG_JOB*>(pOwner);  /* no GUI left to answer */
-    return;
+  {
+    std::lock_guard<std::mutex> Hold(_Done.Lock);
+    _Done.v.push_back(static_cast<SPIDLG_JOB*>(pOwner));
   }
-  std::shared_ptr<SPIDLG_JOB> p(static_cast<SPIDLG_JOB*>(pOwner));
-  auto Answer = [p = std::move(p)] {  /* the last reference is dropped on the GUI thread */
+  /* by name: the call record is Qt's own, made and freed inside Qt */
+  QMetaObject::invokeMethod(_pCourier, "Deliver", Qt::QueuedConnection);
+}
+
+void SpiDlgCourier::Deliver() { ProjSettingsDialog::_DeliverDone(); }
+
+/* GUI thread: each finished job's answer to its dialog, if it still exists. */
+void ProjSettingsDialog::_DeliverDone(void) {
+  std::vector<SPIDLG_JOB*> v;
+  {
+    std::lock_guard<std::mutex> Hold(_Done.Lock);
+    v.swap(_Done.v);
+  }
+  for (SPIDLG_JOB* p : v) {
     if (!p->pDlg.isNull()) {
       p->pDlg->_OnJobAnswer(p->Job, p->Info);
     }
-  };
-  QMetaObject::invokeMethod(pApp, std::move(Answer), Qt::QueuedConnection);
+    delete p;
+  }
 }
 
 void ProjSettingsDialog::_OnJobAnswer(int Job, const APP_SPI_PROJ_DIALOG_INFO& Info) {

@@ -47,6 +47,16 @@ class VorderModuleSelectionWidget;
 
 struct SPIDLG_JOB;
 
+/* The GUI thread's end of the jobs' hand-over: one object, made on the GUI
+ * thread with the first dialog; a finished job invokes Deliver (queued). */
+class SpiDlgCourier : public QObject {
+  Q_OBJECT
+public:
+  using QObject::QObject;
+public slots:
+  void Deliver();
+};
+
 class ProjSettingsDialog : public ProjDlgBase {
   Q_OBJECT
 public:
@@ -139,7 +149,9 @@ private slots:
 
 private:
   friend struct SPIDLG_JOB;
+  friend class SpiDlgCourier;
   static void _OnJobDone(void* pOwner);
+  static void _DeliverDone(void);
   void _OnJobAnswer(int Job, const APP_SPI_PROJ_DIALOG_INFO& Info);
 
   QWidget* _CreateGeneralPage(void);
