@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QTreeWidget>
 
+#include "APP.h"
 #include "DIALOG_CustMsgBox.h"
 #include "GUI_SERVICES.h"
 #include "QTUTIL.h"
@@ -148,6 +149,17 @@ void ProjDlgBase::_EndUpdate(void) {
   if (m_Released && m_PendingRequests == 0) {
     deleteLater();
   }
+}
+
+void ProjDlgBase::_RejectWithoutProject(void) {
+  CUSTMSGBOX_PARA Para;
+  std::memset(&Para, 0, sizeof(Para));
+  Para.sTitle = APP_GetAppTitle();
+  Para.sText = "No project is opened.";
+  Para.sBtn0 = "O.K.";
+  Para.Icon = CUSTMSGBOX_ICON_WARNING;
+  GUI_ExecCustMsgBox(this, &Para);
+  reject();
 }
 
 void ProjDlgBase::Release(void) {

@@ -97,6 +97,8 @@ protected:
   void _FinishTree(void);
   void _BeginUpdate(void);
   void _EndUpdate(void);
+  /* Opened without a project: the one "No project is opened." box, then rejected. */
+  void _RejectWithoutProject(void);
   void closeEvent(QCloseEvent* pEvent) override;
   std::mutex& CompletionLock(void) { return m_CompletionLock; }
 

@@ -194,14 +194,7 @@ void ProjSettingsDialog::_SlotOnFinAsyncGetProjInfo() {
     return;
   }
   if (m_Baseline.ProjectOpen == 0) {
-    CUSTMSGBOX_PARA Para;
-    std::memset(&Para, 0, sizeof(Para));
-    Para.sTitle = APP_GetAppTitle();
-    Para.sText = "No project is opened.";
-    Para.sBtn0 = "O.K.";
-    Para.Icon = CUSTMSGBOX_ICON_WARNING;
-    GUI_ExecCustMsgBox(this, &Para);
-    reject();
+    _RejectWithoutProject();
     return;
   }
   m_Working = m_Baseline;
