@@ -79,7 +79,7 @@ inline void VIZ_UpdateStatsAt(VIZ_NODE* pNode, uint64_t w, uint32_t n) {
   if (v > pNode->YMaxSampled) __atomic_store(&pNode->YMaxSampled, &v, __ATOMIC_RELAXED);
   if (v < pNode->YMinSampled) __atomic_store(&pNode->YMinSampled, &v, __ATOMIC_RELAXED);
   if (n > 0) {
-    const double a = ((double)(n - 1) * pNode->YAvgSampled + v) / n;
+    double a = ((double)(n - 1) * pNode->YAvgSampled + v) / n;  /* not const: clang wants a plain pointer */
     __atomic_store(&pNode->YAvgSampled, &a, __ATOMIC_RELAXED);
   }
 }
