@@ -42,6 +42,7 @@ int CONNSRV_Run(int argc, char** argv) {
   if (DLLSRV_Init(&Config) != 0) {
     OUT_Error("Error while initializing server module of Zelvo Connection Server. "
               "Another instance of this server already running?");
+    WEBSRV_Exit();  /* the program ends: no web thread may run into its exit */
     return 0;
   }
   for (;;) {

@@ -21,6 +21,10 @@ extern "C" {
 
 /* Starts listening and the accept thread: 0, or -1 after logging the cause. */
 int WEBSRV_Init(int Port);
+/* Stops the accept thread and waits (at most 5 s) for it and for the
+ * client threads to end, then closes the listener: for a program that
+ * ends after WEBSRV_Init, so that no web thread runs into its exit. */
+void WEBSRV_Exit(void);
 
 /* One built-in file of the page. */
 typedef struct WEBSRV_FILE {

@@ -138,3 +138,19 @@ int WEBSRV_Init(int Port) {
   _State.hServerThread = SYS_THREAD_Create(_WebserverParentThread, nullptr, nullptr, "WEBS_SERVER", 0);
   return _State.hServerThread ? 0 : -1;
 }
+
+void WEBSRV_Exit(void) {
+  if (_State.hServerThread == nullptr) {
+    return;
+  }
+  _State.Stop = 1;
+  SYS_EVENT_Wait(_State.hServerThread, 5000);
+  SYS_CloseHandle(_State.hServerThread);
+  _State.hServerThread = nullptr;
+  /* client threads see Stop in their next receive (10 ms at most) */
+  for (int i = 0; i < 500 && _CountClients(0) > 0; ++i) {
+    SYS_Sleep(10);
+  }
+  SYS_SOCKET_Close(_State.Listener);
+  _State.Listener = -1;
+}

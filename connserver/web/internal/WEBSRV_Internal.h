@@ -11,7 +11,7 @@
 typedef struct WEBSRV_STATE {
   SYS_SOCKET Listener;
   SYS_HANDLE hServerThread;
-  volatile int Stop;        /* read by the receive function and the event stream; nothing sets it */
+  volatile int Stop;        /* read by the receive function and the event stream; set by WEBSRV_Exit */
   volatile int Ended;
   int        NumClients;    /* active client threads, under pClientMutex */
   SYS_MUTEX* pClientMutex;
