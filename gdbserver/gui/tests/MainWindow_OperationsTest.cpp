@@ -68,11 +68,15 @@ TEST_F(GdbGuiOperations, ThePanelFollowsMonitorCommandsRunsAndHalts) {
 }
 
 TEST_F(GdbGuiOperations, AListenerPortInUseIsShownAndEndsWith254) {
+  /* The port the kernel picks is ours at once; a port found free earlier
+   * can be taken by another run before the bind. */
   int s = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in A = {};
   A.sin_family = AF_INET;
-  A.sin_port = htons((uint16_t)Port());
   ASSERT_EQ(bind(s, (sockaddr*)&A, sizeof(A)), 0);
+  socklen_t Len = sizeof(A);
+  ASSERT_EQ(getsockname(s, (sockaddr*)&A, &Len), 0);
+  m_aPort[0] = ntohs(A.sin_port);
   ASSERT_EQ(listen(s, 1), 0);
   std::vector<std::string> aSeen;
   std::string sLogAtAnswer;
