@@ -7,14 +7,19 @@
  *   MainWindow* pWin = BENCH_NewParviWindow({"Parvi", "-openprj", sPrj});
  *   { BENCH_TimerGap Gap; ...; printf("%.3f ms\n", Gap.LongestMs()); }
  *   BENCH_EndParviWindow(pWin);
+ *
+ *   int main(int argc, char** argv) { ...; return BENCH_RunParviApp(argc, argv, sDir, [&] { return Run(); }); }
  */
 #ifndef BENCH_PARVIWIN_H
 #define BENCH_PARVIWIN_H
+
+#include <stdlib.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -23,9 +28,27 @@
 #include "APP_JOBS_PARVI.h"
 #include "GUITEST.h"
 #include "MainWindow.h"
+#include "APP_PARVI.h"
 #include "PROJ.h"
+#include "QTUTIL.h"
 #include "SETUP.h"
 #include "WORKER.h"
+
+/* Parvi's application offscreen, with the probe configuration, settings
+ * and registry of sDir (simprobe.json, config/, registry/): the result of
+ * pfRun. */
+template <typename RUN>
+int BENCH_RunParviApp(int argc, char** argv, const std::string& sDir, RUN&& pfRun) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  setenv("SIMPROBE_CONFIG", (sDir + "/simprobe.json").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (sDir + "/config").c_str(), 1);
+  setenv("KOVREN_REGISTRY_DIR", (sDir + "/registry").c_str(), 1);
+  APP_UseParvi();
+  QApplication App(argc, argv);
+  QTUTIL_InitApplication();
+  QApplication::setQuitOnLastWindowClosed(false);
+  return pfRun();
+}
 
 /* The window with the arguments (the first is the program's name). */
 inline MainWindow* BENCH_NewParviWindow(std::vector<std::string> Args) {

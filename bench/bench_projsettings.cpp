@@ -234,13 +234,5 @@ int main(int argc, char** argv) {
   std::ofstream(sDir + "/simprobe.json") << Config.dump(2);
   std::ofstream(sDir + "/bench.parvi") << BENCH_ReadFile(std::string(ZELVO_SOURCE_DIR) +
                                                          "/parvi/samples/sim-cm4f.parvi");
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  setenv("SIMPROBE_CONFIG", (sDir + "/simprobe.json").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (sDir + "/config").c_str(), 1);
-  setenv("KOVREN_REGISTRY_DIR", (sDir + "/registry").c_str(), 1);
-  APP_UseParvi();
-  QApplication App(argc, argv);
-  QTUTIL_InitApplication();
-  QApplication::setQuitOnLastWindowClosed(false);
-  return Run(Runs, sDir);
+  return BENCH_RunParviApp(argc, argv, sDir, [&] { return Run(Runs, sDir); });
 }
